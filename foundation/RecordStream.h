@@ -1,0 +1,49 @@
+#pragma once
+// Tagged records (u16 tag, u16 length, payload) and the 9 / 10 file frame.
+#include "platform/BinStream.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using vela::EReadError;
+using vela::EWriteError;
+using vela::TMemoryStream;
+using vela::TStream;
+
+struct TRecordHeader {
+  std::uint16_t Tag = 0;
+  std::uint16_t Length = 0;
+};
+
+constexpr std::uint16_t kTagBegin = 9;
+constexpr std::uint16_t kTagEnd = 10;
+
+void WriteRecordHeader(TStream& stream, std::uint16_t tag, std::uint16_t length);
+TRecordHeader ReadRecordHeader(TStream& stream);
+
+// Writes one record whose payload `fill` writes; the length is taken from what it wrote.
+// A payload over 65535 bytes is a write error.
+void WriteRecord(TStream& stream, std::uint16_t tag, const std::function<void(TStream&)>& fill);
+
+// Handler of one record: returns true when it read the payload by the tag's layout,
+// false to have the record skipped by its length.
+using TRecordHandler = std::function<bool(TStream&, const TRecordHeader&)>;
+
+// Reads a framed file: the first header is ignored whatever its tag (onBegin, when given,
+// may read its payload), then records until tag 10. A stream that ends early raises
+// EReadError.
+void ReadFramedRecords(TStream& stream, const TRecordHandler& handle,
+                       const std::function<void(TStream&, const TRecordHeader&)>& onBegin = {});
+
+// Reads bare records (a blob without frame) until the end of the data.
+void ReadBareRecords(TStream& stream, const TRecordHandler& handle);
+
+void WriteFrameBegin(TStream& stream);
+void WriteFrameEnd(TStream& stream);
+
+// Writes a file through the atomic replace: `write` fills the stream (frame included).
+// On a write error the old file stays untouched and false is returned.
+bool SaveStreamFile(const std::filesystem::path& path, const std::function<void(TStream&)>& write,
+                    std::string* errorText = nullptr);

@@ -1,0 +1,40 @@
+#pragma once
+// File-system helpers: the system's backslash paths, case-blind names, folders and the
+// atomic replace through which every side file is written.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vela {
+
+namespace fs = std::filesystem;
+
+// "MASTER\SYSENV.VQV" below base, each part found ignoring letter case where the folder
+// already holds such a name (otherwise the part is used as written).
+fs::path NativePath(const fs::path& base, std::string_view systemPath);
+
+// The entry of `folder` whose name equals `name` ignoring the case of single-byte letters;
+// nullopt when there is none. An exact match wins over a case-blind one.
+std::optional<fs::path> FindIgnoringCase(const fs::path& folder, std::string_view name);
+
+// Deletes every file directly in the folder; sub-folders stay. Failures are ignored.
+void ClearFolderFiles(const fs::path& folder);
+// Clears the folder and removes it; a folder that still has sub-folders is left in place.
+// Returns true when the folder is gone afterwards.
+bool RemoveFolderIfEmpty(const fs::path& folder);
+
+// Writes a file through a temporary file in the same folder: the content is written and
+// synced, then renamed over the target and the folder synced. On any failure the old file
+// stays as it was, the temporary file is removed and false is returned with errorText set.
+bool AtomicReplace(const fs::path& target, std::string_view content, std::string* errorText = nullptr);
+
+// The same, with the content produced by a writer that reports its own failure by throwing.
+bool AtomicReplaceWith(const fs::path& target, const std::function<void(std::string& out)>& produce,
+                       std::string* errorText = nullptr);
+
+// Whole-file read; nullopt when the file cannot be read.
+std::optional<std::string> ReadWholeFile(const fs::path& path);
+
+}  // namespace vela

@@ -1,0 +1,101 @@
+#include "platform/MessageService.h"
+
+#include "platform/Sjis.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace vela {
+
+namespace {
+
+MessageHandler& Handler() {
+  static MessageHandler h;
+  return h;
+}
+
+struct ButtonMap {
+  unsigned bit;
+  int result;
+  QMessageBox::StandardButton qt;
+};
+
+constexpr ButtonMap kButtons[] = {
+    {mbYes, mrYes, QMessageBox::Yes},          {mbNo, mrNo, QMessageBox::No},
+    {mbOK, mrOk, QMessageBox::Ok},             {mbCancel, mrCancel, QMessageBox::Cancel},
+    {mbAbort, mrAbort, QMessageBox::Abort},    {mbRetry, mrRetry, QMessageBox::Retry},
+    {mbIgnore, mrIgnore, QMessageBox::Ignore}, {mbAll, mrAll, QMessageBox::YesToAll},
+    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
+};
+
+int ShowWindow(const MessageRequest& r) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // No user interface to ask: say it on stderr and take the first button.
+    std::fprintf(stderr, "%s\n", SjisToUtf8(r.text).c_str());
+    return FirstButtonResult(r.buttons);
+  }
+  QMessageBox box;
+  switch (r.type) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  box.setWindowTitle(r.caption.empty() ? QApplication::applicationDisplayName() : SjisToQString(r.caption));
+  box.setText(SjisToQString(r.text));
+  QMessageBox::StandardButtons set;
+  for (const auto& b : kButtons)
+    if (r.buttons & b.bit) set |= b.qt;
+  if (!set) set = QMessageBox::Ok;
+  box.setStandardButtons(set);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  QMessageBox::StandardButton sb = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+  for (const auto& b : kButtons)
+    if ((r.buttons & b.bit) && b.qt == sb) return b.result;
+  // Closed by Esc or the window frame.
+  return (r.buttons & mbCancel) ? mrCancel : (r.buttons & mbNo) ? mrNo : FirstButtonResult(r.buttons);
+}
+
+}  // namespace
+
+int FirstButtonResult(unsigned buttons) {
+  for (const auto& b : kButtons)
+    if (buttons & b.bit) return b.result;
+  return mrOk;
+}
+
+MessageHandler SetMessageHandler(MessageHandler handler) {
+  MessageHandler old = std::move(Handler());
+  Handler() = std::move(handler);
+  return old;
+}
+
+int RunMessage(const MessageRequest& request) {
+  if (Handler()) return Handler()(request);
+  return ShowWindow(request);
+}
+
+ScriptedMessages::ScriptedMessages() {
+  previous_ = SetMessageHandler([this](const MessageRequest& r) {
+    shown_.push_back(r);
+    if (answers_.empty()) return FirstButtonResult(r.buttons);
+    int a = answers_.front();
+    answers_.pop_front();
+    return a;
+  });
+}
+
+ScriptedMessages::~ScriptedMessages() { SetMessageHandler(std::move(previous_)); }
+
+std::vector<std::string> ScriptedMessages::Texts() const {
+  std::vector<std::string> out;
+  for (const auto& r : shown_) out.push_back(SjisToUtf8(r.text));
+  return out;
+}
+
+}  // namespace vela

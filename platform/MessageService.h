@@ -1,0 +1,78 @@
+#pragma once
+// The one modal message box of the system. Tests replace the handler, so no window opens.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vela {
+
+enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+// Button set bits.
+enum TMsgDlgBtn : unsigned {
+  mbYes = 0x01,
+  mbNo = 0x02,
+  mbOK = 0x04,
+  mbCancel = 0x08,
+  mbAbort = 0x10,
+  mbRetry = 0x20,
+  mbIgnore = 0x40,
+  mbAll = 0x80,
+  mbNoToAll = 0x100,
+  mbYesToAll = 0x200,
+};
+
+// Results.
+enum TModalResult {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};
+
+struct MessageRequest {
+  std::string text;     // Shift-JIS bytes
+  int type = mtInformation;
+  unsigned buttons = mbOK;
+  std::string caption;  // Shift-JIS; empty gives the application title
+  int helpContext = 0;
+};
+
+using MessageHandler = std::function<int(const MessageRequest&)>;
+
+// Installs a handler; returns the one it replaces. An empty handler restores the window.
+MessageHandler SetMessageHandler(MessageHandler handler);
+int RunMessage(const MessageRequest& request);
+
+// The result of the first button of a set, in the order Yes, No, OK, Cancel, Abort, ...
+int FirstButtonResult(unsigned buttons);
+
+// Records every message and answers from a script; installed for its lifetime.
+class ScriptedMessages {
+ public:
+  ScriptedMessages();
+  ~ScriptedMessages();
+  ScriptedMessages(const ScriptedMessages&) = delete;
+  ScriptedMessages& operator=(const ScriptedMessages&) = delete;
+
+  // Answers given in order; when the script is empty, the first button of the set.
+  void Answer(int result) { answers_.push_back(result); }
+  const std::vector<MessageRequest>& Shown() const { return shown_; }
+  std::vector<std::string> Texts() const;  // as UTF-8
+  void Clear() { shown_.clear(); answers_.clear(); }
+
+ private:
+  std::vector<MessageRequest> shown_;
+  std::deque<int> answers_;
+  MessageHandler previous_;
+};
+
+}  // namespace vela

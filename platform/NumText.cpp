@@ -1,0 +1,181 @@
+#include "platform/NumText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vela {
+
+DecimalDigits ToDecimalDigits(long double x, int digits) {
+  DecimalDigits d;
+  if (std::isnan(x)) {
+    d.special = true;
+    d.digits = "NAN";
+    return d;
+  }
+  d.negative = std::signbit(x) && x != 0;
+  if (std::isinf(x)) {
+    d.special = true;
+    d.digits = "INF";
+    return d;
+  }
+  if (x == 0) {
+    d.digits = "0";
+    return d;
+  }
+  if (digits < 1) digits = 1;
+  if (digits > 20) digits = 20;
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, std::fabs(x));
+  // buf: d[.ddd]e(+|-)XX
+  const char* p = buf;
+  const char* end = buf + n;
+  d.digits.reserve(static_cast<std::size_t>(digits));
+  while (p < end && *p != 'e') {
+    if (*p != '.') d.digits.push_back(*p);
+    ++p;
+  }
+  if (p < end) d.exponent = std::atoi(p + 1);
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+static std::string SpecialText(const DecimalDigits& d) {
+  return (d.negative ? "-" : "") + d.digits;
+}
+
+std::string GeneralFloatText(long double x, int precision) {
+  DecimalDigits d = ToDecimalDigits(x, precision);
+  if (d.special) return SpecialText(d);
+  if (d.digits == "0") return "0";
+  std::string out;
+  if (d.negative) out.push_back('-');
+  const std::string& D = d.digits;
+  const int n = static_cast<int>(D.size());
+  const int e = d.exponent;
+  if (e >= -5 && e < precision) {
+    if (e >= 0) {
+      if (n <= e + 1) {
+        out.append(D);
+        out.append(static_cast<std::size_t>(e + 1 - n), '0');
+      } else {
+        out.append(D, 0, static_cast<std::size_t>(e + 1));
+        out.push_back('.');
+        out.append(D, static_cast<std::size_t>(e + 1), std::string::npos);
+      }
+    } else {
+      out.append("0.");
+      out.append(static_cast<std::size_t>(-e - 1), '0');
+      out.append(D);
+    }
+  } else {
+    out.push_back(D[0]);
+    if (n > 1) {
+      out.push_back('.');
+      out.append(D, 1, std::string::npos);
+    }
+    out.push_back('E');
+    if (e < 0) out.push_back('-');
+    out.append(std::to_string(std::abs(e)));
+  }
+  return out;
+}
+
+std::string FixedFloatText(long double x, int decimals) {
+  if (decimals < 0) decimals = 0;
+  DecimalDigits d = ToDecimalDigits(x, 18);
+  if (d.special) return SpecialText(d);
+  // Place the digits on a fixed grid: integer part and `decimals` decimals.
+  std::string intPart, frac;
+  if (d.digits != "0") {
+    const std::string& D = d.digits;
+    const int e = d.exponent;
+    // Digit i of D has weight 10^(e - i).
+    int intDigits = e >= 0 ? e + 1 : 0;
+    std::string all;  // integer digits then decimals + 1 rounding digit
+    int total = intDigits + decimals + 1;
+    all.assign(static_cast<std::size_t>(total), '0');
+    for (int i = 0; i < static_cast<int>(D.size()); ++i) {
+      int weight = e - i;  // 10^weight
+      int pos = intDigits - 1 - weight;  // index in `all`
+      if (pos >= 0 && pos < total) all[static_cast<std::size_t>(pos)] = D[static_cast<std::size_t>(i)];
+    }
+    // Round half away from zero on the digit after the last decimal.
+    bool up = all.back() >= '5';
+    all.pop_back();
+    if (up) {
+      int i = static_cast<int>(all.size()) - 1;
+      while (i >= 0 && all[static_cast<std::size_t>(i)] == '9') all[static_cast<std::size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++all[static_cast<std::size_t>(i)];
+      } else {
+        all.insert(all.begin(), '1');
+        ++intDigits;
+      }
+    }
+    intPart = all.substr(0, static_cast<std::size_t>(intDigits));
+    frac = all.substr(static_cast<std::size_t>(intDigits));
+  } else {
+    frac.assign(static_cast<std::size_t>(decimals), '0');
+  }
+  std::size_t nz = intPart.find_first_not_of('0');
+  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+  bool zero = intPart == "0" && frac.find_first_not_of('0') == std::string::npos;
+  std::string out;
+  if (d.negative && !zero) out.push_back('-');
+  out.append(intPart);
+  if (decimals > 0) {
+    out.push_back('.');
+    out.append(frac);
+  }
+  return out;
+}
+
+std::optional<long double> ParseFloatText(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  // from_chars accepts "inf" and "nan" and hex forms under some flags; allow only our grammar.
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return std::nullopt;
+  }
+  if (s[0] == '+') return std::nullopt;
+  long double v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Underflow gives zero; overflow is refused rather than taken as infinity.
+    if (ptr != s.data() + s.size()) return std::nullopt;
+    v = std::strtold(std::string(s).c_str(), nullptr);
+    if (std::isinf(v)) return std::nullopt;
+    return v;
+  }
+  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+long double RoundHalfEven(long double x) {
+  long double r = std::nearbyint(x);  // default rounding mode: nearest, ties to even
+  return r;
+}
+
+std::int64_t RoundHalfEvenToInt(long double x) {
+  long double r = RoundHalfEven(x);
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775807.0L) return INT64_MAX;
+  if (r <= -9223372036854775808.0L) return INT64_MIN;
+  return static_cast<std::int64_t>(r);
+}
+
+std::optional<std::int64_t> TruncToInt64(long double x) {
+  if (std::isnan(x)) return std::nullopt;
+  if (!(x < 9223372036854775808.0L && x >= -9223372036854775808.0L)) return std::nullopt;
+  return static_cast<std::int64_t>(x);
+}
+
+std::string IntText(std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace vela

@@ -1,0 +1,160 @@
+#include "platform/Sjis.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <mutex>
+
+namespace vela {
+
+bool IsSjisTrailAt(std::string_view s, std::size_t pos) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t n = SjisCharLen(s, i);
+    if (pos < i + n) return pos != i;
+    i += n;
+  }
+  return false;
+}
+
+std::size_t SjisCharCount(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); i += SjisCharLen(s, i)) ++count;
+  return count;
+}
+
+std::string SjisTruncate(std::string_view s, std::size_t maxBytes) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t n = SjisCharLen(s, i);
+    if (i + n > maxBytes) break;
+    i += n;
+  }
+  return std::string(s.substr(0, i));
+}
+
+namespace {
+
+// iconv descriptors are not thread-safe; one per direction, guarded.
+struct Converter {
+  iconv_t cd;
+  std::mutex lock;
+  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+Converter& ToSjis() {
+  static Converter c("CP932", "UTF-8");
+  return c;
+}
+Converter& FromSjis() {
+  static Converter c("UTF-8", "CP932");
+  return c;
+}
+
+// strict: fail on any unconvertible or invalid input; otherwise replace the bad byte.
+std::optional<std::string> Convert(Converter& c, std::string_view in, bool strict,
+                                   std::string_view replacement) {
+  if (c.cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::lock_guard guard(c.lock);
+  iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  out.reserve(in.size() * 2 + 4);
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  char buf[1024];
+  while (srcLeft > 0) {
+    char* dst = buf;
+    std::size_t dstLeft = sizeof buf;
+    std::size_t r = iconv(c.cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      if (strict) return std::nullopt;
+      out.append(replacement);
+      ++src;
+      --srcLeft;
+      iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
+    } else if (r > 0 && strict) {
+      return std::nullopt;  // irreversible (substituted) conversions are refused too
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToSjisChecked(std::string_view utf8) {
+  return Convert(ToSjis(), utf8, true, {});
+}
+
+std::optional<std::string> SjisToUtf8Checked(std::string_view sjis) {
+  return Convert(FromSjis(), sjis, true, {});
+}
+
+std::optional<std::string> QStringToSjisChecked(const QString& s) {
+  QByteArray u = s.toUtf8();
+  return Utf8ToSjisChecked(std::string_view(u.constData(), static_cast<std::size_t>(u.size())));
+}
+
+std::string SjisToUtf8(std::string_view sjis) {
+  bool ascii = true;
+  for (unsigned char c : sjis) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::string(sjis);
+  return Convert(FromSjis(), sjis, false, "\xEF\xBF\xBD").value_or(std::string());
+}
+
+QString SjisToQString(std::string_view sjis) {
+  std::string u = SjisToUtf8(sjis);
+  return QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+std::string SjisFromUtf8(std::string_view utf8) {
+  return Convert(ToSjis(), utf8, false, "?").value_or(std::string());
+}
+
+char FullWidthToAscii(unsigned char lead, unsigned char trail) {
+  if (lead == 0x82 && trail >= 0x4F && trail <= 0x58) return static_cast<char>('0' + (trail - 0x4F));
+  if (lead == 0x81) {
+    switch (trail) {
+      case 0x7C: return '-';
+      case 0x44: return '.';
+      case 0x43: return ',';
+      default: break;
+    }
+  }
+  return 0;
+}
+
+namespace {
+template <typename F>
+std::string MapSingleBytes(std::string_view s, F f) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size();) {
+    std::size_t n = SjisCharLen(out, i);
+    if (n == 1) out[i] = f(out[i]);
+    i += n;
+  }
+  return out;
+}
+}  // namespace
+
+std::string SjisUpper(std::string_view s) {
+  return MapSingleBytes(s, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+}
+
+std::string SjisLower(std::string_view s) {
+  return MapSingleBytes(s, [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+}
+
+bool SjisSameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SjisUpper(a) == SjisUpper(b);
+}
+
+}  // namespace vela

@@ -1,0 +1,63 @@
+#include "platform/NumText.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace vela;
+
+TEST(NumText, GeneralFloatText) {
+  struct Case {
+    long double x;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0L, "0"},
+      {1.5L, "1.5"},
+      {100, "100"},
+      {-2.5L, "-2.5"},
+      {1.0L / 3, "0.333333333333333"},
+      {2.0L / 3, "0.666666666666667"},
+      {123456789012345.0L, "123456789012345"},
+      {1e15L, "1E15"},
+      {1.5e20L, "1.5E20"},
+      {0.00001L, "0.00001"},
+      {0.000015L, "0.000015"},
+      {0.000001L, "1E-6"},
+      {-1.5e-7L, "-1.5E-7"},
+      {100.49999999999999L, "100.5"},
+      {std::numeric_limits<long double>::infinity(), "INF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GeneralFloatText(c.x), c.text) << static_cast<double>(c.x);
+}
+
+TEST(NumText, FixedFloatTextRoundsTheDecimalForm) {
+  EXPECT_EQ(FixedFloatText(1.5e-6L, 6), "0.000002");
+  EXPECT_EQ(FixedFloatText(1e-6L, 6), "0.000001");
+  EXPECT_EQ(FixedFloatText(2.5L, 0), "3");
+  EXPECT_EQ(FixedFloatText(-0.0001L, 2), "0.00");
+  EXPECT_EQ(FixedFloatText(9.995L, 2), "10.00");
+  EXPECT_EQ(FixedFloatText(-1234.5L, 1), "-1234.5");
+  EXPECT_EQ(FixedFloatText(0, 3), "0.000");
+}
+
+TEST(NumText, ParseFloatTextAcceptsOnlyItsGrammar) {
+  EXPECT_EQ(ParseFloatText("12.5"), 12.5L);
+  EXPECT_EQ(ParseFloatText("-.5"), -0.5L);
+  EXPECT_EQ(ParseFloatText("1E5"), 100000.0L);
+  EXPECT_EQ(ParseFloatText("1.5E-6"), 1.5e-6L);
+  for (const char* bad : {"", "-", ".", "-.", "+1", " 1", "1 ", "1,000", "inf", "nan", "0x10", "1e99999"})
+    EXPECT_FALSE(ParseFloatText(bad).has_value()) << bad;
+}
+
+TEST(NumText, RoundingAndCheckedTruncation) {
+  EXPECT_EQ(RoundHalfEven(2.5L), 2);
+  EXPECT_EQ(RoundHalfEven(3.5L), 4);
+  EXPECT_EQ(RoundHalfEven(-2.5L), -2);
+  EXPECT_EQ(RoundHalfEvenToInt(1e30L), INT64_MAX);
+  EXPECT_EQ(TruncToInt64(-7.9L), std::optional<std::int64_t>(-7));
+  EXPECT_EQ(TruncToInt64(9223372036854775807.0L), std::optional<std::int64_t>(INT64_MAX));
+  EXPECT_EQ(TruncToInt64(9223372036854775808.0L), std::nullopt);  // 2^63
+  EXPECT_EQ(TruncToInt64(-9223372036854775808.0L), std::optional<std::int64_t>(INT64_MIN));
+  EXPECT_EQ(TruncToInt64(std::nanl("")), std::nullopt);
+}
