@@ -1,0 +1,281 @@
+// Function table, token arrays, reference lists and the base reference texts.
+#include "sheet/SSheetFormula.h"
+
+#include "platform/Sjis.h"
+#include "sheet/SSheetDates.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const TFunctionInfo kFunctions[kFunctionCount] = {
+    {"CHS", 1, 1, "n", 'n', -1},          {"FALSE", 0, 0, "", 'l', 0},
+    {"TRUE", 0, 0, "", 'l', 0},           {"PI", 0, 0, "", 'n', 1},
+    {"SIN", 1, 1, "n", 'n', 0},           {"COS", 1, 1, "n", 'n', 0},
+    {"TAN", 1, 1, "n", 'n', 0},           {"ATAN", 1, 1, "n", 'n', 0},
+    {"ACOS", 1, 1, "n", 'n', 0},          {"ASIN", 1, 1, "n", 'n', 0},
+    {"ABS", 1, 1, "n", 'n', 0},           {"SQRT", 1, 1, "n", 'n', 0},
+    {"EXP", 1, 1, "n", 'n', 0},           {"LN", 1, 1, "n", 'n', 0},
+    {"LOG", 1, 2, "nn", 'n', 0},          {"INT", 1, 1, "n", 'n', 0},
+    {"ROUND", 2, 2, "nn", 'n', 0},        {"IF", 3, 3, "laa", 'a', 0},
+    {"SIGN", 1, 1, "n", 'n', 0},          {"FACT", 1, 1, "n", 'n', 0},
+    {"COSH", 1, 1, "n", 'n', 0},          {"SINH", 1, 1, "n", 'n', 0},
+    {"TANH", 1, 1, "n", 'n', 0},          {"ACOSH", 1, 1, "n", 'n', 0},
+    {"ASINH", 1, 1, "n", 'n', 0},         {"ATANH", 1, 1, "n", 'n', 0},
+    {"MIN", 1, 255, "n", 'n', 0},         {"MAX", 1, 255, "n", 'n', 0},
+    {"SUM", 1, 255, "n", 'n', 0},         {"PRODUCT", 1, 255, "n", 'n', 0},
+    {"TRIM", 1, 1, "s", 's', -1},         {"AVERAGE", 1, 255, "n", 'n', 0},
+    {"AND", 1, 255, "l", 'l', 0},         {"OR", 1, 255, "l", 'l', 0},
+    {"CHAR", 1, 1, "n", 's', 0},          {"CODE", 1, 1, "s", 'n', -1},
+    {"DATEVALUE", 1, 1, "d", 'n', 0},     {"EXACT", 2, 2, "ss", 'l', 0},
+    {"ISBLANK", 1, 1, "s", 'l', -1},      {"LEFTB", 1, 2, "sn", 's', 0},
+    {"LENB", 1, 1, "s", 'n', 0},          {"LOWER", 1, 1, "s", 's', 0},
+    {"NOT", 1, 1, "l", 'l', 0},           {"PROPER", 1, 1, "s", 's', 0},
+    {"REPT", 2, 2, "sn", 's', 0},         {"RIGHTB", 1, 2, "sn", 's', 0},
+    {"UPPER", 1, 1, "s", 's', 0},         {"MIDB", 3, 3, "snn", 's', 0},
+    {"SEARCHB", 2, 3, "ssn", 'n', 0},     {"SUBSTITUTE", 3, 4, "sssn", 's', 0},
+    {"TODAY", 0, 0, "", 'd', 1},          {"YEAR", 1, 1, "d", 'n', 0},
+    {"MONTH", 1, 1, "d", 'n', 0},         {"DAY", 1, 1, "d", 'n', 0},
+    {"PMT", 3, 5, "nnnnn", 'n', 0},       {"IPMT", 4, 6, "nnnnnn", 'n', 0},
+    {"FV", 3, 5, "nnnnn", 'n', 0},        {"TTL", 1, 255, "n", 'n', 20},
+    {"RSUM", 1, 255, "n", 'n', 20},       {"ROUNDUP", 2, 2, "nn", 'n', 0},
+    {"ROUNDDOWN", 2, 2, "nn", 'n', 0},    {"LEN", 1, 1, "s", 'n', 0},
+    {"NOW", 0, 0, "", 'd', 1},            {"TREE", 0, 0, "", 's', 41},
+    {"TITLE", 1, 1, "s", 's', 40},        {"PAGE", 0, 0, "", 'n', 41},
+    {"SUBPAGE", 0, 0, "", 'n', 41},       {"SUBPAGEMAX", 0, 0, "", 'n', 41},
+};
+
+bool IsOperatorChar(char k) {
+  return k == '&' || k == '*' || k == '+' || k == '-' || k == '/' || k == '^';
+}
+
+std::string CutText(std::string_view s) {
+  return vela::SjisTruncate(s, kTextValueLimit);
+}
+
+}  // namespace
+
+const TFunctionInfo& FunctionInfo(int index) { return kFunctions[index]; }
+
+const char* FormulaErrorText(int code) {
+  switch (code) {
+    case ecNum: return "!NUM";
+    case ecZeroDivide: return "!NUM/0";
+    case ecRef: return "!REF";
+    default: return "!VALUE";
+  }
+}
+
+int FindFunction(std::string_view name) {
+  for (int k = 0; k < kFunctionCount; ++k) {
+    const char* n = kFunctions[k].Name;
+    if (std::strlen(n) != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      char c = name[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      same = c == n[i];
+    }
+    if (same) return kFunctions[k].Flag < 0 ? -1 : k;
+  }
+  return -1;
+}
+
+int FindComparison(std::string_view text) {
+  static const char* const ops[] = {">", "<", ">=", "<=", "=", "<>"};
+  for (int i = 0; i < 6; ++i)
+    if (text == ops[i]) return i;
+  return -1;
+}
+
+bool CanFollow(char previous, char next) {
+  auto in = [next](const char* set) { return next != 0 && std::strchr(set, next) != nullptr; };
+  if (previous == '(' || previous == kListSeparator) return in("(-cdfnrsw");
+  if (IsOperatorChar(previous) || previous == 'o') return in("(cdfnsw");
+  if (previous == ')' || previous == 'c' || previous == 'd' || previous == 'n' || previous == 's' ||
+      previous == 'w')
+    return next == 'o' || IsOperatorChar(next) || next == ')' || next == kListSeparator;
+  if (previous == 'r') return next == ')' || next == kListSeparator;
+  if (previous == 'f') return next == '#';
+  if (previous == '#') return next == '(';
+  if (previous == 'p') return next == kListSeparator;
+  return false;
+}
+
+int OperatorPrecedence(char kind) {
+  switch (kind) {
+    case kListSeparator: return 3;
+    case '#': return 8;
+    case '&': case '+': case '-': return 5;
+    case '(': return 1;
+    case ')': return 2;
+    case '*': case '/': return 6;
+    case '^': return 7;
+    case 'o': return 4;
+    default: return 0;
+  }
+}
+
+std::string ColumnLetters(int n) {
+  if (n >= 1 && n <= 26) return std::string(1, static_cast<char>('A' + n - 1));
+  if (n >= 27 && n <= 61)
+    return {static_cast<char>((n - 1) / 26 + 64), static_cast<char>((n - 1) % 26 + 65)};
+  return "ZZ";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ETArrayError::ETArrayError(int code)
+    : std::runtime_error("TArray error. Code " + std::to_string(code)), code_(code) {}
+
+void TExprArray::Error(int code) const { throw ETArrayError(code); }
+
+TExprToken& TExprArray::At(int i) {
+  if (i < 0 || i >= Count()) Error(-12);
+  return items_[static_cast<std::size_t>(i)];
+}
+
+int TExprArray::Add(const TExprToken& t) {
+  items_.push_back(t);
+  return Count() - 1;
+}
+
+const TExprToken& TExprArray::Get(int i) const {
+  if (i < 0 || i >= Count()) Error(-12);
+  return items_[static_cast<std::size_t>(i)];
+}
+
+void TExprArray::Put(int i, const TExprToken& t) { At(i) = t; }
+
+void TExprArray::Insert(int i, const TExprToken& t) {
+  if (i < 0 || i > Count()) Error(-12);
+  items_.insert(items_.begin() + i, t);
+}
+
+void TExprArray::Delete(int i) {
+  if (i < 0 || i >= Count()) Error(-12);
+  items_.erase(items_.begin() + i);
+}
+
+void TExprArray::Clear() {
+  std::vector<TExprToken>().swap(items_);
+  std::vector<std::string>().swap(texts_);
+}
+
+void TExprArray::SetCapacity(int n) {
+  if (n < Count() || static_cast<long long>(n) * ItemSize > 2147483646LL) Error(-14);
+  if (n > Capacity()) items_.reserve(static_cast<std::size_t>(n));
+}
+
+TExprToken TExprArray::MakeToken(char kind, int index, std::string_view text, bool logical,
+                                 long double number) {
+  TExprToken t;
+  t.Kind = kind;
+  t.Index = index;
+  if (kind == 's' || kind == 'p' || kind == 'e') {
+    texts_.push_back(CutText(text));
+    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
+  } else if (kind == 'l') {
+    t.Number = logical ? 1 : 0;
+  } else if (kind == 'n' || kind == 'd') {
+    t.Number = number;
+  }
+  return t;
+}
+
+int TExprArray::AddFrom(const TExprArray& other, int i) {
+  TExprToken t = other.Get(i);
+  if (t.TextId >= 0) {
+    texts_.emplace_back(other.TextOf(t));
+    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
+  }
+  return Add(t);
+}
+
+std::string_view TExprArray::TextOf(const TExprToken& t) const {
+  if (t.TextId < 0 || static_cast<std::size_t>(t.TextId) >= texts_.size()) return {};
+  return texts_[static_cast<std::size_t>(t.TextId)];
+}
+
+void TExprArray::SetText(int i, std::string_view s) {
+  TExprToken& t = At(i);
+  if (t.TextId >= 0 && static_cast<std::size_t>(t.TextId) < texts_.size()) {
+    texts_[static_cast<std::size_t>(t.TextId)] = CutText(s);
+  } else {
+    texts_.push_back(CutText(s));
+    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+bool SameRef(const TssRefItem& r, int top, int left, int bottom, int right, std::uint8_t mark) {
+  return r.Top == top && r.Left == left && r.Bottom == bottom && r.Right == right &&
+         (mark == rmAny || r.Mark == mark);
+}
+}  // namespace
+
+int TssRefList::Find(int top, int left, int bottom, int right, std::uint8_t mark) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (SameRef(items_[i], top, left, bottom, right, mark)) return static_cast<int>(i);
+  return -1;
+}
+
+int TssRefList::Add(int top, int left, int bottom, int right, std::uint8_t mark) {
+  if (Find(top, left, bottom, right, mark) >= 0) return -1;
+  items_.push_back({top, left, bottom, right, mark});
+  return Count() - 1;
+}
+
+int TssRefList::Remove(int top, int left, int bottom, int right, std::uint8_t mark) {
+  const int i = Find(top, left, bottom, right, mark);
+  if (i >= 0) items_.erase(items_.begin() + i);
+  return i;
+}
+
+void TssRefList::AddAll(const TssRefList& other) {
+  for (const auto& r : other.items_) Add(r.Top, r.Left, r.Bottom, r.Right, r.Mark);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TFormulaHost::IsTotalCell(int row, int col) {
+  const int type = RowType(row);
+  return type >= 8 && type <= 13 && GetColumnKind(col) == 6;
+}
+
+std::string TFormulaHost::GetColumnLetters(int index) {
+  int n;
+  if (RCGuideSwap()) {
+    if (index >= RowCount()) return "ZZ";
+    n = index - FixedRows();
+    if (n < 0) return "ZZ";
+  } else {
+    n = index - FixedCols();
+    if (n < 0 || n > 62) return "ZZ";
+  }
+  if (n < 26) return std::string(1, static_cast<char>('A' + n));
+  return {static_cast<char>('A' + n / 26 - 1), static_cast<char>('A' + n % 26)};
+}
+
+std::string TFormulaHost::CellReferenceText(int row, int col, int /*extra*/, int mark) {
+  if (RCGuideSwap()) return GetColumnLetters(row) + "0";
+  const int fixedRows = FixedRows();
+  auto rowText = [&] { return row < fixedRows ? std::string("0") : std::to_string(row - fixedRows + 1); };
+  // A second-value reference always names the own row; without its "!" it would read a
+  // plain cell once the text is compiled again.
+  if (mark == rmSecond) return "!" + GetColumnLetters(col) + "0";
+  if (mark == rmTab) return "!" + GetColumnLetters(col) + rowText();
+  if (OnlyColRefer())
+    return GetColumnLetters(col) + (row <= 1002 ? std::string("0") : rowText());
+  return GetColumnLetters(col) + rowText();
+}
+
+long double TFormulaHost::CurrentDateTime() { return NowDateSerial(); }
+
+std::string TFormulaHost::LayoutPlaceholderText(int) {
+  static const std::string text = vela::SjisFromUtf8("(未定)");
+  return text;
+}

@@ -1,0 +1,289 @@
+#pragma once
+// The formula language: compiled form, the sheet queries the compiler and evaluator need,
+// and their entry points. Plain C++; TSpreadSheet implements TFormulaHost.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Cell value kinds, row flags and reference marks the formulas see.
+
+enum TCellValueKind : std::uint8_t {
+  cvEmpty = 0,
+  cvSecondOnly = 1,
+  cvNumber = 2,
+  cvText = 3,
+  cvLogical = 4,
+  cvDate = 5,
+  cvFormulaNumber = 6,
+  cvFormulaText = 7,
+  cvFormulaLogical = 8,
+  cvFormulaDate = 9,
+  cvFormulaError = 13,
+  cvError = 14,
+  cvRef = 15,
+};
+
+enum TRowAddFlags : std::uint8_t { raBreak = 1, raNoSum = 2, raLF = 0x10 };
+
+enum TRefMark : std::uint8_t {
+  rmOwn = 0,        // the formula's own sheet
+  rmTab = 1,        // "!" into the tab sheet
+  rmSecond = 253,   // "!" in a record sheet: the second value of the own row's cell
+  rmTotal = 254,    // TTL placeholder until the total range replaces it
+  rmAny = 255,      // search key matching any mark
+};
+
+// Error flags of a value and the error codes of a kind-13 cell.
+enum TFormulaErrorFlag : std::uint8_t { efValue = 1, efNum = 2, efZeroDivide = 4, efRef = 8 };
+enum TFormulaErrorCode : int { ecValue = 0, ecNum = 1, ecZeroDivide = 2, ecRef = 3 };
+const char* FormulaErrorText(int code);  // "!VALUE", "!NUM", "!NUM/0", "!REF"
+
+// Function numbers (index into the function table).
+enum TFormulaFunction : int {
+  fnCHS, fnFALSE, fnTRUE, fnPI, fnSIN, fnCOS, fnTAN, fnATAN, fnACOS, fnASIN, fnABS, fnSQRT,
+  fnEXP, fnLN, fnLOG, fnINT, fnROUND, fnIF, fnSIGN, fnFACT, fnCOSH, fnSINH, fnTANH, fnACOSH,
+  fnASINH, fnATANH, fnMIN, fnMAX, fnSUM, fnPRODUCT, fnTRIM, fnAVERAGE, fnAND, fnOR, fnCHAR,
+  fnCODE, fnDATEVALUE, fnEXACT, fnISBLANK, fnLEFTB, fnLENB, fnLOWER, fnNOT, fnPROPER, fnREPT,
+  fnRIGHTB, fnUPPER, fnMIDB, fnSEARCHB, fnSUBSTITUTE, fnTODAY, fnYEAR, fnMONTH, fnDAY, fnPMT,
+  fnIPMT, fnFV, fnTTL, fnRSUM, fnROUNDUP, fnROUNDDOWN, fnLEN, fnNOW, fnTREE, fnTITLE, fnPAGE,
+  fnSUBPAGE, fnSUBPAGEMAX,
+  kFunctionCount
+};
+
+struct TFunctionInfo {
+  const char* Name;
+  std::uint8_t MinArgs;
+  std::uint8_t MaxArgs;   // 255: any number
+  char ArgKinds[7];       // n s l d a per argument (the first for any-count functions)
+  char ResultKind;
+  int Flag;               // < 0 not callable; units 1 optional "()"; >= 10 whole formula
+};
+const TFunctionInfo& FunctionInfo(int index);
+
+// Formula syntax characters; the regional settings are fixed (DESIGN.md).
+constexpr char kFormulaDecimal = '.';
+constexpr char kListSeparator = ',';
+// Outside input: deeper nesting or a longer text is refused as an input error.
+constexpr int kMaxFormulaNesting = 100;
+constexpr std::size_t kMaxFormulaText = 2047;
+constexpr std::size_t kTextValueLimit = 255;
+
+// ---------------------------------------------------------------------------------------------
+// Token arrays.
+
+// One token: small and flat; a text lives in the owning array's text pool.
+struct TExprToken {
+  std::int32_t Index = 0;  // function, argument count, comparison, reference, -1 literal, error
+  std::uint8_t Flags = 0;  // error flags gathered while evaluating
+  char Kind = 0;
+  std::int32_t TextId = -1;
+  long double Number = 0;  // n and d; l as 1 or 0
+};
+
+class ETArrayError : public std::runtime_error {
+ public:
+  explicit ETArrayError(int code);
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+class TExprArray {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  int Capacity() const { return static_cast<int>(items_.capacity()); }
+  static constexpr int ItemSize = sizeof(TExprToken);
+
+  int Add(const TExprToken& t);  // t.TextId must belong to this array (or be -1)
+  const TExprToken& Get(int i) const;
+  void Put(int i, const TExprToken& t);
+  void Insert(int i, const TExprToken& t);
+  void Delete(int i);
+  void Clear();
+  void SetCapacity(int n);
+
+  // A token of this array with its value; the text is cut to 255 bytes.
+  TExprToken MakeToken(char kind, int index, std::string_view text = {}, bool logical = false,
+                       long double number = 0);
+  int AddToken(char kind, int index, std::string_view text = {}, bool logical = false,
+               long double number = 0) {
+    return Add(MakeToken(kind, index, text, logical, number));
+  }
+  int AddFrom(const TExprArray& other, int i);  // copies a token with its text
+
+  char KindAt(int i) const { return Get(i).Kind; }
+  int IndexAt(int i) const { return Get(i).Index; }
+  std::uint8_t FlagsAt(int i) const { return Get(i).Flags; }
+  long double NumberAt(int i) const { return Get(i).Number; }
+  bool LogicalAt(int i) const { return Get(i).Number != 0; }
+  std::string_view TextAt(int i) const { return TextOf(Get(i)); }
+  std::string_view TextOf(const TExprToken& t) const;
+  void SetKind(int i, char k) { At(i).Kind = k; }
+  void SetIndex(int i, int v) { At(i).Index = v; }
+  void SetNumber(int i, long double v) { At(i).Number = v; }
+  void SetLogical(int i, bool v) { At(i).Number = v ? 1 : 0; }
+  void SetText(int i, std::string_view s);
+  void OrFlags(int i, std::uint8_t bits) {
+    if (bits) At(i).Flags |= bits;
+  }
+
+  const TExprToken* Data() const { return items_.data(); }
+
+ private:
+  [[noreturn]] void Error(int code) const;
+  TExprToken& At(int i);
+  std::vector<TExprToken> items_;
+  std::vector<std::string> texts_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// References.
+
+struct TssRefItem {
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+  std::uint8_t Mark = 0;
+  bool Contains(int row, int col) const {
+    return Top <= row && row <= Bottom && Left <= col && col <= Right;
+  }
+};
+
+class TssRefList {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  const TssRefItem& operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }
+  TssRefItem& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
+  // Appends unless an equal item is there (mark 255 matches any); the new index or -1.
+  int Add(int top, int left, int bottom, int right, std::uint8_t mark);
+  int Find(int top, int left, int bottom, int right, std::uint8_t mark) const;
+  int Remove(int top, int left, int bottom, int right, std::uint8_t mark);
+  void AddAll(const TssRefList& other);
+  void Clear() { items_.clear(); }
+  const std::vector<TssRefItem>& Items() const { return items_; }
+
+ private:
+  std::vector<TssRefItem> items_;
+};
+
+// What OnFormulaRange sees; LastRow and LastCol are -1 for a single cell.
+struct TssRangeRecord {
+  int FirstRow = 0, FirstCol = 0, LastRow = -1, LastCol = -1;
+  std::uint8_t Mark = 0;
+};
+
+// Compiled formula of one cell.
+struct TssFormula {
+  TssRefList RefList;
+  TExprArray Expr;                  // postfix
+  std::optional<std::string> Text;  // "=" and the normalised text
+  std::string GetText() const { return Text ? *Text : std::string(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the compiler and the evaluator ask of a sheet. Coordinates are grid coordinates.
+
+// A read-only view of one cell; DisplayText must stay valid until the next ReadCell.
+struct TFormulaCell {
+  std::uint8_t Kind = cvEmpty;
+  long double Value = 0;
+  long double SecondValue = 0;
+  std::int32_t RateId = -1;
+  std::string_view DisplayText;
+};
+
+class TFormulaHost {
+ public:
+  virtual ~TFormulaHost() = default;
+
+  // Modes and geometry.
+  virtual int SheetReference() { return 1; }
+  virtual int GridDrawMode() { return 0; }
+  virtual bool RCGuideSwap() { return false; }
+  virtual bool OnlyColRefer() { return false; }
+  virtual int FixedRows() { return 1; }
+  virtual int FixedCols() { return 1; }
+  virtual int RowCount() = 0;
+  virtual int RealColCount() = 0;
+
+  // Cells and rows.
+  virtual void ReadCell(int row, int col, TFormulaCell& cell) = 0;
+  virtual std::uint8_t RowType(int /*row*/) { return 0; }
+  virtual std::uint8_t RowFlags(int /*row*/) { return 0; }
+  virtual int GetColumnKind(int /*col*/) { return 1; }
+  virtual long double GetRateValue(int /*id*/) { return 0; }
+  // The value of a named rate for a text cell of a simulation column (kind 3).
+  virtual long double GetColumnRateValue(int col, int id) {
+    return GetColumnKind(col) == 3 ? GetRateValue(id) : 0;
+  }
+
+  // The sheet a reference of the formula cell (row, col) with this mark reads; nullptr: this.
+  virtual TFormulaHost* GetRefSheet(int /*row*/, int /*col*/, int /*mark*/) { return nullptr; }
+
+  // Total rows (summation ranges): TTL is accepted in a total cell only; the placeholder
+  // reference it compiles to is replaced by the total-range computation before evaluation.
+  virtual bool IsTotalCell(int row, int col);
+  // OnFormulaRange: a negative answer refuses the reference.
+  virtual int FormulaRange(int /*row*/, int /*col*/, const TssRangeRecord& /*range*/) { return 0; }
+
+  // Reference texts in the sheet's notation.
+  virtual std::string CellReferenceText(int row, int col, int extra, int mark);
+  virtual std::string GetColumnLetters(int index);
+
+  // Current date and time as a day serial (TODAY, NOW, two-digit years).
+  virtual long double CurrentDateTime();
+  // Screen placeholders of the print-layout functions (TREE, TITLE, PAGE...).
+  virtual std::string LayoutPlaceholderText(int /*function*/);
+  virtual long double LayoutPlaceholderNumber(int /*function*/) { return 999; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Compiler.
+
+// text: without its "="; expr receives the infix tokens (nullptr gives -1), refs the
+// references, normalised "=" and the normalised text. 0 on success, else the 1-based
+// position (in text) of the last character of the token where compiling stopped.
+int CompileCellFormula(TFormulaHost& sheet, int row, int col, std::string_view text,
+                       std::string& normalised, TExprArray* expr, TssRefList& refs);
+void FoldUnaryMinus(TExprArray& expr);
+void ToPostfix(const TExprArray& infix, TExprArray& postfix);  // appends
+
+// Compiles "=..." into a formula (infix, folding, postfix; Text the normalised text).
+// The formula is changed only on success. Same result as CompileCellFormula.
+int CompileFormula(TFormulaHost& sheet, int row, int col, std::string_view formulaText,
+                   TssFormula& formula);
+
+int FindFunction(std::string_view name);
+int FindComparison(std::string_view text);
+bool CanFollow(char previous, char next);
+int OperatorPrecedence(char kind);
+std::string ColumnLetters(int n);  // data column number: 1 "A", 27 "AA", else "ZZ"
+
+struct TOffsetBounds {
+  int FirstCol = 0, FirstRow = 0, LastCol = 0, LastRow = 0;
+};
+// Copies a formula text with its references moved; -1 (out = "'" + text) when a reference
+// leaves the bounds, 1 when a reference was moved, else 0.
+int OffsetFormulaText(std::string_view text, std::string& out, int zeroRow, int rowOffset,
+                      int colOffset, int gridDrawMode, TOffsetBounds bounds);
+
+// ---------------------------------------------------------------------------------------------
+// Evaluator.
+
+// A value of the evaluation: kinds n s l d, e (error: Index the code), and while
+// evaluating c r f p.
+struct TFormulaValue {
+  char Kind = 'n';
+  std::uint8_t Flags = 0;
+  std::int32_t Index = 0;
+  long double Number = 0;
+  std::string Text;
+  bool Logical() const { return Number != 0; }
+};
+
+// Never throws for anything a formula or a cell holds: faults become error values.
+void EvaluateFormula(const TssFormula& formula, int row, int col, TFormulaHost& sheet,
+                     TFormulaValue& result);
