@@ -4,6 +4,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheetFormula.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -252,6 +253,8 @@ class TCompiler {
     auto gridCol = [&](const TRefPart& p) { return swap_ ? col_ : fixedCols_ + p.Col - 1; };
     int top = gridRow(a), left = gridCol(a);
     int bottom = range ? gridRow(b) : top, right = range ? gridCol(b) : left;
+    // Row letters of a row the sheet does not have would be written back as "ZZ".
+    if (swap_ && (std::max(top, bottom) >= sheet_.RowCount() || std::min(top, bottom) < 1)) return false;
     if (top > bottom) std::swap(top, bottom);
     if (left > right) std::swap(left, right);
 
@@ -302,7 +305,10 @@ int CompileCellFormula(TFormulaHost& sheet, int row, int col, std::string_view t
     normalised = "=";
     return static_cast<int>(kMaxFormulaText) + 1;
   }
-  return TCompiler(sheet, row, col, text, normalised, *expr, refs).Run();
+  const int result = TCompiler(sheet, row, col, text, normalised, *expr, refs).Run();
+  // The written text may be longer than the typed one; it must still fit a sheet file.
+  if (result == 0 && normalised.size() > kMaxFormulaText + 1) return static_cast<int>(text.size()) + 1;
+  return result;
 }
 
 void FoldUnaryMinus(TExprArray& e) {

@@ -249,6 +249,10 @@ TEST(FormulaCompile, DeepOrLongFormulasAreRefused) {
   std::string sum = "=1";
   while (sum.size() < 5000) sum += "+1";
   EXPECT_EQ(Compile(host, sum).result, static_cast<int>(kMaxFormulaText) + 1);
+  // "a" is written "A5": the normalised text must fit as well.
+  std::string refs = "=a";
+  while (refs.size() < kMaxFormulaText - 1) refs += "+a";
+  EXPECT_EQ(Compile(host, refs).result, static_cast<int>(refs.size()));
 }
 
 TEST(FormulaCompile, UnaryMinusAndPostfixOrder) {
@@ -319,6 +323,9 @@ TEST(FormulaCompile, ColumnLettersAndReferenceTexts) {
   ASSERT_EQ(c.result, 0);
   EXPECT_EQ(c.refs[0].Top, 2);
   EXPECT_EQ(c.refs[0].Left, kCol);
+  EXPECT_EQ(c.normalised, "=B0");
+  // A row beyond the sheet would be written back as "ZZ0", which no longer compiles.
+  EXPECT_NE(Compile(host, "=Z1").result, 0);
 }
 
 TEST(FormulaCompile, OffsetFormulaText) {
