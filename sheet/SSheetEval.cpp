@@ -836,7 +836,11 @@ void EvaluateFormula(const TssFormula& formula, int row, int col, TFormulaHost& 
   thread_local bool busy = false;
   std::vector<TFormulaValue> own;
   std::vector<TFormulaValue>& stack = busy ? own : shared;
-  const bool wasBusy = busy;
+  struct Guard {
+    bool& flag;
+    bool was;
+    ~Guard() { flag = was; }
+  } guard{busy, busy};
   busy = true;
   try {
     TEvaluator(formula, row, col, sheet, stack).Run(result);
@@ -847,5 +851,4 @@ void EvaluateFormula(const TssFormula& formula, int row, int col, TFormulaHost& 
     result.Number = 0;
     result.Text = FormulaErrorText(a.Code);
   }
-  busy = wasBusy;
 }

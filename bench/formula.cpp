@@ -1,0 +1,161 @@
+// Compiling formulas as a document load does, and evaluating them with the values ready,
+// beside a plain C++ loop doing the same arithmetic.
+#include "foundation/NumberText.h"
+#include "sheet/SSheetFormula.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFormulas = 60000;
+constexpr int kCols = 8;
+
+// Cells in one flat block, as a loaded sheet holds them.
+class BenchHost : public TFormulaHost {
+ public:
+  BenchHost() : cells_(static_cast<std::size_t>(kFormulas + 2) * kCols) {
+    for (int r = 1; r <= kFormulas; ++r)
+      for (int c = 1; c < kCols; ++c) {
+        Cell& cell = At(r, c);
+        cell.kind = cvNumber;
+        cell.value = r * 0.5L + c;
+        cell.text = FloatToPlainText(cell.value);
+      }
+  }
+  int RowCount() override { return kFormulas + 2; }
+  int RealColCount() override { return kCols; }
+  void ReadCell(int row, int col, TFormulaCell& out) override {
+    const Cell& c = At(row, col);
+    out.Kind = c.kind;
+    out.Value = c.value;
+    out.DisplayText = c.text;
+  }
+  long double Value(int row, int col) const { return At(row, col).value; }
+
+ private:
+  struct Cell {
+    std::uint8_t kind = cvEmpty;
+    long double value = 0;
+    std::string text;
+  };
+  Cell& At(int r, int c) { return cells_[static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)]; }
+  const Cell& At(int r, int c) const {
+    return cells_[static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)];
+  }
+  std::vector<Cell> cells_;
+};
+
+BenchHost& Host() {
+  static BenchHost host;
+  return host;
+}
+
+// A mix of what estimate sheets hold.
+std::string MixedFormula(int i) {
+  const std::string r = std::to_string(i % 1000 + 1);
+  switch (i % 5) {
+    case 0: return "=A" + r + "*B" + r + "+C" + r;
+    case 1: return "=ROUND(D0*E0,0)";
+    case 2: return "=SUM(A1:C10)";
+    case 3: return "=IF(A" + r + ">0,A" + r + "*1.08,\"-\")";
+    default: return "=-A0+B0/2-C0^2";
+  }
+}
+
+void CompileDocumentLoad(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < kFormulas; ++i) texts.push_back(MixedFormula(i));
+  for (auto _ : state) {
+    std::vector<TssFormula> formulas(kFormulas);
+    for (int i = 0; i < kFormulas; ++i)
+      benchmark::DoNotOptimize(CompileFormula(Host(), i % 1000 + 1, 7, texts[static_cast<std::size_t>(i)], formulas[static_cast<std::size_t>(i)]));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFormulas);
+}
+BENCHMARK(CompileDocumentLoad)->Unit(benchmark::kMillisecond);
+
+std::vector<TssFormula>& SimpleFormulas() {
+  static std::vector<TssFormula> formulas = [] {
+    std::vector<TssFormula> f(kFormulas);
+    for (int r = 1; r <= kFormulas; ++r) CompileFormula(Host(), r, 7, "=A0*B0+C0", f[static_cast<std::size_t>(r - 1)]);
+    return f;
+  }();
+  return formulas;
+}
+
+std::vector<TssFormula>& MixedFormulas() {
+  static std::vector<TssFormula> formulas = [] {
+    std::vector<TssFormula> f(kFormulas);
+    for (int i = 0; i < kFormulas; ++i) CompileFormula(Host(), i % 1000 + 1, 7, MixedFormula(i), f[static_cast<std::size_t>(i)]);
+    return f;
+  }();
+  return formulas;
+}
+
+double EvaluateAll(const std::vector<TssFormula>& formulas, bool mixed) {
+  TFormulaValue v;
+  double sum = 0;
+  for (int i = 0; i < kFormulas; ++i) {
+    const int row = mixed ? i % 1000 + 1 : i + 1;
+    EvaluateFormula(formulas[static_cast<std::size_t>(i)], row, 7, Host(), v);
+    sum += static_cast<double>(v.Number);
+  }
+  return sum;
+}
+
+double PlainLoop() {
+  BenchHost& h = Host();
+  double sum = 0;
+  for (int r = 1; r <= kFormulas; ++r) {
+    const long double v = h.Value(r, 1) * h.Value(r, 2) + h.Value(r, 3);
+    sum += static_cast<double>(v);
+  }
+  return sum;
+}
+
+void EvaluateSimple(benchmark::State& state) {
+  auto& formulas = SimpleFormulas();
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateAll(formulas, false));
+  state.SetItemsProcessed(state.iterations() * kFormulas);
+}
+BENCHMARK(EvaluateSimple)->Unit(benchmark::kMillisecond);
+
+void EvaluateMixed(benchmark::State& state) {
+  auto& formulas = MixedFormulas();
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateAll(formulas, true));
+  state.SetItemsProcessed(state.iterations() * kFormulas);
+}
+BENCHMARK(EvaluateMixed)->Unit(benchmark::kMillisecond);
+
+void PlainArithmetic(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(PlainLoop());
+  state.SetItemsProcessed(state.iterations() * kFormulas);
+}
+BENCHMARK(PlainArithmetic)->Unit(benchmark::kMillisecond);
+
+// Both sides in one timed run: nanoseconds per formula and their ratio.
+void EvaluateBesidePlainLoop(benchmark::State& state) {
+  auto& formulas = SimpleFormulas();
+  double evalNs = 0, plainNs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(EvaluateAll(formulas, false));
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(PlainLoop());
+    auto t2 = std::chrono::steady_clock::now();
+    evalNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * kFormulas;
+  state.counters["eval_ns_per_formula"] = evalNs / n;
+  state.counters["plain_ns_per_formula"] = plainNs / n;
+  state.counters["eval_formulas_per_s"] = n / (evalNs * 1e-9);
+  state.counters["ratio"] = evalNs / plainNs;
+}
+BENCHMARK(EvaluateBesidePlainLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
