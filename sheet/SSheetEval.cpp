@@ -219,6 +219,20 @@ class TEvaluator {
     v.Flags |= flag;
   }
 
+  static void SetText(TFormulaValue& v, std::string_view text) {
+    v.Kind = 's';
+    v.Text.assign(text);
+    CutText(v.Text);
+  }
+  void DateFromText(TFormulaValue& v, std::string_view text) {
+    if (auto d = ParseShortDate(text, sheet_.CurrentDateTime())) {
+      v.Kind = 'd';
+      v.Number = *d;
+    } else {
+      Fail(v, 'd', efValue);
+    }
+  }
+
   // A "c" entry converted from its cell.
   void FromCell(TFormulaValue& v, const TCellSnap& s, char target, bool sumMode) {
     if (target == 'a') return;
@@ -253,20 +267,11 @@ class TEvaluator {
             }
             return;
           case 's':
-            v.Kind = 's';
-            v.Text.assign(c.DisplayText);
-            CutText(v.Text);
-            return;
+            return SetText(v, c.DisplayText);
           case 'l':
             return Fail(v, 'l', efValue);
           default:
-            if (auto d = ParseShortDate(c.DisplayText, sheet_.CurrentDateTime())) {
-              v.Kind = 'd';
-              v.Number = *d;
-            } else {
-              Fail(v, 'd', efValue);
-            }
-            return;
+            return DateFromText(v, c.DisplayText);
         }
       case cvEmpty: case cvSecondOnly: case cvNumber: case cvLogical: case cvDate:
       case cvFormulaNumber: case cvFormulaLogical: case cvFormulaDate: {
@@ -277,10 +282,7 @@ class TEvaluator {
             v.Number = sumMode ? SumValue(s) : c.Value;
             return;
           case 's':
-            v.Kind = 's';
-            v.Text.assign(c.DisplayText);
-            CutText(v.Text);
-            return;
+            return SetText(v, c.DisplayText);
           case 'l':
             if (date) return Fail(v, 'l', efValue);
             v.Kind = 'l';
@@ -331,15 +333,7 @@ class TEvaluator {
           default: return Fail(v, target, efValue);
         }
       case 's':
-        if (target == 'd') {
-          if (auto d = ParseShortDate(v.Text, sheet_.CurrentDateTime())) {
-            v.Kind = 'd';
-            v.Number = *d;
-          } else {
-            Fail(v, 'd', efValue);
-          }
-          return;
-        }
+        if (target == 'd') return DateFromText(v, v.Text);
         return Fail(v, target, efValue);
       case 'l':
         switch (target) {
@@ -459,10 +453,7 @@ class TEvaluator {
     }
     switch (c.Kind) {
       case cvText: case cvFormulaText:
-        v.Kind = 's';
-        v.Text.assign(c.DisplayText);
-        CutText(v.Text);
-        return;
+        return SetText(v, c.DisplayText);
       case cvLogical: case cvFormulaLogical:
         v.Kind = 'l';
         v.Number = c.Value != 0;
