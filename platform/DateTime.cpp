@@ -227,19 +227,12 @@ void TDateTimeWriter::Append(std::string_view f, int level) {
         Number(h, n > 2 ? 2 : n);
         break;
       }
-      case 'N': {
-        const int n = count();
-        Number(t_.Minute, n > 2 ? 2 : n);
-        break;
-      }
-      case 'S': {
-        const int n = count();
-        Number(t_.Second, n > 2 ? 2 : n);
-        break;
-      }
+      case 'N':
+      case 'S':
       case 'Z': {
         const int n = count();
-        Number(t_.MSec, n > 3 ? 3 : n);
+        const int widest = token == 'Z' ? 3 : 2;
+        Number(token == 'N' ? t_.Minute : token == 'S' ? t_.Second : t_.MSec, n > widest ? widest : n);
         break;
       }
       case 'T': {
@@ -292,7 +285,6 @@ void TDateTimeWriter::Append(std::string_view f, int level) {
       case '\'': {
         const std::size_t start = i;
         while (i < f.size() && f[i] != starter) i += SjisCharLen(f, i);
-        if (i > f.size()) i = f.size();
         out_.append(f.substr(start, i - start));
         if (i < f.size()) ++i;
         break;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -249,6 +250,10 @@ std::string FormatCellValue(std::string_view formatText, int kind, long double v
   // Only values are formatted; an empty cell keeps its (empty) text.
   if (kind != 2 && kind != 5 && kind != 6 && kind != 9) return ValueToText(kind, value, text);
   if (IsGeneralFormat(formatText)) return ValueToText(kind, value, text);
-  if (std::optional<std::string> shown = FormatByAnalysis(formatText, value, percentView)) return *shown;
+  try {
+    if (std::optional<std::string> shown = FormatByAnalysis(formatText, value, percentView)) return *shown;
+  } catch (const std::exception&) {
+    // A format the value cannot be shown by: the plain value below.
+  }
   return ValueToText(kind, value, text);
 }
