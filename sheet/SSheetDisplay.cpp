@@ -21,7 +21,8 @@ std::string DateOrPlainText(long double value) {
 
 bool IsGeneralFormat(std::string_view f) {
   static const std::string standard = vela::SjisFromUtf8("標準");
-  return f == standard || f == "General" || f == "@";
+  // An empty format would otherwise reach the date formatting and show a number as a date.
+  return f.empty() || f == standard || f == "General" || f == "@";
 }
 
 // Digits after the "." of a plain number text.

@@ -27,8 +27,8 @@ TFormatAnalysis AnalyseNumberFormat(std::string_view format);
 void ApplyVariableDecimals(TFormatAnalysis& format, int n);
 
 // The text a cell shows, from the format text of its style, its kind, its value and its
-// resolved text. "標準", "General" and "@" show ValueToText; so does a format the value
-// cannot be formatted by. With percentView a numeric format whose applicable section holds
-// "%" shows the value times 100.
+// resolved text. "標準", "General", "@" and the empty format show ValueToText; so does a
+// format the value cannot be formatted by. With percentView a numeric format whose
+// applicable section holds "%" shows the value times 100.
 std::string FormatCellValue(std::string_view formatText, int kind, long double value, std::string_view text,
                             bool percentView);

@@ -144,6 +144,7 @@ TEST(DateTime, ParseShortDate) {
                            "1/2/3/4",   "+2004/5/6",     "2004/5/6x"};
   for (const char* t : refused) EXPECT_FALSE(ParseShortDate(t, 2026)) << t;
   EXPECT_EQ(ParseShortDate("2/29", 2024), 45351);
+  EXPECT_EQ(ParseShortDate("5/6"), EncodeDate(CurrentYear(), 5, 6));
 }
 
 TEST(DateTime, Now) {

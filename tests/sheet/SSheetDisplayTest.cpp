@@ -150,6 +150,7 @@ TEST(SSheetDisplay, KindsAndGeneralFormats) {
   EXPECT_EQ(FormatCellValue("General", kNumber, 0.1L, "", true), "0.1");
   EXPECT_EQ(FormatCellValue("@", kFormulaNumber, 12, "", true), "12");
   EXPECT_EQ(FormatCellValue("0.00", kDate, 38113, "", true), "38113.00");
+  EXPECT_EQ(FormatCellValue("", kNumber, 38113, "", true), "38113");  // not a date
 }
 
 TEST(SSheetDisplay, Analysis) {
