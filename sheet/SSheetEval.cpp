@@ -3,11 +3,19 @@
 #include "foundation/NumberText.h"
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
-#include "sheet/SSheetDates.h"
+#include "platform/DateTime.h"
 #include "sheet/SSheetFormula.h"
 
 #include <cmath>
 #include <cstring>
+
+namespace {
+// A typed date's short year is placed around the year of the host's clock.
+std::optional<long double> ParseShortDateNear(std::string_view text, long double now) {
+  auto parts = vela::DecodeDateTime(now);
+  return vela::ParseShortDate(text, parts ? parts->Year : vela::CurrentYear());
+}
+}  // namespace
 
 namespace {
 
@@ -225,7 +233,7 @@ class TEvaluator {
     CutText(v.Text);
   }
   void DateFromText(TFormulaValue& v, std::string_view text) {
-    if (auto d = ParseShortDate(text, sheet_.CurrentDateTime())) {
+    if (auto d = ParseShortDateNear(text, sheet_.CurrentDateTime())) {
       v.Kind = 'd';
       v.Number = *d;
     } else {
@@ -324,7 +332,7 @@ class TEvaluator {
         switch (target) {
           case 'n': v.Kind = 'n'; return;
           case 's': {
-            auto text = ShortDateText(v.Number);
+            auto text = vela::DateToText(v.Number);
             if (!text) Abort(ecNum);
             v.Kind = 's';
             v.Text = *text;
@@ -731,7 +739,7 @@ class TEvaluator {
       }
       case fnSUBSTITUTE: out.Text = Substitute(S(0), S(1), S(2), Has(3), Has(3) ? RoundInt(N(3)) : 0); break;
       case fnYEAR: case fnMONTH: case fnDAY: {
-        auto p = DecodeDateSerial(x);
+        auto p = vela::DecodeDateTime(x);
         if (!p) Abort(ecNum);
         r = k == fnYEAR ? p->Year : k == fnMONTH ? p->Month : p->Day;
         break;

@@ -2,7 +2,7 @@
 #include "sheet/SSheetFormula.h"
 
 #include "platform/Sjis.h"
-#include "sheet/SSheetDates.h"
+#include "platform/DateTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -273,7 +273,7 @@ std::string TFormulaHost::CellReferenceText(int row, int col, int /*extra*/, int
   return GetColumnLetters(col) + rowText();
 }
 
-long double TFormulaHost::CurrentDateTime() { return NowDateSerial(); }
+long double TFormulaHost::CurrentDateTime() { return vela::NowSerial(); }
 
 std::string TFormulaHost::LayoutPlaceholderText(int) {
   static const std::string text = vela::SjisFromUtf8("(未定)");

@@ -14,7 +14,7 @@ constexpr int kRow = 5, kCol = 9;
 std::string Show(const TFormulaValue& v) {
   switch (v.Kind) {
     case 'n': return FloatToPlainText(v.Number);
-    case 'd': return "date:" + ShortDateText(v.Number).value_or("?");
+    case 'd': return "date:" + vela::DateToText(v.Number).value_or("?");
     case 'l': return v.Logical() ? "TRUE" : "FALSE";
     case 's': return "'" + v.Text;
     case 'e': return v.Text;

@@ -2,7 +2,7 @@
 // A small sheet for formula tests: a map of cells in grid coordinates, one fixed row and
 // one fixed column, data references A1 = grid (1, 1).
 #include "foundation/NumberText.h"
-#include "sheet/SSheetDates.h"
+#include "platform/DateTime.h"
 #include "sheet/SSheetFormula.h"
 
 #include <map>
@@ -76,7 +76,7 @@ class TestHost : public TFormulaHost {
   }
   TestCell& Num(const std::string& ref, long double v) { return Put(ref, cvNumber, v, FloatToPlainText(v)); }
   TestCell& Text(const std::string& ref, const std::string& s) { return Put(ref, cvText, 0, s); }
-  TestCell& Date(const std::string& ref, long double d) { return Put(ref, cvDate, d, *ShortDateText(d)); }
+  TestCell& Date(const std::string& ref, long double d) { return Put(ref, cvDate, d, *vela::DateToText(d)); }
   TestCell& Error(const std::string& ref, int code) {
     return Put(ref, cvFormulaError, code, FormulaErrorText(code));
   }
