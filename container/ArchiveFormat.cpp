@@ -172,7 +172,7 @@ std::string DateTimeText(double date) {
   std::time_t asUtc = static_cast<std::time_t>(*civil);
   std::tm tm{};
   if (!gmtime_r(&asUtc, &tm)) return "";
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;

@@ -172,7 +172,7 @@ long double TCustomArchiver::WalkSize(const Path& dir) const {
   long double total = 0;
   std::error_code ec;
   for (const Path& f : l.files) {
-    if (!Matches(f.filename().string())) continue;
+    if (!Matches(f.filename().string()) || fs::equivalent(f, fileName_, ec)) continue;
     auto size = fs::file_size(f, ec);
     if (!ec) total += static_cast<long double>(size);
   }

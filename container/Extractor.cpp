@@ -10,6 +10,18 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A stored name fit for a message: control bytes would cut or garble it.
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return out;
+}
+
+}  // namespace
+
 TCustomExtractor::TCustomExtractor() { messages_ = std::make_unique<TExtrMessages>(); }
 
 void TCustomExtractor::Assign(const TArchiverRoot& source) {
@@ -125,7 +137,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& entry, std::int64_t dataSt
   const long double processedBefore = processed_;
   try {
     auto relative = StoredNameToRelative(entry.Name, entry.IsFolder());
-    if (!relative) throw EArchiver(FormatText(Texts().UnsafeName, entry.Name));
+    if (!relative) throw EArchiver(FormatText(Texts().UnsafeName, Printable(entry.Name)));
     // A folder entry's own path is its folder; a file's folder is its parent.
     Path folderPart = entry.IsFolder() ? *relative : relative->parent_path();
     Path fileName = entry.IsFolder() ? Path() : relative->filename();
@@ -143,7 +155,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& entry, std::int64_t dataSt
     // The archive's names may only lead below the extraction folder (a handler's own
     // destination is the handler's business).
     if (!LiesInside(target, destFolder == defaultDest ? root : destFolder))
-      throw EArchiver(FormatText(Texts().UnsafeName, entry.Name));
+      throw EArchiver(FormatText(Texts().UnsafeName, Printable(entry.Name)));
     if (!MayReplace(entry, target)) {
       SkipEntry(entry, dataStart);
       return;
