@@ -324,6 +324,7 @@ class TCustomArchiver : public TCustomExtractor {
 class TArchiver : public TCustomArchiver {
  public:
   TArchiver();
+  ~TArchiver() override;
 
  protected:
   const char* ClassName() const override { return "TArchiver"; }
@@ -331,4 +332,8 @@ class TArchiver : public TCustomArchiver {
   bool UncompressBlock(void* dest, int& destSize, const void* src, int srcSize) override;
   int CompressionLevelValue() const override;
   std::size_t BufferSize() const override { return header_.BlockSize + header_.BlockSize / 100; }
+
+ private:
+  struct Inflater;
+  std::unique_ptr<Inflater> inflater_;
 };

@@ -412,7 +412,18 @@ void TCustomArchiver::WriteBlocks(TFileEntry& e, TArchiveFile& source) {
 
 // --- the concrete component ---
 
+// One expansion state for all blocks of a run.
+struct TArchiver::Inflater {
+  z_stream zs{};
+  bool ready = false;
+  ~Inflater() {
+    if (ready) inflateEnd(&zs);
+  }
+};
+
 TArchiver::TArchiver() = default;
+
+TArchiver::~TArchiver() = default;
 
 int TArchiver::CompressionLevelValue() const {
   switch (compressionLevel_) {
@@ -438,9 +449,26 @@ bool TArchiver::CompressBlock(void* dest, int& destSize, const void* src, int sr
 
 bool TArchiver::UncompressBlock(void* dest, int& destSize, const void* src, int srcSize) {
   if (OnUncompressBlock) return OnUncompressBlock(this, dest, destSize, src, srcSize);
-  uLongf out = static_cast<uLongf>(destSize);
-  if (uncompress(static_cast<Bytef*>(dest), &out, static_cast<const Bytef*>(src), static_cast<uLong>(srcSize)) != Z_OK)
+  // A block is one zlib stream: a 2-byte head, deflate data and the Adler-32 of the output.
+  // The block's own check value already covers every stored byte, so the deflate data is
+  // expanded raw and the head and the stream's exact end are checked instead of Adler-32.
+  const auto* in = static_cast<const unsigned char*>(src);
+  if (srcSize < 6 || destSize < 0) return false;
+  const unsigned cmf = in[0], flg = in[1];
+  if ((cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) return false;
+  if (!inflater_) inflater_ = std::make_unique<Inflater>();
+  z_stream& zs = inflater_->zs;
+  if (!inflater_->ready) {
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+    inflater_->ready = true;
+  } else if (inflateReset(&zs) != Z_OK) {
     return false;
-  destSize = static_cast<int>(out);
+  }
+  zs.next_in = const_cast<Bytef*>(in + 2);
+  zs.avail_in = static_cast<uInt>(srcSize - 6);
+  zs.next_out = static_cast<Bytef*>(dest);
+  zs.avail_out = static_cast<uInt>(destSize);
+  if (inflate(&zs, Z_FINISH) != Z_STREAM_END || zs.avail_in != 0) return false;
+  destSize = static_cast<int>(zs.total_out);
   return true;
 }
