@@ -352,7 +352,15 @@ void TCustomArchiver::WriteFile(TFileEntry& e, TArchiveFile& source) {
   CheckSpace(static_cast<std::int64_t>(bytes.size()));
   file_->WriteBytes(bytes.data(), bytes.size());
   changed_ = true;
-  WriteBlocks(e, source);
+  const long double segmentSize = header_.SegmentSize, segmentStored = header_.SegmentStored;
+  try {
+    WriteBlocks(e, source);
+  } catch (...) {
+    // The blocks written so far lie behind the end of data and do not count.
+    header_.SegmentSize = segmentSize;
+    header_.SegmentStored = segmentStored;
+    throw;
+  }
   const std::int64_t end = file_->Position();
   if (end > UINT32_MAX) throw EArchiver(FormatText(messages_->FileTooLarge, NameText(fileName_)));
   e.Flags |= efLastPart;

@@ -2,6 +2,7 @@
 
 #include "platform/Sjis.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,6 +40,11 @@ std::optional<fs::path> StoredNameToRelative(std::string_view storedName, bool f
 std::optional<std::string> RelativeToStoredName(const fs::path& relative) {
   std::string out;
   for (const fs::path& part : relative) {
+    // A name the reader would split or refuse is not written either.
+    const std::string text = part.string();
+    if (text.find_first_of("\\:") != std::string::npos ||
+        std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20; }))
+      return std::nullopt;
     auto sjis = vela::Utf8ToSjisChecked(part.string());
     if (!sjis) return std::nullopt;
     if (!out.empty()) out.push_back('\\');

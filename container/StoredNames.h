@@ -12,7 +12,8 @@
 std::optional<std::filesystem::path> StoredNameToRelative(std::string_view storedName, bool folderEntry);
 
 // The stored form of a relative path ("Sub/PIC.BMP" -> "Sub\PIC.BMP" in Shift-JIS), or
-// nullopt when a component cannot be held in code page 932.
+// nullopt when a component cannot be held in code page 932 or holds "\", ":" or a control
+// character (the reader would split or refuse it).
 std::optional<std::string> RelativeToStoredName(const std::filesystem::path& relative);
 
 // True when target, with every symbolic link of its existing part resolved, lies in root

@@ -476,3 +476,26 @@ TEST(ArchMessages, ShortenedNamesForTheWindows) {
   EXPECT_EQ(ThousandsText(1234567), "1,234,567");
   EXPECT_EQ(ThousandsText(0), "0");
 }
+
+TEST(Archiver, NamesThatCannotBeStoredFailTheRunButNotTheOthers) {
+  for (const char* bad : {"한글.DB", "a\\b.DB", "c:d.DB"}) {
+    SCOPED_TRACE(bad);
+    TempDir t;
+    fs::create_directory(t / "w");
+    WriteFile(t / "w" / "GOOD.DB", "good");
+    WriteFile(t / "w" / bad, "bad");
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.SetErrorAction(eaContinue);
+    std::vector<std::string> errors;
+    a.OnError = [&](TArchiverRoot*, const std::exception& e, const TFileEntry&, TErrorAction&) {
+      errors.push_back(e.what());
+    };
+    a.Open();
+    EXPECT_FALSE(a.AddDirectory(t / "w"));
+    a.Close();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("can not be stored in an archive"), std::string::npos);
+    EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"GOOD.DB"});
+  }
+}
