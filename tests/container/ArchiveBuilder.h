@@ -1,6 +1,10 @@
 #pragma once
-// Builds archive bytes by hand, for fixtures that no writer of ours would produce.
+// Builds archive bytes by hand, for fixtures that no writer of ours would produce, and
+// runs the component the way the tests need it.
 #include "container/ArchiveFormat.h"
+#include "container/Archiver.h"
+
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -105,6 +109,42 @@ inline std::int32_t I32At(const std::string& s, std::size_t at) {
   std::int32_t v;
   std::memcpy(&v, s.data() + at, 4);
   return v;
+}
+
+// Extracts with errors aborting; the text of the failure, "" when there is none.
+inline std::string ExtractError(const std::filesystem::path& archive, const std::filesystem::path& dest) {
+  TArchiver a;
+  a.SetFileName(archive);
+  a.SetExtractPath(dest);
+  a.SetErrorAction(eaAbort);
+  try {
+    a.Open();
+    a.ExtractAll();
+    a.Close();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct PackRun {
+  bool ok = false;
+  std::vector<std::string> errors;
+};
+
+// Packs the folder with per-file errors recorded and passed over.
+inline PackRun PackContinuing(TArchiver& a, const std::filesystem::path& folder,
+                              const std::filesystem::path& archive) {
+  PackRun run;
+  a.SetFileName(archive);
+  a.SetErrorAction(eaContinue);
+  a.OnError = [&](TArchiverRoot*, const std::exception& e, const TFileEntry&, TErrorAction&) {
+    run.errors.push_back(e.what());
+  };
+  a.Open();
+  run.ok = a.AddDirectory(folder);
+  a.Close();
+  return run;
 }
 
 }  // namespace archivetest

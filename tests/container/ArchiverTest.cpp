@@ -239,17 +239,10 @@ TEST(Archiver, TooLittleSpaceFailsTheSaveWithoutASecondSegment) {
   WriteFile(t / "w" / "B.DB", noise);
   TTightArchiver a;
   a.free = 65536 + 2000;  // room for the header and the first file only
-  a.SetFileName(t / "a.vlq");
-  a.SetErrorAction(eaContinue);
-  std::vector<std::string> errors;
-  a.OnError = [&](TArchiverRoot*, const std::exception& e, const TFileEntry&, TErrorAction&) {
-    errors.push_back(e.what());
-  };
-  a.Open();
-  EXPECT_FALSE(a.AddDirectory(t / "w"));
-  a.Close();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].substr(0, 39), "There's not enough free space on drive ");
+  PackRun run = PackContinuing(a, t / "w", t / "a.vlq");
+  EXPECT_FALSE(run.ok);
+  ASSERT_EQ(run.errors.size(), 1u);
+  EXPECT_EQ(run.errors[0].substr(0, 39), "There's not enough free space on drive ");
   EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"A.DB"});
   EXPECT_FALSE(fs::exists(t / "a-002.mmm"));
 }
@@ -485,17 +478,10 @@ TEST(Archiver, NamesThatCannotBeStoredFailTheRunButNotTheOthers) {
     WriteFile(t / "w" / "GOOD.DB", "good");
     WriteFile(t / "w" / bad, "bad");
     TArchiver a;
-    a.SetFileName(t / "a.vlq");
-    a.SetErrorAction(eaContinue);
-    std::vector<std::string> errors;
-    a.OnError = [&](TArchiverRoot*, const std::exception& e, const TFileEntry&, TErrorAction&) {
-      errors.push_back(e.what());
-    };
-    a.Open();
-    EXPECT_FALSE(a.AddDirectory(t / "w"));
-    a.Close();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("can not be stored in an archive"), std::string::npos);
+    PackRun run = PackContinuing(a, t / "w", t / "a.vlq");
+    EXPECT_FALSE(run.ok);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_NE(run.errors[0].find("can not be stored in an archive"), std::string::npos);
     EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"GOOD.DB"});
   }
 }

@@ -32,22 +32,6 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
   return s;
 }
 
-// The text the extraction failed with, "" when it did not fail.
-std::string ExtractError(const fs::path& archive, const fs::path& dest) {
-  TArchiver a;
-  a.SetFileName(archive);
-  a.SetExtractPath(dest);
-  a.SetErrorAction(eaAbort);
-  try {
-    a.Open();
-    a.ExtractAll();
-    a.Close();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 }  // namespace
 
 TEST(ArchiveCheckValue, IsNotCrc32) {

@@ -27,18 +27,7 @@ std::set<std::string> AllBelow(const fs::path& root) {
 std::string ExtractInto(const fs::path& root, const std::string& archive) {
   fs::create_directories(root / "deep");
   WriteFile(root / "deep" / "a.vlq", archive);
-  TArchiver a;
-  a.SetFileName(root / "deep" / "a.vlq");
-  a.SetExtractPath(root / "deep" / "out");
-  a.SetErrorAction(eaAbort);
-  try {
-    a.Open();
-    a.ExtractAll();
-    a.Close();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
+  return ExtractError(root / "deep" / "a.vlq", root / "deep" / "out");
 }
 
 }  // namespace
