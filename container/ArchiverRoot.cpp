@@ -200,7 +200,15 @@ void TArchiverRoot::Close() {
     return;
   }
   // An archive opened on a missing file and never written is made now, empty.
-  if (pendingNew_) CreateArchiveFile();
+  if (pendingNew_) {
+    try {
+      CreateArchiveFile();
+    } catch (...) {
+      open_ = pendingNew_ = false;
+      ReleaseFile();
+      throw;
+    }
+  }
   if (OnBeforeClose) OnBeforeClose(this);
   open_ = false;
   try {

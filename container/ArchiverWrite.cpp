@@ -77,6 +77,7 @@ void TCustomArchiver::CreateArchiveFile() {
   std::error_code ec;
   const Path folder = fileName_.parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
+  CheckSpace(static_cast<std::int64_t>(header_.Size()));
   try {
     file_ = std::make_unique<TArchiveFile>(fileName_, TArchiveFile::Mode::Create);
   } catch (const std::exception&) {
@@ -84,7 +85,6 @@ void TCustomArchiver::CreateArchiveFile() {
   }
   pendingNew_ = false;
   changed_ = true;
-  CheckSpace(static_cast<std::int64_t>(header_.Size()));
   WriteHeader();
 }
 
@@ -124,7 +124,8 @@ void TCustomArchiver::CheckSpace(std::int64_t bytes) {
     }
   }
   // A second segment would be needed; the system's archives are always one file.
-  if (maxSegmentSize_ > 0 && file_->Position() + bytes > maxSegmentSize_)
+  const std::int64_t at = file_ ? file_->Position() : 0;
+  if (maxSegmentSize_ > 0 && at + bytes > maxSegmentSize_)
     throw EArchiver(messages_->SegmentsNotSupported);
 }
 

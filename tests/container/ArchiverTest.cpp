@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -484,4 +485,116 @@ TEST(Archiver, NamesThatCannotBeStoredFailTheRunButNotTheOthers) {
     EXPECT_NE(run.errors[0].find("can not be stored in an archive"), std::string::npos);
     EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"GOOD.DB"});
   }
+}
+
+TEST(Archiver, StoredNamesFollowPathStorage) {
+  TempDir t;
+  fs::create_directories(t / "Work" / "Sub");
+  WriteFile(t / "Work" / "Sub" / "PIC.BMP", "p");
+  struct Case {
+    TPathStorage storage;
+    bool includeStart;
+    std::string name;
+  };
+  for (const Case& c : {Case{psRelative, false, "Sub\\PIC.BMP"}, Case{psRelative, true, "Work\\Sub\\PIC.BMP"},
+                        Case{psNone, false, "PIC.BMP"}}) {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.SetPathStorage(c.storage);
+    if (c.includeStart) a.SetOptions(a.Options().With(oIncludeStartingDirectory));
+    ASSERT_TRUE(a.Reset() || (a.Open(), true));
+    ASSERT_TRUE(a.AddDirectory(t / "Work"));
+    a.Close();
+    EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{c.name});
+  }
+}
+
+TEST(Archiver, ExtractionChoices) {
+  TempDir t;
+  fs::create_directories(t / "w" / "Sub");
+  WriteFile(t / "w" / "A.DB", "new");
+  WriteFile(t / "w" / "Sub" / "PIC.BMP", "pic");
+  SetMTime(t / "w" / "A.DB", 1600000000);
+  {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.Open();
+    ASSERT_TRUE(a.AddDirectory(t / "w"));
+  }
+  struct Case {
+    const char* what;
+    std::function<void(TArchiver&)> setup;
+    std::map<std::string, std::string> expect;
+    std::time_t existingStamp = 1500000000;
+  };
+  const std::vector<Case> cases = {
+      {"flat", [](TArchiver& a) { a.SetOptions(a.Options().Without(oRestorePath)); },
+       {{"A.DB", "new"}, {"PIC.BMP", "pic"}}},
+      {"skip existing", [](TArchiver& a) { a.SetRestoreAction(raSkip); },
+       {{"A.DB", "old"}, {"Sub", "/"}, {"Sub/PIC.BMP", "pic"}}},
+      {"update older", [](TArchiver& a) { a.SetRestoreAction(raUpdate); },
+       {{"A.DB", "new"}, {"Sub", "/"}, {"Sub/PIC.BMP", "pic"}}},
+      {"update newer", [](TArchiver& a) { a.SetRestoreAction(raUpdate); },
+       {{"A.DB", "old"}, {"Sub", "/"}, {"Sub/PIC.BMP", "pic"}}, 1700000000},
+      {"existing only", [](TArchiver& a) { a.SetRestoreAction(raExistingOnly); }, {{"A.DB", "new"}}},
+      {"refused by handler",
+       [](TArchiver& a) {
+         a.SetRestoreAction(raOverwrite);
+         a.OnExtractFile = [](TArchiverRoot*, const TFileEntry& e, fs::path&, bool& accept) {
+           accept = e.Name != "A.DB";
+         };
+       },
+       {{"A.DB", "old"}, {"Sub", "/"}, {"Sub/PIC.BMP", "pic"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir out;
+    WriteFile(out / "A.DB", "old");
+    SetMTime(out / "A.DB", c.existingStamp);
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.SetExtractPath(out.Path());
+    c.setup(a);
+    a.Open();
+    a.ExtractAll();
+    a.Close();
+    EXPECT_EQ(Tree(out.Path()), c.expect);
+  }
+}
+
+TEST(Archiver, RefusedArchiveAndCommentAndFileList) {
+  TempDir t;
+  fs::create_directory(t / "w");
+  WriteFile(t / "w" / "A.DB", "a");
+  {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.SetComment("note");
+    EXPECT_EQ(a.Header().EndOfData, 277u);
+    ASSERT_TRUE(a.AddDirectory(t / "w"));
+    a.Close();
+  }
+  std::string shown;
+  TArchiver a;
+  a.SetFileName(t / "a.vlq");
+  a.SetOptions(a.Options().With(oMaintainFileDirectory));
+  a.OnShowComment = [&](TArchiverRoot*, const std::string& c) { shown = c; };
+  a.Open();
+  EXPECT_EQ(shown, "note");
+  ASSERT_EQ(a.FileList().size(), 1u);
+  EXPECT_EQ(a.FileList()[0].Name, "A.DB");
+  EXPECT_EQ(a.FileList()[0].EntryOffset, 277u);
+  a.Close();
+  a.OnAcceptArchive = [](TArchiverRoot*, const TArchiveHeader& h, bool& accept) { accept = h.Comment != "note"; };
+  EXPECT_THROW(
+      {
+        try {
+          a.Open();
+        } catch (const EArchiver& e) {
+          EXPECT_STREQ(e.what(), "This archive can not be used");
+          throw;
+        }
+      },
+      EArchiver);
+  EXPECT_FALSE(a.IsOpen());
 }
