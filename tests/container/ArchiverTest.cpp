@@ -598,3 +598,36 @@ TEST(Archiver, RefusedArchiveAndCommentAndFileList) {
       EArchiver);
   EXPECT_FALSE(a.IsOpen());
 }
+
+TEST(Archiver, SegmentLimitFailsInsteadOfSpanning) {
+  TempDir t;
+  fs::create_directory(t / "w");
+  std::string noise(400000, '\0');
+  unsigned x = 7;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  WriteFile(t / "w" / "BIG.DB", noise);
+  TArchiver a;
+  a.SetMaxSegmentSize(3 * 65536);
+  PackRun run = PackContinuing(a, t / "w", t / "DOC.VLQ");
+  EXPECT_FALSE(run.ok);
+  ASSERT_EQ(run.errors.size(), 1u);
+  EXPECT_EQ(run.errors[0], "Archives of several segments are not supported");
+  EXPECT_TRUE(StoredNames(t / "DOC.VLQ").empty());
+  EXPECT_EQ(fs::file_size(t / "DOC.VLQ"), 273u);
+  EXPECT_FALSE(fs::exists(t / "DOC-002.mmm"));
+}
+
+TEST(Archiver, ReadOnlyArchiveRefusesAdditions) {
+  TempDir t;
+  fs::create_directory(t / "w");
+  WriteFile(t / "w" / "A.DB", "a");
+  TArchiveHeader h = NewHeader();
+  h.Flags |= afReadOnly;
+  WriteFile(t / "ro.vlq", ArchiveBytes(h, {}));
+  TArchiver a;
+  a.SetFileName(t / "ro.vlq");
+  a.Open();
+  EXPECT_THROW(a.AddDirectory(t / "w"), EArchiver);
+  a.Close();
+  EXPECT_EQ(fs::file_size(t / "ro.vlq"), 273u);
+}
