@@ -12,6 +12,7 @@
 // damaged file and a file that is not one of our tables all raise ETableError.
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -300,14 +302,27 @@ class TTable {
   void CheckActive() const;
   void CheckClosed(const char* what) const;
   void CheckBrowseMode();
-  void SelectIndex();
+  static int ResolveIndex(const TTableFile& file, const std::string& name, const std::string& fields);
+  void IndexChanged();
   const TValue& BufferValue(int index) const;
   void SetBufferValue(int index, TValue v);
+  TValue StoredValue(std::size_t index) const;
   std::uint64_t BufferGeneration() const { return bufferGeneration_; }
+  std::string OrderBy(bool forward) const;
+  TRecord ReadRow(void* stmt) const;
+  std::vector<TRecord> Query(const std::string& where, const std::vector<TValue>& binds, bool forward,
+                             int limit) const;
+  std::vector<TRecord> Fetch(bool forward, bool fromCurrent, int limit) const;
+  bool ReadById(std::int64_t id, TRecord& out) const;
+  void Revalidate() const;
+  void DropStalePrefetch() const;
   void SetCurrent(TRecord rec);
   void ClearCurrent();
-  void Revalidate() const;
-  std::vector<TRecord> Fetch(bool forward, bool fromCurrent, int limit) const;
+  void MoveToEnd(bool first);
+  bool Step(bool forward);
+  void Reposition();
+  std::vector<TValue> KeyValues(const std::vector<TValue>& key, std::string& where, bool nearest) const;
+  bool GoFound(std::vector<TRecord> rows);
   void Notify(TDataEvent event);
   void SetState(TDataSetState state);
 
@@ -321,6 +336,7 @@ class TTable {
   TDataSetState state_ = TDataSetState::Inactive;
   int indexNo_ = -1;  // index in use, -1: insertion order
   std::vector<std::unique_ptr<TField>> fields_;
+  std::unordered_map<std::string, int> byName_;
   // The current record as last read (mutable: re-read when another cursor wrote).
   mutable TRecord current_;
   mutable std::uint64_t currentVersion_ = 0;
@@ -333,7 +349,7 @@ class TTable {
   bool eof_ = true;
   bool bof_ = true;
   // Records ahead of / behind the current one, valid while the file's version stands.
-  mutable std::vector<TRecord> ahead_, behind_;
+  mutable std::deque<TRecord> ahead_, behind_;
   mutable std::uint64_t prefetchVersion_ = 0;
 
   struct TObserverSlot {
@@ -359,6 +375,9 @@ class TTableTransaction {
   void Rollback();
 
  private:
+  friend class TTable;
+  TTableTransaction(TTable& table, std::shared_ptr<TTableFile> file);
+
   std::shared_ptr<TTableFile> file_;
   std::string savepoint_;
   bool done_ = false;
