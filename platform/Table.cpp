@@ -173,7 +173,7 @@ class TTableFile {
 
 namespace {
 
-// Resets a cached statement when the scope ends, so its bindings never outlive the buffers.
+// Resets a cached statement when the scope ends.
 class TStmt {
  public:
   TStmt(TTableFile& file, const std::string& sql) : file_(file), s_(file.Prepare(sql)) {}
@@ -203,7 +203,7 @@ class TStmt {
     else if (v.Bytes().empty())
       rc = sqlite3_bind_zeroblob(s_, pos, 0);
     else
-      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(), SQLITE_STATIC);
+      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) file_.Fail("Value cannot be bound");
   }
 
