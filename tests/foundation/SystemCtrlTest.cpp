@@ -13,16 +13,8 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string EnvBytes(TSystemCtrl& c) {
-  TMemoryStream m;
-  EXPECT_TRUE(c.WriteEnv(m));
-  return m.Data();
-}
-
-bool ReadEnvBytes(TSystemCtrl& c, const std::string& bytes) {
-  TMemoryStream m(bytes);
-  return c.ReadEnv(m);
-}
+std::string EnvBytes(TSystemCtrl& c) { return WrittenBytes(c, &TSystemCtrl::WriteEnv); }
+bool ReadEnvBytes(TSystemCtrl& c, const std::string& bytes) { return ReadFromBytes(c, &TSystemCtrl::ReadEnv, bytes); }
 
 void ExpectDefaults(const TSystemCtrl& c) {
   EXPECT_EQ(c.UseDataFolder(), 0);
