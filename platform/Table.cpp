@@ -156,6 +156,7 @@ class TTableFile {
   const std::vector<TFieldDef>& Fields() const { return fields_; }
   const std::vector<TIndexInfo>& Indexes() const { return indexes_; }
   const std::string& SelectList() const { return selectList_; }
+  const std::string& InsertSql() const { return insertSql_; }
   std::string Name() const { return path_.filename().string(); }
 
   std::uint64_t version = 1;  // raised by every change through any cursor
@@ -168,6 +169,7 @@ class TTableFile {
   std::vector<TIndexInfo> indexes_;
   std::unordered_map<std::string, int> byName_;
   std::string selectList_;
+  std::string insertSql_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -192,7 +194,8 @@ class TStmt {
       throw ETableError("Key violation in table " + file_.Name() + ": " + sqlite3_errmsg(file_.Db()));
     file_.Fail(what);
   }
-  void Bind(int pos, const TValue& v) {
+  // stable: the value outlives the statement's run, so its bytes need no copy.
+  void Bind(int pos, const TValue& v, bool stable = false) {
     int rc;
     if (v.IsNull())
       rc = sqlite3_bind_null(s_, pos);
@@ -203,7 +206,8 @@ class TStmt {
     else if (v.Bytes().empty())
       rc = sqlite3_bind_zeroblob(s_, pos, 0);
     else
-      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(),
+                             stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) file_.Fail("Value cannot be bound");
   }
 
@@ -211,6 +215,17 @@ class TStmt {
   TTableFile& file_;
   sqlite3_stmt* s_;
 };
+
+// A buffer value as it is stored: an empty string or blob and a blank are one. The buffer
+// outlives the statement's use of it.
+void BindStored(TStmt& st, int pos, const TFieldDef& f, const TValue& v) {
+  if (f.DataType == TFieldType::String && v.IsNull())
+    st.Bind(pos, TValue(std::string()));
+  else if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty())
+    st.Bind(pos, TValue());
+  else
+    st.Bind(pos, v, true);
+}
 
 std::mutex gRegistryMutex;
 std::map<std::string, std::weak_ptr<TTableFile>>& Registry() {
@@ -391,7 +406,14 @@ void TTableFile::LoadDefinition() {
     }
   }
   selectList_ = kRowId;
-  for (const TFieldDef& f : fields_) selectList_ += "," + QuoteId(f.Name);
+  insertSql_ = "INSERT INTO data(";
+  std::string values;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    selectList_ += "," + QuoteId(fields_[i].Name);
+    insertSql_ += (i ? "," : "") + QuoteId(fields_[i].Name);
+    values += i ? ",?" : "?";
+  }
+  insertSql_ += ") VALUES(" + values + ")";
 }
 
 std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
@@ -402,7 +424,8 @@ std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw ETableError("Table " + path.filename().string() + " not found");
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // One thread uses a connection (the registry has its own lock).
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
@@ -1155,7 +1178,8 @@ void TTable::Edit() {
 
 void TTable::Insert() {
   CheckBrowseMode();
-  beforeInsert_ = current_;
+  beforeInsert_ = std::move(current_);  // current_ is not read while inserting
+  current_ = TRecord();
   buffer_ = TRecord();
   buffer_.Values.assign(file_->Fields().size(), TValue());
   changed_.assign(buffer_.Values.size(), false);
@@ -1172,13 +1196,8 @@ void TTable::Post() {
     if (defs[i].Required && buffer_.Values[i].IsNull())
       throw ETableError("Field '" + defs[i].Name + "' must have a value (" + tableName_ + ")");
   if (state_ == TDataSetState::Insert) {
-    std::string sql = "INSERT INTO data(", vals;
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-      sql += (i ? "," : "") + QuoteId(defs[i].Name);
-      vals += i ? ",?" : "?";
-    }
-    TStmt st(*file_, sql + ") VALUES(" + vals + ")");
-    for (std::size_t i = 0; i < defs.size(); ++i) st.Bind(static_cast<int>(i) + 1, StoredValue(i));
+    TStmt st(*file_, file_->InsertSql());
+    for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
     st.Step("Record cannot be written");
     buffer_.Id = sqlite3_last_insert_rowid(file_->Db());
     ++file_->version;
@@ -1191,7 +1210,8 @@ void TTable::Post() {
         cols.push_back(i);
       }
     TStmt st(*file_, sql + " WHERE " + kRowId + "=?");
-    for (std::size_t k = 0; k < cols.size(); ++k) st.Bind(static_cast<int>(k) + 1, StoredValue(cols[k]));
+    for (std::size_t k = 0; k < cols.size(); ++k)
+      BindStored(st, static_cast<int>(k) + 1, defs[cols[k]], buffer_.Values[cols[k]]);
     st.Bind(static_cast<int>(cols.size()) + 1, TValue(buffer_.Id));
     st.Step("Record cannot be written");
     if (sqlite3_changes(file_->Db()) == 0) throw ETableError("The record was deleted from " + tableName_);
@@ -1206,15 +1226,6 @@ void TTable::Post() {
   eof_ = bof_ = false;
   SetState(TDataSetState::Browse);
   Notify(TDataEvent::DataSetChanged);
-}
-
-// The buffer value as it is stored: an empty string or blob and a blank are one.
-TValue TTable::StoredValue(std::size_t i) const {
-  const TValue& v = buffer_.Values[i];
-  const TFieldDef& f = file_->Fields()[i];
-  if (f.DataType == TFieldType::String) return v.IsNull() ? TValue(std::string()) : v;
-  if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty()) return TValue();
-  return v;
 }
 
 void TTable::Cancel() {

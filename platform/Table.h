@@ -306,7 +306,6 @@ class TTable {
   void IndexChanged();
   const TValue& BufferValue(int index) const;
   void SetBufferValue(int index, TValue v);
-  TValue StoredValue(std::size_t index) const;
   std::uint64_t BufferGeneration() const { return bufferGeneration_; }
   std::string OrderBy(bool forward) const;
   TRecord ReadRow(void* stmt) const;
