@@ -500,7 +500,7 @@ void TField::SetValue(const TValue& v) { table_.SetBufferValue(index_, ConvertFo
 TBlobStream::TBlobStream(TField& field, TBlobStreamMode mode) : field_(field), mode_(mode) {
   TTable& t = field.Table();
   t.CheckActive();
-  if (field.DataType() != TFieldType::Blob && field.DataType() != TFieldType::String)
+  if (field.DataType() != TFieldType::Blob)
     throw ETableError("Field " + field.FieldName() + " is not a blob field");
   if (mode == TBlobStreamMode::Read) {
     copy_ = field.AsString();

@@ -134,7 +134,7 @@ class TField {
 
 enum class TBlobStreamMode { Read, Write, ReadWrite };
 
-// A stream over a Blob (or String) field of the current record. Read works on a copy taken
+// A stream over a Blob field of the current record. Read works on a copy taken
 // when the stream is made. Write (starts empty) and ReadWrite (starts with the content) need
 // edit or insert state and write straight into the record buffer; they fail with EWriteError
 // once the cursor has left that record (post, cancel, navigation).
