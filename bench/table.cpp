@@ -1,5 +1,6 @@
 // A write pass of 1,000 level records with ten cell blobs each, in one transaction: through the
-// table layer, beside plain prepared sqlite3 inserts of the same rows into the same kind of file.
+// table layer, beside plain prepared sqlite3 inserts of the same rows into the same kind of file;
+// and the level-by-level read of those records beside a plain select.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -156,7 +157,80 @@ void PlainSqliteWritePass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// A filled table, kept for the read benchmarks.
+const fs::path& FilledTable() {
+  static const fs::path dir = [] {
+    fs::path d = FreshTable();
+    vela::TTable t(d, "MITDATA.DB");
+    t.Open();
+    vela::TTableTransaction tx(t);
+    for (const TRow& r : Rows()) {
+      t.Insert();
+      t.FieldByName("ID").SetAsInteger(r.Id);
+      t.FieldByName("PARENT").SetAsInteger(r.Parent);
+      t.FieldByName("LINE").SetAsInteger(r.Line);
+      t.FieldByName("IDLINK").SetAsInteger(-1);
+      t.FieldByName("UNDO").SetAsInteger(0);
+      t.FieldByName("ATTR").SetAsInteger(r.Attr);
+      for (int c = 0; c < kBlobs; ++c) t.FieldByName(std::to_string(c)).SetAsString(r.Cells[static_cast<std::size_t>(c)]);
+      t.Post();
+    }
+    tx.Commit();
+    return d;
+  }();
+  return dir;
+}
+
+// Loading every level as a level sheet does: key lookup of the owner, walk while PARENT holds.
+void LayerLevelWalk(benchmark::State& state) {
+  vela::TTable t(FilledTable(), "MITDATA.DB");
+  t.SetIndexName("I_PLINE");
+  t.Open();
+  vela::TField& parent = t.FieldByName("PARENT");
+  vela::TField& line = t.FieldByName("LINE");
+  vela::TField& cell = t.FieldByName("0");
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (int owner = 0; owner < kRows / 50; ++owner) {
+      if (!t.FindKey({owner})) continue;
+      for (; !t.Eof() && parent.AsInteger() == owner; t.Next()) {
+        bytes += static_cast<std::size_t>(line.AsInteger());
+        auto s = t.CreateBlobStream(cell, vela::TBlobStreamMode::Read);
+        bytes += static_cast<std::size_t>(s->Size());
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void PlainSqliteLevelWalk(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2((FilledTable() / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, R"(SELECT * FROM data WHERE "PARENT"=? ORDER BY "LINE")", -1, &st, nullptr), db);
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (int owner = 0; owner < kRows / 50; ++owner) {
+      sqlite3_bind_int(st, 1, owner);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        bytes += static_cast<std::size_t>(sqlite3_column_int(st, 3));
+        bytes += std::string(static_cast<const char*>(sqlite3_column_blob(st, 11)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(st, 11)))
+                     .size();
+      }
+      sqlite3_reset(st);
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 }  // namespace
 
+BENCHMARK(LayerLevelWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainSqliteLevelWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(LayerWritePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainSqliteWritePass)->Unit(benchmark::kMillisecond);

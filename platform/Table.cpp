@@ -23,7 +23,10 @@ namespace {
 // Marks a database file as one of our tables ("VKT3").
 constexpr int kApplicationId = 0x564B5433;
 constexpr int kSchemaVersion = 1;
-constexpr int kPrefetch = 16;
+// Records read ahead: a walk right after a key search starts small (a level ends soon),
+// a long walk reads more at a time.
+constexpr int kFirstBatch = 4;
+constexpr int kPrefetch = 32;
 constexpr const char* kRowId = "vela_rid";
 
 std::string Upper(std::string_view s) {
@@ -745,6 +748,8 @@ void TTable::Open() {
   Notify(TDataEvent::ActiveChanged);
 }
 
+bool TTable::CanModify() const { return Active() && sqlite3_db_readonly(file_->Db(), "main") == 0; }
+
 void TTable::Close() {
   if (!Active()) return;
   state_ = TDataSetState::Inactive;
@@ -837,8 +842,9 @@ TTable::TRecord TTable::ReadRow(void* stmt) const {
   TRecord r;
   r.Id = sqlite3_column_int64(s, 0);
   int n = static_cast<int>(file_->Fields().size());
-  r.Values.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) r.Values.push_back(ColumnValue(s, i + 1));
+  r.Values.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    if (sqlite3_column_type(s, i + 1) != SQLITE_NULL) r.Values[static_cast<std::size_t>(i)] = ColumnValue(s, i + 1);
   return r;
 }
 
@@ -952,6 +958,7 @@ void TTable::DropStalePrefetch() const {
 
 void TTable::MoveToEnd(bool first) {
   auto rows = Fetch(first, false, kPrefetch);
+  batch_ = kPrefetch;
   ahead_.clear();
   behind_.clear();
   prefetchVersion_ = file_->version;
@@ -985,7 +992,8 @@ bool TTable::Step(bool forward) {
   auto& front = forward ? ahead_ : behind_;
   auto& back = forward ? behind_ : ahead_;
   if (front.empty()) {
-    auto rows = Fetch(forward, true, kPrefetch);
+    auto rows = Fetch(forward, true, batch_);
+    batch_ = std::min(batch_ * 2, kPrefetch);
     for (auto& r : rows) front.push_back(std::move(r));
   }
   if (front.empty()) return false;
@@ -1096,6 +1104,7 @@ bool TTable::GoFound(std::vector<TRecord> rows) {
   if (rows.empty()) return false;
   ahead_.clear();
   behind_.clear();
+  batch_ = kFirstBatch;
   SetCurrent(std::move(rows[0]));
   eof_ = bof_ = false;
   Notify(TDataEvent::DataSetChanged);
