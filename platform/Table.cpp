@@ -573,6 +573,7 @@ TTable::TTable(fs::path databaseName, std::string tableName)
     : databaseName_(std::move(databaseName)), tableName_(std::move(tableName)) {}
 
 TTable::~TTable() {
+  observers_.clear();  // their owners may be gone already
   try {
     Close();
   } catch (...) {
