@@ -619,6 +619,36 @@ TEST_F(TableTest, TransactionCommitsTogetherAndRollsBackOnException) {
   EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
 }
 
+TEST_F(TableTest, PostsAreCommittedWhenTheyReturn) {
+  auto countOnDisk = [&] {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((dir / "T.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM data", -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+  };
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 1, 0, 1);
+  EXPECT_EQ(countOnDisk(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
+  {
+    TTableTransaction tx(t);
+    Add(t, 2, 0, 2);
+    Add(t, 3, 0, 3);
+    EXPECT_EQ(countOnDisk(), 1);
+    tx.Commit();
+  }
+  EXPECT_EQ(countOnDisk(), 3);
+  EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
+  EXPECT_TRUE(t.CanModify());
+  t.Close();
+  EXPECT_FALSE(t.CanModify());
+}
+
 TEST_F(TableTest, CreateReplacesAClosedTableButNotAnOpenOne) {
   TTable t(dir.Path(), "T.DB");
   t.Open();
