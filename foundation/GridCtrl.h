@@ -169,6 +169,7 @@ class TGridCtrl {
   TExtGrid* dropTarget_ = nullptr;
   bool recalculating_ = false;
   TAttribList pool_;
+  bool tableReadWhole_ = true;  // the last load walked the whole table
   TNameList fonts_{"FONT.VQV", {}};
   TNameList formats_{"FORMAT.VQV", {}};
   TPercentList rates_;

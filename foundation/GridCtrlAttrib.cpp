@@ -86,6 +86,7 @@ bool TGridCtrl::TableUsable() const {
 
 void TGridCtrl::LoadAttribTable(bool writeBack) {
   pool_.Clear();
+  tableReadWhole_ = true;
   if (TableUsable()) {
     TTable& t = *attribTable_;
     try {
@@ -99,9 +100,13 @@ void TGridCtrl::LoadAttribTable(bool writeBack) {
       for (t.First(); indexField && !t.Eof(); t.Next()) {
         std::optional<int> index;
         try {
+          // A row without INDEX names no slot; one beyond the bound is never loaded, so never
+          // reached by a new format either.
+          if (indexField->IsNull()) continue;
           index = indexField->AsInteger();
-          // Rows beyond the bound are never loaded, so never reached by a new format either.
           if (*index < 0 || *index >= TAttribList::kMaxSlots) continue;
+          // A second row for a slot: neither may be written over.
+          if (pool_.GetItem(*index) || pool_.IsReserved(*index)) throw vela::ETableError("duplicate INDEX");
           if (!complete) throw vela::ETableError("format table lacks a field");
           std::array<std::int32_t, afCount> values{};
           for (std::size_t f = 0; f < fields.size(); ++f) values[f] = fields[f]->AsInteger();
@@ -114,6 +119,7 @@ void TGridCtrl::LoadAttribTable(bool writeBack) {
     } catch (const std::exception&) {
       // The walk broke off: the rows read so far stay, and rows beyond them are protected when
       // a new format is stored (StoreNew looks for an existing row first).
+      tableReadWhole_ = false;
     }
   }
   if (pool_.GetCount() == 0) {
@@ -145,7 +151,8 @@ bool TGridCtrl::SaveAttribTable(int index) {
       const TAttribItem* item = pool_.GetItem(i);
       if (t.Locate("INDEX", {i})) {
         if (!item) {
-          t.Delete();
+          // After a read that broke off, a row at a hole may be one that was never read.
+          if (tableReadWhole_) t.Delete();
           continue;
         }
         t.Edit();

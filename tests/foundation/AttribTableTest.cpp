@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 using testsupport::TempDir;
@@ -217,4 +218,62 @@ TEST(AttribTable, ADocumentReloadsAsItWasLeft) {
   EXPECT_EQ(again.GetFormatText(index), "0.000");
   EXPECT_EQ(again.GetRateValue(again.FindRateId("r")), 1.5);
   EXPECT_EQ(again.Pool().GetCount(), d.grid.Pool().GetCount());
+}
+
+TEST(AttribTable, RowsWithoutASlotOfTheirOwnAreNotLoaded) {
+  // A table from elsewhere: INDEX optional and not unique.
+  Doc d(false);
+  d.table.AddFieldDef("INDEX", TFieldType::Integer);
+  for (const char* f : {"TEXTCOLOR", "BACKCOLOR", "BACKSTYLE", "STYLECOLOR", "FONTNAME", "FONTSIZE", "FONTSTYLE",
+                        "JUSTIFICATE", "FORMAT", "INDENT", "BITINFO", "LEFTTYPE", "TOPTYPE", "RIGHTTYPE", "BOTTOMTYPE",
+                        "LEFTCOLOR", "TOPCOLOR", "RIGHTCOLOR", "BOTTOMCOLOR", "EXT01SMALL", "EXT02SMALL", "EXT01LONG",
+                        "EXT02LONG"})
+    d.table.AddFieldDef(f, TFieldType::Integer);
+  d.table.CreateTable();
+  d.table.AddIndex("", "INDEX");
+  d.Open();
+  InsertRow(d.table, 0, 100);
+  d.table.Insert();  // no INDEX
+  d.table.FieldByName("BACKCOLOR").SetAsInteger(101);
+  d.table.Post();
+  InsertRow(d.table, 1, 102);
+  InsertRow(d.table, 1, 103);
+  d.grid.LoadAttribTable(true);
+  EXPECT_EQ(d.grid.GetBackground(0).Color, 100u);
+  EXPECT_TRUE(d.grid.Pool().IsReserved(1));
+  EXPECT_EQ(d.grid.AddAttrib(WithBack(104)), 2);
+}
+
+TEST(AttribTable, AReadThatBreaksOffKeepsWhatItReadAndWritesOverNoRow) {
+  Doc d;
+  d.Open();
+  {
+    vela::TTableTransaction transaction(d.table);
+    for (int i = 0; i < 3000; ++i) InsertRow(d.table, i, i);
+    transaction.Commit();
+  }
+  // Damage the back part of the file and bump SQLite's change counter (header offset 24) so
+  // that the open connection reads the pages again: the walk then fails part of the way.
+  const auto path = d.dir / "ATTRIB.DB";
+  const auto size = std::filesystem::file_size(path);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(27);
+    const char counter = static_cast<char>(f.get() + 1);
+    f.seekp(27);
+    f.put(counter);
+    f.seekp(static_cast<std::streamoff>(size * 6 / 10));
+    const std::string junk(size - size * 6 / 10, '\xAB');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  d.grid.OnWriteError = [](TGridCtrl&, const std::string&) {};
+  d.grid.LoadAttribTable(true);
+  const int read = d.grid.Pool().GetCount();
+  ASSERT_GT(read, 1);
+  ASSERT_LT(read, 3000);
+  for (int i = 0; i < read; ++i) ASSERT_EQ(d.grid.GetBackground(i).Color, static_cast<TColor>(i)) << i;
+  // A new format goes past every row it finds; the rows it cannot tell about stay untouched.
+  const int index = d.grid.AddAttrib(WithBack(0x424242));
+  EXPECT_GE(index, read);
+  for (int i = read; i < index; ++i) EXPECT_TRUE(d.grid.Pool().IsReserved(i)) << i;
 }
