@@ -261,7 +261,9 @@ std::string TFormulaHost::GetColumnLetters(int index) {
 }
 
 std::string TFormulaHost::CellReferenceText(int row, int col, int /*extra*/, int mark) {
-  if (RCGuideSwap()) return GetColumnLetters(row) + "0";
+  // A tab-sheet reference keeps its "!" in row-letter notation too, or it would read the
+  // own sheet once the text is compiled again.
+  if (RCGuideSwap()) return (mark == rmTab ? "!" : "") + GetColumnLetters(row) + "0";
   const int fixedRows = FixedRows();
   auto rowText = [&] { return row < fixedRows ? std::string("0") : std::to_string(row - fixedRows + 1); };
   // A second-value reference always names the own row; without its "!" it would read a
