@@ -193,7 +193,7 @@ class TStmt {
     int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
       throw ETableError("Key violation in table " + file_.Name() + ": " + sqlite3_errmsg(file_.Db()));
     file_.Fail(what);
   }
