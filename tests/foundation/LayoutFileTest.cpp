@@ -242,7 +242,9 @@ TEST(LayoutFile, VisiblePartsFollowHiddenColumnsAndRows) {
   EXPECT_FALSE(find(ltVisibleDetailColumn, 12, 2));
   EXPECT_TRUE(find(ltVisibleMerge, 1, 12));
   for (const auto& r : recs) {
-    if (r.Tag == ltVisibleMerge) EXPECT_EQ(r.Payload, U16s({1, 12, 4, 13}));
+    if (r.Tag == ltVisibleMerge) {
+      EXPECT_EQ(r.Payload, U16s({1, 12, 4, 13}));
+    }
   }
   // 1 + the rightmost visible column of a detail cell with text.
   EXPECT_EQ(l.UsedWidth(), 5);
