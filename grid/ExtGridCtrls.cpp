@@ -1,6 +1,8 @@
 // The grid's questions to its layout controller and sheet controller.
 #include "grid/ExtGrid.h"
 
+#include "foundation/SheetCtrl.h"
+
 int TExtGrid::LcLayoutId() const { return -1; }
 int TExtGrid::LcRowsPerRecord() const { return 1; }
 int TExtGrid::LcColCount() const { return 63; }
@@ -13,7 +15,8 @@ void TExtGrid::LcFindLayoutCell(int ALayCol, int AMinorRow, TGridCellInfo& AInfo
   AInfo = {ALayCol, AMinorRow, 0, {ALayCol, AMinorRow, ALayCol, AMinorRow}};
 }
 TGridRect TExtGrid::LcFieldCellRect(int ARealCol, int AMajorRow) const { return {ARealCol, AMajorRow, ARealCol, AMajorRow}; }
-int TExtGrid::ScColExtent(int) const { return 2000; }
-void TExtGrid::ScSetColExtent(int, int) {}
-int TExtGrid::ScRowHeight() const { return 600; }
-void TExtGrid::ScSetRowHeight(int) {}
+// Callers reach these only with a sheet controller attached.
+int TExtGrid::ScColExtent(int ACol) const { return fSheetCtrl->GetColExtent(ACol); }
+void TExtGrid::ScSetColExtent(int ACol, int AValue) { fSheetCtrl->SetColExtent(ACol, AValue); }
+int TExtGrid::ScRowHeight() const { return fSheetCtrl->DefaultRowHeight(); }
+void TExtGrid::ScSetRowHeight(int AValue) { fSheetCtrl->SetDefaultRowHeight(AValue); }

@@ -1,5 +1,7 @@
 #include "grid/ExtGrid.h"
 
+#include "foundation/SheetCtrl.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,6 +220,29 @@ TEST(ExtGridExtents, SheetExtentsWithoutSheetControllerUseTheDefaults) {
   g.StoreRowMmmHeight(5, 900, false);  // no sheet controller: nothing is stored
   EXPECT_EQ(g.GetRowMmmHeight(5), 600);
   EXPECT_EQ(g.GetColMmmWidth(1), 1000);  // fixed columns keep their own list
+}
+
+TEST(ExtGridExtents, SheetExtentsComeFromTheSheetController) {
+  TSheetCtrl sheet;
+  TExtGrid g;
+  g.SetSheetCtrl(&sheet);
+  g.SetSheetExtentsUsed(true);
+  sheet.SetColExtent(5, 1500);
+  sheet.SetDefaultRowHeight(700);
+  EXPECT_EQ(g.GetColMmmWidth(5), 1500);
+  EXPECT_EQ(g.GetRowMmmHeight(20), 700);
+  EXPECT_EQ(g.GetRowMmmHeight(1), 600);  // fixed records keep the grid's own list
+  g.SetColMmmWidth(6, 1700);
+  EXPECT_EQ(sheet.GetColExtent(6), 1700);
+  EXPECT_EQ(g.ColExtents().GetItem(6), nullptr);
+  g.SetColMmmWidth(6, 2000);  // the controller's default removes its entry
+  EXPECT_EQ(sheet.Widths().GetItem(6), nullptr);
+  g.SetRowMmmHeight(9, 800);  // one height for every record
+  EXPECT_EQ(sheet.DefaultRowHeight(), 800);
+  EXPECT_EQ(g.GetRowMmmHeight(30), 800);
+  g.SetSheetExtentsUsed(false);
+  EXPECT_EQ(g.GetColMmmWidth(5), 2000);
+  EXPECT_TRUE(g.OwnExtentsUsed());
 }
 
 TEST(ExtGridExtents, DefaultWidthEmptiesTheListAndReappliesTheFixedWidths) {
