@@ -39,18 +39,17 @@ TExtGrid::TExtGrid(QWidget* parent) : QAbstractScrollArea(parent) {
         case QAbstractSlider::SliderToMinimum: code = TScrollCode::Top; break;
         case QAbstractSlider::SliderToMaximum: code = TScrollCode::Bottom; break;
         case QAbstractSlider::SliderMove:
-          if (!bar->isSliderDown()) return;
-          code = TScrollCode::ThumbTrack;
+          if (bar->isSliderDown()) {
+            // The thumb follows the mouse; the grid scrolls now only with thumb tracking.
+            ScrollMessage(horz, TScrollCode::ThumbTrack, bar->sliderPosition());
+            return;
+          }
+          code = TScrollCode::ThumbPosition;  // a wheel turned over the bar
           break;
         default: return;
       }
-      const int keep = bar->value();
       ScrollMessage(horz, code, bar->sliderPosition());
-      // The bar moves only where the grid puts its thumb.
-      if (code != TScrollCode::ThumbTrack || fOptions.Contains(goThumbTracking) || (horz && fColCount == 1))
-        bar->setSliderPosition(bar->value());
-      else
-        bar->setValue(keep);
+      bar->setSliderPosition(bar->value());  // the bar shows where the grid put its thumb
     });
     connect(bar, &QAbstractSlider::sliderReleased, this,
             [this, horz, bar]() { ScrollMessage(horz, TScrollCode::ThumbPosition, bar->sliderPosition()); });

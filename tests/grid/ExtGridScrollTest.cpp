@@ -111,6 +111,22 @@ TEST_F(ScrollFixture, ThumbWithOnlyOneVisibleColumnToScrollOver) {
   EXPECT_EQ(g.horizontalScrollBar()->value(), 0);
 }
 
+TEST_F(ScrollFixture, TheScrollBarDrivesTheGrid) {
+  Size(3000, 510);
+  QScrollBar* bar = g.verticalScrollBar();
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(g.TopLeft().Y, 4);
+  EXPECT_EQ(bar->value(), vela::GridMulDiv(1, 127, 27));
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(g.TopLeft().Y, 30);
+  EXPECT_EQ(bar->value(), 127);
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(g.TopLeft().Y, 11);  // 11..30 fit with 30 last
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(g.TopLeft().Y, 3);
+  EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(ScrollFixture, ShrinkingTheWindowLowersTheTopLeft) {
   Size(3000, 510);
   g.ScrollTo(3, 30);
