@@ -433,7 +433,8 @@ void TExtGrid::SnapCurrentCell() {
 void TExtGrid::GotoDataCell(int ARealCol, int AMajorRow) {
   TGridRect r;
   DataCellRect(ARealCol, AMajorRow, r);
-  if (IsLayoutView() && (ColsPixelWidth(r.Left, r.Right) <= 0 || RowsPixelHeight(r.Top, r.Bottom) <= 0)) {
+  const bool shown = r.Left >= 0 && r.Top >= 0 && ColsPixelWidth(r.Left, r.Right) > 0 && RowsPixelHeight(r.Top, r.Bottom) > 0;
+  if (IsLayoutView() && !shown) {
     CloseEditor(true);
     SwitchLayoutView(false, true);
     DataCellRect(ARealCol, AMajorRow, r);
