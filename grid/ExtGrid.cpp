@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <vector>
 
 namespace vela {
 int GridMulDiv(int a, int b, int c) {
@@ -159,6 +161,20 @@ void TExtGrid::SetOutputResolution(int dpiX, int dpiY) {
 void TExtGrid::SetColCount(int value) { ChangeSize(value, fRowCount); }
 void TExtGrid::SetRowCount(int value) { ChangeSize(fColCount, value); }
 
+// What a list holds, so that a failed size change can give back the entries it cut.
+static std::vector<std::optional<std::int16_t>> SaveExtents(const TExtentsList& list) {
+  std::vector<std::optional<std::int16_t>> v(static_cast<std::size_t>(list.GetCount()));
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (const TExtentsItem* item = list.GetItem(i)) v[static_cast<std::size_t>(i)] = item->Value;
+  return v;
+}
+
+static void RestoreExtents(TExtentsList& list, const std::vector<std::optional<std::int16_t>>& v) {
+  list.Clear();
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i]) list.SetExtent(static_cast<int>(i), *v[i]);
+}
+
 void TExtGrid::ChangeSize(int ANewColCount, int ANewRowCount) {
   if (ANewColCount <= 0) ANewColCount = 1;
   if (ANewRowCount <= 0) ANewRowCount = 1;
@@ -168,10 +184,14 @@ void TExtGrid::ChangeSize(int ANewColCount, int ANewRowCount) {
   const int oldRows = fRowCount;
   TGridViewInfo old;
   CalcViewInfo(old);
+  const auto colExtents = SaveExtents(fColExtents);
+  const auto rowExtents = SaveExtents(fRowExtents);
   try {
     ApplySize(ANewColCount, ANewRowCount, &old);
     SizeChanged(oldCols, oldRows);
   } catch (...) {
+    RestoreExtents(fColExtents, colExtents);
+    RestoreExtents(fRowExtents, rowExtents);
     ApplySize(oldCols, oldRows, nullptr);
     RepaintGrid();
     SizeChanged(oldCols, oldRows);
@@ -255,20 +275,23 @@ void TExtGrid::SetOptions(TGridOptions value) {
 
 // ---- fixed cells and draw modes ----
 
+// A fixed cell's extent lives in the grid's own list; a changed value repaints.
+static bool PutFixedExtent(TExtentsList& list, int index, int value) {
+  if (index < 0) return false;
+  const TExtentsItem* item = list.GetItem(index);
+  if (item && item->Value == value) return false;
+  list.SetExtent(index, value);
+  return true;
+}
+
 void TExtGrid::SetFixedColWidth(int ACol, int AValue) {
-  if (ACol < 0) return;
-  const TExtentsItem* item = fColExtents.GetItem(ACol);
-  if (item && item->Value == AValue) return;
-  fColExtents.SetExtent(ACol, AValue);
+  if (!PutFixedExtent(fColExtents, ACol, AValue)) return;
   UpdateScrollRange();
   RepaintGrid();
 }
 
 void TExtGrid::SetFixedRowHeight(int ARecord, int AValue) {
-  if (ARecord < 0) return;
-  const TExtentsItem* item = fRowExtents.GetItem(ARecord);
-  if (item && item->Value == AValue) return;
-  fRowExtents.SetExtent(ARecord, AValue);
+  if (!PutFixedExtent(fRowExtents, ARecord, AValue)) return;
   UpdateScrollRange();
   RepaintGrid();
 }

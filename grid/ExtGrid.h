@@ -393,6 +393,9 @@ class TExtGrid : public QAbstractScrollArea {
   int LcBandRowExtent(int ABand) const;
   int LcRecordHeight() const;
   void LcSelectLayout(int AId);
+  int LcRecordOfRow(int AMinorRow, int* ABandRow) const;
+  int LcRecordToRow(int ARecord, bool ALast) const;
+  int LcRecordBandToRow(int ARecord, int ABandRow) const;
   void LcFindLayoutCell(int ALayCol, int AMinorRow, TGridCellInfo& AInfo) const;
   TGridRect LcFieldCellRect(int ARealCol, int AMajorRow) const;
   int ScColExtent(int ACol) const;

@@ -20,36 +20,29 @@ int TExtGrid::RowsPerRecord() const {
 int TExtGrid::RealColCount() const { return fLayoutCtrl ? LcPlainColCount() : fColCount; }
 int TExtGrid::LayoutId() const { return fLayoutCtrl ? LcLayoutId() : -1; }
 
+// In the layout view the controller splits grid rows; a negative row (none) stays as it is.
 int TExtGrid::RecordOfRow(int AMinorRow) const {
-  const int n = RowsPerRecord();
-  return n < 2 || AMinorRow < 0 ? AMinorRow : AMinorRow / n;
+  return RowsPerRecord() < 2 || AMinorRow < 0 ? AMinorRow : LcRecordOfRow(AMinorRow, nullptr);
 }
 
 void TExtGrid::SplitRow(int AMinorRow, int& ARecord, int& ABandRow) const {
-  const int n = RowsPerRecord();
-  if (n < 2 || AMinorRow < 0) {
-    ARecord = AMinorRow;
-    ABandRow = 0;
-  } else {
-    ARecord = AMinorRow / n;
-    ABandRow = AMinorRow % n;
-  }
+  ARecord = AMinorRow;
+  ABandRow = 0;
+  if (RowsPerRecord() >= 2 && AMinorRow >= 0) ARecord = LcRecordOfRow(AMinorRow, &ABandRow);
 }
 
 int TExtGrid::RecordToRow(int ARecord, bool ALast) const {
-  const int n = RowsPerRecord();
-  return n < 2 ? ARecord : ARecord * n + (ALast ? n - 1 : 0);
+  return RowsPerRecord() < 2 ? ARecord : LcRecordToRow(ARecord, ALast);
 }
 
 int TExtGrid::RecordBandToRow(int ARecord, int ABandRow) const {
-  const int n = RowsPerRecord();
-  if (n <= 1) return ARecord;
-  return ARecord * n + (ABandRow >= 1 && ABandRow <= n - 1 ? ABandRow : 0);
+  return RowsPerRecord() < 2 ? ARecord : LcRecordBandToRow(ARecord, ABandRow);
 }
 
 int TExtGrid::BandRowOf(int AMinorRow) const {
-  const int n = RowsPerRecord();
-  return n < 2 || AMinorRow < 0 ? 0 : AMinorRow % n;
+  int record = 0, band = 0;
+  SplitRow(AMinorRow, record, band);
+  return band;
 }
 
 // ---- resolution ----
@@ -194,22 +187,24 @@ void TExtGrid::RowExtentsChanged() { UpdateScrollRange(); }
 
 bool TExtGrid::OwnExtentsUsed() const { return LayoutChosen() ? fLayoutView : !fSheetExtentsUsed; }
 
-void TExtGrid::InsertColExtents(int AIndex, int ACount) {
-  if (IsLayoutView() || AIndex < 0 || AIndex >= fColCount || ACount == 0) return;
-  if (ACount > 0)
-    fColExtents.InsertBlank(AIndex, ACount, fColCount);
+// A positive count inserts empty entries before the index, a negative one deletes.
+static bool ShiftExtents(TExtentsList& list, int count, int index, int shift) {
+  if (index < 0 || index >= count || shift == 0) return false;
+  if (shift > 0)
+    list.InsertBlank(index, shift, count);
   else
-    fColExtents.DeleteRange(AIndex, -ACount);
+    list.DeleteRange(index, -shift);
+  return true;
+}
+
+void TExtGrid::InsertColExtents(int AIndex, int ACount) {
+  if (IsLayoutView() || !ShiftExtents(fColExtents, fColCount, AIndex, ACount)) return;
   UpdateScrollRange();
   RepaintGrid();
 }
 
 void TExtGrid::InsertRowExtents(int AIndex, int ACount) {
-  if (AIndex < 0 || AIndex >= fRowCount || ACount == 0) return;
-  if (ACount > 0)
-    fRowExtents.InsertBlank(AIndex, ACount, fRowCount);
-  else
-    fRowExtents.DeleteRange(AIndex, -ACount);
+  if (!ShiftExtents(fRowExtents, fRowCount, AIndex, ACount)) return;
   UpdateScrollRange();
   RepaintGrid();
 }

@@ -13,6 +13,13 @@ int TExtGrid::LcColExtent(int ACol) const { return fLayoutCtrl ? fLayoutCtrl->Ge
 int TExtGrid::LcBandRowExtent(int ABand) const { return fLayoutCtrl ? fLayoutCtrl->GetBandRowExtent(ABand) : 0; }
 int TExtGrid::LcRecordHeight() const { return fLayoutCtrl ? fLayoutCtrl->RecordHeight() : fDefaultMmmHeight; }
 
+// Only the layout view asks these, and it has a controller.
+int TExtGrid::LcRecordOfRow(int AMinorRow, int* ABandRow) const { return fLayoutCtrl->RecordOfRow(AMinorRow, ABandRow); }
+int TExtGrid::LcRecordToRow(int ARecord, bool ALast) const { return fLayoutCtrl->RecordToRow(ARecord, ALast); }
+int TExtGrid::LcRecordBandToRow(int ARecord, int ABandRow) const {
+  return fLayoutCtrl->RecordBandToRow(ARecord, ABandRow);
+}
+
 void TExtGrid::LcSelectLayout(int AId) {
   if (fLayoutCtrl) fLayoutCtrl->SelectLayout(AId);
 }

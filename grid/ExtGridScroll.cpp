@@ -297,20 +297,16 @@ void TExtGrid::MakeCellVisible(int ACol, int ARecord) {
     return;
   const int oldCol = fTopLeftCol;
   const int oldRecord = fTopLeftRecord;
-  if ((ACol >= feCol || dragging) && ACol >= 0 && ACol < fColCount) {
-    if (ACol < fTopLeftCol)
-      fTopLeftCol = ACol;
-    else if (ACol > info.Horz.LastFullVisibleCell)
-      fTopLeftCol = FirstFittingCell(info.Horz, ACol);
-    fTopLeftCol = std::max(fTopLeftCol, feCol);
-  }
-  if ((ARecord >= feRec || dragging) && ARecord >= 0 && ARecord < fRowCount) {
-    if (ARecord < fTopLeftRecord)
-      fTopLeftRecord = ARecord;
-    else if (ARecord > info.Vert.LastFullVisibleCell)
-      fTopLeftRecord = FirstFittingCell(info.Vert, ARecord);
-    fTopLeftRecord = std::max(fTopLeftRecord, feRec);
-  }
+  const auto bring = [&](int cell, int count, int frozenEnd, const TGridAxisInfo& ax, int& topLeft) {
+    if ((cell < frozenEnd && !dragging) || cell < 0 || cell >= count) return;
+    if (cell < topLeft)
+      topLeft = cell;
+    else if (cell > ax.LastFullVisibleCell)
+      topLeft = FirstFittingCell(ax, cell);
+    topLeft = std::max(topLeft, frozenEnd);
+  };
+  bring(ACol, fColCount, feCol, info.Horz, fTopLeftCol);
+  bring(ARecord, fRowCount, feRec, info.Vert, fTopLeftRecord);
   if (fTopLeftCol != oldCol || fTopLeftRecord != oldRecord) TopLeftMoved(oldCol, oldRecord);
 }
 
@@ -321,21 +317,18 @@ void TExtGrid::MakeRectVisible(const TGridRect& ARect) { MakeCellVisible(ARect.L
 void TExtGrid::FreezePanes(int ACol, int ARecord, bool AFreeze) {
   if (AFreeze) {
     if (fFrozenStartCol > 0 || fFrozenStartRecord > 0) return;
-    bool any = false;
-    if (ACol > fFixedCols && ACol < fColCount) {
-      fFrozenStartCol = fTopLeftCol;
-      fFrozenEndCol = fTopLeftCol = ACol;
-      any = true;
-    } else {
-      fFrozenStartCol = fFrozenEndCol = 0;
-    }
-    if (ARecord > fFixedRows && ARecord < fRowCount) {
-      fFrozenStartRecord = fTopLeftRecord;
-      fFrozenEndRecord = fTopLeftRecord = ARecord;
-      any = true;
-    } else {
-      fFrozenStartRecord = fFrozenEndRecord = 0;
-    }
+    const auto freeze = [](int cell, int fixed, int count, int& start, int& end, int& topLeft) {
+      if (cell > fixed && cell < count) {
+        start = topLeft;
+        end = topLeft = cell;
+        return true;
+      }
+      start = end = 0;
+      return false;
+    };
+    const bool cols = freeze(ACol, fFixedCols, fColCount, fFrozenStartCol, fFrozenEndCol, fTopLeftCol);
+    const bool records = freeze(ARecord, fFixedRows, fRowCount, fFrozenStartRecord, fFrozenEndRecord, fTopLeftRecord);
+    const bool any = cols || records;
     if (!any) return;
   } else {
     if (fFrozenStartCol <= 0 && fFrozenStartRecord <= 0) return;

@@ -1,4 +1,4 @@
-#include "grid/ExtGrid.h"
+#include "GridTestSupport.h"
 
 #include "foundation/SheetCtrl.h"
 
@@ -9,12 +9,7 @@ namespace {
 // A sized, unshown grid without border, so the client area is the widget.
 struct GridFixture : ::testing::Test {
   TExtGrid g;
-  void Size(int w, int h, TScrollStyle bars = TScrollStyle::ssBoth) {
-    g.SetBorderStyle(TBorderStyle::bsNone);
-    g.SetScrollBars(bars);
-    g.resize(w, h);
-    g.UpdateScrollRange();
-  }
+  void Size(int w, int h, TScrollStyle bars = TScrollStyle::ssBoth) { SizeGrid(g, w, h, bars); }
 };
 
 TEST(ExtGridProperties, NewGridHasItsInitialValues) {
@@ -476,6 +471,34 @@ TEST_F(GridFixture, CellBoxesInThePlainView) {
   const TCellSpan span = g.GetCellSpan(4, 9, true);
   EXPECT_EQ(span.Rect, (TGridRect{4, 9, 4, 9}));
   EXPECT_EQ(span.Width, 76);
+}
+
+}  // namespace
+
+namespace {
+
+struct FailingGrid : TExtGrid {
+  bool armed = false;
+  int calls = 0;
+  void SizeChanged(int, int) override {
+    ++calls;
+    if (armed) {
+      armed = false;
+      throw std::runtime_error("refused");
+    }
+  }
+};
+
+TEST(ExtGridProperties, AFailedSizeChangePutsTheOldCountsBack) {
+  FailingGrid g;
+  g.SetColMmmWidth(20, 1500);
+  g.armed = true;
+  EXPECT_THROW(g.SetColCount(10), std::runtime_error);
+  EXPECT_EQ(g.ColCount(), 30);
+  EXPECT_EQ(g.GetColMmmWidth(20), 1500);  // the entries the cut took come back
+  EXPECT_EQ(g.calls, 2);
+  g.SetColCount(12);
+  EXPECT_EQ(g.ColCount(), 12);
 }
 
 }  // namespace

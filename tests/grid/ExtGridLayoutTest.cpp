@@ -1,5 +1,5 @@
 // The layout view: one record drawn as several grid rows through a layout controller.
-#include "grid/ExtGrid.h"
+#include "GridTestSupport.h"
 
 #include "foundation/LayoutCtrl.h"
 #include "foundation/RecordStream.h"
@@ -84,9 +84,7 @@ struct LayoutFixture : ::testing::Test {
     };
     g.SetColCount(63);
     g.SetLayoutCtrl(&layout);
-    g.SetBorderStyle(TBorderStyle::bsNone);
-    g.SetScrollBars(TScrollStyle::ssNone);
-    g.resize(600, 400);
+    SizeGrid(g, 600, 400, TScrollStyle::ssNone);
     g.SelectLayout(7);
   }
 };

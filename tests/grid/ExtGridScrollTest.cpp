@@ -1,4 +1,4 @@
-#include "grid/ExtGrid.h"
+#include "GridTestSupport.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -9,11 +9,8 @@ namespace {
 struct ScrollFixture : ::testing::Test {
   TExtGrid g;
   void Size(int w, int h, TScrollStyle bars = TScrollStyle::ssVertical) {
-    g.SetBorderStyle(TBorderStyle::bsNone);
-    g.SetScrollBars(bars);
     g.SetRowSideDrawing(1);  // no bottom-edge side row: the height is all records
-    g.resize(w, h);
-    g.UpdateScrollRange();
+    SizeGrid(g, w, h, bars);
   }
   TGridViewInfo Info() const {
     TGridViewInfo info;
