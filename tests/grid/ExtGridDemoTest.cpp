@@ -32,7 +32,9 @@ class DebugGrid : public TExtGrid {
         if (c == 0 && r == 0) continue;
         TPixelRect px = GridRectToPixels({c, r, c, r}, false, info);
         if (px.IsEmpty()) continue;
-        if (c == 0) px.Right = px.Left + ColPixelWidth(0);  // a rectangle at column 0 spans the row
+        // A rectangle at column 0 or row 0 spans the whole row or column.
+        if (c == 0) px.Right = px.Left + ColPixelWidth(0);
+        if (r == 0) px.Bottom = px.Top + RowPixelHeight(0);
         const QRect q(px.Left, px.Top, px.Right - px.Left, px.Bottom - px.Top);
         const bool fixed = c < FixedCols() || r < FixedRows();
         const bool frozen = (c >= info.Horz.FrozenStart && c < info.Horz.FrozenEnd && info.Horz.FrozenStart > 0) ||
