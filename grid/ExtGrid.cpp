@@ -72,6 +72,16 @@ void TExtGrid::UpdateBarPolicies() {
 
 // ---- painting and window events ----
 
+bool TExtGrid::event(QEvent* event) {
+  // The window is complete once polished: a sheet's own fixed extents apply from then on.
+  if (event->type() == QEvent::Polish && !fPolished) {
+    fPolished = true;
+    ApplyFixedColWidths();
+    ApplyFixedRowHeights();
+  }
+  return QAbstractScrollArea::event(event);
+}
+
 void TExtGrid::paintEvent(QPaintEvent* event) {
   // The sheet paints the cells; the bare grid shows its background.
   QPainter p(viewport());

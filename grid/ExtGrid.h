@@ -379,6 +379,7 @@ class TExtGrid : public QAbstractScrollArea {
   int BlitCount() const { return fBlitCount; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -502,6 +503,7 @@ class TExtGrid : public QAbstractScrollArea {
 
  private:
   bool fInScrollRange = false;
+  bool fPolished = false;
   int fHorzRangeMax = 0;
   int fVertRangeMax = 0;
   int fRepaintCount = 0;

@@ -502,3 +502,20 @@ TEST(ExtGridProperties, AFailedSizeChangePutsTheOldCountsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TallTitleGrid : TExtGrid {
+  void ApplyFixedRowHeights() override { SetFixedRowHeight(1, 1200); }
+};
+
+TEST(ExtGridFixedCells, ASheetsOwnFixedHeightsApplyWhenTheWindowIsComplete) {
+  TallTitleGrid g;
+  EXPECT_EQ(g.GetRowMmmHeight(1), 600);
+  g.ensurePolished();
+  EXPECT_EQ(g.GetRowMmmHeight(1), 1200);
+  g.ResetView(false);
+  EXPECT_EQ(g.GetRowMmmHeight(1), 1200);
+}
+
+}  // namespace
