@@ -217,7 +217,9 @@ void TExtGrid::ScrollMessage(bool AHorz, TScrollCode ACode, int APos) {
   const TGridAxisInfo& ax = AHorz ? info.Horz : info.Vert;
   const TGridCoord maxTL = MaxTopLeft(scrollInfo);
   const int max = std::max(AHorz ? maxTL.X : maxTL.Y, ax.FrozenEnd);
-  const int fixed = ax.FixedCellCount;
+  // The first cell that can scroll: the fixed count, or the frozen end while panes are frozen
+  // (the thumb counts from there too, so its ends reach the ends of the scrolled cells).
+  const int fixed = ax.FrozenEnd;
   const int cur = AHorz ? fTopLeftCol : fTopLeftRecord;
   const auto step = [&](int c) {
     switch (ACode) {

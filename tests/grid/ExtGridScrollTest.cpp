@@ -185,6 +185,17 @@ TEST_F(ScrollFixture, FreezingAndReleasingPanes) {
   EXPECT_EQ(g.TopLeft().X, 6);
   g.ScrollMessage(true, TScrollCode::LineDown, 0);
   EXPECT_EQ(g.TopLeft().X, 7);
+  g.ScrollTo(12, 3);
+  g.ScrollMessage(true, TScrollCode::Top, 0);  // home is the frozen end
+  EXPECT_EQ(g.TopLeft().X, 6);
+  g.ScrollMessage(true, TScrollCode::ThumbPosition, 127);
+  const int max = g.MaxTopLeft(Info()).X;
+  EXPECT_EQ(g.TopLeft().X, max);
+  EXPECT_EQ(g.horizontalScrollBar()->value(), 127);
+  g.ScrollMessage(true, TScrollCode::ThumbPosition, 0);
+  EXPECT_EQ(g.TopLeft().X, 6);
+  EXPECT_EQ(g.horizontalScrollBar()->value(), 0);
+  g.ScrollTo(7, 3);
   g.FreezePanes(8, 8, true);  // already frozen
   EXPECT_EQ(g.FrozenPanes(), (TGridRect{4, 0, 6, 0}));
   g.FreezePanes(0, 0, false);
