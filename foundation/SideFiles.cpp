@@ -2,6 +2,19 @@
 
 #include "platform/Files.h"
 
+namespace {
+
+// vela::ReadWholeFile lets a stream error through for some unreadable entries (a folder).
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+  try {
+    return vela::ReadWholeFile(path);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -16,7 +29,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> ReadLineFile(const std::filesystem::path& path) {
-  auto data = vela::ReadWholeFile(path);
+  auto data = ReadBytes(path);
   if (!data) return std::nullopt;
   return SplitLines(*data);
 }
@@ -32,7 +45,7 @@ bool WriteLineFile(const std::filesystem::path& path, const std::vector<std::str
 }
 
 bool AppendLineToFile(const std::filesystem::path& path, std::string_view line, std::string* errorText) {
-  auto data = vela::ReadWholeFile(path);
+  auto data = ReadBytes(path);
   if (!data) {
     if (errorText) *errorText = "cannot read " + path.string();
     return false;
@@ -47,7 +60,7 @@ bool AppendLineToFile(const std::filesystem::path& path, std::string_view line, 
 bool LoadStreamFile(const std::filesystem::path& path, const std::function<void(vela::TStream&)>& read) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
-  vela::TMemoryStream stream(vela::ReadWholeFile(path).value_or(std::string()));
+  vela::TMemoryStream stream(ReadBytes(path).value_or(std::string()));
   read(stream);
   return true;
 }

@@ -1,0 +1,386 @@
+#pragma once
+// Tables of typed fields with indexes, each kept in one SQLite database file under the table's
+// own file name ("MITDATA.DB" in the work folder), reached through cursors (TTable) that
+// navigate in index order, find by key, locate, and edit through a record buffer.
+//
+// Every cursor on one file shares one connection of the process, so a record posted through
+// one cursor is seen by every other at once. A post outside a transaction is committed
+// before it returns; a write pass of many rows opens a TTableTransaction around itself so that
+// it costs one commit.
+//
+// Text is stored byte for byte (Shift-JIS as the system holds it). Errors of the layer, a
+// damaged file and a file that is not one of our tables all raise ETableError.
+#include <concepts>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/BinStream.h"
+
+namespace vela {
+
+class ETableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TFieldType { Integer, SmallInt, String, Float, Blob };
+
+// One field of a table definition. Size is the byte length of a String field (1..255) and
+// the in-record size of a Blob field (kept, not used); 0 for the others.
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::Integer;
+  int Size = 0;
+  bool Required = false;
+};
+
+// Index options; a primary index is unique.
+enum TIndexOption : unsigned { ixPrimary = 1, ixUnique = 2 };
+using TIndexOptions = unsigned;
+
+// Fields are named as a list separated by ';' ("PARENT;LINE").
+struct TIndexDef {
+  std::string Name;  // empty for the primary index and for unnamed secondaries
+  std::string Fields;
+  TIndexOptions Options = 0;
+};
+
+// A field or key value: NULL, an integer, a float, or bytes (String and Blob fields).
+class TValue {
+ public:
+  TValue() = default;
+  template <std::integral T>
+    requires(!std::same_as<T, bool>)
+  TValue(T v) : v_(static_cast<std::int64_t>(v)) {}
+  TValue(double v) : v_(v) {}
+  TValue(const char* s) : v_(std::string(s)) {}
+  TValue(std::string s) : v_(std::move(s)) {}
+  TValue(std::string_view s) : v_(std::string(s)) {}
+
+  bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
+  bool IsInt() const { return std::holds_alternative<std::int64_t>(v_); }
+  bool IsFloat() const { return std::holds_alternative<double>(v_); }
+  bool IsBytes() const { return std::holds_alternative<std::string>(v_); }
+  std::int64_t Int() const { return std::get<std::int64_t>(v_); }
+  double Float() const { return std::get<double>(v_); }
+  const std::string& Bytes() const { return std::get<std::string>(v_); }
+  std::string& Bytes() { return std::get<std::string>(v_); }
+  bool operator==(const TValue&) const = default;
+
+ private:
+  std::variant<std::monostate, std::int64_t, double, std::string> v_;
+};
+
+enum class TDataSetState { Inactive, Browse, Edit, Insert };
+
+// What an observer of a cursor is told.
+enum class TDataEvent {
+  ActiveChanged,   // opened or closed
+  StateChanged,    // browse / edit / insert changed
+  DataSetChanged,  // the current record moved, or records changed (post, cancel, delete ...)
+};
+
+class TTable;
+class TTableFile;  // the shared connection of one file (internal)
+
+// A field of an open cursor, reading and writing the cursor's record buffer. NULLs of optional
+// fields read as 0 or empty. Assignments need the cursor in edit or insert state.
+class TField {
+ public:
+  TField(TTable& table, int index, TFieldDef def) : table_(table), index_(index), def_(std::move(def)) {}
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  const std::string& FieldName() const { return def_.Name; }
+  TFieldType DataType() const { return def_.DataType; }
+  int Size() const { return def_.Size; }
+  bool Required() const { return def_.Required; }
+  int Index() const { return index_; }
+  TTable& Table() const { return table_; }
+
+  // An empty String or Blob counts as NULL.
+  bool IsNull() const;
+  TValue Value() const;
+  // Integer and SmallInt as they are, Float truncated toward zero (clamped), text parsed
+  // (0 when it is no number).
+  int AsInteger() const;
+  double AsFloat() const;
+  // String and Blob: the bytes; numbers: their decimal text.
+  std::string AsString() const;
+
+  // SmallInt refuses values outside -32768..32767; a String longer than Size is cut to Size
+  // bytes without splitting a double-byte character; text for a number field must be a number.
+  void SetValue(const TValue& v);
+  void SetAsInteger(int v) { SetValue(TValue(v)); }
+  void SetAsFloat(double v) { SetValue(TValue(v)); }
+  void SetAsString(std::string_view v) { SetValue(TValue(v)); }
+  void Clear() { SetValue(TValue()); }
+
+ private:
+  TTable& table_;
+  int index_;
+  TFieldDef def_;
+};
+
+enum class TBlobStreamMode { Read, Write, ReadWrite };
+
+// A stream over a Blob (or String) field of the current record. Read works on a copy taken
+// when the stream is made. Write (starts empty) and ReadWrite (starts with the content) need
+// edit or insert state and write straight into the record buffer; they fail with EWriteError
+// once the cursor has left that record (post, cancel, navigation).
+class TBlobStream : public TStream {
+ public:
+  TBlobStream(TField& field, TBlobStreamMode mode);
+  ~TBlobStream() override;
+
+  std::size_t ReadSome(void* buf, std::size_t n) override;
+  void WriteBytes(const void* buf, std::size_t n) override;
+  std::int64_t Position() const override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t Size() const override;
+  void Seek(std::int64_t pos) override;
+  // Cuts the blob at the current position.
+  void Truncate();
+
+ private:
+  const std::string& Data() const;
+  std::string& WritableData();
+
+  TField& field_;
+  TBlobStreamMode mode_;
+  std::string copy_;  // Read mode
+  std::uint64_t generation_ = 0;
+  std::size_t pos_ = 0;
+};
+
+// A position to come back to: the record, whatever its key has become meanwhile.
+struct TBookmark {
+  std::int64_t RecordId = 0;
+  bool Valid() const { return RecordId > 0; }
+};
+
+using TDataObserver = std::function<void(TTable& sender, TDataEvent event)>;
+
+// One cursor on a table file.
+class TTable {
+ public:
+  TTable();
+  TTable(std::filesystem::path databaseName, std::string tableName);
+  ~TTable();
+  TTable(const TTable&) = delete;
+  TTable& operator=(const TTable&) = delete;
+
+  // --- where the table is (set while closed) ---
+  // The folder ("database") and the file name of the table.
+  void SetDatabaseName(std::filesystem::path folder);
+  const std::filesystem::path& DatabaseName() const { return databaseName_; }
+  void SetTableName(std::string name);
+  const std::string& TableName() const { return tableName_; }
+  std::filesystem::path FilePath() const;
+  bool Exists() const;
+
+  // --- creating a table (closed cursor) ---
+  void ClearFieldDefs();
+  void AddFieldDef(std::string name, TFieldType type, int size = 0, bool required = false);
+  // The definition to create from while closed; the open table's fields while open.
+  const std::vector<TFieldDef>& FieldDefs() const;
+  // Creates the file from the field definitions, replacing a file of that name. Throws
+  // ETableError for a bad definition or when the file is open in this process.
+  void CreateTable();
+  // Adds an index to the (open or closed) table; rows already there are indexed. A unique
+  // index over rows with equal keys, or a second primary index, throws ETableError.
+  void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options = 0);
+  // The table's indexes in the order they were added (reads the file while closed).
+  std::vector<TIndexDef> IndexDefs() const;
+
+  // --- opening ---
+  // Throws ETableError when the file is missing, damaged or not one of our tables, or when
+  // the chosen index does not exist. The cursor starts on the first record.
+  void Open();
+  // Cancels a pending edit or insert.
+  void Close();
+  bool Active() const { return state_ != TDataSetState::Inactive; }
+  void SetActive(bool active) { active ? Open() : Close(); }
+  TDataSetState State() const { return state_; }
+
+  // --- index choice (open or closed; an open cursor keeps its record) ---
+  // By index name ("I_PLINE"); empty: the primary index.
+  void SetIndexName(std::string name);
+  const std::string& IndexName() const { return indexName_; }
+  // By the index's fields ("PARENT;LINE", case-insensitive); empty: the primary index.
+  void SetIndexFieldNames(std::string fields);
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+  // The fields of the index in use, in order (empty for a table without primary index,
+  // which runs in insertion order).
+  std::vector<std::string> IndexFields() const;
+
+  // --- navigation, in index order with equal keys in insertion order ---
+  // Moving from a record in edit or insert state posts it when it was modified and cancels
+  // it otherwise.
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  // Eof: after Last, a Next past the last record, or an empty table; Bof likewise.
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const;
+  std::int64_t RecordCount() const;
+  // Re-reads the current record (browse state).
+  void Refresh();
+
+  // The first record (in index order) whose leading index fields equal the values; fewer
+  // values than index fields make a partial key. False (and the cursor stays) when none.
+  bool FindKey(const std::vector<TValue>& key);
+  bool FindKey(std::initializer_list<TValue> key) { return FindKey(std::vector<TValue>(key)); }
+  // The first record whose leading index fields are at or above the values; Eof when none.
+  void FindNearest(const std::vector<TValue>& key);
+  // The first record (in index order) whose fields ("ID" or "PARENT;LINE") equal the
+  // values. False (and the cursor stays) when none.
+  bool Locate(const std::string& fields, const std::vector<TValue>& values);
+  bool Locate(const std::string& fields, std::initializer_list<TValue> values) {
+    return Locate(fields, std::vector<TValue>(values));
+  }
+
+  TBookmark GetBookmark() const;
+  // False (and the cursor stays) when the record no longer exists.
+  bool GotoBookmark(const TBookmark& bookmark);
+
+  // --- fields of the current record ---
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int index) const { return *fields_.at(static_cast<std::size_t>(index)); }
+  // Case-insensitive; FindField gives nullptr, FieldByName throws ETableError.
+  TField* FindField(std::string_view name) const;
+  TField& FieldByName(std::string_view name) const;
+  std::unique_ptr<TBlobStream> CreateBlobStream(TField& field, TBlobStreamMode mode) {
+    return std::make_unique<TBlobStream>(field, mode);
+  }
+
+  // --- editing ---
+  // Edit re-reads the current record and opens it; no current record throws ETableError.
+  void Edit();
+  // A new record with every field NULL. Append is the same (the index decides the place).
+  void Insert();
+  void Append() { Insert(); }
+  // Writes the record; a required field that is NULL or a key already taken in a unique index
+  // throws ETableError and leaves the record open. The cursor stays on the posted record.
+  void Post();
+  void Cancel();
+  // Deletes the current record; the cursor moves to the next one, else the prior one.
+  void Delete();
+  // Deletes every record.
+  void EmptyTable();
+  bool Modified() const { return modified_; }
+
+  // --- observers (what data sources and data links get) ---
+  int AddObserver(TDataObserver observer);
+  void RemoveObserver(int id);
+  // Nesting; while disabled no DataSetChanged or StateChanged is sent, and the last
+  // EnableControls sends one DataSetChanged when anything happened meanwhile.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ > 0; }
+
+ private:
+  friend class TField;
+  friend class TBlobStream;
+  friend class TTableTransaction;
+  struct TRecord {
+    std::int64_t Id = 0;  // 0: none
+    std::vector<TValue> Values;
+  };
+
+  void CheckActive() const;
+  void CheckClosed(const char* what) const;
+  void CheckBrowseMode();
+  static int ResolveIndex(const TTableFile& file, const std::string& name, const std::string& fields);
+  void IndexChanged();
+  const TValue& BufferValue(int index) const;
+  void SetBufferValue(int index, TValue v);
+  TValue StoredValue(std::size_t index) const;
+  std::uint64_t BufferGeneration() const { return bufferGeneration_; }
+  std::string OrderBy(bool forward) const;
+  TRecord ReadRow(void* stmt) const;
+  std::vector<TRecord> Query(const std::string& where, const std::vector<TValue>& binds, bool forward,
+                             int limit) const;
+  std::vector<TRecord> Fetch(bool forward, bool fromCurrent, int limit) const;
+  bool ReadById(std::int64_t id, TRecord& out) const;
+  void Revalidate() const;
+  void DropStalePrefetch() const;
+  void SetCurrent(TRecord rec);
+  void ClearCurrent();
+  void MoveToEnd(bool first);
+  bool Step(bool forward);
+  void Reposition();
+  std::vector<TValue> KeyValues(const std::vector<TValue>& key, std::string& where, bool nearest) const;
+  bool GoFound(std::vector<TRecord> rows);
+  void Notify(TDataEvent event);
+  void SetState(TDataSetState state);
+
+  std::filesystem::path databaseName_;
+  std::string tableName_;
+  std::vector<TFieldDef> fieldDefs_;
+  std::string indexName_;
+  std::string indexFieldNames_;
+
+  std::shared_ptr<TTableFile> file_;
+  TDataSetState state_ = TDataSetState::Inactive;
+  int indexNo_ = -1;  // index in use, -1: insertion order
+  std::vector<std::unique_ptr<TField>> fields_;
+  std::unordered_map<std::string, int> byName_;
+  // The current record as last read (mutable: re-read when another cursor wrote).
+  mutable TRecord current_;
+  mutable std::uint64_t currentVersion_ = 0;
+  // The record buffer of edit / insert state.
+  TRecord buffer_;
+  std::vector<bool> changed_;
+  bool modified_ = false;
+  std::uint64_t bufferGeneration_ = 1;
+  TRecord beforeInsert_;
+  bool eof_ = true;
+  bool bof_ = true;
+  // Records ahead of / behind the current one, valid while the file's version stands.
+  mutable std::deque<TRecord> ahead_, behind_;
+  mutable std::uint64_t prefetchVersion_ = 0;
+
+  struct TObserverSlot {
+    int Id;
+    TDataObserver Fn;
+  };
+  std::vector<TObserverSlot> observers_;
+  int nextObserverId_ = 1;
+  int disableCount_ = 0;
+  bool pendingChange_ = false;
+};
+
+// A transaction around a write pass on one table file: posts inside it are committed together
+// by Commit(); leaving the scope without Commit() (an exception) rolls them back. Nesting on
+// the same file is safe: an inner transaction is a savepoint of the outer one.
+class TTableTransaction {
+ public:
+  explicit TTableTransaction(TTable& table);
+  ~TTableTransaction();
+  TTableTransaction(const TTableTransaction&) = delete;
+  TTableTransaction& operator=(const TTableTransaction&) = delete;
+  void Commit();
+  void Rollback();
+
+ private:
+  friend class TTable;
+  TTableTransaction(TTable& table, std::shared_ptr<TTableFile> file);
+
+  std::shared_ptr<TTableFile> file_;
+  std::string savepoint_;
+  bool done_ = false;
+};
+
+}  // namespace vela

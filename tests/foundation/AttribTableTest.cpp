@@ -1,0 +1,199 @@
+// The cell-format pool on its table ATTRIB.DB.
+#include "data/LevelTables.h"
+#include "foundation/GridCtrl.h"
+#include "platform/Table.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using testsupport::TempDir;
+using vela::TFieldType;
+using vela::TTable;
+
+namespace {
+
+TAttribRecord WithBack(TColor c) {
+  TAttribRecord r = InitAttribRecord();
+  r.BackColor = c;
+  return r;
+}
+
+// INDEX -> BACKCOLOR of every row, read through a cursor of its own.
+std::map<int, int> Rows(const std::filesystem::path& folder) {
+  TTable t(folder, "ATTRIB.DB");
+  t.Open();
+  std::map<int, int> rows;
+  for (t.First(); !t.Eof(); t.Next()) rows[t.FieldByName("INDEX").AsInteger()] = t.FieldByName("BACKCOLOR").AsInteger();
+  return rows;
+}
+
+void InsertRow(TTable& t, int index, int back) {
+  t.Insert();
+  t.FieldByName("INDEX").SetAsInteger(index);
+  if (t.FindField("BACKCOLOR")) t.FieldByName("BACKCOLOR").SetAsInteger(back);
+  t.Post();
+}
+
+struct Doc {
+  TempDir dir;
+  TTable table;
+  TGridCtrl grid;
+  explicit Doc(bool create = true) {
+    if (create) {
+      EXPECT_TRUE(CreateAttribTable(dir.Path(), "ATTRIB.DB"));
+    }
+    table.SetDatabaseName(dir.Path());
+    table.SetTableName("ATTRIB.DB");
+    table.SetIndexFieldNames("INDEX");
+  }
+  void Open() {
+    table.Open();
+    grid.SetAttribTable(&table);
+  }
+};
+
+}  // namespace
+
+TEST(AttribTable, AnEmptyTableGetsTheDefaultStyle) {
+  Doc d;
+  d.Open();
+  d.grid.LoadAll(true);
+  EXPECT_EQ(d.grid.Pool().GetCount(), 1);
+  EXPECT_EQ(Rows(d.dir.Path()), (std::map<int, int>{{0, 0xFFFFFF}}));
+  // The row holds every field of the style and zeros in the spare fields.
+  TTable t(d.dir.Path(), "ATTRIB.DB");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("STYLECOLOR").AsInteger(), 0xC0C0C0);
+  EXPECT_EQ(t.FieldByName("FONTSIZE").AsInteger(), 10);
+  EXPECT_EQ(t.FieldByName("JUSTIFICATE").AsInteger(), 0x20);
+  EXPECT_EQ(t.FieldByName("EXT02LONG").AsInteger(), 0);
+  EXPECT_FALSE(t.FieldByName("EXT01SMALL").IsNull());
+
+  // Without write-back the table stays empty.
+  Doc e;
+  e.Open();
+  e.grid.LoadAttribTable(false);
+  EXPECT_EQ(e.grid.Pool().GetCount(), 1);
+  EXPECT_TRUE(Rows(e.dir.Path()).empty());
+}
+
+TEST(AttribTable, RowsLoadIntoTheirSlotsAndNewFormatsGoToTheTableAtOnce) {
+  Doc d;
+  d.Open();
+  InsertRow(d.table, 0, 0xFFFFFF);
+  InsertRow(d.table, 5, 0x0000FF);
+  d.grid.LoadAll(true);
+  EXPECT_EQ(d.grid.Pool().GetCount(), 6);
+  EXPECT_EQ(d.grid.GetAttrib(3), InitAttribRecord());
+  EXPECT_EQ(d.grid.GetBackground(5).Color, 0x0000FFu);
+
+  EXPECT_EQ(d.grid.AddAttrib(WithBack(0x00FF00)), 1);
+  EXPECT_EQ(Rows(d.dir.Path()), (std::map<int, int>{{0, 0xFFFFFF}, {1, 0x00FF00}, {5, 0x0000FF}}));
+  // A change that ends in a format already present costs no row.
+  int index = 0;
+  TAttribMask mask = InitAttribMask();
+  mask.BackColor = 1;
+  EXPECT_TRUE(d.grid.ChangeAttrib(index, WithBack(0x0000FF), mask));
+  EXPECT_EQ(index, 5);
+  EXPECT_EQ(Rows(d.dir.Path()).size(), 3u);
+
+  // A fresh load reads back every field as written.
+  TAttribRecord full = InitAttribRecord();
+  full.TextColor = 0x123456;
+  full.Indent = 40000;  // stored in a SmallInt field
+  full.FontIndex = 65535;
+  full.BitInfo = biAllFlags;
+  full.BottomLine = 138;
+  full.BottomColor = 0xFFFFFF;
+  const int fi = d.grid.AddAttrib(full);
+  TGridCtrl again;
+  again.SetAttribTable(&d.table);
+  again.LoadAttribTable(false);
+  EXPECT_EQ(again.GetAttrib(fi), full);
+}
+
+TEST(AttribTable, SaveAllWritesEverySlotAndDeletesRowsOfHoles) {
+  Doc d;
+  d.Open();
+  d.grid.LoadAll(true);
+  d.grid.AddAttrib(WithBack(1));
+  d.grid.AddAttrib(WithBack(2));
+  InsertRow(d.table, 40, 7);  // beyond the pool: left alone
+  d.grid.Pool().PutItem(1, nullptr);
+  d.grid.Pool().PutItem(2, WithBack(3));
+  ASSERT_TRUE(d.grid.SaveAttribTable(-1));
+  EXPECT_EQ(Rows(d.dir.Path()), (std::map<int, int>{{0, 0xFFFFFF}, {2, 3}, {40, 7}}));
+}
+
+TEST(AttribTable, IndexesOutOfBoundAreIgnoredAndNeverTouched) {
+  Doc d;
+  d.Open();
+  InsertRow(d.table, 0, 0xFFFFFF);
+  InsertRow(d.table, -3, 1);
+  InsertRow(d.table, TAttribList::kMaxSlots, 2);
+  InsertRow(d.table, 2000000000, 3);
+  d.grid.LoadAll(true);
+  EXPECT_EQ(d.grid.Pool().GetCount(), 1);
+  d.grid.AddAttrib(WithBack(4));
+  ASSERT_TRUE(d.grid.SaveAttribTable(-1));
+  EXPECT_EQ(Rows(d.dir.Path()),
+            (std::map<int, int>{{-3, 1}, {0, 0xFFFFFF}, {1, 4}, {TAttribList::kMaxSlots, 2}, {2000000000, 3}}));
+}
+
+TEST(AttribTable, RowsThatCannotBeReadAreNeverOverwritten) {
+  // A table whose rows cannot be read as formats (it lacks most fields).
+  Doc d(false);
+  d.table.AddFieldDef("INDEX", TFieldType::Integer, 0, true);
+  d.table.AddFieldDef("BACKCOLOR", TFieldType::Integer);
+  d.table.CreateTable();
+  d.table.AddIndex("", "INDEX", vela::ixPrimary | vela::ixUnique);
+  d.Open();
+  InsertRow(d.table, 0, 10);
+  InsertRow(d.table, 1, 11);
+  InsertRow(d.table, 3, 13);
+  std::vector<std::string> errors;
+  d.grid.OnWriteError = [&](TGridCtrl&, const std::string& message) { errors.push_back(message); };
+  d.grid.LoadAll(true);
+  for (int i : {0, 1, 3}) EXPECT_TRUE(d.grid.Pool().IsReserved(i)) << i;
+  EXPECT_TRUE(d.grid.Pool().IsHole(2));
+  EXPECT_EQ(d.grid.GetAttrib(0), InitAttribRecord());
+  // A new format takes the free slot; this table cannot hold it, which is reported, and it
+  // stays in memory.
+  EXPECT_EQ(d.grid.AddAttrib(WithBack(5)), 2);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(d.grid.GetBackground(2).Color, 5u);
+  EXPECT_FALSE(d.grid.SaveAttribTable(-1));
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(Rows(d.dir.Path()), (std::map<int, int>{{0, 10}, {1, 11}, {3, 13}}));
+}
+
+TEST(AttribTable, ANewFormatKeepsOffARowThePoolDoesNotKnow) {
+  Doc d;
+  d.Open();
+  InsertRow(d.table, 0, 0xFFFFFF);
+  InsertRow(d.table, 2, 2);
+  d.grid.LoadAll(true);
+  ASSERT_TRUE(d.grid.Pool().IsHole(1));
+  // A row appears at the hole behind the pool's back (as after a broken-off read).
+  TTable other(d.dir.Path(), "ATTRIB.DB");
+  other.Open();
+  InsertRow(other, 1, 77);
+  InsertRow(other, 3, 78);
+  EXPECT_EQ(d.grid.AddAttrib(WithBack(9)), 4);
+  EXPECT_TRUE(d.grid.Pool().IsReserved(1));
+  EXPECT_TRUE(d.grid.Pool().IsReserved(3));
+  ASSERT_TRUE(d.grid.SaveAttribTable(-1));
+  EXPECT_EQ(Rows(d.dir.Path()), (std::map<int, int>{{0, 0xFFFFFF}, {1, 77}, {2, 2}, {3, 78}, {4, 9}}));
+}
+
+TEST(AttribTable, AClosedTableLeavesThePoolInMemory) {
+  Doc d;
+  d.grid.SetAttribTable(&d.table);  // not open
+  d.grid.LoadAll(true);
+  EXPECT_EQ(d.grid.AddAttrib(WithBack(1)), 1);
+  EXPECT_TRUE(d.grid.SaveAttribTable(-1));
+  d.table.Open();
+  EXPECT_TRUE(Rows(d.dir.Path()).empty());
+}
