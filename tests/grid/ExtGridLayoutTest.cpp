@@ -5,7 +5,9 @@
 #include "foundation/RecordStream.h"
 #include "support/TestSupport.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 //   cell A: column 3, band rows 0..1, shows data column 3 (detail 0)
 //   cell B: columns 4..5, band row 0, shows data column 8 (detail 5)
 //   cell C: column 4, band rows 1..2, shows data column 5 (detail 2)
-std::string LayoutBytes(int id) {
+std::string LayoutBytes(int id, std::array<int, 3> bands = {200, 200, 300}) {
   TMemoryStream s;
   WriteFrameBegin(s);
   WriteRecord(s, 801, [&](TStream& t) { t.WriteI32(id); });
@@ -38,9 +40,7 @@ std::string LayoutBytes(int id) {
       t.WriteI32(h);
     });
   };
-  height(11, 200);
-  height(12, 200);
-  height(13, 300);
+  for (int b = 0; b < 3; ++b) height(11 + b, bands[static_cast<std::size_t>(b)]);
   const auto cell = [&](int left, int top, int right, int bottom, int detail) {
     const auto pos = [&](TStream& t) {
       t.WriteU16(static_cast<std::uint16_t>(top));
@@ -78,9 +78,11 @@ struct LayoutFixture : ::testing::Test {
   TExtGrid g;
   void SetUp() override {
     testsupport::WriteFile(dir / "LAYOUT7.VQM", LayoutBytes(7));
+    testsupport::WriteFile(dir / "LAYOUT8.VQM", LayoutBytes(8, {0, 0, 0}));
+    testsupport::WriteFile(dir / "LAYOUT9.VQM", LayoutBytes(9, {0, 500, 0}));
     layout.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
       revision = 1;
-      return id == 7 ? dir / "LAYOUT7.VQM" : std::filesystem::path();
+      return id >= 7 && id <= 9 ? dir / ("LAYOUT" + std::to_string(id) + ".VQM") : std::filesystem::path();
     };
     g.SetColCount(63);
     g.SetLayoutCtrl(&layout);
@@ -156,6 +158,22 @@ INSTANTIATE_TEST_SUITE_P(Heights, RecordDivision,
                          ::testing::Values(ShareCase{1000, {286, 286, 428}}, ShareCase{-1000, {-286, -286, -428}},
                                            ShareCase{700, {200, 200, 300}}, ShareCase{701, {200, 200, 301}},
                                            ShareCase{0, {0, 0, 0}}, ShareCase{1, {0, 0, 1}}));
+
+TEST_F(LayoutFixture, BandRowsWithoutHeight) {
+  g.SelectLayout(8);  // every band row 0: the record height is 0, nothing is divided by it
+  ASSERT_EQ(layout.LayoutId(), 8);
+  g.SetRowMmmHeight(5, 1000);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(g.GridRowMmmHeight(15 + b), 0);
+    EXPECT_EQ(g.GridRowPixelHeight(15 + b), 0);
+  }
+  g.SelectLayout(9);  // only the middle band row has a height: it takes the whole record
+  g.SetRowMmmHeight(5, 1000);
+  EXPECT_EQ(g.GridRowMmmHeight(15), 0);
+  EXPECT_EQ(g.GridRowMmmHeight(16), 1000);
+  EXPECT_EQ(g.GridRowMmmHeight(17), 0);
+  EXPECT_EQ(g.GridRowPixelHeight(16), 38);
+}
 
 TEST_F(LayoutFixture, PixelRowsShareTheRecordsPixels) {
   g.SetRowMmmHeight(5, 1000);  // 38 pixels; bands 8, 8, 11 of a 26-pixel record
