@@ -143,7 +143,7 @@ void TExtGrid::UpdateScrollRange() {
   fHorzRangeMax = hmax;
   fVertRangeMax = vmax;
   {
-    QSignalBlocker hb(horizontalScrollBar()), vb(verticalScrollBar());
+    // Not blocked: the scroll area shows and hides a bar on its range change.
     horizontalScrollBar()->setRange(0, hmax);
     horizontalScrollBar()->setPageStep(fColCount == 1 ? std::max(1, info.Horz.ClientExtent) : 16);
     horizontalScrollBar()->setSingleStep(1);

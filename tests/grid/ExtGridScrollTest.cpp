@@ -1,5 +1,6 @@
 #include "GridTestSupport.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -251,6 +252,27 @@ TEST_F(ScrollFixture, ZoomChangesTheScrollRange) {
   EXPECT_EQ(g.RowPixelHeight(10), 11);
   // Fixed rows 10 + 11, so 489 pixels hold 44 records: 6..49.
   EXPECT_EQ(g.MaxTopLeft(Info()).Y, 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExtGridShown, AShownGridSetsItsBarsFromItsWindow) {
+  TExtGrid g;
+  g.resize(600, 510);
+  g.show();
+  QApplication::processEvents();
+  EXPECT_EQ(g.verticalScrollBar()->maximum(), 127);
+  EXPECT_EQ(g.horizontalScrollBar()->maximum(), 127);
+  EXPECT_TRUE(g.verticalScrollBar()->isVisible());
+  EXPECT_EQ(g.ClientWidth(), g.viewport()->width());
+  EXPECT_EQ(g.ClientHeight(), g.viewport()->height());
+  g.resize(3000, 3000);
+  QApplication::processEvents();
+  EXPECT_EQ(g.verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(g.verticalScrollBar()->isVisible());
+  EXPECT_EQ(g.ClientWidth(), g.viewport()->width());
 }
 
 }  // namespace
