@@ -18,11 +18,14 @@ int ClampExtent(std::int32_t v) { return v <= 0 ? 0 : std::min<std::int32_t>(v, 
 
 }  // namespace
 
-int TGridLayoutList::FindPos(int col, int row) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (const auto* c = GetItem(i); c && c->Rect.Left == col && c->Rect.Top == row) return i;
+template <typename List>
+static int FindTopLeft(const List& list, int col, int row) {
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (const auto* c = list.GetItem(i); c && c->Rect.Left == col && c->Rect.Top == row) return i;
   return -1;
 }
+
+int TGridLayoutList::FindPos(int col, int row) const { return FindTopLeft(*this, col, row); }
 
 int TGridLayoutList::FindColumn(int column) const {
   for (int i = 0; i < GetCount(); ++i)
@@ -30,11 +33,7 @@ int TGridLayoutList::FindColumn(int column) const {
   return -1;
 }
 
-int TLayoutMemoryList::FindPos(int col, int row) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (const auto* c = GetItem(i); c && c->Rect.Left == col && c->Rect.Top == row) return i;
-  return -1;
-}
+int TLayoutMemoryList::FindPos(int col, int row) const { return FindTopLeft(*this, col, row); }
 
 TLayoutCtrl::TLayoutCtrl(int plainColCount) : plainColCount_(plainColCount), colCount_(plainColCount) {}
 

@@ -115,8 +115,10 @@ std::optional<TRect> TLayoutContents::VisiblePart(int row, int col) const {
 
 int TLayoutContents::UsedWidth() const {
   int right = -1;
-  for (const auto& [pos, cell] : Cells) {
-    const auto [row, col] = pos;
+  for (const auto& entry : Cells) {
+    const int row = entry.first.first;
+    const int col = entry.first.second;
+    const TLayoutCell& cell = entry.second;
     if (row < kDetailFirstRow || row > 10 + DetailCount || col < 1) continue;
     if (cell.DisplayText.empty()) continue;
     if (auto v = VisiblePart(row, col)) right = std::max(right, v->Right);
@@ -222,8 +224,10 @@ void WriteLayoutStream(TStream& s, TLayoutContents& l, const TLayoutFields* fiel
 
   bool pageColShown = false;
   bool sheetColShown = false;
-  for (const auto& [pos, cell] : l.Cells) {
-    const auto [row, col] = pos;
+  for (const auto& entry : l.Cells) {
+    const int row = entry.first.first;
+    const int col = entry.first.second;
+    const TLayoutCell& cell = entry.second;
     if (!RowShown(l, row) || col < 1 || cell.ValueKind == 0) continue;
     const auto visible = l.VisiblePart(row, col);
     PutPos32(s, ltCellStyle, row, col, cell.Style);
@@ -279,8 +283,10 @@ void WriteLayoutStream(TStream& s, TLayoutContents& l, const TLayoutFields* fiel
   PutTitle(s, ltRestatedTotalTitle, l.RestatedTotalTitle);
 
   if (fields) {
-    for (const auto& [pos, cell] : l.Cells) {
-      const auto [row, col] = pos;
+    for (const auto& entry : l.Cells) {
+      const int row = entry.first.first;
+      const int col = entry.first.second;
+      const TLayoutCell& cell = entry.second;
       if (row < kDetailFirstRow || row > 10 + l.DetailCount || col < 1) continue;
       const int dc = DetailColumnOfText(cell.Text, fields);
       if (dc < 0) continue;
