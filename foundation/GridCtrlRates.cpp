@@ -71,19 +71,13 @@ bool TGridCtrl::WriteRates(TStream& stream) {
 bool TGridCtrl::LoadRates() {
   const std::filesystem::path path = SideFilePath(kRateFile);
   if (path.empty()) return false;
-  bool whole = false;
-  return LoadStreamFile(path, [&](TStream& s) { whole = ReadRates(s); }) && whole;
+  return LoadStreamFile(path, [&](TStream& s) { return ReadRates(s); });
 }
 
 bool TGridCtrl::SaveRates(std::string* errorText) {
   const std::filesystem::path path = SideFilePath(kRateFile);
   if (path.empty()) return true;
-  return SaveStreamFile(
-      path,
-      [&](TStream& s) {
-        if (!WriteRates(s)) throw EWriteError("write error");
-      },
-      errorText);
+  return SaveCheckedStreamFile(path, [&](TStream& s) { return WriteRates(s); }, errorText);
 }
 
 int TGridCtrl::FindRateId(const std::string& name) const {

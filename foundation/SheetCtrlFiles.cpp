@@ -50,17 +50,6 @@ void WriteRect16(TStream& s, std::uint16_t tag, const TRect& r) {
   });
 }
 
-// Saves through the atomic replace; a writer that stopped at an error keeps the old file.
-bool SaveWith(const std::filesystem::path& path, bool (TSheetCtrl::*write)(TStream&), TSheetCtrl& ctrl,
-              std::string* errorText) {
-  return SaveStreamFile(
-      path,
-      [&](TStream& s) {
-        if (!(ctrl.*write)(s)) throw EWriteError("write error");
-      },
-      errorText);
-}
-
 }  // namespace
 
 void TSheetCtrl::ResetLinkState() {
@@ -276,19 +265,17 @@ bool TSheetCtrl::WriteExtents(TStream& stream) {
 }
 
 bool TSheetCtrl::LoadDefineFile(const std::filesystem::path& path) {
-  bool whole = false;
-  return LoadStreamFile(path, [&](TStream& s) { whole = ReadDefines(s); }) && whole;
+  return LoadStreamFile(path, [&](TStream& s) { return ReadDefines(s); });
 }
 
 bool TSheetCtrl::SaveDefineFile(const std::filesystem::path& path, std::string* errorText) {
-  return SaveWith(path, &TSheetCtrl::WriteDefines, *this, errorText);
+  return SaveCheckedStreamFile(path, [&](TStream& s) { return WriteDefines(s); }, errorText);
 }
 
 bool TSheetCtrl::LoadExtentFile(const std::filesystem::path& path) {
-  bool whole = false;
-  return LoadStreamFile(path, [&](TStream& s) { whole = ReadExtents(s); }) && whole;
+  return LoadStreamFile(path, [&](TStream& s) { return ReadExtents(s); });
 }
 
 bool TSheetCtrl::SaveExtentFile(const std::filesystem::path& path, std::string* errorText) {
-  return SaveWith(path, &TSheetCtrl::WriteExtents, *this, errorText);
+  return SaveCheckedStreamFile(path, [&](TStream& s) { return WriteExtents(s); }, errorText);
 }

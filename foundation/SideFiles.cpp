@@ -1,5 +1,6 @@
 #include "foundation/SideFiles.h"
 
+#include "foundation/RecordStream.h"
 #include "platform/Files.h"
 
 namespace {
@@ -57,10 +58,19 @@ bool AppendLineToFile(const std::filesystem::path& path, std::string_view line, 
   return vela::AtomicReplace(path, out, errorText);
 }
 
-bool LoadStreamFile(const std::filesystem::path& path, const std::function<void(vela::TStream&)>& read) {
+bool LoadStreamFile(const std::filesystem::path& path, const std::function<bool(vela::TStream&)>& read) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   vela::TMemoryStream stream(ReadBytes(path).value_or(std::string()));
-  read(stream);
-  return true;
+  return read(stream);
+}
+
+bool SaveCheckedStreamFile(const std::filesystem::path& path, const std::function<bool(vela::TStream&)>& write,
+                           std::string* errorText) {
+  return SaveStreamFile(
+      path,
+      [&](vela::TStream& s) {
+        if (!write(s)) throw vela::EWriteError("write error");
+      },
+      errorText);
 }

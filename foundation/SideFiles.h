@@ -26,7 +26,12 @@ bool WriteLineFile(const std::filesystem::path& path, const std::vector<std::str
 bool AppendLineToFile(const std::filesystem::path& path, std::string_view line,
                       std::string* errorText = nullptr);
 
-// Hands an existing file to `read` as a stream; false (and `read` not called) when there is no
-// such file. A file that exists but cannot be read is handed over empty, so the reader's rule
-// for a cut file applies.
-bool LoadStreamFile(const std::filesystem::path& path, const std::function<void(vela::TStream&)>& read);
+// Hands an existing file to `read` as a stream and gives its result; false (and `read` not
+// called) when there is no such file. A file that exists but cannot be read is handed over
+// empty, so the reader's rule for a cut file applies.
+bool LoadStreamFile(const std::filesystem::path& path, const std::function<bool(vela::TStream&)>& read);
+
+// Writes through the atomic replace; a writer that gives false (it stopped at a write error)
+// keeps the old file, and the result is false.
+bool SaveCheckedStreamFile(const std::filesystem::path& path, const std::function<bool(vela::TStream&)>& write,
+                           std::string* errorText = nullptr);

@@ -94,17 +94,11 @@ bool TSystemCtrl::WriteEnv(TStream& stream) {
 }
 
 bool TSystemCtrl::LoadEnvFile(const std::filesystem::path& path) {
-  bool whole = false;
-  return LoadStreamFile(path, [&](TStream& s) { whole = ReadEnv(s); }) && whole;
+  return LoadStreamFile(path, [&](TStream& s) { return ReadEnv(s); });
 }
 
 bool TSystemCtrl::SaveEnvFile(const std::filesystem::path& path, std::string* errorText) {
-  return SaveStreamFile(
-      path,
-      [&](TStream& s) {
-        if (!WriteEnv(s)) throw EWriteError("write error");
-      },
-      errorText);
+  return SaveCheckedStreamFile(path, [&](TStream& s) { return WriteEnv(s); }, errorText);
 }
 
 std::string TSystemCtrl::NameMasterFile(int kind) {

@@ -23,7 +23,10 @@ namespace {
 // Marks a database file as one of our tables ("VKT3").
 constexpr int kApplicationId = 0x564B5433;
 constexpr int kSchemaVersion = 1;
-constexpr int kPrefetch = 16;
+// Records read ahead: a walk right after a key search starts small (a level ends soon),
+// a long walk reads more at a time.
+constexpr int kFirstBatch = 4;
+constexpr int kPrefetch = 32;
 constexpr const char* kRowId = "vela_rid";
 
 std::string Upper(std::string_view s) {
@@ -156,6 +159,7 @@ class TTableFile {
   const std::vector<TFieldDef>& Fields() const { return fields_; }
   const std::vector<TIndexInfo>& Indexes() const { return indexes_; }
   const std::string& SelectList() const { return selectList_; }
+  const std::string& InsertSql() const { return insertSql_; }
   std::string Name() const { return path_.filename().string(); }
 
   std::uint64_t version = 1;  // raised by every change through any cursor
@@ -168,6 +172,7 @@ class TTableFile {
   std::vector<TIndexInfo> indexes_;
   std::unordered_map<std::string, int> byName_;
   std::string selectList_;
+  std::string insertSql_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -192,7 +197,8 @@ class TStmt {
       throw ETableError("Key violation in table " + file_.Name() + ": " + sqlite3_errmsg(file_.Db()));
     file_.Fail(what);
   }
-  void Bind(int pos, const TValue& v) {
+  // stable: the value outlives the statement's run, so its bytes need no copy.
+  void Bind(int pos, const TValue& v, bool stable = false) {
     int rc;
     if (v.IsNull())
       rc = sqlite3_bind_null(s_, pos);
@@ -203,7 +209,8 @@ class TStmt {
     else if (v.Bytes().empty())
       rc = sqlite3_bind_zeroblob(s_, pos, 0);
     else
-      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(),
+                             stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) file_.Fail("Value cannot be bound");
   }
 
@@ -211,6 +218,17 @@ class TStmt {
   TTableFile& file_;
   sqlite3_stmt* s_;
 };
+
+// A buffer value as it is stored: an empty string or blob and a blank are one. The buffer
+// outlives the statement's use of it.
+void BindStored(TStmt& st, int pos, const TFieldDef& f, const TValue& v) {
+  if (f.DataType == TFieldType::String && v.IsNull())
+    st.Bind(pos, TValue(std::string()));
+  else if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty())
+    st.Bind(pos, TValue());
+  else
+    st.Bind(pos, v, true);
+}
 
 std::mutex gRegistryMutex;
 std::map<std::string, std::weak_ptr<TTableFile>>& Registry() {
@@ -391,7 +409,14 @@ void TTableFile::LoadDefinition() {
     }
   }
   selectList_ = kRowId;
-  for (const TFieldDef& f : fields_) selectList_ += "," + QuoteId(f.Name);
+  insertSql_ = "INSERT INTO data(";
+  std::string values;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    selectList_ += "," + QuoteId(fields_[i].Name);
+    insertSql_ += (i ? "," : "") + QuoteId(fields_[i].Name);
+    values += i ? ",?" : "?";
+  }
+  insertSql_ += ") VALUES(" + values + ")";
 }
 
 std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
@@ -402,7 +427,8 @@ std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw ETableError("Table " + path.filename().string() + " not found");
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // One thread uses a connection (the registry has its own lock).
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
@@ -477,7 +503,7 @@ void TField::SetValue(const TValue& v) { table_.SetBufferValue(index_, ConvertFo
 TBlobStream::TBlobStream(TField& field, TBlobStreamMode mode) : field_(field), mode_(mode) {
   TTable& t = field.Table();
   t.CheckActive();
-  if (field.DataType() != TFieldType::Blob && field.DataType() != TFieldType::String)
+  if (field.DataType() != TFieldType::Blob)
     throw ETableError("Field " + field.FieldName() + " is not a blob field");
   if (mode == TBlobStreamMode::Read) {
     copy_ = field.AsString();
@@ -547,6 +573,7 @@ TTable::TTable(fs::path databaseName, std::string tableName)
     : databaseName_(std::move(databaseName)), tableName_(std::move(tableName)) {}
 
 TTable::~TTable() {
+  observers_.clear();  // their owners may be gone already
   try {
     Close();
   } catch (...) {
@@ -722,6 +749,8 @@ void TTable::Open() {
   Notify(TDataEvent::ActiveChanged);
 }
 
+bool TTable::CanModify() const { return Active() && sqlite3_db_readonly(file_->Db(), "main") == 0; }
+
 void TTable::Close() {
   if (!Active()) return;
   state_ = TDataSetState::Inactive;
@@ -814,8 +843,9 @@ TTable::TRecord TTable::ReadRow(void* stmt) const {
   TRecord r;
   r.Id = sqlite3_column_int64(s, 0);
   int n = static_cast<int>(file_->Fields().size());
-  r.Values.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) r.Values.push_back(ColumnValue(s, i + 1));
+  r.Values.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    if (sqlite3_column_type(s, i + 1) != SQLITE_NULL) r.Values[static_cast<std::size_t>(i)] = ColumnValue(s, i + 1);
   return r;
 }
 
@@ -929,6 +959,7 @@ void TTable::DropStalePrefetch() const {
 
 void TTable::MoveToEnd(bool first) {
   auto rows = Fetch(first, false, kPrefetch);
+  batch_ = kPrefetch;
   ahead_.clear();
   behind_.clear();
   prefetchVersion_ = file_->version;
@@ -962,7 +993,8 @@ bool TTable::Step(bool forward) {
   auto& front = forward ? ahead_ : behind_;
   auto& back = forward ? behind_ : ahead_;
   if (front.empty()) {
-    auto rows = Fetch(forward, true, kPrefetch);
+    auto rows = Fetch(forward, true, batch_);
+    batch_ = std::min(batch_ * 2, kPrefetch);
     for (auto& r : rows) front.push_back(std::move(r));
   }
   if (front.empty()) return false;
@@ -1073,6 +1105,7 @@ bool TTable::GoFound(std::vector<TRecord> rows) {
   if (rows.empty()) return false;
   ahead_.clear();
   behind_.clear();
+  batch_ = kFirstBatch;
   SetCurrent(std::move(rows[0]));
   eof_ = bof_ = false;
   Notify(TDataEvent::DataSetChanged);
@@ -1155,7 +1188,8 @@ void TTable::Edit() {
 
 void TTable::Insert() {
   CheckBrowseMode();
-  beforeInsert_ = current_;
+  beforeInsert_ = std::move(current_);  // current_ is not read while inserting
+  current_ = TRecord();
   buffer_ = TRecord();
   buffer_.Values.assign(file_->Fields().size(), TValue());
   changed_.assign(buffer_.Values.size(), false);
@@ -1172,13 +1206,8 @@ void TTable::Post() {
     if (defs[i].Required && buffer_.Values[i].IsNull())
       throw ETableError("Field '" + defs[i].Name + "' must have a value (" + tableName_ + ")");
   if (state_ == TDataSetState::Insert) {
-    std::string sql = "INSERT INTO data(", vals;
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-      sql += (i ? "," : "") + QuoteId(defs[i].Name);
-      vals += i ? ",?" : "?";
-    }
-    TStmt st(*file_, sql + ") VALUES(" + vals + ")");
-    for (std::size_t i = 0; i < defs.size(); ++i) st.Bind(static_cast<int>(i) + 1, StoredValue(i));
+    TStmt st(*file_, file_->InsertSql());
+    for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
     st.Step("Record cannot be written");
     buffer_.Id = sqlite3_last_insert_rowid(file_->Db());
     ++file_->version;
@@ -1191,7 +1220,8 @@ void TTable::Post() {
         cols.push_back(i);
       }
     TStmt st(*file_, sql + " WHERE " + kRowId + "=?");
-    for (std::size_t k = 0; k < cols.size(); ++k) st.Bind(static_cast<int>(k) + 1, StoredValue(cols[k]));
+    for (std::size_t k = 0; k < cols.size(); ++k)
+      BindStored(st, static_cast<int>(k) + 1, defs[cols[k]], buffer_.Values[cols[k]]);
     st.Bind(static_cast<int>(cols.size()) + 1, TValue(buffer_.Id));
     st.Step("Record cannot be written");
     if (sqlite3_changes(file_->Db()) == 0) throw ETableError("The record was deleted from " + tableName_);
@@ -1206,15 +1236,6 @@ void TTable::Post() {
   eof_ = bof_ = false;
   SetState(TDataSetState::Browse);
   Notify(TDataEvent::DataSetChanged);
-}
-
-// The buffer value as it is stored: an empty string or blob and a blank are one.
-TValue TTable::StoredValue(std::size_t i) const {
-  const TValue& v = buffer_.Values[i];
-  const TFieldDef& f = file_->Fields()[i];
-  if (f.DataType == TFieldType::String) return v.IsNull() ? TValue(std::string()) : v;
-  if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty()) return TValue();
-  return v;
 }
 
 void TTable::Cancel() {

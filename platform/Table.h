@@ -134,7 +134,7 @@ class TField {
 
 enum class TBlobStreamMode { Read, Write, ReadWrite };
 
-// A stream over a Blob (or String) field of the current record. Read works on a copy taken
+// A stream over a Blob field of the current record. Read works on a copy taken
 // when the stream is made. Write (starts empty) and ReadWrite (starts with the content) need
 // edit or insert state and write straight into the record buffer; they fail with EWriteError
 // once the cursor has left that record (post, cancel, navigation).
@@ -211,6 +211,8 @@ class TTable {
   bool Active() const { return state_ != TDataSetState::Inactive; }
   void SetActive(bool active) { active ? Open() : Close(); }
   TDataSetState State() const { return state_; }
+  // Open and writable (a read-only file opens for reading only).
+  bool CanModify() const;
 
   // --- index choice (open or closed; an open cursor keeps its record) ---
   // By index name ("I_PLINE"); empty: the primary index.
@@ -306,7 +308,6 @@ class TTable {
   void IndexChanged();
   const TValue& BufferValue(int index) const;
   void SetBufferValue(int index, TValue v);
-  TValue StoredValue(std::size_t index) const;
   std::uint64_t BufferGeneration() const { return bufferGeneration_; }
   std::string OrderBy(bool forward) const;
   TRecord ReadRow(void* stmt) const;
@@ -351,6 +352,7 @@ class TTable {
   // Records ahead of / behind the current one, valid while the file's version stands.
   mutable std::deque<TRecord> ahead_, behind_;
   mutable std::uint64_t prefetchVersion_ = 0;
+  int batch_ = 4;
 
   struct TObserverSlot {
     int Id;
@@ -362,7 +364,8 @@ class TTable {
   bool pendingChange_ = false;
 };
 
-// A transaction around a write pass on one table file: posts inside it are committed together
+// A transaction around a write pass on one table file: posts inside it (through any cursor on
+// the file) are committed together
 // by Commit(); leaving the scope without Commit() (an exception) rolls them back. Nesting on
 // the same file is safe: an inner transaction is a savepoint of the outer one.
 class TTableTransaction {

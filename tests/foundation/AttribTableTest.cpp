@@ -197,3 +197,24 @@ TEST(AttribTable, AClosedTableLeavesThePoolInMemory) {
   d.table.Open();
   EXPECT_TRUE(Rows(d.dir.Path()).empty());
 }
+
+TEST(AttribTable, ADocumentReloadsAsItWasLeft) {
+  Doc d;
+  d.Open();
+  ASSERT_TRUE(d.grid.LoadAll(true));
+  TAttribRecord r = InitAttribRecord();
+  r.FontIndex = static_cast<std::uint16_t>(d.grid.FontIndexOf("Arial", true));
+  r.FormatIndex = static_cast<std::uint16_t>(d.grid.FormatIndexOf("0.000", true));
+  const int index = d.grid.AddAttrib(r);
+  d.grid.Rates().AddRate(-1, "r", 1.5);
+  ASSERT_TRUE(d.grid.SaveRates());
+
+  TGridCtrl again;
+  again.SetAttribTable(&d.table);
+  ASSERT_TRUE(again.LoadAll(true));
+  EXPECT_TRUE(again.LoadRates());
+  EXPECT_EQ(again.GetFontName(index), "Arial");
+  EXPECT_EQ(again.GetFormatText(index), "0.000");
+  EXPECT_EQ(again.GetRateValue(again.FindRateId("r")), 1.5);
+  EXPECT_EQ(again.Pool().GetCount(), d.grid.Pool().GetCount());
+}

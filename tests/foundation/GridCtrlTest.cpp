@@ -24,16 +24,8 @@ struct Doc {
   std::filesystem::path operator/(const char* name) const { return dir / name; }
 };
 
-std::string RateBytes(TGridCtrl& g) {
-  TMemoryStream m;
-  EXPECT_TRUE(g.WriteRates(m));
-  return m.Data();
-}
-
-bool ReadRateBytes(TGridCtrl& g, const std::string& bytes) {
-  TMemoryStream m(bytes);
-  return g.ReadRates(m);
-}
+std::string RateBytes(TGridCtrl& g) { return WrittenBytes(g, &TGridCtrl::WriteRates); }
+bool ReadRateBytes(TGridCtrl& g, const std::string& bytes) { return ReadFromBytes(g, &TGridCtrl::ReadRates, bytes); }
 
 std::string RateRecord(std::int32_t id, double value, const std::string& name) {
   TMemoryStream m;

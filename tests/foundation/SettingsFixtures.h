@@ -2,6 +2,8 @@
 // Byte fixtures shared by the tests of the settings components.
 #include "foundation/RecordStream.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -45,6 +47,20 @@ inline const std::string& Begin() {
 inline const std::string& End() {
   static const std::string s = Rec(10, "");
   return s;
+}
+
+// What a component's writer gives (expected to succeed), and its reader's result on bytes.
+template <typename Ctrl>
+std::string WrittenBytes(Ctrl& c, bool (Ctrl::*write)(TStream&)) {
+  TMemoryStream m;
+  EXPECT_TRUE((c.*write)(m));
+  return m.Data();
+}
+
+template <typename Ctrl>
+bool ReadFromBytes(Ctrl& c, bool (Ctrl::*read)(TStream&), const std::string& bytes) {
+  TMemoryStream m(bytes);
+  return (c.*read)(m);
 }
 
 }  // namespace settingsfixtures

@@ -16,27 +16,10 @@ TDBDefRecord Def(const std::string& name, int kind = ckText) {
   return r;
 }
 
-std::string WriteDefs(TSheetCtrl& c) {
-  TMemoryStream m;
-  EXPECT_TRUE(c.WriteDefines(m));
-  return m.Data();
-}
-
-bool ReadDefs(TSheetCtrl& c, const std::string& bytes) {
-  TMemoryStream m(bytes);
-  return c.ReadDefines(m);
-}
-
-std::string WriteExts(TSheetCtrl& c) {
-  TMemoryStream m;
-  EXPECT_TRUE(c.WriteExtents(m));
-  return m.Data();
-}
-
-bool ReadExts(TSheetCtrl& c, const std::string& bytes) {
-  TMemoryStream m(bytes);
-  return c.ReadExtents(m);
-}
+std::string WriteDefs(TSheetCtrl& c) { return WrittenBytes(c, &TSheetCtrl::WriteDefines); }
+bool ReadDefs(TSheetCtrl& c, const std::string& bytes) { return ReadFromBytes(c, &TSheetCtrl::ReadDefines, bytes); }
+std::string WriteExts(TSheetCtrl& c) { return WrittenBytes(c, &TSheetCtrl::WriteExtents); }
+bool ReadExts(TSheetCtrl& c, const std::string& bytes) { return ReadFromBytes(c, &TSheetCtrl::ReadExtents, bytes); }
 
 }  // namespace
 

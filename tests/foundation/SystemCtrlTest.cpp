@@ -13,16 +13,8 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::string EnvBytes(TSystemCtrl& c) {
-  TMemoryStream m;
-  EXPECT_TRUE(c.WriteEnv(m));
-  return m.Data();
-}
-
-bool ReadEnvBytes(TSystemCtrl& c, const std::string& bytes) {
-  TMemoryStream m(bytes);
-  return c.ReadEnv(m);
-}
+std::string EnvBytes(TSystemCtrl& c) { return WrittenBytes(c, &TSystemCtrl::WriteEnv); }
+bool ReadEnvBytes(TSystemCtrl& c, const std::string& bytes) { return ReadFromBytes(c, &TSystemCtrl::ReadEnv, bytes); }
 
 void ExpectDefaults(const TSystemCtrl& c) {
   EXPECT_EQ(c.UseDataFolder(), 0);
@@ -186,6 +178,10 @@ TEST(SystemCtrl, SavingNameMasters) {
   ASSERT_TRUE(root.sys.SaveNameMaster(12, {"a", SJ("ｂ")}));
   EXPECT_EQ(ReadFile(root.Master("NAME02.TXT")), "a\r\n" + SJ("ｂ") + "\r\n");
   EXPECT_EQ(root.sys.CachedKind(), 255);
+  std::vector<std::string> back;
+  root.sys.LoadNameMaster(12, &back);
+  EXPECT_EQ(back, (std::vector<std::string>{"a", SJ("ｂ")}));
+  root.sys.ResetNameMaster();
   // An emptied list leaves an empty file, so the old names do not come back.
   ASSERT_TRUE(root.sys.SaveNameMaster(12, {}));
   EXPECT_EQ(ReadFile(root.Master("NAME02.TXT")), "");

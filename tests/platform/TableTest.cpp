@@ -327,6 +327,68 @@ TEST_F(TableTest, EditMovesTheCursorWithTheRecord) {
   EXPECT_EQ(t.RecordCount(), 4);
 }
 
+// The write walks of the level tree, the undo restore and the purge: edit or delete the current
+// record and go on.
+TEST_F(TableTest, WalksThatEditOrDeleteAsTheyGo) {
+  TTable t(dir.Path(), "T.DB");
+  t.SetIndexName("I_PLINE");
+  t.Open();
+  auto add = [&](int id, int parent, int line, int undo) {
+    Add(t, id, parent, line);
+    t.Edit();
+    t.FieldByName("COUNT").SetAsInteger(undo);  // COUNT stands in for UNDO here
+    t.Post();
+  };
+  for (int i = 1; i <= 40; ++i) add(i, i <= 30 ? 7 : 8, i, 0);
+  // Stamp a whole level while walking it in PARENT, LINE order.
+  ASSERT_TRUE(t.FindKey({7}));
+  int stamped = 0;
+  for (; !t.Eof() && t.FieldByName("PARENT").AsInteger() == 7; t.Next()) {
+    t.Edit();
+    t.FieldByName("COUNT").SetAsInteger(-3);
+    t.Post();
+    ++stamped;
+  }
+  EXPECT_EQ(stamped, 30);
+  // Move a level to another owner record by record: the key changes under the cursor.
+  ASSERT_TRUE(t.FindKey({8}));
+  int moved = 0;
+  while (t.FindKey({8})) {
+    t.Edit();
+    t.FieldByName("PARENT").SetAsInteger(9);
+    t.Post();
+    ++moved;
+  }
+  EXPECT_EQ(moved, 10);
+  // Restore a generation in its index order, looking up again after each post.
+  t.SetIndexFieldNames("COUNT");
+  int restored = 0;
+  while (t.FindKey({-3}) && restored < 10) {
+    t.Edit();
+    t.FieldByName("COUNT").SetAsInteger(0);
+    t.Post();
+    ++restored;
+  }
+  EXPECT_EQ(restored, 10);
+  // Purge: from the first record in that order, delete the marked ones but one, stop at 0.
+  t.First();
+  while (!t.Eof() && t.FieldByName("COUNT").AsInteger() != 0) {
+    if (t.FieldByName("ID").AsInteger() == 30)
+      t.Next();
+    else
+      t.Delete();
+  }
+  EXPECT_EQ(t.RecordCount(), 21);
+  EXPECT_TRUE(t.Locate("ID", {30}));
+  EXPECT_EQ(t.FieldByName("COUNT").AsInteger(), -3);
+  // Delete a whole level by walking it.
+  t.SetIndexName("I_PLINE");
+  ASSERT_TRUE(t.FindKey({9}));
+  while (!t.Eof() && t.FieldByName("PARENT").AsInteger() == 9) t.Delete();
+  EXPECT_EQ(t.RecordCount(), 11);
+  EXPECT_FALSE(t.FindKey({9}));
+}
+
 TEST_F(TableTest, DeleteMovesToTheNextRecordElseThePrior) {
   TTable t(dir.Path(), "T.DB");
   t.SetIndexName("I_PLINE");
@@ -555,6 +617,36 @@ TEST_F(TableTest, TransactionCommitsTogetherAndRollsBackOnException) {
   t.Open();
   EXPECT_EQ(Walk(t), std::vector<int>({1, 3}));
   EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
+}
+
+TEST_F(TableTest, PostsAreCommittedWhenTheyReturn) {
+  auto countOnDisk = [&] {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((dir / "T.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM data", -1, &st, nullptr);
+    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+  };
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 1, 0, 1);
+  EXPECT_EQ(countOnDisk(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
+  {
+    TTableTransaction tx(t);
+    Add(t, 2, 0, 2);
+    Add(t, 3, 0, 3);
+    EXPECT_EQ(countOnDisk(), 1);
+    tx.Commit();
+  }
+  EXPECT_EQ(countOnDisk(), 3);
+  EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
+  EXPECT_TRUE(t.CanModify());
+  t.Close();
+  EXPECT_FALSE(t.CanModify());
 }
 
 TEST_F(TableTest, CreateReplacesAClosedTableButNotAnOpenOne) {
