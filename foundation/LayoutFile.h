@@ -3,6 +3,7 @@
 // a header, a detail and a footer band. TLayoutContents is the plain model of what a layout
 // holds; the print-layout sheet fills it from its cells before writing and takes it over after
 // reading, so everything here works without a sheet.
+#include "foundation/LengthUnits.h"
 #include "foundation/RecordStream.h"
 #include "foundation/Rects.h"
 
@@ -65,7 +66,6 @@ constexpr std::size_t kLayoutTextLimit = 2047;
 constexpr int kDefaultLayoutColWidth = 2000;
 constexpr int kDefaultLayoutRowHeight = 600;
 constexpr int kSeparatorRowHeight = 270;
-constexpr int kDefaultMargin = 500;
 constexpr int kDefaultPaperSize = 9;
 // Largest extent the grid accepts.
 constexpr int kMaxExtent = 32766;

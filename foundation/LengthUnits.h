@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+// Page margins of a sheet or layout when none are set, in 0.01 mm.
+constexpr int kDefaultMargin = 500;
+
 int PixelToMmm(int pixels, int dpi);
 int MmmToPixel(int value, int dpi);
 long double PixelToMmmFloat(long double pixels, int dpi);

@@ -1,6 +1,7 @@
 #pragma once
 // Column definitions and extents of one area (document, reference or extended sheets), shared
 // by every level sheet of the area, with their side files MITDEFINE.VQV / MITEXTENT.VQV ...
+#include "foundation/LengthUnits.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Rects.h"
 #include "platform/BinStream.h"
@@ -39,7 +40,6 @@ constexpr int kFixedCols = 3;
 constexpr int kLevelCount = 10;
 constexpr int kDefaultColWidth = 2000;
 constexpr int kDefaultRowHeight = 600;
-constexpr int kDefaultMargin = 500;
 
 struct TDBDefRecord {
   std::string Name;     // column title, Shift-JIS
