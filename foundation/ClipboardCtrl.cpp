@@ -60,18 +60,17 @@ const QMimeData* CurrentContent() {
   return ProcessContent().get();
 }
 
-// A line end of another program (a lone LF) as CR LF.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
 }  // namespace
+
+std::optional<std::string> ClipboardTextToSjis(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) text += '\r';
+    text += utf8[i];
+  }
+  return Utf8ToSjisChecked(text);
+}
 
 std::uint32_t RegisterClipboardFormat(std::string_view name) {
   if (name.empty()) return 0;
@@ -105,7 +104,7 @@ std::optional<std::string> GetClipboardData(std::uint32_t format) {
   if (!content) return std::nullopt;
   if (format == cfText) {
     if (!content->hasText()) return std::nullopt;
-    return Utf8ToSjisChecked(WithCrLf(content->text().toStdString()));
+    return ClipboardTextToSjis(content->text().toStdString());
   }
   std::string mime = ClipboardFormatMimeType(format);
   if (mime.empty()) return std::nullopt;

@@ -29,11 +29,14 @@ std::uint32_t RegisterClipboardFormat(std::string_view name);
 // "Vela Private Object"), "text/plain" for cfText, "" for an unknown id.
 std::string ClipboardFormatMimeType(std::uint32_t format);
 
+// Platform clipboard text (UTF-8) as the system holds text: Shift-JIS, a lone LF of another
+// program as CR LF; nullopt when code page 932 cannot hold it.
+std::optional<std::string> ClipboardTextToSjis(std::string_view utf8);
+
 // Whether the clipboard holds data of the format (for cfText: any text).
 bool IsClipboardFormatAvailable(std::uint32_t format);
-// The data of the format; nullopt when absent. Text comes as Shift-JIS without terminator,
-// lines ending in CR LF (a lone LF of another program counts as a line end); text that code
-// page 932 cannot hold is refused (nullopt), never changed.
+// The data of the format; nullopt when absent. Text comes through ClipboardTextToSjis,
+// without terminator; text that code page 932 cannot hold is refused, never changed.
 std::optional<std::string> GetClipboardData(std::uint32_t format);
 
 // The clipboard opened for one content: the formats put in go to the clipboard together when
