@@ -71,7 +71,6 @@ class TLinkPtr final : public TLinkPtrBase {
 
  public:
   TLinkPtr() = default;
-  explicit TLinkPtr(T* p) { Set(p); }
   ~TLinkPtr() = default;
 
   T* Get() const { return ptr_; }
@@ -85,7 +84,6 @@ class TLinkPtr final : public TLinkPtrBase {
   }
   T* operator->() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }
-  bool operator==(const T* p) const { return ptr_ == p; }
 
  private:
   void Dropped() override { ptr_ = nullptr; }
