@@ -1,0 +1,143 @@
+#include "foundation/UndoRedoCtrl.h"
+
+#include "foundation/RecordStream.h"
+#include "platform/Files.h"
+
+void TUndoRedoObject::ForgetControl(TUndoSheetLink* control) {
+  if (!control || sheet_.Get() == control) sheet_ = nullptr;
+  if (!control || control_.Get() == control) control_ = nullptr;
+}
+
+TUndoRedoCtrl::TUndoRedoCtrl() {
+  // A step whose sheet is destroyed can never be undone; the shared object's own links
+  // go null by themselves.
+  sheet_.OnTargetGone = [this] {
+    ResetStep();
+    ResetParked();
+  };
+}
+
+TUndoRedoCtrl::~TUndoRedoCtrl() = default;
+
+void TUndoRedoCtrl::ResetCellFields() {
+  editCol_ = -1;
+  editRow_ = -1;
+  editKind_ = 0;
+  editText_.clear();
+}
+
+void TUndoRedoCtrl::ResetStep() {
+  sheet_ = nullptr;
+  step_ = TStepState{};
+  undoStream_.reset();
+  streamFile_.clear();
+  ResetCellFields();
+}
+
+void TUndoRedoCtrl::ResetParked() {
+  parked_ = TStepState{};
+  parkedControl_ = nullptr;
+}
+
+void TUndoRedoCtrl::Clear(TUndoSheetLink* control) {
+  ResetStep();
+  // A parked step never outlives the step that parked it.
+  ResetParked();
+  if (undoRedoObject_) undoRedoObject_->ForgetControl(control);
+}
+
+void TUndoRedoCtrl::TakeSheetState(TUndoSheetLink* sheet) {
+  sheet_ = sheet;
+  if (undoRedoObject_) undoRedoObject_->SetSheet(sheet);
+  step_.SheetKey = sheet->GetSheetKey();
+  step_.GridMode = static_cast<std::uint8_t>(sheet->GridDrawMode());
+  step_.BaseType = static_cast<std::uint8_t>(sheet->DataBaseType());
+}
+
+void TUndoRedoCtrl::BeginCellEdit(TUndoSheetLink* sheet) {
+  ResetParked();
+  // Without an edit cell there is nothing to put back.
+  TPoint cell = sheet && sheet->EditorMode() ? sheet->GetEditCell() : TPoint{-1, -1};
+  if (cell.x < 0 || cell.y < 0) {
+    Clear(nullptr);
+    return;
+  }
+  TStepState park;
+  TUndoSheetLink* parkControl = nullptr;
+  if (sheet == sheet_.Get() && !undoStream_ && step_.Kind >= ukRange && step_.Kind <= ukStructureLast) {
+    park = step_;
+    if (undoRedoObject_ && undoRedoObject_->Sheet() == sheet) parkControl = undoRedoObject_->Control();
+  }
+  Clear(nullptr);
+  parked_ = park;
+  parkedControl_ = parkControl;
+
+  TakeSheetState(sheet);
+  step_.Kind = ukCellEdit;
+  editCol_ = cell.x;
+  editRow_ = cell.y;
+  step_.RecordId = sheet->GetRowId(cell.y);
+  editKind_ = sheet->GetCellKind(cell.y, cell.x);
+  editText_ = sheet->GetCellInputText(cell.y, cell.x);
+}
+
+void TUndoRedoCtrl::CancelCellEdit(TUndoSheetLink* sheet) {
+  if (!sheet || sheet != sheet_.Get() || parked_.Kind == ukNone) {
+    Clear(nullptr);
+    return;
+  }
+  step_ = parked_;
+  ResetCellFields();
+  if (undoRedoObject_) {
+    undoRedoObject_->SetSheet(sheet);
+    undoRedoObject_->SetControl(parkedControl_.Get());
+  }
+  ResetParked();
+}
+
+void TUndoRedoCtrl::BeginRangeStep(TUndoSheetLink* sheet, int kind, const TRect& rect) {
+  Clear(nullptr);
+  if (!sheet || kind < ukRange || kind > ukStructureLast || undoFileName_.empty()) return;
+  TakeSheetState(sheet);
+  step_.Kind = static_cast<std::uint8_t>(kind);
+  step_.StepRect = rect;
+
+  // The old step's file goes at once, so the file never holds another step than this one,
+  // and a file that cannot be made is known before the operation changes anything.
+  TMemoryStream frame;
+  WriteFrameBegin(frame);
+  WriteFrameEnd(frame);
+  std::string error;
+  if (!vela::AtomicReplace(undoFileName_, frame.Data(), &error)) {
+    Clear(nullptr);
+    throw EWriteError(error);
+  }
+  streamFile_ = undoFileName_;
+  undoStream_ = std::make_unique<TMemoryStream>();
+  WriteFrameBegin(*undoStream_);
+}
+
+bool TUndoRedoCtrl::EndRangeStep() {
+  if (!undoStream_) return true;
+  std::unique_ptr<TMemoryStream> stream = std::move(undoStream_);
+  std::string error;
+  bool ok = false;
+  try {
+    WriteFrameEnd(*stream);
+    ok = vela::AtomicReplace(streamFile_, stream->Data(), &error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  streamFile_.clear();
+  if (ok) return true;
+  // The file holds an empty frame: undoing would restore nothing, so there is no step.
+  Clear(sheet_.Get());
+  if (OnWriteError) OnWriteError(*this, error);
+  return false;
+}
+
+bool TUndoRedoCtrl::StepFits(const TUndoSheetLink* sheet) const {
+  return sheet && sheet == sheet_.Get() && step_.SheetKey == sheet->GetSheetKey() &&
+         step_.GridMode == static_cast<std::uint8_t>(sheet->GridDrawMode()) &&
+         step_.BaseType == static_cast<std::uint8_t>(sheet->DataBaseType());
+}
