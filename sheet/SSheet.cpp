@@ -11,6 +11,10 @@ TSpreadSheet::~TSpreadSheet() = default;
 void TSpreadSheet::ClearSheet() {
   fStore.Clear();
   fMerges.Clear();
+  fPrintMargins = {500, 500, 500, 500};
+  fPrintArea = {};
+  fPaperSize = 9;
+  fPaperOrientation = 0;
 }
 
 std::string TSpreadSheet::GetCellInputText(int row, int col) {

@@ -7,6 +7,7 @@
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetMerge.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,6 +67,17 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   int SheetLevel() const { return fStore.SheetLevel; }
   void SetSheetLevel(int level) { fStore.SheetLevel = level; }
   bool ImeOpened() const { return fImeOpened; }
+
+  // Page settings: margins left, top, right, bottom in 0.01 mm; print area as first and last
+  // column and row (all 0: none); paper code; orientation (0: not chosen).
+  const std::array<int, 4>& PrintMargins() const { return fPrintMargins; }
+  void SetPrintMargins(const std::array<int, 4>& m) { fPrintMargins = m; }
+  const TGridRect& PrintArea() const { return fPrintArea; }
+  void SetPrintArea(const TGridRect& r) { fPrintArea = r; }
+  int PaperSize() const { return fPaperSize; }
+  void SetPaperSize(int code) { fPaperSize = code; }
+  int PaperOrientation() const { return fPaperOrientation; }
+  void SetPaperOrientation(int v) { fPaperOrientation = v; }
 
   // ---- the cell store (data coordinates) ----
   TssCellView GetCell(int row, int col) const { return fStore.GetCell(row, col); }
@@ -196,4 +208,8 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   bool fColAttribUsed = true;
   std::int8_t fDataBaseType = -1;
   bool fImeOpened = false;
+  std::array<int, 4> fPrintMargins{500, 500, 500, 500};
+  TGridRect fPrintArea;
+  int fPaperSize = 9;
+  int fPaperOrientation = 0;
 };

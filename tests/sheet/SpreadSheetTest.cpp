@@ -398,7 +398,15 @@ TEST_F(SpreadSheet, TrackedChangesRaiseOnSheetUpdatedAndClearSheetFreesEverythin
   sheet.ForceCell(6, 4);
   sheet.ForceColumn(4);
   sheet.Merges().Add({4, 4, 5, 5, 0});
+  sheet.SetPrintMargins({100, 200, 300, 400});
+  sheet.SetPrintArea({3, 3, 8, 9});
+  sheet.SetPaperSize(8);
+  sheet.SetPaperOrientation(2);
   sheet.ClearSheet();
+  EXPECT_EQ(sheet.PrintMargins(), (std::array<int, 4>{500, 500, 500, 500}));
+  EXPECT_EQ(sheet.PrintArea(), TGridRect{});
+  EXPECT_EQ(sheet.PaperSize(), 9);
+  EXPECT_EQ(sheet.PaperOrientation(), 0);
   EXPECT_EQ(sheet.LastRecord(), 0);
   EXPECT_EQ(sheet.GetColumn(4), nullptr);
   EXPECT_EQ(sheet.Merges().Count(), 0);
