@@ -101,6 +101,8 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   int GetDefaultRoundCode(int row, int col) const { return fStore.GetDefaultRoundCode(row, col); }
   int GetDefaultStyle(int row, int col) const { return fStore.GetDefaultStyle(row, col); }
   bool IsLowerTotalCell(int row, int col) const { return fStore.IsLowerTotalCell(row, col); }
+  // What TTL and RSUM add for a cell: 0 on a non-added row, else its value.
+  long double GetSumValue(int row, int col) const;
   void ClearCell(int row, int col, bool recalc, bool resetStyle) { fStore.ClearCell(row, col, recalc, resetStyle); }
   // Frees rows, columns, formulas, dependencies and merges; page settings back to defaults.
   void ClearSheet();
@@ -157,6 +159,8 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   void RecalcDependents(int row, int col, bool withTotals) override;
   void FormulaRemoved(int row, int col) override;
   void StoreCleared() override;
+  // Total rows: recomputes the range of every TTL reference and its dependency entries.
+  virtual void RecomputeTotalRanges();
 
   // ---- TFormulaHost: formulas read cells through the store (grid = data coordinates) ----
   int SheetReference() override { return TExtGrid::SheetReference(); }
@@ -176,6 +180,9 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   std::uint8_t RowFlags(int row) override { return GetRowFlags(row); }
   long double GetRateValue(int id) override;
   TFormulaHost* GetRefSheet(int row, int col, int mark) override;
+  // The sheet a reference of the formula cell (row, col) with this mark reads (this or another).
+  TSpreadSheet* RefSheet(int row, int col, int mark);
+  TssCellView GetRefCell(int row, int col, int mark, int r, int c) { return RefSheet(row, col, mark)->GetCell(r, c); }
   int FormulaRange(int row, int col, const TssRangeRecord& range) override;
 
   // ---- TssStoreHost ----

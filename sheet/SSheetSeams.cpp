@@ -5,3 +5,4 @@ void TSpreadSheet::RecalcCell(int, int) {}
 void TSpreadSheet::RecalcDependents(int, int, bool) {}
 void TSpreadSheet::FormulaRemoved(int, int) {}
 void TSpreadSheet::StoreCleared() {}
+void TSpreadSheet::RecomputeTotalRanges() {}

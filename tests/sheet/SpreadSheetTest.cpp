@@ -359,8 +359,19 @@ TEST_F(SpreadSheet, ReferencesIntoTheTabSheetAndOtherSheets) {
   // The event decides for references of any other mark.
   sheet.OnTabReferSheet = [&](TSpreadSheet*, int, int) { return &tab; };
   EXPECT_EQ(static_cast<double>(Eval(sheet, "=A1*2", 5, 5).Number), 14);
-  sheet.OnTabReferSheet = [](TSpreadSheet* s, int, int) { return s; };
+  EXPECT_EQ(sheet.GetRefCell(5, 5, rmOwn, 1, 1)->Value, 7);
+  EXPECT_EQ(sheet.GetRefCell(5, 5, rmSecond, 1, 1)->Value, 1);  // always the own sheet
+  sheet.OnTabReferSheet = [](TSpreadSheet*, int, int) { return nullptr; };
   EXPECT_EQ(static_cast<double>(Eval(sheet, "=A1*2", 5, 5).Number), 2);
+  EXPECT_EQ(sheet.GetRefCell(5, 5, rmOwn, 1, 1).Stored(), sheet.GetCell(1, 1).Stored());
+}
+
+TEST_F(SpreadSheet, NonAddedRowsSumNothing) {
+  sheet.ForceCell(5, 4).SetNumber(5, 4, std::nullopt, 6);
+  EXPECT_EQ(sheet.GetSumValue(5, 4), 6);
+  sheet.SetRowFlags(5, raNoSum);
+  EXPECT_EQ(sheet.GetSumValue(5, 4), 0);
+  EXPECT_EQ(sheet.GetSumValue(6, 4), 0);
 }
 
 TEST_F(SpreadSheet, RecordSheetsReadSecondValuesOfTheOwnRow) {
