@@ -256,6 +256,26 @@ TEST_F(SpreadSheet, EveryCellOfAMergedBlockMapsToItsTopLeftCell) {
   TGridRect r;
   sheet.DataCellRect(6, 6, r);
   EXPECT_EQ(r, (TGridRect{6, 6, 6, 6}));
+  // The block's second column hidden: it covers its first column only.
+  sheet.SetColMmmWidth(5, -2000);
+  sheet.DataCellRect(4, 4, r);
+  EXPECT_EQ(r, (TGridRect{4, 4, 4, 5}));
+  TGridCellInfo info;
+  sheet.GridCellInfo(4, 5, info);
+  EXPECT_EQ(info.Rect, (TGridRect{4, 4, 4, 5}));
+}
+
+TEST_F(SpreadSheet, WithALayoutControllerTheGridsCoordinatesHold) {
+  TLayoutCtrl layout;
+  sheet.SetLayoutCtrl(&layout);
+  sheet.Merges().Add({4, 4, 5, 5, 0});
+  int realCol = 0, record = 0;
+  sheet.GridToData(5, 5, realCol, record);
+  EXPECT_EQ(realCol, 5);
+  EXPECT_EQ(record, 5);
+  TGridRect r;
+  sheet.CoveringCellRect(5, 5, r);
+  EXPECT_EQ(r, (TGridRect{5, 5, 5, 5}));
 }
 
 TEST_F(SpreadSheet, APartlyHiddenBlockCoversItsShownCellsOnly) {
