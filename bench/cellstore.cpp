@@ -89,31 +89,27 @@ void BM_SetNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_SetNumbers)->Unit(benchmark::kMillisecond);
 
-void BM_ReadNumbers(benchmark::State& state) {
+// Reads every cell of the sheet; a store without cells reads the views of missing cells.
+void ReadAll(benchmark::State& state, bool filled) {
   LevelHost host;
   TssCellStore store(host);
-  Fill(store, 0);
+  if (filled) Fill(store, 0);
   for (auto _ : state) {
     long double sum = 0;
     for (int r = kFixed; r < kFixed + kRows; ++r)
-      for (int c = kFixed; c < kFixed + kCols; ++c) sum += store.GetCell(r, c)->Value;
+      for (int c = kFixed; c < kFixed + kCols; ++c) {
+        const TssCellView cell = store.GetCell(r, c);
+        sum += cell->Value + cell->RoundCode;
+      }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kCells);
 }
+
+void BM_ReadNumbers(benchmark::State& state) { ReadAll(state, true); }
 BENCHMARK(BM_ReadNumbers)->Unit(benchmark::kMillisecond);
 
-void BM_ReadMissingCells(benchmark::State& state) {
-  LevelHost host;
-  TssCellStore store(host);
-  for (auto _ : state) {
-    long double sum = 0;
-    for (int r = kFixed; r < kFixed + kRows; ++r)
-      for (int c = kFixed; c < kFixed + kCols; ++c) sum += store.GetCell(r, c)->RoundCode;
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kCells);
-}
+void BM_ReadMissingCells(benchmark::State& state) { ReadAll(state, false); }
 BENCHMARK(BM_ReadMissingCells)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -204,7 +204,6 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   TCellMergeList fMerges;
   TSystemCtrl* fSystemCtrl = nullptr;
   TSpreadSheet* fTabSheet = nullptr;
-  std::string fReadText;  // keeps ReadCell's display text alive
   bool fDisplayFormulas = false;
   bool fDisplayInCell = false;
   bool fShowZeroValues = true;
