@@ -1,5 +1,6 @@
 #include "foundation/LayoutFile.h"
 
+#include "foundation/SheetCtrl.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -18,6 +19,20 @@ std::string ColumnIndexLetters(int index) {
 std::string DetailColumnLetters(int index) {
   if (index < 0 || index > kMaxDetailColumn) return "ZZ";
   return ColumnIndexLetters(index);
+}
+
+TLayoutFields LayoutFieldsOf(const TSheetCtrl& ctrl) {
+  const TSheetCtrl* c = &ctrl;
+  TLayoutFields f;
+  f.FindByTitle = [c](const std::string& itemName) {
+    const int field = c->FindFieldByTitle(itemName);
+    return field >= 0 && field < kDataFieldCount ? field : -1;
+  };
+  f.TitleOf = [c](int field) -> std::optional<std::string> {
+    if (field < 0 || field >= kDataFieldCount || !c->IsFieldDefined(field)) return std::nullopt;
+    return c->GetFieldTitle(field);
+  };
+  return f;
 }
 
 void ExpectRecordLength(const TRecordHeader& h, std::size_t length) {
