@@ -60,6 +60,7 @@ void TGridCtrl::SetDefaultNames(TNameList& list) const {
 bool TGridCtrl::LoadNames(TNameList& list, bool writeBack) {
   list.Names.clear();
   list.FileStale = false;
+  list.Unreadable = false;
   const std::filesystem::path path = SideFilePath(list.FileName);
   std::error_code ec;
   if (!path.empty() && std::filesystem::exists(path, ec)) {
@@ -67,6 +68,7 @@ bool TGridCtrl::LoadNames(TNameList& list, bool writeBack) {
     if (!lines) {
       // Keep the file: it may hold entries that formats refer to.
       SetDefaultNames(list);
+      list.Unreadable = true;
       return false;
     }
     list.Names = std::move(*lines);
@@ -80,6 +82,7 @@ bool TGridCtrl::LoadNames(TNameList& list, bool writeBack) {
 bool TGridCtrl::SaveNames(TNameList& list, int index, const std::string& name) {
   const std::filesystem::path path = SideFilePath(list.FileName);
   if (path.empty()) return true;
+  if (list.Unreadable) return false;
   std::error_code ec;
   const bool appendOnly = index >= 0 && static_cast<std::size_t>(index) + 1 == list.Names.size() &&
                           !list.FileStale && std::filesystem::exists(path, ec);
@@ -99,6 +102,10 @@ int TGridCtrl::NameIndexOf(TNameList& list, const std::string& name, bool add) {
     }
   }
   if (add) {
+    if (i < 0 && list.Unreadable) {
+      ReportWriteError(std::string("cannot read ") + list.FileName + ": nothing is added to it");
+      return 0;
+    }
     if (i < 0 && list.Names.size() < static_cast<std::size_t>(kNameIndexLimit)) {
       list.Names.push_back(name);
       i = static_cast<int>(list.Names.size()) - 1;

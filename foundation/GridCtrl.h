@@ -110,11 +110,12 @@ class TGridCtrl {
   bool LoadFontList(bool writeBack) { return LoadNames(fonts_, writeBack); }
   bool LoadFormatList(bool writeBack) { return LoadNames(formats_, writeBack); }
   // index < 0 rewrites the file; the entry just appended at `index` is added at the file's end.
-  // True also when there is no file (memory only); false when the write failed.
+  // True also when there is no file (memory only); false when the write failed or the file
+  // could not be read when the list was loaded (it is then left as it is).
   bool SaveFontList(int index, const std::string& name) { return SaveNames(fonts_, index, name); }
   bool SaveFormatList(int index, const std::string& text) { return SaveNames(formats_, index, text); }
   // Position ignoring case; with add a missing name is appended and saved (0 when the list is
-  // full); without add -1 when absent.
+  // full, or when its file exists but could not be read); without add -1 when absent.
   int FontIndexOf(const std::string& name, bool add) { return NameIndexOf(fonts_, name, add); }
   int FormatIndexOf(const std::string& text, bool add) { return NameIndexOf(formats_, text, add); }
   // By pool index; the default name when the format's entry is beyond the list.
@@ -145,6 +146,9 @@ class TGridCtrl {
     const char* FileName;
     std::vector<std::string> Names;
     bool FileStale = false;  // the file missed an entry: rewrite it whole next time
+    // The file exists but could not be read: it is never written over, and no entry is added
+    // (a new one would take a position that the file may give to another name).
+    bool Unreadable = false;
   };
 
   std::filesystem::path SideFilePath(const char* fileName) const;

@@ -1,5 +1,6 @@
 #include "foundation/LayoutFile.h"
 
+#include "foundation/SheetCtrl.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -18,6 +19,20 @@ std::string ColumnIndexLetters(int index) {
 std::string DetailColumnLetters(int index) {
   if (index < 0 || index > kMaxDetailColumn) return "ZZ";
   return ColumnIndexLetters(index);
+}
+
+TLayoutFields LayoutFieldsOf(const TSheetCtrl& ctrl) {
+  const TSheetCtrl* c = &ctrl;
+  TLayoutFields f;
+  f.FindByTitle = [c](const std::string& itemName) {
+    const int field = c->FindFieldByTitle(itemName);
+    return field >= 0 && field < kDataFieldCount ? field : -1;
+  };
+  f.TitleOf = [c](int field) -> std::optional<std::string> {
+    if (field < 0 || field >= kDataFieldCount || !c->IsFieldDefined(field)) return std::nullopt;
+    return c->GetFieldTitle(field);
+  };
+  return f;
 }
 
 void ExpectRecordLength(const TRecordHeader& h, std::size_t length) {
@@ -336,6 +351,9 @@ std::optional<std::string> ReadLayoutText(TStream& s, const TRecordHeader& h, st
 
 namespace {
 
+// Compared without std::abs, which has no result for the lowest i32.
+bool InExtentRange(std::int32_t v) { return v >= -kMaxExtent && v <= kMaxExtent; }
+
 bool CellPosInRange(int row, int col) {
   return row >= 1 && row < kLayoutRowCount && !IsSeparatorRow(row) && col >= 1 && col < kLayoutColCount;
 }
@@ -352,7 +370,7 @@ class TLayoutReader {
         ExpectRecordLength(h, 6);
         const int col = s.ReadU16();
         const std::int32_t w = s.ReadI32();
-        if (col >= 1 && col < kLayoutColCount && std::abs(w) <= kMaxExtent)
+        if (col >= 1 && col < kLayoutColCount && InExtentRange(w))
           l_.ColWidths[col] = static_cast<std::int16_t>(w);
         return true;
       }
@@ -360,7 +378,7 @@ class TLayoutReader {
         ExpectRecordLength(h, 6);
         const int row = s.ReadU16();
         const std::int32_t v = s.ReadI32();
-        if (row >= 1 && row < kLayoutRowCount && !IsSeparatorRow(row) && std::abs(v) <= kMaxExtent)
+        if (row >= 1 && row < kLayoutRowCount && !IsSeparatorRow(row) && InExtentRange(v))
           l_.RowHeights[row] = static_cast<std::int16_t>(v);
         return true;
       }

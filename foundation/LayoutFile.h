@@ -100,6 +100,12 @@ struct TLayoutFields {
   std::function<std::optional<std::string>(int field)> TitleOf;
 };
 
+class TSheetCtrl;
+// The column definitions of an area's sheet controller, as a layout names them: data fields
+// 0..59 only (a definition beyond them is never written to the area's files). The controller
+// must outlive the result.
+TLayoutFields LayoutFieldsOf(const TSheetCtrl& ctrl);
+
 struct TLayoutCell {
   std::uint8_t ValueKind = 0;  // 0 empty: the cell is not written
   std::int32_t Style = 0;

@@ -256,3 +256,28 @@ TEST(GridCtrlLists, AnUnreadableFileIsReportedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_directory(d / "FONT.VQV"));
   EXPECT_EQ(d.grid.FormatList().size(), 34u);
 }
+
+TEST(GridCtrlLists, AFileThatCouldNotBeReadIsNeverWrittenOver) {
+  Doc d;
+  // A link to a folder exists but cannot be read as a list, yet a rename would replace it.
+  std::filesystem::create_directory(d / "elsewhere");
+  std::filesystem::create_directory_symlink(d / "elsewhere", d / "FORMAT.VQV");
+  EXPECT_FALSE(d.grid.LoadAll(true));
+  std::vector<std::string> errors;
+  d.grid.OnWriteError = [&](TGridCtrl&, const std::string& message) { errors.push_back(message); };
+  // New entries would take positions that the unread file may give to other formats.
+  EXPECT_EQ(d.grid.FormatIndexOf("0.000", true), 0);
+  EXPECT_EQ(d.grid.FormatIndexOf("0.0000", true), 0);
+  EXPECT_EQ(d.grid.FormatList().size(), 34u);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_FALSE(d.grid.SaveFormatList(-1, {}));
+  EXPECT_TRUE(std::filesystem::is_symlink(d / "FORMAT.VQV"));
+  // Known entries are still found.
+  EXPECT_EQ(d.grid.FormatIndexOf("0.00", true), 3);
+  // Once the file reads again, the list works as before.
+  std::filesystem::remove(d / "FORMAT.VQV");
+  WriteFile(d / "FORMAT.VQV", "0\r\n");
+  EXPECT_TRUE(d.grid.LoadFormatList(true));
+  EXPECT_EQ(d.grid.FormatIndexOf("0.000", true), 1);
+  EXPECT_EQ(ReadFile(d / "FORMAT.VQV"), "0\r\n0.000\r\n");
+}

@@ -324,6 +324,12 @@ TEST(LayoutFile, ReadingBoundsWhatTheFileSets) {
          EXPECT_TRUE(l.ColWidths.empty());
          EXPECT_TRUE(l.RowHeights.empty());
        }},
+      {"extents of the lowest magnitude", Record(ltColWidth, U16s({3}) + I32(INT_MIN)) +
+           Record(ltRowHeight, U16s({11}) + I32(INT_MIN)),
+       [](const TLayoutContents& l) {
+         EXPECT_TRUE(l.ColWidths.empty());
+         EXPECT_TRUE(l.RowHeights.empty());
+       }},
       {"cells outside the sheet", Record(ltCellStyle, U16s({30, 1}) + I32(4)) +
            Record(ltCellStyle, U16s({1, 61}) + I32(4)) + Record(ltCellStyle, U16s({10, 1}) + I32(4)),
        [](const TLayoutContents& l) { EXPECT_TRUE(l.Cells.empty()); }},
