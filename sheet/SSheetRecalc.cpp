@@ -1,0 +1,392 @@
+// The dependency index, the circular test and the level-ordered recalculation.
+#include "sheet/SSheetRecalc.h"
+
+#include "foundation/NumberText.h"
+#include "platform/DateTime.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsTracked(int row, int col) {
+  return row >= 0 && col >= 0 && row <= kTrackedLastRow && col <= kTrackedLastCol;
+}
+
+bool Followed(std::uint8_t mark) { return mark != rmTab && mark != rmSecond; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TssDependentsList
+
+TssDependentsList::TssDependentsList()
+    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)) {}
+
+bool TssDependentsList::MarkMatches(std::uint8_t itemMark, std::uint8_t requested) {
+  if (requested == rmTab || requested == rmSecond) return itemMark == requested;
+  return Followed(itemMark);
+}
+
+void TssDependentsList::Link(TssDependentItem& item) {
+  const TssRefItem& r = item.Range;
+  byRange_[CellKey(r.Top, r.Left)].push_back(&item);
+  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
+  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
+  if (top > bottom || left > right) return;
+  for (int c = left; c <= right; ++c)
+    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) BucketAt(b, c).push_back(&item);
+}
+
+void TssDependentsList::Unlink(TssDependentItem& item) {
+  const TssRefItem& r = item.Range;
+  auto drop = [&item](std::vector<TssDependentItem*>& v) {
+    auto it = std::find(v.begin(), v.end(), &item);
+    if (it != v.end()) v.erase(it);
+  };
+  auto found = byRange_.find(CellKey(r.Top, r.Left));
+  if (found != byRange_.end()) {
+    drop(found->second);
+    if (found->second.empty()) byRange_.erase(found);
+  }
+  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
+  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
+  if (top > bottom || left > right) return;
+  for (int c = left; c <= right; ++c)
+    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) drop(BucketAt(b, c));
+}
+
+TssDependentItem* TssDependentsList::FindItem(const TssRefItem& range) {
+  auto found = byRange_.find(CellKey(range.Top, range.Left));
+  if (found == byRange_.end()) return nullptr;
+  // The one nearest the front of the list: the newest of equal items.
+  TssDependentItem* best = nullptr;
+  for (TssDependentItem* item : found->second) {
+    const TssRefItem& r = item->Range;
+    if (r.Bottom == range.Bottom && r.Right == range.Right && r.Mark == range.Mark) best = item;
+  }
+  return best;
+}
+
+void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
+  auto& mine = byDependent_[CellKey(row, col)];
+  for (const TssRefItem& ref : refs.Items()) {
+    TssDependentItem* item = FindItem(ref);
+    if (!item) {
+      items_.push_front({ref, {}});
+      item = &items_.front();
+      Link(*item);
+    }
+    if (item->Dependents.Add(row, col, row, col, rmAny) >= 0) mine.push_back(item);
+  }
+  if (mine.empty()) byDependent_.erase(CellKey(row, col));
+}
+
+void TssDependentsList::RemoveDependent(int row, int col) {
+  auto found = byDependent_.find(CellKey(row, col));
+  if (found == byDependent_.end()) return;
+  std::vector<TssDependentItem*> items = std::move(found->second);
+  byDependent_.erase(found);
+  for (TssDependentItem* item : items) {
+    item->Dependents.Remove(row, col, row, col, rmAny);
+    if (item->Dependents.Count() > 0) continue;
+    Unlink(*item);
+    items_.remove_if([item](const TssDependentItem& i) { return &i == item; });
+  }
+}
+
+TssRefList TssDependentsList::GetDependents(int row, int col, std::uint8_t mark) const {
+  TssRefList out;
+  ForEachDependent(row, col, mark, [&out](int r, int c) { out.Add(r, c, r, c, rmAny); });
+  return out;
+}
+
+bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const {
+  if (!IsTracked(row, col)) return false;
+  for (const TssDependentItem* item : BucketAt(row / kBlockRows, col))
+    if (item->Range.Contains(row, col) && MarkMatches(item->Range.Mark, mark) &&
+        item->Dependents.Count() > 0)
+      return true;
+  return false;
+}
+
+void TssDependentsList::Clear() {
+  items_.clear();
+  for (Bucket& b : buckets_) b.clear();
+  byRange_.clear();
+  byDependent_.clear();
+}
+
+void TssDependentsList::Reindex() {
+  for (Bucket& b : buckets_) b.clear();
+  byRange_.clear();
+  byDependent_.clear();
+  // Linked from the back, so that equal ranges keep the front item as the one found.
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    Link(*it);
+    for (const TssRefItem& d : it->Dependents.Items()) byDependent_[CellKey(d.Top, d.Left)].push_back(&*it);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void TssFormulaEngine::Clear() {
+  formulaCells_.Clear();
+  dependents_.Clear();
+}
+
+void TssFormulaEngine::Register(int row, int col, const TssRefList& refs) {
+  dependents_.RemoveDependent(row, col);
+  dependents_.AddDependent(row, col, refs);
+  formulaCells_.Add(row, col, row, col, rmAny);
+}
+
+void TssFormulaEngine::Unregister(int row, int col) {
+  dependents_.RemoveDependent(row, col);
+  formulaCells_.Remove(row, col, row, col, rmAny);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circular test
+
+namespace {
+
+// A visited set over the cells of the sheet, dense where the sheet is.
+class TVisited {
+ public:
+  TVisited(int rows, int cols) : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)),
+        bits_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_)) {}
+  // True the first time.
+  bool Visit(int row, int col) {
+    if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return false;
+    std::uint8_t& b = bits_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+                            static_cast<std::size_t>(col)];
+    if (b) return false;
+    b = 1;
+    return true;
+  }
+
+ private:
+  int rows_, cols_;
+  std::vector<std::uint8_t> bits_;
+};
+
+}  // namespace
+
+bool TssFormulaEngine::RefersToCell(int row, int col, int targetRow, int targetCol) {
+  TssRefList one;
+  one.Add(row, col, row, col, rmOwn);
+  return RefsReachCell(one, targetRow, targetCol);
+}
+
+// An explicit stack of cells still to look at. A cell that has been looked at once is not
+// looked at again: what it reads was pushed then. Cells outside the sheet hold no formula.
+bool TssFormulaEngine::RefsReachCell(const TssRefList& refs, int targetRow, int targetCol) {
+  const int rows = host_.RowCount(), cols = host_.RealColCount();
+  TVisited visited(rows, cols);
+  std::vector<const TssRefItem*> stack;
+  auto scan = [&](const TssRefItem& r) -> bool {
+    if (r.Contains(targetRow, targetCol)) return true;
+    const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, rows - 1);
+    const int left = std::max(r.Left, 0), right = std::min(r.Right, cols - 1);
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) {
+        if (!visited.Visit(y, x)) continue;
+        const TssFormula* f = host_.EngineFormula(y, x);
+        if (!f) continue;
+        for (const TssRefItem& ref : f->RefList.Items())
+          if (Followed(ref.Mark)) stack.push_back(&ref);
+      }
+    return false;
+  };
+  for (const TssRefItem& ref : refs.Items()) {
+    if (!Followed(ref.Mark)) continue;
+    if (scan(ref)) return true;
+    while (!stack.empty()) {
+      const TssRefItem* r = stack.back();
+      stack.pop_back();
+      if (scan(*r)) return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Levels
+
+// The level of a dependent is the longest path to it from the origin. The reachable cells are
+// found once (explicit stack), then levels follow in topological order, each edge used once.
+TssRecalcList TssFormulaEngine::CollectRecalcLevels(int row, int col) {
+  struct Node {
+    int Row, Col, Level = 0, Waiting = 0;
+    std::vector<int> Next;
+  };
+  std::vector<Node> nodes;
+  std::unordered_map<long long, int> index;
+  auto key = [](int r, int c) { return (static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c); };
+  auto nodeOf = [&](int r, int c, bool& added) {
+    auto [it, isNew] = index.try_emplace(key(r, c), static_cast<int>(nodes.size()));
+    added = isNew;
+    if (isNew) nodes.push_back({r, c, 0, 0, {}});
+    return it->second;
+  };
+  bool added = false;
+  nodeOf(row, col, added);
+  std::vector<int> stack{0};
+  while (!stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    const int r = nodes[static_cast<std::size_t>(n)].Row, c = nodes[static_cast<std::size_t>(n)].Col;
+    std::vector<int> next;
+    dependents_.ForEachDependent(r, c, rmOwn, [&](int dr, int dc) {
+      const int m = nodeOf(dr, dc, added);
+      next.push_back(m);
+      if (added) stack.push_back(m);
+    });
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    for (int m : next) ++nodes[static_cast<std::size_t>(m)].Waiting;
+    nodes[static_cast<std::size_t>(n)].Next = std::move(next);
+  }
+  // The origin reached again lies on a circle: it stays the origin.
+  std::vector<int> ready{0};
+  nodes[0].Waiting = 0;
+  while (!ready.empty()) {
+    const int n = ready.back();
+    ready.pop_back();
+    for (int m : nodes[static_cast<std::size_t>(n)].Next) {
+      if (m == 0) continue;
+      Node& d = nodes[static_cast<std::size_t>(m)];
+      d.Level = std::max(d.Level, nodes[static_cast<std::size_t>(n)].Level + 1);
+      if (--d.Waiting == 0) ready.push_back(m);
+    }
+  }
+  TssRecalcList list;
+  list.reserve(nodes.size());
+  for (const Node& n : nodes)
+    // Cells on a circle that the index should never hold keep Waiting > 0: left out.
+    if (n.Waiting == 0) list.push_back({n.Row, n.Col, n.Level});
+  if (list.size() > 1) list.erase(list.begin());
+  return list;
+}
+
+void TssFormulaEngine::RecalcLevels(TssRecalcList& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TssRecalcItem& a, const TssRecalcItem& b) { return a.Level < b.Level; });
+  for (const TssRecalcItem& item : list) {
+    // Deeper levels wait for the next pass (RecalcAll).
+    if (item.Level < 1) continue;
+    if (item.Level > kRecalcLevelLimit) break;
+    host_.EngineRecalcCell(item.Row, item.Col);
+    host_.EngineCellRecalculated(item.Row, item.Col);
+  }
+}
+
+void TssFormulaEngine::RecalcDependents(int row, int col, bool updateTotals) {
+  if (dependents_.HasDependents(row, col, rmOwn)) {
+    TssRecalcList list = CollectRecalcLevels(row, col);
+    RecalcLevels(list);
+  }
+  if (updateTotals) host_.UpdateColumnTotals();
+}
+
+void TssFormulaEngine::RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark) {
+  const TssRefList cells = dependents_.GetDependents(row, col, mark);
+  for (const TssRefItem& c : cells.Items()) {
+    host_.EngineRecalcCell(c.Top, c.Left);
+    host_.EngineCellRecalculated(c.Top, c.Left);
+    RecalcDependents(c.Top, c.Left, false);
+  }
+  if (updateTotals) host_.UpdateColumnTotals();
+}
+
+void TssFormulaEngine::RecalcAll() {
+  // One topological order over the listed formulas and their dependents: every cell is
+  // evaluated once, after every cell it reads, however deep the chains are.
+  struct Node {
+    int Row, Col, Waiting = 0;
+    std::vector<int> Next;
+  };
+  std::vector<Node> nodes;
+  std::unordered_map<long long, int> index;
+  auto key = [](int r, int c) { return (static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c); };
+  std::vector<int> stack;
+  auto nodeOf = [&](int r, int c) {
+    auto [it, isNew] = index.try_emplace(key(r, c), static_cast<int>(nodes.size()));
+    if (isNew) {
+      nodes.push_back({r, c, 0, {}});
+      stack.push_back(it->second);
+    }
+    return it->second;
+  };
+  for (const TssRefItem& f : formulaCells_.Items())
+    if (IsTracked(f.Top, f.Left)) nodeOf(f.Top, f.Left);
+  while (!stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    std::vector<int> next;
+    dependents_.ForEachDependent(nodes[static_cast<std::size_t>(n)].Row, nodes[static_cast<std::size_t>(n)].Col,
+                                 rmOwn, [&](int r, int c) { next.push_back(nodeOf(r, c)); });
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    for (int m : next) ++nodes[static_cast<std::size_t>(m)].Waiting;
+    nodes[static_cast<std::size_t>(n)].Next = std::move(next);
+  }
+  std::vector<int> ready;
+  for (int n = static_cast<int>(nodes.size()) - 1; n >= 0; --n)
+    if (nodes[static_cast<std::size_t>(n)].Waiting == 0) ready.push_back(n);
+  std::vector<std::uint8_t> done(nodes.size());
+  auto recalc = [&](int n) {
+    done[static_cast<std::size_t>(n)] = 1;
+    host_.EngineRecalcCell(nodes[static_cast<std::size_t>(n)].Row, nodes[static_cast<std::size_t>(n)].Col);
+  };
+  while (!ready.empty()) {
+    const int n = ready.back();
+    ready.pop_back();
+    recalc(n);
+    for (int m : nodes[static_cast<std::size_t>(n)].Next)
+      if (--nodes[static_cast<std::size_t>(m)].Waiting == 0) ready.push_back(m);
+  }
+  // A circle the index should never hold: its cells once each, in list order.
+  for (std::size_t n = 0; n < nodes.size(); ++n)
+    if (!done[n]) recalc(static_cast<int>(n));
+  host_.UpdateColumnTotals();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+bool StoreFormulaNumber(TssFormulaResult& cell, long double x, int roundCode) {
+  cell.Kind = cvFormulaNumber;
+  const long double r = RoundByCode(roundCode, x);
+  if (r == cell.Value) return false;
+  cell.Value = r;
+  cell.Text = FloatToPlainText(r);
+  cell.RateId = -1;
+  return true;
+}
+
+bool StoreFormulaLogical(TssFormulaResult& cell, bool b) {
+  cell.Kind = cvFormulaLogical;
+  if ((cell.Value != 0) == b) return false;
+  cell.Text = b ? "TRUE" : "FALSE";
+  cell.Value = b ? 1 : 0;
+  cell.RateId = -1;
+  return true;
+}
+
+bool StoreFormulaDate(TssFormulaResult& cell, long double d) {
+  cell.Kind = cvFormulaDate;
+  if (d == cell.Value) return false;
+  cell.Value = d;
+  cell.Text = vela::DateToText(d).value_or(FloatToPlainText(d));
+  cell.RateId = -1;
+  return true;
+}
+
+void StoreFormulaError(TssFormulaResult& cell, int code) {
+  cell.Kind = cvFormulaError;
+  cell.Text = FormulaErrorText(code);
+  cell.Value = code;
+  cell.RateId = -1;
+}
