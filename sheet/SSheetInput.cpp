@@ -64,7 +64,7 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
     const int p = CompileCellFormula(host, row, col, body, normalised, &infix, refs);
     if (p != 0) {
       // Ending in an operator or an opening character: the user may be pointing.
-      if (p == static_cast<int>(body.size()) && !text.empty() && text[0] == '=' &&
+      if (p == static_cast<int>(text.size()) && !text.empty() && text[0] == '=' &&
           std::strchr("(,&*+-/^<=>", text.back()) != nullptr)
         return ieIncomplete;
       return ieOther;
