@@ -1,0 +1,86 @@
+// The spreadsheet control: construction, the store's notifications and the formula host.
+#include "sheet/SSheet.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+
+TSpreadSheet::TSpreadSheet(QWidget* parent) : TExtGrid(parent) {}
+
+TSpreadSheet::~TSpreadSheet() = default;
+
+void TSpreadSheet::ClearSheet() {
+  fStore.Clear();
+  fMerges.Clear();
+}
+
+std::string TSpreadSheet::GetCellInputText(int row, int col) {
+  std::string text = fStore.GetCellInputText(row, col);
+  if (OnInputEntry) return OnInputEntry(this, row, col, text);
+  return text;
+}
+
+bool TSpreadSheet::CanDropCell(TssCell& cell, int row, int col) { return fStore.BaseCanDropCell(cell, row, col); }
+void TSpreadSheet::CellChanged(int row, int col) { fStore.BaseCellChanged(row, col); }
+void TSpreadSheet::DisplayTextChanged(int, int) {}
+void TSpreadSheet::RowTypeChanged(int, int) {}
+
+void TSpreadSheet::SheetUpdated() {
+  if (OnSheetUpdated) OnSheetUpdated(this);
+}
+
+// ---- formula host ----
+
+void TSpreadSheet::ReadCell(int row, int col, TFormulaCell& cell) {
+  const TssCell* c = fStore.FindCell(row, col);
+  if (!c) {
+    cell = TFormulaCell{};
+    return;
+  }
+  cell.Kind = c->Kind;
+  cell.Value = c->Value;
+  cell.SecondValue = c->SecondValue;
+  cell.RateId = c->RateId;
+  cell.DisplayText = c->GetDisplayText();
+}
+
+TFormulaHost* TSpreadSheet::GetRefSheet(int row, int col, int mark) {
+  if (mark == rmSecond) return nullptr;
+  if (mark == rmTab && SheetReference() == 2 && fTabSheet) return fTabSheet;
+  if (OnTabReferSheet) {
+    TSpreadSheet* s = OnTabReferSheet(this, row, col);
+    return s == this ? nullptr : s;
+  }
+  return nullptr;
+}
+
+int TSpreadSheet::FormulaRange(int row, int col, const TssRangeRecord& range) {
+  if (!OnFormulaRange) return 0;
+  TssRangeRecord r = range;
+  return OnFormulaRange(this, row, col, r);
+}
+
+// ---- input method ----
+
+void TSpreadSheet::EditorShown(bool AShown) {
+  if (AShown) {
+    const int col = EditCell().X;
+    if (col > 0 && (GetColumnOptions(col) & 1) != 0) {
+      SwitchInputMethod(true);
+      fImeOpened = true;
+    }
+  } else if (fImeOpened) {
+    // Closed only when this sheet opened it.
+    SwitchInputMethod(false);
+    fImeOpened = false;
+  }
+  TExtGrid::EditorShown(AShown);
+}
+
+void TSpreadSheet::SwitchInputMethod(bool open) {
+  if (QInputMethod* im = QGuiApplication::inputMethod()) {
+    if (open)
+      im->show();
+    else
+      im->hide();
+  }
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The spreadsheet control: a grid that owns a cell store, attributes and merged blocks and lets
+// formulas read its cells. The model parts (SSheetCells.h, SSheetMerge.h) are plain C++; this
+// class joins them to the grid and the settings components.
+#include "grid/ExtGrid.h"
+#include "sheet/SSheetCells.h"
+#include "sheet/SSheetFormula.h"
+#include "sheet/SSheetMerge.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TSystemCtrl;
+
+// What the in-place editor takes from a cell's style.
+struct TInplaceFontInfo {
+  std::string FontName;
+  std::int32_t Size = 10;
+  std::int32_t Color = 0;
+  std::uint8_t Style = 0;      // bold 1, italic 2, underline 4, strike-out 8
+  std::uint8_t Alignment = 0;  // high nibble of the justification byte
+};
+
+class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
+  Q_OBJECT
+
+ public:
+  explicit TSpreadSheet(QWidget* parent = nullptr);
+  ~TSpreadSheet() override;
+
+  // ---- the parts ----
+  TssCellStore& Cells() { return fStore; }
+  const TssCellStore& Cells() const { return fStore; }
+  TCellMergeList& Merges() { return fMerges; }
+  const TCellMergeList& Merges() const { return fMerges; }
+
+  // ---- properties and state ----
+  TSystemCtrl* SystemCtrl() const { return fSystemCtrl; }
+  void SetSystemCtrl(TSystemCtrl* c) { fSystemCtrl = c; }
+  TSpreadSheet* TabSheet() const { return fTabSheet; }
+  void SetTabSheet(TSpreadSheet* s) { fTabSheet = s; }
+  bool DisplayFormulas() const { return fDisplayFormulas; }
+  void SetDisplayFormulas(bool v) { fDisplayFormulas = v; }
+  bool DisplayInCell() const { return fDisplayInCell; }
+  void SetDisplayInCell(bool v) { fDisplayInCell = v; }
+  bool ShowZeroValues() const { return fShowZeroValues; }
+  void SetShowZeroValues(bool v) { fShowZeroValues = v; }
+  bool PercentView() const override { return fPercentView; }
+  void SetPercentView(bool v) { fPercentView = v; }
+  bool EntryDrawing() const override { return fEntryDrawing; }
+  void SetEntryDrawing(bool v) { fEntryDrawing = v; }
+  bool RCGuideSwap() override { return fRCGuideSwap; }
+  void SetRCGuideSwap(bool v) { fRCGuideSwap = v; }
+  bool OnlyColRefer() override { return fOnlyColRefer; }
+  void SetOnlyColRefer(bool v) { fOnlyColRefer = v; }
+  bool ColAttribUsed() const { return fColAttribUsed; }
+  void SetColAttribUsed(bool v) { fColAttribUsed = v; }
+  int DataBaseType() const { return fDataBaseType; }
+  void SetDataBaseType(int v) { fDataBaseType = static_cast<std::int8_t>(v); }
+
+  bool Tracking() const { return fStore.Tracking; }
+  void SetTracking(bool on) { fStore.Tracking = on; }
+  bool Modified() const { return fStore.Modified; }
+  void SetModified(bool on) { fStore.Modified = on; }
+  int SheetLevel() const { return fStore.SheetLevel; }
+  void SetSheetLevel(int level) { fStore.SheetLevel = level; }
+  bool ImeOpened() const { return fImeOpened; }
+
+  // ---- the cell store (data coordinates) ----
+  TssCellView GetCell(int row, int col) const { return fStore.GetCell(row, col); }
+  TssCell& ForceCell(int row, int col) { return fStore.ForceCell(row, col); }
+  TssRow& ForceRow(int row) { return fStore.ForceRow(row); }
+  TssColumn& ForceColumn(int col) { return fStore.ForceColumn(col); }
+  TssRow* GetRow(int row) const { return fStore.GetRow(row); }
+  TssColumn* GetColumn(int col) const { return fStore.GetColumn(col); }
+  std::uint8_t GetCellKind(int row, int col) const { return fStore.GetCellKind(row, col); }
+  std::string GetCellText(int row, int col) const { return fStore.GetCellText(row, col); }
+  std::string GetCellDisplayText(int row, int col) const { return fStore.GetCellDisplayText(row, col); }
+  // The input text; OnInputEntry may replace it.
+  std::string GetCellInputText(int row, int col);
+  void FreeRow(int row) { fStore.FreeRow(row); }
+  void DropCellIfEmpty(int row, int col) { fStore.DropCellIfEmpty(row, col); }
+  bool IsRowBlank(int row, int maxType) const { return fStore.IsRowBlank(row, maxType); }
+  void UpdateRowType(int row) { fStore.UpdateRowType(row); }
+  int GetMaxCellCount() const { return fStore.GetMaxCellCount(); }
+  int GetRowCellCount(int row) const { return fStore.GetRowCellCount(row); }
+  int FindRowById(int id) const { return fStore.FindRowById(id); }
+  int GetDefaultRoundCode(int row, int col) const { return fStore.GetDefaultRoundCode(row, col); }
+  int GetDefaultStyle(int row, int col) const { return fStore.GetDefaultStyle(row, col); }
+  bool IsLowerTotalCell(int row, int col) const { return fStore.IsLowerTotalCell(row, col); }
+  void ClearCell(int row, int col, bool recalc, bool resetStyle) { fStore.ClearCell(row, col, recalc, resetStyle); }
+  // Frees rows, columns, formulas, dependencies and merges; page settings back to defaults.
+  void ClearSheet();
+
+  // ---- row attributes ----
+  int GetRowId(int row) const;
+  std::uint8_t GetRowType(int row) const;
+  std::uint8_t GetRowFlags(int row) const;
+  int GetRowLinkId(int row) const;
+  long double GetRowFactor(int row) const;
+  void SetRowId(int row, int id);
+  void SetRowType(int row, int type);  // stores the byte only; callers notify
+  void SetRowFlags(int row, int flags);
+  void SetRowLinkId(int row, int id);
+  void SetRowFactor(int row, long double factor);
+  void SetRowChanged(int row, int bits);  // an existing row only
+
+  // ---- column attributes (grid columns of the plain view) ----
+  int GetColumnKind(int col) override;
+  std::string GetColumnTitle(int col) const;
+  std::string GetColumnFormula(int col) override;
+  int GetColumnRoundCode(int col) override;
+  int GetColumnStyle(int col) override;
+  int GetColumnOptions(int col) const;
+  int GetColumnSourceIndex(int col) const;
+  void SetColumnSourceIndex(int col, int index);
+  long double GetColumnTotal(int col) const;
+  void SetColumnTotal(int col, long double x);
+  int FindColumnRateId(int col, const std::string& name);
+  long double GetColumnRateValue(int col, int id) override;
+
+  // ---- editor font, merges ----
+  void GetInplaceFontInfo(int row, int col, TInplaceFontInfo& info) const;
+  void MergedCellRect(int row, int col, TGridRect& rect, bool& visible) const;
+
+  // ---- grid operations replaced ----
+  void DataCellRect(int ARealCol, int AMajorRow, TGridRect& ARect) const override;
+  void GridCellInfo(int ALayCol, int AMinorRow, TGridCellInfo& AInfo) const override;
+  void CoveringCellRect(int ALayCol, int AMinorRow, TGridRect& ARect) const override;
+  void GridToData(int ALayCol, int AMinorRow, int& ARealCol, int& AMajorRow) const override;
+  int LastRecord() const override { return fStore.LastRecord(); }
+  void EditorShown(bool AShown) override;
+
+  // ---- virtual operations of the sheet ----
+  bool CanDropCell(TssCell& cell, int row, int col) override;
+  void CellChanged(int row, int col) override;
+  void DisplayTextChanged(int row, int col) override;
+  void RowTypeChanged(int row, int oldType) override;
+  // Switches the window's input method; a platform without one does nothing.
+  virtual void SwitchInputMethod(bool open);
+
+  // ---- recalculation seams (SSheetSeams.cpp; dependencies and recalculation replace them) ----
+  void RecalcCell(int row, int col) override;
+  void RecalcDependents(int row, int col, bool withTotals) override;
+  void FormulaRemoved(int row, int col) override;
+  void StoreCleared() override;
+
+  // ---- TFormulaHost: formulas read cells through the store (grid = data coordinates) ----
+  int SheetReference() override { return TExtGrid::SheetReference(); }
+  int SheetReference() const { return TExtGrid::SheetReference(); }
+  int GridDrawMode() override { return TExtGrid::GridDrawMode(); }
+  int GridDrawMode() const { return TExtGrid::GridDrawMode(); }
+  int FixedRows() override { return TExtGrid::FixedRows(); }
+  int FixedRows() const { return TExtGrid::FixedRows(); }
+  int FixedCols() override { return TExtGrid::FixedCols(); }
+  int FixedCols() const { return TExtGrid::FixedCols(); }
+  int RowCount() override { return TExtGrid::RowCount(); }
+  int RowCount() const { return TExtGrid::RowCount(); }
+  int RealColCount() override { return TExtGrid::RealColCount(); }
+  int RealColCount() const { return TExtGrid::RealColCount(); }
+  void ReadCell(int row, int col, TFormulaCell& cell) override;
+  std::uint8_t RowType(int row) override { return GetRowType(row); }
+  std::uint8_t RowFlags(int row) override { return GetRowFlags(row); }
+  long double GetRateValue(int id) override;
+  TFormulaHost* GetRefSheet(int row, int col, int mark) override;
+  int FormulaRange(int row, int col, const TssRangeRecord& range) override;
+
+  // ---- TssStoreHost ----
+  TGridCtrl* HostGridCtrl() const override { return GridCtrl(); }
+  int HostFixedRows() const override { return FixedRows(); }
+  int HostFixedCols() const override { return FixedCols(); }
+  void SheetUpdated() override;
+
+  // ---- events ----
+  std::function<void(TSpreadSheet*)> OnSheetUpdated;
+  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value)> OnInputEntry;
+  std::function<TSpreadSheet*(TSpreadSheet*, int AMajorRow, int ARealCol)> OnTabReferSheet;
+  std::function<int(TSpreadSheet*, int AMajorRow, int ARealCol, TssRangeRecord& ARangeRecord)> OnFormulaRange;
+
+ private:
+  bool Plain() const { return LayoutCtrl() == nullptr; }
+
+  TssCellStore fStore{*this};
+  TCellMergeList fMerges;
+  TSystemCtrl* fSystemCtrl = nullptr;
+  TSpreadSheet* fTabSheet = nullptr;
+  std::string fReadText;  // keeps ReadCell's display text alive
+  bool fDisplayFormulas = false;
+  bool fDisplayInCell = false;
+  bool fShowZeroValues = true;
+  bool fPercentView = true;
+  bool fEntryDrawing = false;
+  bool fRCGuideSwap = false;
+  bool fOnlyColRefer = false;
+  bool fColAttribUsed = true;
+  std::int8_t fDataBaseType = -1;
+  bool fImeOpened = false;
+};

@@ -1,0 +1,312 @@
+#pragma once
+// The cell store of a sheet: a sparse list of rows, each a sparse list of cells, and a sparse
+// list of column settings. Plain C++: what the store needs of its sheet comes through
+// TssStoreHost, so the store works (and is tested) without a window.
+//
+// Rows and columns are data coordinates, 1-based: row r lives at index r-1 of the row list,
+// column c at index c-1 of a row and of the column list.
+#include "foundation/AttribList.h"
+#include "sheet/SSheetFormula.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TGridCtrl;
+class TssCell;
+class TssCellStore;
+
+// Row types; 0..2 are derived from the cells, every other type is set and kept.
+enum TRowType : std::uint8_t {
+  rtEmpty = 0,
+  rtSecondOnly = 1,
+  rtNormal = 2,
+  rtLowerEmpty = 3,
+  rtLowerData = 4,
+  rtLinkTan = 6,
+  rtLinkSyn = 7,
+  rtSubTotal = 8,
+  rtSubPercent = 9,
+  rtTotal = 10,
+  rtPercent = 11,
+  rtAllTotal = 12,
+  rtAllPercent = 13,
+  rtRoot = 15,
+};
+
+// Change bits of a cell (kept only while the sheet tracks changes).
+enum TCellChange : std::uint8_t {
+  ccEntry = 1,  // the entered content
+  ccRound = 2,  // the rounding code
+  ccStyle = 4,  // style, number format, lines
+  ccValue = 8,  // the value without an entry (re-rounded, recalculated)
+};
+
+// Row change bits.
+enum TRowChange : std::uint8_t { rcWriteBack = 1, rcTreeItem = 0x10 };
+
+// An optional text argument: std::nullopt is "not given", which differs from "".
+using TOptText = std::optional<std::string_view>;
+
+// What the store asks of its sheet. The base answers are those of a sheet without settings
+// components; TSpreadSheet replaces them.
+class TssStoreHost {
+ public:
+  virtual ~TssStoreHost() = default;
+
+  // Settings.
+  virtual TGridCtrl* HostGridCtrl() const { return nullptr; }
+  virtual int HostFixedRows() const { return 0; }
+  virtual int HostFixedCols() const { return 0; }
+  virtual bool PercentView() const { return true; }
+  virtual bool EntryDrawing() const { return false; }
+  // Column attributes: defaults of new cells and column settings objects.
+  virtual int GetColumnRoundCode(int /*col*/) { return 0; }
+  virtual int GetColumnStyle(int /*col*/) { return 0; }
+  virtual int GetColumnKind(int /*col*/) { return 1; }
+  virtual std::string GetColumnFormula(int /*col*/) { return {}; }
+
+  // Notifications and decisions of the sheet.
+  virtual bool CanDropCell(TssCell& cell, int row, int col);  // base: TssCellStore::BaseCanDropCell
+  virtual void CellChanged(int row, int col);                 // base: TssCellStore::BaseCellChanged
+  virtual void DisplayTextChanged(int /*row*/, int /*col*/) {}
+  virtual void RowTypeChanged(int /*row*/, int /*oldType*/) {}
+  virtual void SheetUpdated() {}  // OnSheetUpdated
+
+  // Recalculation seams (dependencies and recalculation fill these; the base does nothing).
+  // Evaluates the formula of (row, col) and stores the result in the cell.
+  virtual void RecalcCell(int /*row*/, int /*col*/) {}
+  // Recalculates what depends on (row, col); withTotals also the column totals.
+  virtual void RecalcDependents(int /*row*/, int /*col*/, bool /*withTotals*/) {}
+  // The cell's formula is about to be dropped: remove its dependency and formula-cell entries.
+  virtual void FormulaRemoved(int /*row*/, int /*col*/) {}
+  // Every row is about to be freed: clear the formula-cell list and the dependency index.
+  virtual void StoreCleared() {}
+
+  // The store this host owns; set by TssCellStore's constructor.
+  TssCellStore* Store() const { return store_; }
+
+ private:
+  friend class TssCellStore;
+  TssCellStore* store_ = nullptr;
+};
+
+// One cell. Plain object owned by its row (or, read-only, the empty cell of a TssCellView).
+class TssCell {
+ public:
+  explicit TssCell(TssCellStore* owner) : Owner(owner) {}
+  TssCell(const TssCell&) = delete;
+  TssCell& operator=(const TssCell&) = delete;
+
+  TssCellStore* Owner;
+  long double Value = 0;
+  long double SecondValue = 0;
+  std::optional<std::string> Text;           // absent differs from every text
+  std::unique_ptr<std::string> DisplayText;  // absent: the same as Text
+  std::unique_ptr<TssFormula> Formula;       // counts only for a formula kind
+  std::int32_t RateId = -1;
+  std::int32_t StyleIndex = 0;
+  std::uint8_t Kind = cvEmpty;
+  std::int8_t RoundCode = 0;
+  std::uint8_t Changed = 0;
+  std::uint8_t Options = 0;
+
+  // Setters: true when something changed. row and col serve the display refresh.
+  bool AssignText(std::string_view text);
+  bool SetNumber(int row, int col, TOptText inputText, long double x);
+  bool SetString(int row, int col, TOptText inputText, TOptText text, int rateId);
+  bool SetLogical(int row, int col, TOptText inputText, bool b);
+  bool SetDate(int row, int col, TOptText inputText, std::string_view text);
+  bool SetErrorText(int row, int col, int kind, std::string_view text);
+  bool SetSecondValue(long double x);
+  bool SetRoundCode(int row, int col, int code);
+  bool SetStyle(int index);
+  bool ChangeFormat(int row, int col, int formatIndex);
+  bool SetLines(const TLineRecord& lines);
+  void MarkChanged(std::uint8_t bits);  // 0 clears
+
+  bool IsFormulaCell() const { return (Kind >= cvFormulaNumber && Kind <= cvFormulaDate) || Kind == cvFormulaError; }
+  bool HasValue() const { return Value != 0; }
+  std::uint8_t GetBlobKind(int row) const;  // Kind, + 0x10 when the formula leaves the row
+  bool FormulaLeavesRow(int firstRow, int lastRow) const;
+  bool UsesFunction(int index) const;
+  bool FindFunctionColumn(int index, int& col) const;
+
+  // Texts.
+  const std::string& GetText() const;
+  const std::string& GetInputText() const;  // the formula text of a formula cell, else Text
+  const std::string& GetDisplayText() const;
+  std::string GetEntryText() const;
+  // Text, "." resolved to the column formula of col; a leading "'" removed unless keepQuote.
+  std::string GetResolvedText(int col, bool keepQuote) const;
+  // Recomputes DisplayText from Text, Kind, Value and the number format.
+  void RefreshDisplayText(int row, int col, const std::string& oldDisplay);
+
+  // Style, through the sheet's TGridCtrl (fixed defaults without one).
+  TColor GetTextColor() const;
+  std::string GetFontName() const;
+  int GetFontSize() const;
+  std::uint8_t GetFontStyleCode() const;
+  std::uint8_t GetFontStyle() const { return GetFontStyleCode() & 0x0F; }  // bold 1 italic 2 underline 4 strike 8
+  int GetJustification() const;
+  int GetFormatIndex() const;
+  std::string GetFormatText() const;
+  int GetIndent() const;
+  int GetBitInfo() const;
+  TLineRecord GetLines() const;
+  void GetBackground(TColor& backColor, TColor& styleColor, std::uint8_t& backStyle) const;
+  bool IsEditable() const;
+
+ private:
+  TGridCtrl* Ctrl() const;
+  void Refresh(int row, int col, const std::string& oldDisplay);
+  std::uint8_t MarkIf(bool changed, std::uint8_t bits);
+};
+
+// A read-only view of the cell at one position. For a missing cell it holds an empty cell of
+// its own with the position's default rounding code and style, so two views never share a
+// writable object. Returned by value (guaranteed elision); not copyable.
+class TssCellView {
+ public:
+  TssCellView(const TssCell* stored, TssCellStore* owner, int roundCode, int style);
+  TssCellView(const TssCellView&) = delete;
+  TssCellView& operator=(const TssCellView&) = delete;
+
+  bool IsStored() const { return stored_ != nullptr; }  // false: nothing is stored there
+  const TssCell* Stored() const { return stored_; }
+  const TssCell& operator*() const { return stored_ ? *stored_ : empty_; }
+  const TssCell* operator->() const { return stored_ ? stored_ : &empty_; }
+
+ private:
+  const TssCell* stored_;
+  TssCell empty_;
+};
+
+// One row: slot c-1 holds column c or nothing.
+class TssRow {
+ public:
+  std::int32_t RecordId = -1;
+  long double Factor = 0;
+  std::int32_t LinkId = -1;
+  std::uint8_t RowType = rtEmpty;
+  std::uint8_t RowFlags = 0;
+  std::uint8_t Changed = 0;
+
+  int Count() const { return static_cast<int>(cells_.size()); }
+  TssCell* GetCell(int i) const;  // nullptr outside the list
+  // i < 0 ignored; frees the old cell; grows with holes; trims trailing holes.
+  void PutCell(int i, std::unique_ptr<TssCell> cell);
+  void ClearCells() { cells_.clear(); }
+  bool IsBlank() const;
+  int LastUsedColumn() const;
+  std::uint8_t DerivedType() const;  // 0..2 from the cells
+  std::uint8_t GetEffectiveType() const { return RowType <= rtNormal ? DerivedType() : RowType; }
+  bool IsChanged() const;
+  void Reserve(int n) { cells_.reserve(static_cast<std::size_t>(n)); }
+
+ private:
+  std::vector<std::unique_ptr<TssCell>> cells_;
+};
+
+// Settings of one column.
+class TssColumn {
+ public:
+  explicit TssColumn(TssCellStore* owner) : Owner(owner) {}
+  TssCellStore* Owner;
+  long double Total = 0;
+  std::int32_t SourceIndex = -1;
+  std::int32_t StyleIndex = 0;
+  std::int8_t RoundCode = 0;
+
+  std::string GetFontName() const;
+  std::string GetFormatText() const;
+  TLineRecord GetLines() const;
+  bool SetLines(const TLineRecord& lines);
+};
+
+// The row list: a put beyond the end is refused; Grow makes the slots.
+class TssRowsList {
+ public:
+  int Count() const { return static_cast<int>(rows_.size()); }
+  TssRow* Get(int i) const;
+  bool Put(int i, std::unique_ptr<TssRow> row);  // false (and nothing) outside the list
+  void Grow(int count);                          // holes up to count slots
+  void Insert(int i, std::unique_ptr<TssRow> row);
+  std::unique_ptr<TssRow> Take(int i);           // removes the slot
+  void Delete(int i) { Take(i); }
+  void Trim();  // drops trailing holes
+  void Pack();  // drops trailing holes and blank rows, up to the first row that is not blank
+  void Clear() { rows_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TssRow>> rows_;
+};
+
+// The column-settings list: grows with holes.
+class TssCol {
+ public:
+  int Count() const { return static_cast<int>(cols_.size()); }
+  TssColumn* Get(int i) const;
+  void Put(int i, std::unique_ptr<TssColumn> column);  // i < 0 ignored
+  void Trim();
+  void Clear() { cols_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TssColumn>> cols_;
+};
+
+// The memory of a sheet.
+class TssCellStore {
+ public:
+  explicit TssCellStore(TssStoreHost& host);
+  TssCellStore(const TssCellStore&) = delete;
+  TssCellStore& operator=(const TssCellStore&) = delete;
+
+  TssStoreHost& Host() const { return host_; }
+  TssRowsList Rows;
+  TssCol Columns;
+  bool Tracking = false;  // change marks, undo records and write-back only while on
+  bool Modified = false;
+  int SheetLevel = -1;    // 1..10 for level sheets
+
+  // Reading: a missing cell is a view of an empty cell with the position's defaults.
+  TssCellView GetCell(int row, int col) const;
+  TssCell* FindCell(int row, int col) const;  // the stored cell or nullptr
+  TssRow* GetRow(int row) const { return Rows.Get(row - 1); }
+  TssColumn* GetColumn(int col) const { return Columns.Get(col - 1); }
+  TssCell& ForceCell(int row, int col);
+  TssRow& ForceRow(int row);
+  TssColumn& ForceColumn(int col);
+
+  std::uint8_t GetCellKind(int row, int col) const;
+  std::string GetCellText(int row, int col) const;
+  std::string GetCellDisplayText(int row, int col) const;
+  std::string GetCellInputText(int row, int col) const;
+
+  void FreeRow(int row);
+  void DropCellIfEmpty(int row, int col);
+  bool IsRowBlank(int row, int maxType) const;
+  void UpdateRowType(int row);
+  int GetMaxCellCount() const;
+  int GetRowCellCount(int row) const;
+  int LastRecord() const { return Rows.Count(); }
+  int FindRowById(int id) const;
+  int GetDefaultRoundCode(int row, int col) const;
+  int GetDefaultStyle(int row, int col) const;
+  bool IsLowerTotalCell(int row, int col) const;
+
+  // Empties a cell: its formula goes, a stored cell becomes an empty text cell.
+  void ClearCell(int row, int col, bool recalc, bool resetStyle);
+  // Frees every row and column settings object.
+  void Clear();
+
+  // Base behaviour of the host's decisions.
+  bool BaseCanDropCell(TssCell& cell, int row, int col);
+  void BaseCellChanged(int row, int col);
+
+ private:
+  TssStoreHost& host_;
+};
