@@ -2,6 +2,8 @@
 // inserted, deleted, moved or cleared, and the placing of the total ranges.
 #include "sheet/SSheetRecalc.h"
 
+#include "sheet/SSheet.h"
+
 #include "platform/Sjis.h"
 
 #include <algorithm>
@@ -495,4 +497,26 @@ void AdjustMergedCells(std::vector<TRect>& merges, int scope, int index, int kin
     out = std::move(kept);
   }
   merges = std::move(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet's side
+
+void TSpreadSheet::AdjustMergedCells(int scope, int index, int kind, int count) {
+  if (scope == 1 || fMerges.Count() == 0) return;
+  std::vector<TRect> rects;
+  for (int i = 0; i < fMerges.Count(); ++i) {
+    const TCellMergeItem* m = fMerges.GetItem(i);
+    rects.push_back({m->Left, m->Top, m->Right, m->Bottom});
+  }
+  ::AdjustMergedCells(rects, scope, index, kind, count, kind % 2 == 1 ? RowCount() : RealColCount());
+  fMerges.Clear();
+  for (const TRect& r : rects) fMerges.Add({r.Left, r.Top, r.Right, r.Bottom, 0});
+}
+
+void TSpreadSheet::EngineFormulaAdjusted(int row, int col, bool broken) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (!c) return;
+  if (broken) c->Kind = cvFormulaError;
+  c->MarkChanged(ccValue);
 }

@@ -1,6 +1,8 @@
 // The dependency index, the circular test and the level-ordered recalculation.
 #include "sheet/SSheetRecalc.h"
 
+#include "sheet/SSheet.h"
+
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
 
@@ -389,4 +391,81 @@ void StoreFormulaError(TssFormulaResult& cell, int code) {
   cell.Text = FormulaErrorText(code);
   cell.Value = code;
   cell.RateId = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet's side
+
+TssFormula* TSpreadSheet::EngineFormula(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  return c && c->IsFormulaCell() && c->Formula ? c->Formula.get() : nullptr;
+}
+
+void TSpreadSheet::RecalcCell(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (!c || !c->Formula) return;
+  const std::string old = c->GetDisplayText();
+  TFormulaValue v;
+  EvaluateFormula(*c->Formula, row, col, *this, v);
+  TssFormulaResult r{c->Kind, c->Value, c->Text, c->RateId};
+  const int type = GetRowType(row);
+  const bool rate = GetColumnKind(col) == 6 && (type == rtSubPercent || type == rtPercent || type == rtAllPercent);
+  const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, GetRowFactor(row),
+                                          [&](const std::string& name) { return FindColumnRateId(col, name); });
+  c->Kind = r.Kind;
+  c->Value = r.Value;
+  c->Text = std::move(r.Text);
+  c->RateId = r.RateId;
+  if (changed) c->MarkChanged(ccValue);
+  c->RefreshDisplayText(row, col, old);
+}
+
+void TSpreadSheet::EngineCellRecalculated(int row, int col) {
+  const std::uint8_t kind = GetCellKind(row, col);
+  // A text may overflow into its neighbours.
+  if (kind == cvText || kind == cvFormulaText) {
+    InvalidateRecords(row, row);
+  } else {
+    InvalidateCell(col, row);
+  }
+}
+
+void TSpreadSheet::RecalcDependents(int row, int col, bool withTotals) {
+  fEngine.RecalcDependents(row, col, withTotals);
+}
+
+void TSpreadSheet::RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark) {
+  fEngine.RecalcMarkedDependents(row, col, updateTotals, mark);
+}
+
+void TSpreadSheet::RecalcAll() {
+  fEngine.RecalcAll();
+  InvalidateGrid();
+}
+
+void TSpreadSheet::FormulaRemoved(int row, int col) { fEngine.Unregister(row, col); }
+
+void TSpreadSheet::StoreCleared() { fEngine.Clear(); }
+
+void TSpreadSheet::ClearCellFormula(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (!c || !c->IsFormulaCell()) return;
+  fEngine.Unregister(row, col);
+  c->Formula.reset();
+  c->Kind = cvText;  // the last result's text stays until the caller stores
+}
+
+void TSpreadSheet::UpdateColumnTotals() {
+  if (GridDrawMode() != 1) return;
+  for (int c = FixedCols(); c < RealColCount(); ++c) {
+    if (GetColumnKind(c) != 6) continue;
+    long double sum = 0;
+    for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
+      if (GetRowFlags(r) & raNoSum) continue;
+      const TssCell* cell = fStore.FindCell(r, c);
+      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sum += cell->Value;
+    }
+    SetColumnTotal(c, sum);
+    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sum)) InvalidateCell(c, 2);
+  }
 }

@@ -268,7 +268,7 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
 struct TssFormulaResult {
   std::uint8_t Kind = cvEmpty;
   long double Value = 0;
-  std::string Text;
+  std::optional<std::string> Text;  // absent differs from every text
   int RateId = -1;
 };
 // Applies the result of an evaluation to cell: number (rounded by roundCode, times factor

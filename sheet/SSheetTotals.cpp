@@ -2,6 +2,8 @@
 // range after the row structure changed.
 #include "sheet/SSheetRecalc.h"
 
+#include "sheet/SSheet.h"
+
 namespace {
 bool IsTotalType(int t) { return t >= 8 && t <= 13; }
 }  // namespace
@@ -26,4 +28,9 @@ void TssFormulaEngine::RecomputeTotalRanges() {
   // The index items copy the ranges that the formulas got: texts first.
   AdjustFormulaTexts(0, 0, ckTotalRanges, 0, 0);
   AdjustReferenceLists(0, 0, ckTotalRanges, 0, 0);
+}
+
+long double TSpreadSheet::GetSumValue(int row, int col) const {
+  if (GetRowFlags(row) & raNoSum) return 0;
+  return GetCell(row, col)->Value;
 }

@@ -74,7 +74,7 @@ class EngineSheet : public TssEngineHost {
     StoreFormulaResult(r, v, 0, rate, factors.count(row) ? factors[row] : 0, [](const std::string&) { return -1; });
     c.Kind = r.Kind;
     c.Value = r.Value;
-    c.Text = r.Text;
+    c.Text = r.Text.value_or(std::string());
     c.RateId = r.RateId;
     c.Display = ValueToText(c.Kind, c.Value, c.Text);
     ++c.Recalcs;
