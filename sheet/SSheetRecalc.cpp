@@ -151,29 +151,40 @@ void TssFormulaEngine::Unregister(int row, int col) {
 // ---------------------------------------------------------------------------------------------
 // Circular test
 
-namespace {
-
-// A visited set over the cells of the sheet, dense where the sheet is.
-class TVisited {
- public:
-  TVisited(int rows, int cols) : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)),
-        bits_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_)) {}
-  // True the first time.
-  bool Visit(int row, int col) {
-    if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return false;
-    std::uint8_t& b = bits_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-                            static_cast<std::size_t>(col)];
-    if (b) return false;
-    b = 1;
-    return true;
+// Starts a walk: every cell of the sheet counts as not visited. The stamps are kept between
+// walks, so a walk costs what it visits, not the size of the sheet. Within a column, visited
+// cells point past themselves, so a range scan steps over the cells an earlier range took.
+void TssFormulaEngine::BeginVisit(int rows, int cols) {
+  rows = std::max(rows, 0);
+  cols = std::max(cols, 0);
+  if (rows != visitRows_ || cols != visitCols_ || ++visitGeneration_ == 0) {
+    visitRows_ = rows;
+    visitCols_ = cols;
+    const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    visitStamps_.assign(n, 0);
+    visitNext_.assign(n, 0);
+    visitGeneration_ = 1;
   }
+}
 
- private:
-  int rows_, cols_;
-  std::vector<std::uint8_t> bits_;
-};
+int TssFormulaEngine::NextUnvisited(int col, int row) {
+  const std::size_t base = static_cast<std::size_t>(col) * static_cast<std::size_t>(visitRows_);
+  auto visited = [&](int r) { return r < visitRows_ && visitStamps_[base + static_cast<std::size_t>(r)] == visitGeneration_; };
+  int r = row;
+  while (visited(r)) r = visitNext_[base + static_cast<std::size_t>(r)];
+  for (int q = row; visited(q);) {
+    const int n = visitNext_[base + static_cast<std::size_t>(q)];
+    visitNext_[base + static_cast<std::size_t>(q)] = r;
+    q = n;
+  }
+  return r;
+}
 
-}  // namespace
+void TssFormulaEngine::MarkVisited(int col, int row) {
+  const std::size_t i = static_cast<std::size_t>(col) * static_cast<std::size_t>(visitRows_) + static_cast<std::size_t>(row);
+  visitStamps_[i] = visitGeneration_;
+  visitNext_[i] = row + 1;
+}
 
 bool TssFormulaEngine::RefersToCell(int row, int col, int targetRow, int targetCol) {
   TssRefList one;
@@ -185,15 +196,16 @@ bool TssFormulaEngine::RefersToCell(int row, int col, int targetRow, int targetC
 // looked at again: what it reads was pushed then. Cells outside the sheet hold no formula.
 bool TssFormulaEngine::RefsReachCell(const TssRefList& refs, int targetRow, int targetCol) {
   const int rows = host_.RowCount(), cols = host_.RealColCount();
-  TVisited visited(rows, cols);
+  BeginVisit(rows, cols);
   std::vector<const TssRefItem*> stack;
   auto scan = [&](const TssRefItem& r) -> bool {
     if (r.Contains(targetRow, targetCol)) return true;
     const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, rows - 1);
     const int left = std::max(r.Left, 0), right = std::min(r.Right, cols - 1);
-    for (int y = top; y <= bottom; ++y)
-      for (int x = left; x <= right; ++x) {
-        if (!visited.Visit(y, x)) continue;
+    if (top > bottom) return false;
+    for (int x = left; x <= right; ++x)
+      for (int y = NextUnvisited(x, top); y <= bottom; y = NextUnvisited(x, y + 1)) {
+        MarkVisited(x, y);
         const TssFormula* f = host_.EngineFormula(y, x);
         if (!f) continue;
         for (const TssRefItem& ref : f->RefList.Items())

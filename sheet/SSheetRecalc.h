@@ -165,13 +165,19 @@ class TssFormulaEngine {
                         int destination, int from, int scope);
 
  private:
-  bool Walk(int row, int col, int targetRow, int targetCol, std::vector<std::uint8_t>& seen);
+  void BeginVisit(int rows, int cols);
+  int NextUnvisited(int col, int row);  // the first row from row on not visited in this walk
+  void MarkVisited(int col, int row);
   void RecalcLevels(TssRecalcList& list);
   int Limit(int kind) { return kind % 2 == 0 ? host_.RealColCount() : host_.RowCount(); }
 
   TssEngineHost& host_;
   TssRefList formulaCells_;
   TssDependentsList dependents_;
+  std::vector<std::uint32_t> visitStamps_;
+  std::vector<int> visitNext_;
+  std::uint32_t visitGeneration_ = 0;
+  int visitRows_ = -1, visitCols_ = -1;
 };
 
 // ---------------------------------------------------------------------------------------------
