@@ -141,3 +141,57 @@ TEST(SheetInput, MergesFollowDeletedColumns) {
   s.AdjustMergedCells(0, 7, ckDeleteCols, 1);  // the two-cell merge shrinks to one: gone
   EXPECT_EQ(s.Merges().Count(), 1);
 }
+
+namespace {
+
+// A record sheet with 3 fixed rows and columns; column A (grid 3) holds summed numbers.
+struct RecordSheet : TSpreadSheet {
+  RecordSheet() {
+    SetColCount(8);
+    SetRowCount(30);
+    SetFixedRows(3);
+    SetFixedCols(3);
+    SetGridDrawMode(1);
+  }
+  int GetColumnKind(int col) override { return col == 3 ? 6 : 1; }
+};
+
+}  // namespace
+
+TEST(SheetTotals, TotalsRatesAndColumnTotals) {
+  RecordSheet s;
+  for (int r = 3; r <= 8; ++r) s.InputCellText(r, 3, std::to_string(r - 2), true);  // 1..6
+  s.SetRowFlags(4, raNoSum);                                                        // item 2
+  s.SetRowType(9, rtSubPercent);
+  s.SetRowFactor(9, 0.5L);
+  ASSERT_TRUE(s.InputCellText(9, 3, "=TTL(A1)", true)) << s.InputError();
+  s.SetRowType(10, rtAllTotal);
+  ASSERT_TRUE(s.InputCellText(10, 3, "=ttl(a0)", true)) << s.InputError();
+  s.RecomputeTotalRanges();
+  s.RecalcAll();
+  EXPECT_EQ(s.GetCellInputText(9, 3), "=TTL(A1:A6)");
+  EXPECT_EQ(s.GetCellDisplayText(9, 3), "9.5");  // (21 - 2) * 0.5
+  EXPECT_EQ(s.GetCellInputText(10, 3), "=TTL(A1:A7)");
+  EXPECT_EQ(s.GetCellDisplayText(10, 3), "28.5");
+  EXPECT_EQ(s.TotalRangeStart(10), 3);
+  // The column total counts items and totals, not the non-added row.
+  EXPECT_EQ(s.GetColumnTotal(3), 19 + 9.5L + 28.5L);
+  EXPECT_EQ(s.GetCellDisplayText(2, 3), "57");
+  // A typed change reaches both totals through the index.
+  s.InputCellText(3, 3, "11", true);
+  EXPECT_EQ(s.GetCellDisplayText(9, 3), "14.5");
+  EXPECT_EQ(s.GetCellDisplayText(10, 3), "43.5");
+}
+
+TEST(SheetTotals, AnEmptySubtotalShowsRef) {
+  RecordSheet s;
+  s.InputCellText(3, 3, "1", true);
+  s.SetRowType(4, rtSubTotal);
+  s.SetRowType(5, rtSubTotal);
+  s.InputCellText(4, 3, "=TTL(A1)", true);
+  s.InputCellText(5, 3, "=TTL(A1)", true);
+  s.RecomputeTotalRanges();
+  s.RecalcAll();
+  EXPECT_EQ(s.GetCellDisplayText(4, 3), "1");
+  EXPECT_EQ(s.GetCellDisplayText(5, 3), "!REF");
+}
