@@ -76,6 +76,7 @@ void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
     if (!item) {
       items_.push_front({ref, {}});
       item = &items_.front();
+      where_[item] = items_.begin();
       Link(*item);
     }
     if (item->Dependents.Add(row, col, row, col, rmAny) >= 0) mine.push_back(item);
@@ -92,7 +93,9 @@ void TssDependentsList::RemoveDependent(int row, int col) {
     item->Dependents.Remove(row, col, row, col, rmAny);
     if (item->Dependents.Count() > 0) continue;
     Unlink(*item);
-    items_.remove_if([item](const TssDependentItem& i) { return &i == item; });
+    auto at = where_.find(item);
+    items_.erase(at->second);
+    where_.erase(at);
   }
 }
 
@@ -113,6 +116,7 @@ bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const
 
 void TssDependentsList::Clear() {
   items_.clear();
+  where_.clear();
   for (Bucket& b : buckets_) b.clear();
   byRange_.clear();
   byDependent_.clear();
@@ -122,6 +126,8 @@ void TssDependentsList::Reindex() {
   for (Bucket& b : buckets_) b.clear();
   byRange_.clear();
   byDependent_.clear();
+  where_.clear();
+  for (auto it = items_.begin(); it != items_.end(); ++it) where_[&*it] = it;
   // Linked from the back, so that equal ranges keep the front item as the one found.
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
     Link(*it);

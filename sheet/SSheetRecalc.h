@@ -87,6 +87,7 @@ class TssDependentsList {
   TssDependentItem* FindItem(const TssRefItem& range);
 
   std::list<TssDependentItem> items_;
+  std::unordered_map<const TssDependentItem*, std::list<TssDependentItem>::iterator> where_;
   std::vector<Bucket> buckets_;
   std::unordered_map<long long, std::vector<TssDependentItem*>> byRange_;  // key: Top, Left
   std::unordered_map<long long, std::vector<TssDependentItem*>> byDependent_;
@@ -188,9 +189,9 @@ class TssFormulaEngine {
 std::optional<int> MapPosition(int kind, int index, int count, int destination, int limit, int p);
 
 enum class TssRangeChange { Same, Moved, Broken };
-// Adjusts first..last of one reference for the change; a broken range gets both ends set to
-// the broken coordinate. ownPos: the formula cell's position after the change in the same
-// direction, or nullopt when containment must not break it.
+// Adjusts first..last of one reference for the change (Left..Right for column changes,
+// Top..Bottom for row changes); a broken range gets both ends set to the broken coordinate.
+// Whether a moved range now holds its own formula cell is the caller's test.
 TssRangeChange AdjustRange(int& first, int& last, int kind, int index, int count, int destination,
                            int limit);
 
