@@ -234,56 +234,73 @@ bool TssFormulaEngine::RefsReachCell(const TssRefList& refs, int targetRow, int 
 // ---------------------------------------------------------------------------------------------
 // Levels
 
-// The level of a dependent is the longest path to it from the origin. The reachable cells are
-// found once (explicit stack), then levels follow in topological order, each edge used once.
-TssRecalcList TssFormulaEngine::CollectRecalcLevels(int row, int col) {
+namespace {
+
+// The cells reachable from the seeds through the index, each with the cells that read it and
+// the number of reachable cells it reads (Waiting). Built with an explicit stack, each
+// dependent edge once.
+struct TDependentGraph {
   struct Node {
     int Row, Col, Level = 0, Waiting = 0;
     std::vector<int> Next;
   };
-  std::vector<Node> nodes;
-  std::unordered_map<long long, int> index;
-  auto key = [](int r, int c) { return (static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c); };
-  auto nodeOf = [&](int r, int c, bool& added) {
-    auto [it, isNew] = index.try_emplace(key(r, c), static_cast<int>(nodes.size()));
-    added = isNew;
-    if (isNew) nodes.push_back({r, c, 0, 0, {}});
-    return it->second;
-  };
-  bool added = false;
-  nodeOf(row, col, added);
-  std::vector<int> stack{0};
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    const int r = nodes[static_cast<std::size_t>(n)].Row, c = nodes[static_cast<std::size_t>(n)].Col;
-    std::vector<int> next;
-    dependents_.ForEachDependent(r, c, rmOwn, [&](int dr, int dc) {
-      const int m = nodeOf(dr, dc, added);
-      next.push_back(m);
-      if (added) stack.push_back(m);
-    });
-    std::sort(next.begin(), next.end());
-    next.erase(std::unique(next.begin(), next.end()), next.end());
-    for (int m : next) ++nodes[static_cast<std::size_t>(m)].Waiting;
-    nodes[static_cast<std::size_t>(n)].Next = std::move(next);
-  }
-  // The origin reached again lies on a circle: it stays the origin.
-  std::vector<int> ready{0};
-  nodes[0].Waiting = 0;
-  while (!ready.empty()) {
-    const int n = ready.back();
-    ready.pop_back();
-    for (int m : nodes[static_cast<std::size_t>(n)].Next) {
-      if (m == 0) continue;
-      Node& d = nodes[static_cast<std::size_t>(m)];
-      d.Level = std::max(d.Level, nodes[static_cast<std::size_t>(n)].Level + 1);
-      if (--d.Waiting == 0) ready.push_back(m);
+  std::vector<Node> Nodes;
+
+  TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
+    std::unordered_map<long long, int> known;
+    std::vector<int> stack;
+    auto nodeOf = [&](int r, int c) {
+      auto [it, isNew] = known.try_emplace((static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c),
+                                           static_cast<int>(Nodes.size()));
+      if (isNew) {
+        Nodes.push_back({r, c, 0, 0, {}});
+        stack.push_back(it->second);
+      }
+      return it->second;
+    };
+    for (const auto& [r, c] : seeds) nodeOf(r, c);
+    while (!stack.empty()) {
+      const int n = stack.back();
+      stack.pop_back();
+      std::vector<int> next;
+      index.ForEachDependent(At(n).Row, At(n).Col, rmOwn, [&](int r, int c) { next.push_back(nodeOf(r, c)); });
+      std::sort(next.begin(), next.end());
+      next.erase(std::unique(next.begin(), next.end()), next.end());
+      for (int m : next) ++At(m).Waiting;
+      At(n).Next = std::move(next);
     }
   }
+  Node& At(int n) { return Nodes[static_cast<std::size_t>(n)]; }
+
+  // Topological order from the ready cells: f(n) when all a cell reads came before it; levels
+  // are the longest paths. Cells left Waiting lie on a circle.
+  template <class F>
+  void Walk(std::vector<int> ready, F&& f) {
+    while (!ready.empty()) {
+      const int n = ready.back();
+      ready.pop_back();
+      f(n);
+      for (int m : At(n).Next) {
+        Node& d = At(m);
+        if (d.Waiting == 0) continue;  // the origin reached again
+        d.Level = std::max(d.Level, At(n).Level + 1);
+        if (--d.Waiting == 0) ready.push_back(m);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// The level of a dependent is the longest path to it from the origin, as deep as the walk of
+// raised levels would go, but each edge is used once.
+TssRecalcList TssFormulaEngine::CollectRecalcLevels(int row, int col) {
+  TDependentGraph graph(dependents_, {{row, col}});
+  graph.At(0).Waiting = 0;  // the origin on a circle stays the origin
+  graph.Walk({0}, [](int) {});
   TssRecalcList list;
-  list.reserve(nodes.size());
-  for (const Node& n : nodes)
+  list.reserve(graph.Nodes.size());
+  for (const auto& n : graph.Nodes)
     // Cells on a circle that the index should never hold keep Waiting > 0: left out.
     if (n.Waiting == 0) list.push_back({n.Row, n.Col, n.Level});
   if (list.size() > 1) list.erase(list.begin());
@@ -320,55 +337,24 @@ void TssFormulaEngine::RecalcMarkedDependents(int row, int col, bool updateTotal
   if (updateTotals) host_.UpdateColumnTotals();
 }
 
+// One topological order over the listed formulas and their dependents: every cell is
+// evaluated once, after every cell it reads, however deep the chains are.
 void TssFormulaEngine::RecalcAll() {
-  // One topological order over the listed formulas and their dependents: every cell is
-  // evaluated once, after every cell it reads, however deep the chains are.
-  struct Node {
-    int Row, Col, Waiting = 0;
-    std::vector<int> Next;
-  };
-  std::vector<Node> nodes;
-  std::unordered_map<long long, int> index;
-  auto key = [](int r, int c) { return (static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c); };
-  std::vector<int> stack;
-  auto nodeOf = [&](int r, int c) {
-    auto [it, isNew] = index.try_emplace(key(r, c), static_cast<int>(nodes.size()));
-    if (isNew) {
-      nodes.push_back({r, c, 0, {}});
-      stack.push_back(it->second);
-    }
-    return it->second;
-  };
+  std::vector<std::pair<int, int>> seeds;
   for (const TssRefItem& f : formulaCells_.Items())
-    if (IsTracked(f.Top, f.Left)) nodeOf(f.Top, f.Left);
-  while (!stack.empty()) {
-    const int n = stack.back();
-    stack.pop_back();
-    std::vector<int> next;
-    dependents_.ForEachDependent(nodes[static_cast<std::size_t>(n)].Row, nodes[static_cast<std::size_t>(n)].Col,
-                                 rmOwn, [&](int r, int c) { next.push_back(nodeOf(r, c)); });
-    std::sort(next.begin(), next.end());
-    next.erase(std::unique(next.begin(), next.end()), next.end());
-    for (int m : next) ++nodes[static_cast<std::size_t>(m)].Waiting;
-    nodes[static_cast<std::size_t>(n)].Next = std::move(next);
-  }
+    if (IsTracked(f.Top, f.Left)) seeds.emplace_back(f.Top, f.Left);
+  TDependentGraph graph(dependents_, seeds);
   std::vector<int> ready;
-  for (int n = static_cast<int>(nodes.size()) - 1; n >= 0; --n)
-    if (nodes[static_cast<std::size_t>(n)].Waiting == 0) ready.push_back(n);
-  std::vector<std::uint8_t> done(nodes.size());
+  for (int n = static_cast<int>(graph.Nodes.size()) - 1; n >= 0; --n)
+    if (graph.At(n).Waiting == 0) ready.push_back(n);
+  std::vector<std::uint8_t> done(graph.Nodes.size());
   auto recalc = [&](int n) {
     done[static_cast<std::size_t>(n)] = 1;
-    host_.EngineRecalcCell(nodes[static_cast<std::size_t>(n)].Row, nodes[static_cast<std::size_t>(n)].Col);
+    host_.EngineRecalcCell(graph.At(n).Row, graph.At(n).Col);
   };
-  while (!ready.empty()) {
-    const int n = ready.back();
-    ready.pop_back();
-    recalc(n);
-    for (int m : nodes[static_cast<std::size_t>(n)].Next)
-      if (--nodes[static_cast<std::size_t>(m)].Waiting == 0) ready.push_back(m);
-  }
+  graph.Walk(std::move(ready), recalc);
   // A circle the index should never hold: its cells once each, in list order.
-  for (std::size_t n = 0; n < nodes.size(); ++n)
+  for (std::size_t n = 0; n < graph.Nodes.size(); ++n)
     if (!done[n]) recalc(static_cast<int>(n));
   host_.UpdateColumnTotals();
 }

@@ -345,3 +345,20 @@ TEST(EngineInput, AFailedFormulaKeepsTheFormulaBefore) {
   s.Enter("A1", "4");
   EXPECT_EQ(s.Value("B1"), 8);  // still registered
 }
+
+TEST(EngineRecalc, ACircleInTheIndexStillEnds) {
+  // Entry refuses circles; an index that holds one anyway (stored data) must not hang a pass.
+  EngineSheet s;
+  s.Enter("A1", "=B1+1");
+  s.Enter("B1", "=5");
+  TssRefList readsA1;
+  readsA1.Add(s.At("A1").first, s.At("A1").second, s.At("A1").first, s.At("A1").second, rmOwn);
+  s.engine.Dependents().AddDependent(s.At("B1").first, s.At("B1").second, readsA1);
+  s.recalcOrder.clear();
+  s.engine.RecalcDependents(s.At("B1").first, s.At("B1").second, false);
+  EXPECT_EQ(s.recalcOrder.size(), 1u);  // A1; the origin is not computed again
+  s.recalcOrder.clear();
+  s.engine.RecalcAll();
+  EXPECT_EQ(s.recalcOrder.size(), 2u);
+  EXPECT_EQ(s.Value("A1"), 6);
+}
