@@ -11,6 +11,10 @@ TSpreadSheet::~TSpreadSheet() = default;
 void TSpreadSheet::ClearSheet() {
   fStore.Clear();
   fMerges.Clear();
+  fPrintMargins = {500, 500, 500, 500};
+  fPrintArea = {};
+  fPaperSize = 9;
+  fPaperOrientation = 0;
 }
 
 std::string TSpreadSheet::GetCellInputText(int row, int col) {
@@ -43,14 +47,25 @@ void TSpreadSheet::ReadCell(int row, int col, TFormulaCell& cell) {
   cell.DisplayText = c->GetDisplayText();
 }
 
-TFormulaHost* TSpreadSheet::GetRefSheet(int row, int col, int mark) {
-  if (mark == rmSecond) return nullptr;
+TSpreadSheet* TSpreadSheet::RefSheet(int row, int col, int mark) {
+  if (mark == rmSecond) return this;
   if (mark == rmTab && SheetReference() == 2 && fTabSheet) return fTabSheet;
   if (OnTabReferSheet) {
     TSpreadSheet* s = OnTabReferSheet(this, row, col);
-    return s == this ? nullptr : s;
+    return s ? s : this;
   }
-  return nullptr;
+  return this;
+}
+
+TFormulaHost* TSpreadSheet::GetRefSheet(int row, int col, int mark) {
+  TSpreadSheet* s = RefSheet(row, col, mark);
+  return s == this ? nullptr : s;
+}
+
+long double TSpreadSheet::GetSumValue(int row, int col) const {
+  if (GetRowFlags(row) & raNoSum) return 0;
+  const TssCell* c = fStore.FindCell(row, col);
+  return c ? c->Value : 0;
 }
 
 int TSpreadSheet::FormulaRange(int row, int col, const TssRangeRecord& range) {

@@ -8,6 +8,7 @@
 #include "sheet/SSheetMerge.h"
 #include "sheet/SSheetRecalc.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,6 +69,17 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   void SetSheetLevel(int level) { fStore.SheetLevel = level; }
   bool ImeOpened() const { return fImeOpened; }
 
+  // Page settings: margins left, top, right, bottom in 0.01 mm; print area as first and last
+  // column and row (all 0: none); paper code; orientation (0: not chosen).
+  const std::array<int, 4>& PrintMargins() const { return fPrintMargins; }
+  void SetPrintMargins(const std::array<int, 4>& m) { fPrintMargins = m; }
+  const TGridRect& PrintArea() const { return fPrintArea; }
+  void SetPrintArea(const TGridRect& r) { fPrintArea = r; }
+  int PaperSize() const { return fPaperSize; }
+  void SetPaperSize(int code) { fPaperSize = code; }
+  int PaperOrientation() const { return fPaperOrientation; }
+  void SetPaperOrientation(int v) { fPaperOrientation = v; }
+
   // ---- the cell store (data coordinates) ----
   TssCellView GetCell(int row, int col) const { return fStore.GetCell(row, col); }
   TssCell& ForceCell(int row, int col) { return fStore.ForceCell(row, col); }
@@ -90,6 +102,8 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   int GetDefaultRoundCode(int row, int col) const { return fStore.GetDefaultRoundCode(row, col); }
   int GetDefaultStyle(int row, int col) const { return fStore.GetDefaultStyle(row, col); }
   bool IsLowerTotalCell(int row, int col) const { return fStore.IsLowerTotalCell(row, col); }
+  // What TTL and RSUM add for a cell: 0 on a non-added row, else its value.
+  long double GetSumValue(int row, int col) const;
   void ClearCell(int row, int col, bool recalc, bool resetStyle) { fStore.ClearCell(row, col, recalc, resetStyle); }
   // Frees rows, columns, formulas, dependencies and merges; page settings back to defaults.
   void ClearSheet();
@@ -146,6 +160,8 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   void RecalcDependents(int row, int col, bool withTotals) override;
   void FormulaRemoved(int row, int col) override;
   void StoreCleared() override;
+  // Total rows: recomputes the range of every TTL reference and its dependency entries.
+  virtual void RecomputeTotalRanges();
 
   // ---- formulas: input, dependencies, totals, adjustment (SSheetInput/Recalc/Totals/Adjust.cpp) ----
   TssFormulaEngine& Engine() { return fEngine; }
@@ -165,7 +181,6 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   void SetCellError(int row, int col, int kind, std::string_view text);
   void SetCellSecondValue(int row, int col, bool recalc, long double x);
   void SetCellStyle(int row, int col, bool force, int style);
-  long double GetSumValue(int row, int col) const;
   void ClearCellFormula(int row, int col);
   void RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark);
   void RecalcAll();
@@ -174,7 +189,6 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   }
   void UpdateColumnTotals() override;
   int TotalRangeStart(int row) { return fEngine.TotalRangeStart(row); }
-  void RecomputeTotalRanges() { fEngine.RecomputeTotalRanges(); }
   void AdjustFormulaTexts(int scope, int index, int kind, int count, int destination) {
     fEngine.AdjustFormulaTexts(scope, index, kind, count, destination);
   }
@@ -211,6 +225,9 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   std::uint8_t RowFlags(int row) override { return GetRowFlags(row); }
   long double GetRateValue(int id) override;
   TFormulaHost* GetRefSheet(int row, int col, int mark) override;
+  // The sheet a reference of the formula cell (row, col) with this mark reads (this or another).
+  TSpreadSheet* RefSheet(int row, int col, int mark);
+  TssCellView GetRefCell(int row, int col, int mark, int r, int c) { return RefSheet(row, col, mark)->GetCell(r, c); }
   int FormulaRange(int row, int col, const TssRangeRecord& range) override;
 
   // ---- TssStoreHost ----
@@ -238,7 +255,6 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   TCellMergeList fMerges;
   TSystemCtrl* fSystemCtrl = nullptr;
   TSpreadSheet* fTabSheet = nullptr;
-  std::string fReadText;  // keeps ReadCell's display text alive
   bool fDisplayFormulas = false;
   bool fDisplayInCell = false;
   bool fShowZeroValues = true;
@@ -249,4 +265,8 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   bool fColAttribUsed = true;
   std::int8_t fDataBaseType = -1;
   bool fImeOpened = false;
+  std::array<int, 4> fPrintMargins{500, 500, 500, 500};
+  TGridRect fPrintArea;
+  int fPaperSize = 9;
+  int fPaperOrientation = 0;
 };

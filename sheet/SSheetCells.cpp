@@ -43,13 +43,6 @@ void TssCell::MarkChanged(std::uint8_t bits) {
     Changed |= bits;
 }
 
-std::uint8_t TssCell::MarkIf(bool changed, std::uint8_t bits) {
-  if (changed) MarkChanged(bits);
-  return changed ? bits : 0;
-}
-
-void TssCell::Refresh(int row, int col, const std::string& oldDisplay) { RefreshDisplayText(row, col, oldDisplay); }
-
 void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay) {
   TssStoreHost* host = Owner ? &Owner->Host() : nullptr;
   const std::string text = GetResolvedText(col, host && host->EntryDrawing());
@@ -80,8 +73,8 @@ bool TssCell::SetNumber(int row, int col, TOptText inputText, long double x) {
   const bool textChanged = inputText ? AssignText(*inputText) : AssignText(FloatToPlainText(x));
   Value = r;
   RateId = -1;
-  MarkIf(changed || textChanged, ccEntry);
-  Refresh(row, col, old);
+  if (changed || textChanged) MarkChanged(ccEntry);
+  RefreshDisplayText(row, col, old);
   return changed || textChanged;
 }
 
@@ -94,8 +87,8 @@ bool TssCell::SetString(int row, int col, TOptText inputText, TOptText text, int
   const bool textChanged = AssignText(inputText ? *inputText : t);
   Value = 0;
   RateId = rateId;
-  MarkIf(changed || textChanged, ccEntry);
-  Refresh(row, col, old);
+  if (changed || textChanged) MarkChanged(ccEntry);
+  RefreshDisplayText(row, col, old);
   return changed || textChanged;
 }
 
@@ -107,7 +100,7 @@ bool TssCell::SetLogical(int row, int col, TOptText inputText, bool b) {
   Value = b ? 1 : 0;
   RateId = -1;
   MarkChanged(ccEntry);
-  Refresh(row, col, old);
+  RefreshDisplayText(row, col, old);
   return true;
 }
 
@@ -121,7 +114,7 @@ bool TssCell::SetDate(int row, int col, TOptText inputText, std::string_view tex
   MarkChanged(ccEntry);
   // A date in a General cell takes the first date format; without one the text still refreshes.
   TGridCtrl* ctrl = Ctrl();
-  if (!ctrl || GetFormatIndex() != 0 || !ChangeFormat(row, col, FirstDateFormat(*ctrl))) Refresh(row, col, old);
+  if (!ctrl || GetFormatIndex() != 0 || !ChangeFormat(row, col, FirstDateFormat(*ctrl))) RefreshDisplayText(row, col, old);
   return true;
 }
 
@@ -133,7 +126,7 @@ bool TssCell::SetErrorText(int row, int col, int kind, std::string_view text) {
   Value = 0;
   RateId = -1;
   MarkChanged(ccEntry);
-  Refresh(row, col, old);
+  RefreshDisplayText(row, col, old);
   return true;
 }
 
@@ -153,16 +146,11 @@ bool TssCell::SetRoundCode(int row, int col, int code) {
   MarkChanged(ccRound);
   switch (Kind) {
     case cvNumber: {
-      std::string text = GetText();
-      if (text == "." && Owner) {
-        std::string formula = Owner->Host().GetColumnFormula(col);
-        if (!formula.empty()) text = std::move(formula);
-      }
-      const TParsedNumber parsed = ParseNumberText(text);
+      const TParsedNumber parsed = ParseNumberText(GetResolvedText(col, true));
       if (!parsed.IsNumber) return false;
       Value = RoundByCode(c, parsed.Value);
       MarkChanged(ccValue);
-      Refresh(row, col, old);
+      RefreshDisplayText(row, col, old);
       return true;
     }
     case cvFormulaNumber:
@@ -178,10 +166,14 @@ bool TssCell::SetRoundCode(int row, int col, int code) {
 
 bool TssCell::SetStyle(int index) {
   if (StyleIndex == index) return false;
+  TakeStyle(index);
+  return true;
+}
+
+void TssCell::TakeStyle(int index) {
   StyleIndex = index;
   if (Kind == cvEmpty) Kind = cvSecondOnly;
   MarkChanged(ccStyle);
-  return true;
 }
 
 bool TssCell::ChangeFormat(int row, int col, int formatIndex) {
@@ -190,10 +182,8 @@ bool TssCell::ChangeFormat(int row, int col, int formatIndex) {
   const std::string old = GetDisplayText();
   int index = StyleIndex;
   if (!ctrl->SetFormatIndex(index, formatIndex)) return false;
-  StyleIndex = index;
-  if (Kind == cvEmpty) Kind = cvSecondOnly;
-  MarkChanged(ccStyle);
-  if (Kind != cvSecondOnly) Refresh(row, col, old);
+  TakeStyle(index);
+  if (Kind != cvSecondOnly) RefreshDisplayText(row, col, old);
   return true;
 }
 
@@ -202,9 +192,7 @@ bool TssCell::SetLines(const TLineRecord& lines) {
   if (!ctrl) return false;
   int index = StyleIndex;
   if (!ctrl->SetLines(index, lines)) return false;
-  StyleIndex = index;
-  if (Kind == cvEmpty) Kind = cvSecondOnly;
-  MarkChanged(ccStyle);
+  TakeStyle(index);
   return true;
 }
 

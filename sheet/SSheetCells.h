@@ -162,8 +162,7 @@ class TssCell {
 
  private:
   TGridCtrl* Ctrl() const;
-  void Refresh(int row, int col, const std::string& oldDisplay);
-  std::uint8_t MarkIf(bool changed, std::uint8_t bits);
+  void TakeStyle(int index);  // a changed style: kind 0 becomes 1, change bit 4
 };
 
 // A read-only view of the cell at one position. For a missing cell it holds an empty cell of

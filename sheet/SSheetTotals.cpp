@@ -30,7 +30,4 @@ void TssFormulaEngine::RecomputeTotalRanges() {
   AdjustReferenceLists(0, 0, ckTotalRanges, 0, 0);
 }
 
-long double TSpreadSheet::GetSumValue(int row, int col) const {
-  if (GetRowFlags(row) & raNoSum) return 0;
-  return GetCell(row, col)->Value;
-}
+void TSpreadSheet::RecomputeTotalRanges() { fEngine.RecomputeTotalRanges(); }
