@@ -195,3 +195,18 @@ TEST(SheetTotals, AnEmptySubtotalShowsRef) {
   EXPECT_EQ(s.GetCellDisplayText(4, 3), "1");
   EXPECT_EQ(s.GetCellDisplayText(5, 3), "!REF");
 }
+
+TEST(SheetInput, ABlankRecordTakesTheColumnFormulas) {
+  struct FormulaSheet : RecordSheet {
+    std::string GetColumnFormula(int col) override { return col == 5 ? "=A0*2" : col == 6 ? "=A0+" : ""; }
+  } s;
+  ASSERT_TRUE(s.InputCellText(4, 3, "5", true));
+  EXPECT_EQ(s.GetCellInputText(4, 5), ".");
+  EXPECT_EQ(s.GetCellDisplayText(4, 5), "10");
+  EXPECT_EQ(s.GetCellKind(4, 6), cvEmpty);  // a column formula that does not compile is left out
+  EXPECT_EQ(s.InputError(), 0);
+  // The row is no longer blank: typing there again applies nothing.
+  s.InputCellText(4, 5, "1", true);
+  s.InputCellText(4, 3, "6", true);
+  EXPECT_EQ(s.GetCellDisplayText(4, 5), "1");
+}
