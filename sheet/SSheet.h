@@ -6,6 +6,7 @@
 #include "sheet/SSheetCells.h"
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetMerge.h"
+#include "sheet/SSheetRecalc.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +24,7 @@ struct TInplaceFontInfo {
   std::uint8_t Alignment = 0;  // high nibble of the justification byte
 };
 
-class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
+class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost {
   Q_OBJECT
 
  public:
@@ -154,13 +155,57 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   // Switches the window's input method; a platform without one does nothing.
   virtual void SwitchInputMethod(bool open);
 
-  // ---- recalculation seams (SSheetSeams.cpp; dependencies and recalculation replace them) ----
+  // ---- recalculation seams of the store (SSheetRecalc.cpp) ----
   void RecalcCell(int row, int col) override;
   void RecalcDependents(int row, int col, bool withTotals) override;
   void FormulaRemoved(int row, int col) override;
   void StoreCleared() override;
   // Total rows: recomputes the range of every TTL reference and its dependency entries.
   virtual void RecomputeTotalRanges();
+
+  // ---- formulas: input, dependencies, totals, adjustment (SSheetInput/Recalc/Totals/Adjust.cpp) ----
+  TssFormulaEngine& Engine() { return fEngine; }
+  int InputError() const { return fInputError; }
+  void SetInputError(int e) { fInputError = e; }
+  bool InputCellText(int row, int col, const std::string& text, bool recalc);
+  virtual bool EnterCellText(int row, int col, const std::string& text, bool recalc);
+  void ApplyRowColumnFormulas(int row, int exceptCol);
+  void SetCellValue(int row, int col, long double x) { SetCellNumber(row, col, true, std::nullopt, x); }
+  void SetCellString(int row, int col, const std::string& text) { SetCellText(row, col, true, std::nullopt, text, -1); }
+  void SetCellFormulaText(int row, int col, const std::string& text) { SetCellFormula(row, col, true, std::nullopt, text); }
+  void SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x);
+  void SetCellText(int row, int col, bool recalc, TOptText inputText, std::string_view text, int rateId);
+  void SetCellDate(int row, int col, bool recalc, TOptText inputText, std::string_view text);
+  void SetCellLogical(int row, int col, bool recalc, TOptText inputText, bool b);
+  bool SetCellFormula(int row, int col, bool recalc, TOptText inputText, std::string_view text);
+  void SetCellError(int row, int col, int kind, std::string_view text);
+  void SetCellSecondValue(int row, int col, bool recalc, long double x);
+  void SetCellStyle(int row, int col, bool force, int style);
+  void ClearCellFormula(int row, int col);
+  void RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark);
+  void RecalcAll();
+  bool RefersToCell(int row, int col, int targetRow, int targetCol) {
+    return fEngine.RefersToCell(row, col, targetRow, targetCol);
+  }
+  void UpdateColumnTotals() override;
+  int TotalRangeStart(int row) { return fEngine.TotalRangeStart(row); }
+  void AdjustFormulaTexts(int scope, int index, int kind, int count, int destination) {
+    fEngine.AdjustFormulaTexts(scope, index, kind, count, destination);
+  }
+  void AdjustReferenceLists(int scope, int index, int kind, int count, int destination) {
+    fEngine.AdjustReferenceLists(scope, index, kind, count, destination);
+  }
+  void AdjustMergedCells(int scope, int index, int kind, int count);
+  bool MovedFormulaText(int row, int col, std::string& text, bool& changed, int kind, int count,
+                        int destination, int from, int scope) {
+    return fEngine.MovedFormulaText(row, col, text, changed, kind, count, destination, from, scope);
+  }
+
+  // ---- TssEngineHost ----
+  TssFormula* EngineFormula(int row, int col) override;
+  void EngineRecalcCell(int row, int col) override { RecalcCell(row, col); }
+  void EngineCellRecalculated(int row, int col) override;
+  void EngineFormulaAdjusted(int row, int col, bool broken) override;
 
   // ---- TFormulaHost: formulas read cells through the store (grid = data coordinates) ----
   int SheetReference() override { return TExtGrid::SheetReference(); }
@@ -196,11 +241,17 @@ class TSpreadSheet : public TExtGrid, public TFormulaHost, public TssStoreHost {
   std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value)> OnInputEntry;
   std::function<TSpreadSheet*(TSpreadSheet*, int AMajorRow, int ARealCol)> OnTabReferSheet;
   std::function<int(TSpreadSheet*, int AMajorRow, int ARealCol, TssRangeRecord& ARangeRecord)> OnFormulaRange;
+  // May change the typed text (returned) or refuse it (AStatus false).
+  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value, int AKey,
+                            bool& AStatus)>
+      OnUpdateCells;
 
  private:
   bool Plain() const { return LayoutCtrl() == nullptr; }
 
   TssCellStore fStore{*this};
+  TssFormulaEngine fEngine{*this};
+  int fInputError = 0;
   TCellMergeList fMerges;
   TSystemCtrl* fSystemCtrl = nullptr;
   TSpreadSheet* fTabSheet = nullptr;

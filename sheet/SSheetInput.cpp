@@ -1,0 +1,219 @@
+// Typed input: what a typed text is, and the compiling half of storing a formula.
+#include "sheet/SSheetRecalc.h"
+
+#include "sheet/SSheet.h"
+
+#include "foundation/NumberText.h"
+#include "platform/DateTime.h"
+
+#include <cstring>
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TssCellInput ClassifyAfterRate(std::string_view text, std::optional<std::string> inputText) {
+  TssCellInput in;
+  in.InputText = std::move(inputText);
+  in.Text = std::string(text);
+  if (text.empty() || text[0] == '\'') return in;  // forced text keeps its "'"
+  const TParsedNumber number = ParseNumberText(text);
+  if (number.IsNumber) {
+    in.Class = TssInputClass::Number;
+    in.Number = number.Value;
+    return in;
+  }
+  if (text[0] == '+' || text[0] == '-' || text[0] == '=') {
+    in.Class = TssInputClass::Formula;
+    if (text[0] == '+') {
+      in.Text[0] = '=';
+    } else if (text[0] == '-') {
+      in.Text.insert(in.Text.begin(), '=');
+    }
+    return in;
+  }
+  if (SameIgnoringCase(text, "TRUE") || SameIgnoringCase(text, "FALSE")) {
+    in.Class = TssInputClass::Logical;
+    in.Number = SameIgnoringCase(text, "TRUE") ? 1 : 0;
+    return in;
+  }
+  if (const auto date = vela::ParseShortDate(text)) {
+    in.Class = TssInputClass::Date;
+    in.Number = *date;
+  }
+  return in;
+}
+
+int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, int col,
+                       std::string_view text, const std::optional<std::string>& inputText,
+                       TssFormula& formula, bool& textChanged) {
+  textChanged = false;
+  try {
+    const std::string_view body = text.empty() ? text : text.substr(1);
+    std::string normalised;
+    TExprArray infix;
+    TssRefList refs;
+    const int p = CompileCellFormula(host, row, col, body, normalised, &infix, refs);
+    if (p != 0) {
+      // Ending in an operator or an opening character: the user may be pointing.
+      if (p == static_cast<int>(text.size()) && !text.empty() && text[0] == '=' &&
+          std::strchr("(,&*+-/^<=>", text.back()) != nullptr)
+        return ieIncomplete;
+      return ieOther;
+    }
+    if (engine.RefsReachCell(refs, row, col)) return ieCircular;
+    FoldUnaryMinus(infix);
+    TExprArray postfix;
+    ToPostfix(infix, postfix);
+    formula.Expr = std::move(postfix);
+    formula.RefList = std::move(refs);
+    engine.Register(row, col, formula.RefList);
+    const std::string stored = inputText ? *inputText : normalised;
+    textChanged = !formula.Text || *formula.Text != stored;
+    formula.Text = stored;
+    return ieNone;
+  } catch (const std::exception&) {
+    return ieOther;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet's side
+
+bool TSpreadSheet::InputCellText(int row, int col, const std::string& text, bool recalc) {
+  if (row < FixedRows() || col < FixedCols()) return false;
+  if (GridDrawMode() == 1 && !text.empty() && IsRowBlank(row, 2)) ApplyRowColumnFormulas(row, col);
+  return EnterCellText(row, col, text, recalc);
+}
+
+bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, bool recalc) {
+  fInputError = 0;
+  std::string text = typed;
+  if (OnUpdateCells) {
+    bool status = true;
+    text = OnUpdateCells(this, row, col, text, 13, status);
+    if (!status) return false;
+  }
+  const TssCellInput in = ClassifyCellInput(text, GetColumnFormula(col), GetColumnKind(col) == 3,
+                                            [&](std::string_view name) { return FindColumnRateId(col, std::string(name)); });
+  const TOptText input = in.InputText ? TOptText(*in.InputText) : std::nullopt;
+  switch (in.Class) {
+    case TssInputClass::Clear:
+      ClearCell(row, col, true, false);
+      return true;
+    case TssInputClass::Number:
+      SetCellNumber(row, col, recalc, input, in.Number);
+      return true;
+    case TssInputClass::Formula:
+      return SetCellFormula(row, col, recalc, input, in.Text);
+    case TssInputClass::Logical:
+      SetCellLogical(row, col, recalc, input, in.Number != 0);
+      return true;
+    case TssInputClass::Date:
+      SetCellDate(row, col, recalc, input, in.Text);
+      return true;
+    default:
+      SetCellText(row, col, recalc, input, in.Text, in.RateId);
+      return true;
+  }
+}
+
+void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
+  for (int c = FixedCols(); c < RealColCount(); ++c) {
+    if (c == exceptCol || GetColumnFormula(c).empty()) continue;
+    if (!EnterCellText(row, c, ".", true)) {
+      ClearCell(row, c, true, false);
+      fInputError = 0;
+    }
+  }
+}
+
+namespace {
+template <class Set>
+void StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, Set&& set) {
+  sheet.SetInputError(0);
+  sheet.ClearCellFormula(row, col);
+  set(sheet.ForceCell(row, col));
+  if (recalc) sheet.RecalcDependents(row, col, true);
+  sheet.UpdateRowType(row);
+  sheet.CellChanged(row, col);
+}
+}  // namespace
+
+void TSpreadSheet::SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x) {
+  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetNumber(row, col, inputText, x); });
+}
+
+void TSpreadSheet::SetCellText(int row, int col, bool recalc, TOptText inputText, std::string_view text, int rateId) {
+  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetString(row, col, inputText, text, rateId); });
+}
+
+void TSpreadSheet::SetCellDate(int row, int col, bool recalc, TOptText inputText, std::string_view text) {
+  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetDate(row, col, inputText, text); });
+}
+
+void TSpreadSheet::SetCellLogical(int row, int col, bool recalc, TOptText inputText, bool b) {
+  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetLogical(row, col, inputText, b); });
+}
+
+bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputText, std::string_view text) {
+  fInputError = 0;
+  const bool existed = fStore.FindCell(row, col) != nullptr;
+  TssCell& c = ForceCell(row, col);
+  const bool wasFormula = c.IsFormulaCell() && c.Formula;
+  if (!wasFormula) c.Formula = std::make_unique<TssFormula>();
+  std::optional<std::string> input;
+  if (inputText) input = std::string(*inputText);
+  bool textChanged = false;
+  fInputError = CompileAndRegister(fEngine, *this, row, col, text, input, *c.Formula, textChanged);
+  if (fInputError != 0) {
+    // The cell keeps what it had.
+    if (!wasFormula) c.Formula.reset();
+    if (!existed) fStore.DropCellIfEmpty(row, col);
+    return false;
+  }
+  if (textChanged) c.MarkChanged(ccEntry);
+  c.Kind = cvEmpty;
+  RecalcCell(row, col);
+  if (recalc) RecalcDependents(row, col, true);
+  UpdateRowType(row);
+  CellChanged(row, col);
+  return true;
+}
+
+void TSpreadSheet::SetCellError(int row, int col, int kind, std::string_view text) {
+  fInputError = 0;
+  ClearCellFormula(row, col);
+  TssCell& c = ForceCell(row, col);
+  std::string t(text);
+  if (!t.empty() && t[0] == '=') t.insert(t.begin(), '\'');
+  c.SetErrorText(row, col, kind, t);
+  UpdateRowType(row);
+  CellChanged(row, col);
+}
+
+void TSpreadSheet::SetCellSecondValue(int row, int col, bool recalc, long double x) {
+  TssCell& c = ForceCell(row, col);
+  c.SetSecondValue(x);
+  if (recalc) RecalcMarkedDependents(row, col, true, rmSecond);
+  CellChanged(row, col);
+}
+
+void TSpreadSheet::SetCellStyle(int row, int col, bool force, int style) {
+  if (style < 0) return;
+  if (force) {
+    ForceCell(row, col).StyleIndex = style;
+  } else if (TssCell* c = fStore.FindCell(row, col)) {
+    c->StyleIndex = style;
+  }
+}

@@ -1,0 +1,475 @@
+// The dependency index, the circular test and the level-ordered recalculation.
+#include "sheet/SSheetRecalc.h"
+
+#include "sheet/SSheet.h"
+
+#include "foundation/NumberText.h"
+#include "platform/DateTime.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsTracked(int row, int col) {
+  return row >= 0 && col >= 0 && row <= kTrackedLastRow && col <= kTrackedLastCol;
+}
+
+bool Followed(std::uint8_t mark) { return mark != rmTab && mark != rmSecond; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TssDependentsList
+
+TssDependentsList::TssDependentsList()
+    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)) {}
+
+bool TssDependentsList::MarkMatches(std::uint8_t itemMark, std::uint8_t requested) {
+  if (requested == rmTab || requested == rmSecond) return itemMark == requested;
+  return Followed(itemMark);
+}
+
+void TssDependentsList::Link(TssDependentItem& item) {
+  const TssRefItem& r = item.Range;
+  byRange_[CellKey(r.Top, r.Left)].push_back(&item);
+  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
+  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
+  if (top > bottom || left > right) return;
+  for (int c = left; c <= right; ++c)
+    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) BucketAt(b, c).push_back(&item);
+}
+
+void TssDependentsList::Unlink(TssDependentItem& item) {
+  const TssRefItem& r = item.Range;
+  auto drop = [&item](std::vector<TssDependentItem*>& v) {
+    auto it = std::find(v.begin(), v.end(), &item);
+    if (it != v.end()) v.erase(it);
+  };
+  auto found = byRange_.find(CellKey(r.Top, r.Left));
+  if (found != byRange_.end()) {
+    drop(found->second);
+    if (found->second.empty()) byRange_.erase(found);
+  }
+  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
+  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
+  if (top > bottom || left > right) return;
+  for (int c = left; c <= right; ++c)
+    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) drop(BucketAt(b, c));
+}
+
+TssDependentItem* TssDependentsList::FindItem(const TssRefItem& range) {
+  auto found = byRange_.find(CellKey(range.Top, range.Left));
+  if (found == byRange_.end()) return nullptr;
+  // The one nearest the front of the list: the newest of equal items.
+  TssDependentItem* best = nullptr;
+  for (TssDependentItem* item : found->second) {
+    const TssRefItem& r = item->Range;
+    if (r.Bottom == range.Bottom && r.Right == range.Right && r.Mark == range.Mark) best = item;
+  }
+  return best;
+}
+
+void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
+  auto& mine = byDependent_[CellKey(row, col)];
+  for (const TssRefItem& ref : refs.Items()) {
+    TssDependentItem* item = FindItem(ref);
+    if (!item) {
+      items_.push_front({ref, {}});
+      item = &items_.front();
+      where_[item] = items_.begin();
+      Link(*item);
+    }
+    if (item->Dependents.Add(row, col, row, col, rmAny) >= 0) mine.push_back(item);
+  }
+  if (mine.empty()) byDependent_.erase(CellKey(row, col));
+}
+
+void TssDependentsList::RemoveDependent(int row, int col) {
+  auto found = byDependent_.find(CellKey(row, col));
+  if (found == byDependent_.end()) return;
+  std::vector<TssDependentItem*> items = std::move(found->second);
+  byDependent_.erase(found);
+  for (TssDependentItem* item : items) {
+    item->Dependents.Remove(row, col, row, col, rmAny);
+    if (item->Dependents.Count() > 0) continue;
+    Unlink(*item);
+    auto at = where_.find(item);
+    items_.erase(at->second);
+    where_.erase(at);
+  }
+}
+
+TssRefList TssDependentsList::GetDependents(int row, int col, std::uint8_t mark) const {
+  TssRefList out;
+  ForEachDependent(row, col, mark, [&out](int r, int c) { out.Add(r, c, r, c, rmAny); });
+  return out;
+}
+
+bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const {
+  if (!IsTracked(row, col)) return false;
+  for (const TssDependentItem* item : BucketAt(row / kBlockRows, col))
+    if (item->Range.Contains(row, col) && MarkMatches(item->Range.Mark, mark) &&
+        item->Dependents.Count() > 0)
+      return true;
+  return false;
+}
+
+void TssDependentsList::Clear() {
+  items_.clear();
+  where_.clear();
+  for (Bucket& b : buckets_) b.clear();
+  byRange_.clear();
+  byDependent_.clear();
+}
+
+void TssDependentsList::Reindex() {
+  for (Bucket& b : buckets_) b.clear();
+  byRange_.clear();
+  byDependent_.clear();
+  where_.clear();
+  for (auto it = items_.begin(); it != items_.end(); ++it) where_[&*it] = it;
+  // Linked from the back, so that equal ranges keep the front item as the one found.
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    Link(*it);
+    for (const TssRefItem& d : it->Dependents.Items()) byDependent_[CellKey(d.Top, d.Left)].push_back(&*it);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void TssFormulaEngine::Clear() {
+  formulaCells_.Clear();
+  dependents_.Clear();
+}
+
+void TssFormulaEngine::Register(int row, int col, const TssRefList& refs) {
+  dependents_.RemoveDependent(row, col);
+  dependents_.AddDependent(row, col, refs);
+  formulaCells_.Add(row, col, row, col, rmAny);
+}
+
+void TssFormulaEngine::Unregister(int row, int col) {
+  dependents_.RemoveDependent(row, col);
+  formulaCells_.Remove(row, col, row, col, rmAny);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circular test
+
+// Starts a walk: every cell of the sheet counts as not visited. The stamps are kept between
+// walks, so a walk costs what it visits, not the size of the sheet. Within a column, visited
+// cells point past themselves, so a range scan steps over the cells an earlier range took.
+void TssFormulaEngine::BeginVisit(int rows, int cols) {
+  rows = std::max(rows, 0);
+  cols = std::max(cols, 0);
+  if (rows != visitRows_ || cols != visitCols_ || ++visitGeneration_ == 0) {
+    visitRows_ = rows;
+    visitCols_ = cols;
+    const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    visitStamps_.assign(n, 0);
+    visitNext_.assign(n, 0);
+    visitGeneration_ = 1;
+  }
+}
+
+int TssFormulaEngine::NextUnvisited(int col, int row) {
+  const std::size_t base = static_cast<std::size_t>(col) * static_cast<std::size_t>(visitRows_);
+  auto visited = [&](int r) { return r < visitRows_ && visitStamps_[base + static_cast<std::size_t>(r)] == visitGeneration_; };
+  int r = row;
+  while (visited(r)) r = visitNext_[base + static_cast<std::size_t>(r)];
+  for (int q = row; visited(q);) {
+    const int n = visitNext_[base + static_cast<std::size_t>(q)];
+    visitNext_[base + static_cast<std::size_t>(q)] = r;
+    q = n;
+  }
+  return r;
+}
+
+void TssFormulaEngine::MarkVisited(int col, int row) {
+  const std::size_t i = static_cast<std::size_t>(col) * static_cast<std::size_t>(visitRows_) + static_cast<std::size_t>(row);
+  visitStamps_[i] = visitGeneration_;
+  visitNext_[i] = row + 1;
+}
+
+bool TssFormulaEngine::RefersToCell(int row, int col, int targetRow, int targetCol) {
+  TssRefList one;
+  one.Add(row, col, row, col, rmOwn);
+  return RefsReachCell(one, targetRow, targetCol);
+}
+
+// An explicit stack of cells still to look at. A cell that has been looked at once is not
+// looked at again: what it reads was pushed then. Cells outside the sheet hold no formula.
+bool TssFormulaEngine::RefsReachCell(const TssRefList& refs, int targetRow, int targetCol) {
+  const int rows = host_.RowCount(), cols = host_.RealColCount();
+  BeginVisit(rows, cols);
+  std::vector<const TssRefItem*> stack;
+  auto scan = [&](const TssRefItem& r) -> bool {
+    if (r.Contains(targetRow, targetCol)) return true;
+    const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, rows - 1);
+    const int left = std::max(r.Left, 0), right = std::min(r.Right, cols - 1);
+    if (top > bottom) return false;
+    for (int x = left; x <= right; ++x)
+      for (int y = NextUnvisited(x, top); y <= bottom; y = NextUnvisited(x, y + 1)) {
+        MarkVisited(x, y);
+        const TssFormula* f = host_.EngineFormula(y, x);
+        if (!f) continue;
+        for (const TssRefItem& ref : f->RefList.Items())
+          if (Followed(ref.Mark)) stack.push_back(&ref);
+      }
+    return false;
+  };
+  for (const TssRefItem& ref : refs.Items()) {
+    if (!Followed(ref.Mark)) continue;
+    if (scan(ref)) return true;
+    while (!stack.empty()) {
+      const TssRefItem* r = stack.back();
+      stack.pop_back();
+      if (scan(*r)) return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Levels
+
+namespace {
+
+// The cells reachable from the seeds through the index, each with the cells that read it and
+// the number of reachable cells it reads (Waiting). Built with an explicit stack, each
+// dependent edge once.
+struct TDependentGraph {
+  struct Node {
+    int Row, Col, Level = 0, Waiting = 0;
+    std::vector<int> Next;
+  };
+  std::vector<Node> Nodes;
+
+  TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
+    std::unordered_map<long long, int> known;
+    std::vector<int> stack;
+    auto nodeOf = [&](int r, int c) {
+      auto [it, isNew] = known.try_emplace((static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c),
+                                           static_cast<int>(Nodes.size()));
+      if (isNew) {
+        Nodes.push_back({r, c, 0, 0, {}});
+        stack.push_back(it->second);
+      }
+      return it->second;
+    };
+    for (const auto& [r, c] : seeds) nodeOf(r, c);
+    while (!stack.empty()) {
+      const int n = stack.back();
+      stack.pop_back();
+      std::vector<int> next;
+      index.ForEachDependent(At(n).Row, At(n).Col, rmOwn, [&](int r, int c) { next.push_back(nodeOf(r, c)); });
+      std::sort(next.begin(), next.end());
+      next.erase(std::unique(next.begin(), next.end()), next.end());
+      for (int m : next) ++At(m).Waiting;
+      At(n).Next = std::move(next);
+    }
+  }
+  Node& At(int n) { return Nodes[static_cast<std::size_t>(n)]; }
+
+  // Topological order from the ready cells: f(n) when all a cell reads came before it; levels
+  // are the longest paths. Cells left Waiting lie on a circle.
+  template <class F>
+  void Walk(std::vector<int> ready, F&& f) {
+    while (!ready.empty()) {
+      const int n = ready.back();
+      ready.pop_back();
+      f(n);
+      for (int m : At(n).Next) {
+        Node& d = At(m);
+        if (d.Waiting == 0) continue;  // the origin reached again
+        d.Level = std::max(d.Level, At(n).Level + 1);
+        if (--d.Waiting == 0) ready.push_back(m);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// The level of a dependent is the longest path to it from the origin, as deep as the walk of
+// raised levels would go, but each edge is used once.
+TssRecalcList TssFormulaEngine::CollectRecalcLevels(int row, int col) {
+  TDependentGraph graph(dependents_, {{row, col}});
+  graph.At(0).Waiting = 0;  // the origin on a circle stays the origin
+  graph.Walk({0}, [](int) {});
+  TssRecalcList list;
+  list.reserve(graph.Nodes.size());
+  for (const auto& n : graph.Nodes)
+    // Cells on a circle that the index should never hold keep Waiting > 0: left out.
+    if (n.Waiting == 0) list.push_back({n.Row, n.Col, n.Level});
+  if (list.size() > 1) list.erase(list.begin());
+  return list;
+}
+
+void TssFormulaEngine::RecalcLevels(TssRecalcList& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TssRecalcItem& a, const TssRecalcItem& b) { return a.Level < b.Level; });
+  for (const TssRecalcItem& item : list) {
+    // Deeper levels wait for the next pass (RecalcAll).
+    if (item.Level < 1) continue;
+    if (item.Level > kRecalcLevelLimit) break;
+    host_.EngineRecalcCell(item.Row, item.Col);
+    host_.EngineCellRecalculated(item.Row, item.Col);
+  }
+}
+
+void TssFormulaEngine::RecalcDependents(int row, int col, bool updateTotals) {
+  if (dependents_.HasDependents(row, col, rmOwn)) {
+    TssRecalcList list = CollectRecalcLevels(row, col);
+    RecalcLevels(list);
+  }
+  if (updateTotals) host_.UpdateColumnTotals();
+}
+
+void TssFormulaEngine::RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark) {
+  const TssRefList cells = dependents_.GetDependents(row, col, mark);
+  for (const TssRefItem& c : cells.Items()) {
+    host_.EngineRecalcCell(c.Top, c.Left);
+    host_.EngineCellRecalculated(c.Top, c.Left);
+    RecalcDependents(c.Top, c.Left, false);
+  }
+  if (updateTotals) host_.UpdateColumnTotals();
+}
+
+// One topological order over the listed formulas and their dependents: every cell is
+// evaluated once, after every cell it reads, however deep the chains are.
+void TssFormulaEngine::RecalcAll() {
+  std::vector<std::pair<int, int>> seeds;
+  for (const TssRefItem& f : formulaCells_.Items())
+    if (IsTracked(f.Top, f.Left)) seeds.emplace_back(f.Top, f.Left);
+  TDependentGraph graph(dependents_, seeds);
+  std::vector<int> ready;
+  for (int n = static_cast<int>(graph.Nodes.size()) - 1; n >= 0; --n)
+    if (graph.At(n).Waiting == 0) ready.push_back(n);
+  std::vector<std::uint8_t> done(graph.Nodes.size());
+  auto recalc = [&](int n) {
+    done[static_cast<std::size_t>(n)] = 1;
+    host_.EngineRecalcCell(graph.At(n).Row, graph.At(n).Col);
+  };
+  graph.Walk(std::move(ready), recalc);
+  // A circle the index should never hold: its cells once each, in list order.
+  for (std::size_t n = 0; n < graph.Nodes.size(); ++n)
+    if (!done[n]) recalc(static_cast<int>(n));
+  host_.UpdateColumnTotals();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+bool StoreFormulaNumber(TssFormulaResult& cell, long double x, int roundCode) {
+  cell.Kind = cvFormulaNumber;
+  const long double r = RoundByCode(roundCode, x);
+  if (r == cell.Value) return false;
+  cell.Value = r;
+  cell.Text = FloatToPlainText(r);
+  cell.RateId = -1;
+  return true;
+}
+
+bool StoreFormulaLogical(TssFormulaResult& cell, bool b) {
+  cell.Kind = cvFormulaLogical;
+  if ((cell.Value != 0) == b) return false;
+  cell.Text = b ? "TRUE" : "FALSE";
+  cell.Value = b ? 1 : 0;
+  cell.RateId = -1;
+  return true;
+}
+
+bool StoreFormulaDate(TssFormulaResult& cell, long double d) {
+  cell.Kind = cvFormulaDate;
+  if (d == cell.Value) return false;
+  cell.Value = d;
+  cell.Text = vela::DateToText(d).value_or(FloatToPlainText(d));
+  cell.RateId = -1;
+  return true;
+}
+
+void StoreFormulaError(TssFormulaResult& cell, int code) {
+  cell.Kind = cvFormulaError;
+  cell.Text = FormulaErrorText(code);
+  cell.Value = code;
+  cell.RateId = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet's side
+
+TssFormula* TSpreadSheet::EngineFormula(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  return c && c->IsFormulaCell() && c->Formula ? c->Formula.get() : nullptr;
+}
+
+void TSpreadSheet::RecalcCell(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (!c || !c->Formula) return;
+  const std::string old = c->GetDisplayText();
+  TFormulaValue v;
+  EvaluateFormula(*c->Formula, row, col, *this, v);
+  TssFormulaResult r{c->Kind, c->Value, c->Text, c->RateId};
+  const int type = GetRowType(row);
+  const bool rate = GetColumnKind(col) == 6 && (type == rtSubPercent || type == rtPercent || type == rtAllPercent);
+  const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, GetRowFactor(row),
+                                          [&](const std::string& name) { return FindColumnRateId(col, name); });
+  c->Kind = r.Kind;
+  c->Value = r.Value;
+  c->Text = std::move(r.Text);
+  c->RateId = r.RateId;
+  if (changed) c->MarkChanged(ccValue);
+  c->RefreshDisplayText(row, col, old);
+}
+
+void TSpreadSheet::EngineCellRecalculated(int row, int col) {
+  const std::uint8_t kind = GetCellKind(row, col);
+  // A text may overflow into its neighbours.
+  if (kind == cvText || kind == cvFormulaText) {
+    InvalidateRecords(row, row);
+  } else {
+    InvalidateCell(col, row);
+  }
+}
+
+void TSpreadSheet::RecalcDependents(int row, int col, bool withTotals) {
+  fEngine.RecalcDependents(row, col, withTotals);
+}
+
+void TSpreadSheet::RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark) {
+  fEngine.RecalcMarkedDependents(row, col, updateTotals, mark);
+}
+
+void TSpreadSheet::RecalcAll() {
+  fEngine.RecalcAll();
+  InvalidateGrid();
+}
+
+void TSpreadSheet::FormulaRemoved(int row, int col) { fEngine.Unregister(row, col); }
+
+void TSpreadSheet::StoreCleared() { fEngine.Clear(); }
+
+void TSpreadSheet::ClearCellFormula(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (!c || !c->IsFormulaCell()) return;
+  fEngine.Unregister(row, col);
+  c->Formula.reset();
+  c->Kind = cvText;  // the last result's text stays until the caller stores
+}
+
+void TSpreadSheet::UpdateColumnTotals() {
+  if (GridDrawMode() != 1) return;
+  for (int c = FixedCols(); c < RealColCount(); ++c) {
+    if (GetColumnKind(c) != 6) continue;
+    long double sum = 0;
+    for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
+      if (GetRowFlags(r) & raNoSum) continue;
+      const TssCell* cell = fStore.FindCell(r, c);
+      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sum += cell->Value;
+    }
+    SetColumnTotal(c, sum);
+    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sum)) InvalidateCell(c, 2);
+  }
+}

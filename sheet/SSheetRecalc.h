@@ -1,0 +1,313 @@
+#pragma once
+// Dependencies, recalculation, total ranges, reference adjustment and typed input of a sheet.
+// The engine keeps the formula-cell list and the dependency index; the cells themselves stay
+// in the sheet, which it reaches through TssEngineHost. Plain C++, no widgets.
+#include "foundation/Rects.h"
+#include "sheet/SSheetFormula.h"
+
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Cells beyond these have no dependents and are skipped by RecalcAll: 3 fixed and 1000 data
+// rows, 3 fixed and 60 data columns of a level sheet.
+constexpr int kTrackedLastRow = 1002;
+constexpr int kTrackedLastCol = 62;
+// One level pass recalculates this deep; RecalcAll completes the rest.
+constexpr int kRecalcLevelLimit = 500;
+
+// Coordinates of a reference that lost its target, and the total-range placeholders.
+constexpr int kBrokenCol = 704;
+constexpr int kBrokenRow = 50001;
+constexpr int kEmptyTotalOffset = 20000;
+constexpr int kPendingTotalOffset = 30000;
+
+// Change kinds of a structure change.
+enum TssChangeKind : int {
+  ckInsertCols = 0, ckInsertRows = 1, ckDeleteCols = 2, ckDeleteRows = 3,
+  ckMoveCols = 4, ckMoveRows = 5, ckClearCols = 6, ckClearRows = 7, ckTotalRanges = 8,
+};
+
+// ---------------------------------------------------------------------------------------------
+// Dependency index.
+
+struct TssDependentItem {
+  TssRefItem Range;
+  TssRefList Dependents;  // single cells, mark 255
+};
+
+struct TssRecalcItem {
+  int Row = 0, Col = 0, Level = 0;
+};
+using TssRecalcList = std::vector<TssRecalcItem>;
+
+// One item per distinct (range, mark) that some formula reads, newest first. Lookups by cell
+// go through a bucket index of columns and blocks of rows, and each dependent knows its
+// items, so a query costs what it finds rather than the size of the index.
+class TssDependentsList {
+ public:
+  TssDependentsList();
+  TssDependentsList(const TssDependentsList&) = delete;
+  TssDependentsList& operator=(const TssDependentsList&) = delete;
+
+  void AddDependent(int row, int col, const TssRefList& refs);
+  void RemoveDependent(int row, int col);
+  // Dependents of the items containing the cell whose mark matches (1 and 253 match only
+  // themselves, any other mark every item but 1 and 253); empty beyond the tracking limits.
+  TssRefList GetDependents(int row, int col, std::uint8_t mark) const;
+  bool HasDependents(int row, int col, std::uint8_t mark) const;
+  // The same without merging duplicates, for the walks: calls f(row, col) per dependent.
+  template <class F>
+  void ForEachDependent(int row, int col, std::uint8_t mark, F&& f) const;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  void Clear();
+  // In list order (newest first).
+  std::list<TssDependentItem>& Items() { return items_; }
+  const std::list<TssDependentItem>& Items() const { return items_; }
+  // After the items were changed in place (structure changes): rebuilds the lookups.
+  void Reindex();
+
+ private:
+  static constexpr int kBlockRows = 16;
+  static constexpr int kBlocks = kTrackedLastRow / kBlockRows + 1;
+  using Bucket = std::vector<TssDependentItem*>;
+  static long long CellKey(int row, int col) { return (static_cast<long long>(row) << 32) ^ static_cast<unsigned>(col); }
+  static bool MarkMatches(std::uint8_t itemMark, std::uint8_t requested);
+  Bucket& BucketAt(int block, int col) { return buckets_[static_cast<std::size_t>(col * kBlocks + block)]; }
+  const Bucket& BucketAt(int block, int col) const {
+    return buckets_[static_cast<std::size_t>(col * kBlocks + block)];
+  }
+  void Link(TssDependentItem& item);
+  void Unlink(TssDependentItem& item);
+  TssDependentItem* FindItem(const TssRefItem& range);
+
+  std::list<TssDependentItem> items_;
+  std::unordered_map<const TssDependentItem*, std::list<TssDependentItem>::iterator> where_;
+  std::vector<Bucket> buckets_;
+  std::unordered_map<long long, std::vector<TssDependentItem*>> byRange_;  // key: Top, Left
+  std::unordered_map<long long, std::vector<TssDependentItem*>> byDependent_;
+};
+
+template <class F>
+void TssDependentsList::ForEachDependent(int row, int col, std::uint8_t mark, F&& f) const {
+  if (row < 0 || col < 0 || row > kTrackedLastRow || col > kTrackedLastCol) return;
+  for (const TssDependentItem* item : BucketAt(row / kBlockRows, col))
+    if (item->Range.Contains(row, col) && MarkMatches(item->Range.Mark, mark))
+      for (const TssRefItem& d : item->Dependents.Items()) f(d.Top, d.Left);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the engine asks of the sheet that owns it (besides what the formulas ask).
+
+class TssEngineHost : public TFormulaHost {
+ public:
+  // The compiled formula of a formula cell (kind 6..9, 13); nullptr for every other cell.
+  virtual TssFormula* EngineFormula(int row, int col) = 0;
+  // Evaluates the formula of the cell and stores its typed result and display text.
+  virtual void EngineRecalcCell(int row, int col) = 0;
+  // After a recalculation pass computed the cell: repaint (the row for a text result).
+  virtual void EngineCellRecalculated(int /*row*/, int /*col*/) {}
+  // A structure change rewrote the formula text (bits 8) or broke a reference (the cell
+  // becomes a formula error, kind 13, and bit 8).
+  virtual void EngineFormulaAdjusted(int /*row*/, int /*col*/, bool /*broken*/) {}
+  // Before a scope-1 adjustment changes a formula of this sheet (its undo record).
+  virtual void EngineBeforeTabAdjust(int /*row*/, int /*col*/) {}
+  // Column totals of record sheets.
+  virtual void UpdateColumnTotals() {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// The engine.
+
+class TssFormulaEngine {
+ public:
+  explicit TssFormulaEngine(TssEngineHost& host) : host_(host) {}
+  TssFormulaEngine(const TssFormulaEngine&) = delete;
+  TssFormulaEngine& operator=(const TssFormulaEngine&) = delete;
+
+  TssRefList& FormulaCells() { return formulaCells_; }
+  TssDependentsList& Dependents() { return dependents_; }
+  void Clear();
+
+  // Registration of a formula whose RefList was just replaced, and its removal.
+  void Register(int row, int col, const TssRefList& refs);
+  void Unregister(int row, int col);
+
+  // The circular test: true when (row, col) is the target or reads it, directly or through
+  // other formulas; marks 1 and 253 never count. Each cell is visited once.
+  bool RefersToCell(int row, int col, int targetRow, int targetCol);
+  // The same for every cell of every reference in refs.
+  bool RefsReachCell(const TssRefList& refs, int targetRow, int targetCol);
+
+  // The dependents of (row, col) with their levels (the deepest at which each is reached);
+  // the origin is the first item at level 0, unless it is the only one.
+  TssRecalcList CollectRecalcLevels(int row, int col);
+  void RecalcDependents(int row, int col, bool updateTotals);
+  void RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark);
+  // Every formula within the tracking limits and everything that reads them, each once and
+  // after what it reads; then the column totals.
+  void RecalcAll();
+
+  // Total ranges.
+  int TotalRangeStart(int row);
+  void RecomputeTotalRanges();
+
+  // Reference adjustment (scope 0 the own sheet, 1 the "!" references into a changed sheet).
+  void AdjustFormulaTexts(int scope, int index, int kind, int count, int destination);
+  void AdjustReferenceLists(int scope, int index, int kind, int count, int destination);
+  // The formula text the cell gets when count columns or rows from `from` move to
+  // destination (kinds 4, 5); false when the cell holds no formula.
+  bool MovedFormulaText(int row, int col, std::string& text, bool& changed, int kind, int count,
+                        int destination, int from, int scope);
+
+ private:
+  void BeginVisit(int rows, int cols);
+  int NextUnvisited(int col, int row);  // the first row from row on not visited in this walk
+  void MarkVisited(int col, int row);
+  void RecalcLevels(TssRecalcList& list);
+  int Limit(int kind) { return kind % 2 == 0 ? host_.RealColCount() : host_.RowCount(); }
+
+  TssEngineHost& host_;
+  TssRefList formulaCells_;
+  TssDependentsList dependents_;
+  std::vector<std::uint32_t> visitStamps_;
+  std::vector<int> visitNext_;
+  std::uint32_t visitGeneration_ = 0;
+  int visitRows_ = -1, visitCols_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Pieces of the adjustment that need no sheet.
+
+// The new place of position p (a row for row changes, a column for column changes); nullopt
+// when it is gone.
+std::optional<int> MapPosition(int kind, int index, int count, int destination, int limit, int p);
+
+enum class TssRangeChange { Same, Moved, Broken };
+// Adjusts first..last of one reference for the change (Left..Right for column changes,
+// Top..Bottom for row changes); a broken range gets both ends set to the broken coordinate.
+// Whether a moved range now holds its own formula cell is the caller's test.
+TssRangeChange AdjustRange(int& first, int& last, int kind, int index, int count, int destination,
+                           int limit);
+
+void MaskQuotedText(std::string& text);
+void ReplaceReferenceText(std::string_view oldText, std::string_view newText, std::string& masked,
+                          std::uint8_t mark, std::string& text);
+void ReplaceAllMasked(std::string_view find, std::string_view replacement, std::string& masked,
+                      std::string& text);
+
+// Merged rectangles (data columns and rows, inclusive) after a structure change; moves and
+// total ranges leave them alone, scope 1 too.
+void AdjustMergedCells(std::vector<TRect>& merges, int scope, int index, int kind, int count,
+                       int limit);
+
+// ---------------------------------------------------------------------------------------------
+// Typed input.
+
+enum class TssInputClass { Clear, Text, RateName, Number, Formula, Logical, Date };
+struct TssCellInput {
+  TssInputClass Class = TssInputClass::Text;
+  std::string Text;                      // what is stored (formula text with its "=")
+  std::optional<std::string> InputText;  // "." for a column formula
+  long double Number = 0;                // number, logical
+  int RateId = -1;
+};
+// Classifies typed text: empty, column formula ".", rate name of a simulation column, "'"
+// text, number, formula ("+" and "-" lead formulas), TRUE / FALSE, a short date, text.
+// rateId gives the id of a rate name or -1.
+template <class RateLookup>
+TssCellInput ClassifyCellInput(std::string_view text, std::string_view columnFormula,
+                               bool simulationColumn, RateLookup&& rateId);
+TssCellInput ClassifyAfterRate(std::string_view text, std::optional<std::string> inputText);
+
+template <class RateLookup>
+TssCellInput ClassifyCellInput(std::string_view text, std::string_view columnFormula,
+                               bool simulationColumn, RateLookup&& rateId) {
+  TssCellInput in;
+  if (text.empty()) {
+    in.Class = TssInputClass::Clear;
+    return in;
+  }
+  std::optional<std::string> inputText;
+  if (text == ".") {
+    if (columnFormula.empty()) {
+      in.Text = ".";
+      return in;
+    }
+    inputText = ".";
+    text = columnFormula;
+  }
+  if (simulationColumn) {
+    const int id = rateId(text);
+    if (id >= 0) {
+      in.Class = TssInputClass::RateName;
+      in.Text = std::string(text);
+      in.InputText = std::move(inputText);
+      in.RateId = id;
+      return in;
+    }
+  }
+  return ClassifyAfterRate(text, std::move(inputText));
+}
+
+// Outcome of the last formula entry: 0 none, 1 incomplete formula (ends in an operator or an
+// opening character), 2 circular reference, -1 any other error.
+enum TssInputError : int { ieNone = 0, ieIncomplete = 1, ieCircular = 2, ieOther = -1 };
+
+// The compiling half of SetCellFormula: compiles text ("=..."), refuses a circle, and on
+// success replaces the formula's tokens, references, registration and text (inputText when
+// given) and lists the cell as a formula cell. The caller creates the formula object first
+// and stores the result afterwards. Returns the input error; textChanged tells whether the
+// formula text differs from before. On failure the formula is left as it was.
+int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, int col,
+                       std::string_view text, const std::optional<std::string>& inputText,
+                       TssFormula& formula, bool& textChanged);
+
+// ---------------------------------------------------------------------------------------------
+// Storing an evaluation result.
+
+// The typed part of a formula cell.
+struct TssFormulaResult {
+  std::uint8_t Kind = cvEmpty;
+  long double Value = 0;
+  std::optional<std::string> Text;  // absent differs from every text
+  int RateId = -1;
+};
+// Applies the result of an evaluation to cell: number (rounded by roundCode, times factor
+// when useFactor), text (rateIdOfText gives the rate id of a simulation column, else -1),
+// logical, date, error. True when the value changed (change bit 8; an error always counts).
+template <class RateLookup>
+bool StoreFormulaResult(TssFormulaResult& cell, const TFormulaValue& result, int roundCode,
+                        bool useFactor, long double factor, RateLookup&& rateIdOfText);
+bool StoreFormulaNumber(TssFormulaResult& cell, long double x, int roundCode);
+bool StoreFormulaLogical(TssFormulaResult& cell, bool b);
+bool StoreFormulaDate(TssFormulaResult& cell, long double d);
+void StoreFormulaError(TssFormulaResult& cell, int code);
+
+template <class RateLookup>
+bool StoreFormulaResult(TssFormulaResult& cell, const TFormulaValue& result, int roundCode,
+                        bool useFactor, long double factor, RateLookup&& rateIdOfText) {
+  switch (result.Kind) {
+    case 'n':
+      return StoreFormulaNumber(cell, useFactor ? factor * result.Number : result.Number, roundCode);
+    case 's':
+      cell.Kind = cvFormulaText;
+      if (cell.Text == result.Text) return false;
+      cell.Text = result.Text;
+      cell.Value = 0;
+      cell.RateId = rateIdOfText(result.Text);
+      return true;
+    case 'l':
+      return StoreFormulaLogical(cell, result.Number != 0);
+    case 'd':
+      return StoreFormulaDate(cell, result.Number);
+    default:
+      StoreFormulaError(cell, result.Index);
+      return true;
+  }
+}

@@ -1,0 +1,212 @@
+// Typed input and recalculation through the spreadsheet control and its cell store.
+#include "sheet/SSheet.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A plain sheet: one fixed row and column, A1 = (1, 1).
+struct Sheet : TSpreadSheet {
+  Sheet() {
+    SetColCount(12);
+    SetRowCount(40);
+    SetFixedRows(1);
+    SetFixedCols(1);
+    SetTracking(true);
+  }
+};
+
+}  // namespace
+
+TEST(SheetInput, TypedTextsAreClassifiedAndShown) {
+  struct Case {
+    const char* typed;
+    std::uint8_t kind;
+    const char* input;
+    const char* shown;
+  } cases[] = {
+      {"+A1", cvFormulaNumber, "=A1", "5"},
+      {"-A1", cvFormulaNumber, "=-A1", "-5"},
+      {"-5", cvNumber, "-5", "-5"},
+      {"'123", cvText, "'123", "123"},
+      {"true", cvLogical, "TRUE", "TRUE"},
+      {"False", cvLogical, "FALSE", "FALSE"},
+      {"2004/5/6", cvDate, "2004/5/6", "2004/05/06"},
+      {"abc", cvText, "abc", "abc"},
+      {".", cvText, ".", "."},
+      {"=A1&\"x\"", cvFormulaText, "=A1&\"x\"", "5x"},
+      {"=A1>1", cvFormulaLogical, "=A1>1", "TRUE"},
+      {"=1/0", cvFormulaError, "=1/0", "!NUM/0"},
+  };
+  for (const Case& c : cases) {
+    Sheet s;
+    s.InputCellText(1, 1, "5", true);
+    ASSERT_TRUE(s.InputCellText(2, 2, c.typed, true)) << c.typed;
+    EXPECT_EQ(s.GetCellKind(2, 2), c.kind) << c.typed;
+    EXPECT_EQ(s.GetCellInputText(2, 2), c.input) << c.typed;
+    EXPECT_EQ(s.GetCellDisplayText(2, 2), c.shown) << c.typed;
+    EXPECT_EQ(s.InputError(), 0);
+  }
+}
+
+TEST(SheetInput, RefusedFormulasKeepTheCell) {
+  struct Case {
+    const char* typed;
+    int error;
+  } cases[] = {{"=A1+", ieIncomplete}, {"=A1+(", ieIncomplete}, {"=A1)", ieOther}, {"=B2", ieCircular}, {"=C2*2", ieCircular}};
+  for (const Case& c : cases) {
+    Sheet s;
+    s.InputCellText(1, 1, "5", true);
+    s.InputCellText(2, 3, "=B2+1", true);  // C2 reads B2
+    s.InputCellText(2, 2, "7", true);
+    EXPECT_FALSE(s.InputCellText(2, 2, c.typed, true)) << c.typed;
+    EXPECT_EQ(s.InputError(), c.error) << c.typed;
+    EXPECT_EQ(s.GetCellKind(2, 2), cvNumber) << c.typed;
+    EXPECT_EQ(s.GetCellDisplayText(2, 2), "7") << c.typed;
+  }
+  Sheet s;
+  EXPECT_FALSE(s.InputCellText(3, 3, "=A1+", true));
+  EXPECT_EQ(s.GetRow(3), nullptr);  // nothing allocated for a refused entry
+}
+
+TEST(SheetInput, ChangesReachTheDependents) {
+  Sheet s;
+  s.InputCellText(1, 1, "5", true);
+  s.InputCellText(1, 2, "=A1*2", true);
+  s.InputCellText(1, 3, "=SUM(A1:B1)", true);
+  EXPECT_EQ(s.GetCellDisplayText(1, 3), "15");
+  s.InputCellText(1, 1, "7", true);
+  EXPECT_EQ(s.GetCellDisplayText(1, 2), "14");
+  EXPECT_EQ(s.GetCellDisplayText(1, 3), "21");
+  s.InputCellText(1, 1, "", true);  // cleared
+  EXPECT_EQ(s.GetCellDisplayText(1, 3), "0");
+  // A number typed over a formula removes it from the index.
+  s.InputCellText(1, 2, "1", true);
+  EXPECT_EQ(s.Engine().FormulaCells().Count(), 1);
+  EXPECT_EQ(s.GetCellDisplayText(1, 3), "1");
+  s.SetCellValue(1, 1, 2);
+  EXPECT_EQ(s.GetCellDisplayText(1, 3), "3");
+}
+
+TEST(SheetInput, OnUpdateCellsMayChangeOrRefuse) {
+  Sheet s;
+  s.OnUpdateCells = [](TSpreadSheet*, int, int, const std::string& v, int key, bool& status) {
+    EXPECT_EQ(key, 13);
+    status = v != "no";
+    return v == "one" ? std::string("1") : v;
+  };
+  EXPECT_TRUE(s.InputCellText(1, 1, "one", true));
+  EXPECT_EQ(s.GetCellKind(1, 1), cvNumber);
+  EXPECT_FALSE(s.InputCellText(1, 1, "no", true));
+  EXPECT_EQ(s.GetCellText(1, 1), "1");
+  EXPECT_FALSE(s.InputCellText(0, 1, "1", true));  // a fixed row
+}
+
+TEST(SheetInput, ErrorCellsAndSecondValues) {
+  Sheet s;
+  s.InputCellText(1, 1, "=2*3", true);
+  s.SetCellError(1, 1, cvError, "=A1+");
+  EXPECT_EQ(s.GetCellKind(1, 1), cvError);
+  EXPECT_EQ(s.GetCellText(1, 1), "'=A1+");
+  EXPECT_EQ(s.GetCellDisplayText(1, 1), "!ERROR");
+  EXPECT_EQ(s.Engine().FormulaCells().Count(), 0);
+
+  Sheet r;
+  r.SetGridDrawMode(1);
+  ASSERT_TRUE(r.InputCellText(5, 2, "=!A0*2", true)) << r.InputError();
+  r.SetCellSecondValue(5, 1, true, 21);
+  EXPECT_EQ(r.GetCellDisplayText(5, 2), "42");
+}
+
+TEST(SheetInput, RecalcAllAndTheFormulaList) {
+  Sheet s;
+  s.InputCellText(1, 1, "1", true);
+  for (int r = 2; r <= 30; ++r) s.InputCellText(r, 1, "=A" + std::to_string(r - 1) + "*2", false);
+  s.RecalcAll();
+  EXPECT_EQ(s.GetCellDisplayText(30, 1), "536870912");
+  s.ClearSheet();
+  EXPECT_EQ(s.Engine().FormulaCells().Count(), 0);
+  EXPECT_EQ(s.Engine().Dependents().Count(), 0);
+}
+
+TEST(SheetInput, MergesFollowDeletedColumns) {
+  Sheet s;
+  s.Merges().Add({2, 1, 5, 2, 0});
+  s.Merges().Add({7, 1, 8, 1, 0});
+  s.AdjustMergedCells(0, 3, ckDeleteCols, 1);
+  ASSERT_EQ(s.Merges().Count(), 2);
+  EXPECT_EQ(s.Merges().GetItem(0)->Right, 4);
+  EXPECT_EQ(s.Merges().GetItem(1)->Left, 6);
+  s.AdjustMergedCells(0, 7, ckDeleteCols, 1);  // the two-cell merge shrinks to one: gone
+  EXPECT_EQ(s.Merges().Count(), 1);
+}
+
+namespace {
+
+// A record sheet with 3 fixed rows and columns; column A (grid 3) holds summed numbers.
+struct RecordSheet : TSpreadSheet {
+  RecordSheet() {
+    SetColCount(8);
+    SetRowCount(30);
+    SetFixedRows(3);
+    SetFixedCols(3);
+    SetGridDrawMode(1);
+  }
+  int GetColumnKind(int col) override { return col == 3 ? 6 : 1; }
+};
+
+}  // namespace
+
+TEST(SheetTotals, TotalsRatesAndColumnTotals) {
+  RecordSheet s;
+  for (int r = 3; r <= 8; ++r) s.InputCellText(r, 3, std::to_string(r - 2), true);  // 1..6
+  s.SetRowFlags(4, raNoSum);                                                        // item 2
+  s.SetRowType(9, rtSubPercent);
+  s.SetRowFactor(9, 0.5L);
+  ASSERT_TRUE(s.InputCellText(9, 3, "=TTL(A1)", true)) << s.InputError();
+  s.SetRowType(10, rtAllTotal);
+  ASSERT_TRUE(s.InputCellText(10, 3, "=ttl(a0)", true)) << s.InputError();
+  s.RecomputeTotalRanges();
+  s.RecalcAll();
+  EXPECT_EQ(s.GetCellInputText(9, 3), "=TTL(A1:A6)");
+  EXPECT_EQ(s.GetCellDisplayText(9, 3), "9.5");  // (21 - 2) * 0.5
+  EXPECT_EQ(s.GetCellInputText(10, 3), "=TTL(A1:A7)");
+  EXPECT_EQ(s.GetCellDisplayText(10, 3), "28.5");
+  EXPECT_EQ(s.TotalRangeStart(10), 3);
+  // The column total counts items and totals, not the non-added row.
+  EXPECT_EQ(s.GetColumnTotal(3), 19 + 9.5L + 28.5L);
+  EXPECT_EQ(s.GetCellDisplayText(2, 3), "57");
+  // A typed change reaches both totals through the index.
+  s.InputCellText(3, 3, "11", true);
+  EXPECT_EQ(s.GetCellDisplayText(9, 3), "14.5");
+  EXPECT_EQ(s.GetCellDisplayText(10, 3), "43.5");
+}
+
+TEST(SheetTotals, AnEmptySubtotalShowsRef) {
+  RecordSheet s;
+  s.InputCellText(3, 3, "1", true);
+  s.SetRowType(4, rtSubTotal);
+  s.SetRowType(5, rtSubTotal);
+  s.InputCellText(4, 3, "=TTL(A1)", true);
+  s.InputCellText(5, 3, "=TTL(A1)", true);
+  s.RecomputeTotalRanges();
+  s.RecalcAll();
+  EXPECT_EQ(s.GetCellDisplayText(4, 3), "1");
+  EXPECT_EQ(s.GetCellDisplayText(5, 3), "!REF");
+}
+
+TEST(SheetInput, ABlankRecordTakesTheColumnFormulas) {
+  struct FormulaSheet : RecordSheet {
+    std::string GetColumnFormula(int col) override { return col == 5 ? "=A0*2" : col == 6 ? "=A0+" : ""; }
+  } s;
+  ASSERT_TRUE(s.InputCellText(4, 3, "5", true));
+  EXPECT_EQ(s.GetCellInputText(4, 5), ".");
+  EXPECT_EQ(s.GetCellDisplayText(4, 5), "10");
+  EXPECT_EQ(s.GetCellKind(4, 6), cvEmpty);  // a column formula that does not compile is left out
+  EXPECT_EQ(s.InputError(), 0);
+  // The row is no longer blank: typing there again applies nothing.
+  s.InputCellText(4, 5, "1", true);
+  s.InputCellText(4, 3, "6", true);
+  EXPECT_EQ(s.GetCellDisplayText(4, 5), "1");
+}
