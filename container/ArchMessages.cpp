@@ -215,6 +215,8 @@ std::string ShortenFileName(std::string_view name) {
       cut.append(file.substr(i, vela::SjisCharLen(file, i)));
     return cut + "...";
   }
+  // A bare name of 50 characters has no folder to drop.
+  if (parts.size() < 2) return file;
   const std::string s(1, sep);
   std::string drive = parts.front() + s;
   std::vector<std::string> folders(parts.begin() + 1, parts.end() - 1);
