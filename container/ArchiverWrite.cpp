@@ -299,8 +299,8 @@ bool TCustomArchiver::DoAddFile(const Path& path) {
     }
     const std::string sizeText = ThousandsText(e.Size);
     if (OnDisplayMessage)
-      OnDisplayMessage(this, FormatText(FormatText(Texts().AddingFile, PathText(path.filename())), sizeText));
-    if (OnAddToLog) OnAddToLog(this, FormatText(FormatText(Texts().AddingFile, PathText(path)), sizeText));
+      OnDisplayMessage(this, FormatText(Texts().AddingFile, PathText(path.filename()), sizeText));
+    if (OnAddToLog) OnAddToLog(this, FormatText(Texts().AddingFile, PathText(path), sizeText));
     std::unique_ptr<TArchiveFile> source;
     try {
       source = std::make_unique<TArchiveFile>(path, TArchiveFile::Mode::Read);

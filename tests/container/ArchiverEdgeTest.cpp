@@ -46,3 +46,30 @@ TEST(Archiver, ErrorQuestionShowsAFileNameOfFiftyCharacters) {
   ASSERT_EQ(msgs.Shown().size(), 1u);
   EXPECT_NE(msgs.Shown()[0].text.find("File :\n" + name + "\n5,000 bytes  "), std::string::npos);
 }
+
+TEST(Archiver, ProgressTextsKeepNamesThatHoldPercentSigns) {
+  const std::string name = "100%done%s.DB";
+  TempDir t;
+  fs::create_directory(t / "w");
+  WriteFile(t / "w" / name, std::string(1234, 'a'));
+  std::vector<std::string> shown;
+  {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.OnDisplayMessage = [&](TArchiverRoot*, const std::string& m) { shown.push_back(m); };
+    a.Open();
+    ASSERT_TRUE(a.AddDirectory(t / "w"));
+    a.Close();
+  }
+  TempDir out;
+  {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.SetExtractPath(out.Path());
+    a.OnDisplayMessage = [&](TArchiverRoot*, const std::string& m) { shown.push_back(m); };
+    a.Open();
+    a.ExtractAll();
+    a.Close();
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Adding " + name + " (1,234)", "Extracting " + name + " (1234)"}));
+}
