@@ -408,6 +408,21 @@ void TTableFile::LoadDefinition() {
       indexes_.push_back(std::move(ix));
     }
   }
+  {
+    // Nothing but our own tables and indexes: a trigger or view brought by a file would run
+    // (or answer) in place of the table whenever it is used.
+    TStmt st(*this,
+             "SELECT count(*) FROM sqlite_master WHERE NOT ((type='table' AND name IN "
+             "('data','vela_fields','vela_indexes','sqlite_sequence')) OR (type='index' AND name GLOB 'vx_*'))");
+    if (!st.Step("Table definition cannot be read") || sqlite3_column_int(*st, 0) != 0)
+      throw ETableError("File " + Name() + " is not a table of this program");
+  }
+  {
+    TStmt st(*this, "SELECT count(*) FROM sqlite_master WHERE type='index'");
+    if (!st.Step("Table definition cannot be read") ||
+        sqlite3_column_int(*st, 0) != static_cast<int>(indexes_.size()))
+      throw ETableError("Index definition of " + Name() + " is damaged");
+  }
   selectList_ = kRowId;
   insertSql_ = "INSERT INTO data(";
   std::string values;
@@ -437,6 +452,9 @@ std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
   auto file = std::make_shared<TTableFile>(path, db);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
+  // Files come from others' archives: no schema-borne functions, no schema writes.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   try {
     file->Exec("PRAGMA journal_mode=DELETE");
     file->Exec("PRAGMA synchronous=FULL");
