@@ -2,6 +2,7 @@
 // uncompress of the same 64 KiB blocks, and the peak memory of a run by folder size.
 #include "container/Archiver.h"
 #include "platform/MessageService.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -25,24 +26,7 @@ namespace {
 
 constexpr std::size_t kFileBytes = 2 << 20;
 
-const fs::path& Root() {
-  static const fs::path root = [] {
-    std::string tmpl = (fs::temp_directory_path() / "velabench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    vela::SetMessageHandler([](const vela::MessageRequest& r) { return vela::FirstButtonResult(r.buttons); });
-    return fs::path(tmpl);
-  }();
-  // Registered after root is made, so it runs before root goes.
-  static const bool cleanup = [] {
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Root(), ec);
-    });
-    return true;
-  }();
-  (void)cleanup;
-  return root;
-}
+const fs::path& Root() { return testsupport::ScratchRoot("velabench"); }
 
 // One table-like record: ids counting up, a few numbers, padded texts.
 void AppendRecord(std::string& out, std::uint32_t i) {

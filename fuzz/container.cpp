@@ -2,6 +2,7 @@
 // write outside its extraction folder.
 #include "container/Archiver.h"
 #include "platform/MessageService.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,24 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Root() {
-  static const fs::path root = [] {
-    std::string tmpl = (fs::temp_directory_path() / "velafuzz.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    vela::SetMessageHandler([](const vela::MessageRequest& r) { return vela::FirstButtonResult(r.buttons); });
-    return fs::path(tmpl);
-  }();
-  // Registered after root is made, so it runs before root goes.
-  static const bool cleanup = [] {
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Root(), ec);
-    });
-    return true;
-  }();
-  (void)cleanup;
-  return root;
-}
+const fs::path& Root() { return testsupport::ScratchRoot("velafuzz"); }
 
 }  // namespace
 
