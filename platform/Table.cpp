@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -647,39 +648,48 @@ void TTable::CreateTable() {
     fs::remove(path, ec);
     throw ETableError("Table " + tableName_ + " cannot be created: " + msg);
   }
-  TTableFile file(path, db);
-  try {
-    file.Exec("PRAGMA journal_mode=DELETE");
-    file.Exec("PRAGMA synchronous=FULL");
-    file.Exec("PRAGMA application_id=" + std::to_string(kApplicationId));
-    file.Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
-    file.Exec("BEGIN");
-    file.Exec(
-        "CREATE TABLE vela_fields(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, "
-        "size INTEGER NOT NULL, required INTEGER NOT NULL)");
-    file.Exec(
-        "CREATE TABLE vela_indexes(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, fields BLOB NOT NULL, "
-        "options INTEGER NOT NULL)");
-    std::string sql = std::string("CREATE TABLE data(") + kRowId + " INTEGER PRIMARY KEY AUTOINCREMENT";
-    for (const TFieldDef& f : fieldDefs_) {
-      sql += "," + QuoteId(f.Name) + " " + SqlType(f.DataType);
-      if (f.Required) sql += " NOT NULL";
+  std::exception_ptr failure;
+  {
+    TTableFile file(path, db);
+    try {
+      file.Exec("PRAGMA journal_mode=DELETE");
+      file.Exec("PRAGMA synchronous=FULL");
+      file.Exec("PRAGMA application_id=" + std::to_string(kApplicationId));
+      file.Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+      file.Exec("BEGIN");
+      file.Exec(
+          "CREATE TABLE vela_fields(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, "
+          "size INTEGER NOT NULL, required INTEGER NOT NULL)");
+      file.Exec(
+          "CREATE TABLE vela_indexes(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, fields BLOB NOT NULL, "
+          "options INTEGER NOT NULL)");
+      std::string sql = std::string("CREATE TABLE data(") + kRowId + " INTEGER PRIMARY KEY AUTOINCREMENT";
+      for (const TFieldDef& f : fieldDefs_) {
+        sql += "," + QuoteId(f.Name) + " " + SqlType(f.DataType);
+        if (f.Required) sql += " NOT NULL";
+      }
+      file.Exec(sql + ")");
+      for (std::size_t i = 0; i < fieldDefs_.size(); ++i) {
+        TStmt st(file, "INSERT INTO vela_fields VALUES(?,?,?,?,?)");
+        const TFieldDef& f = fieldDefs_[i];
+        st.Bind(1, TValue(static_cast<std::int64_t>(i)));
+        st.Bind(2, TValue(f.Name));
+        st.Bind(3, TValue(static_cast<int>(f.DataType)));
+        st.Bind(4, TValue(f.Size));
+        st.Bind(5, TValue(f.Required ? 1 : 0));
+        st.Step("Table cannot be created");
+      }
+      file.Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      failure = std::current_exception();
     }
-    file.Exec(sql + ")");
-    for (std::size_t i = 0; i < fieldDefs_.size(); ++i) {
-      TStmt st(file, "INSERT INTO vela_fields VALUES(?,?,?,?,?)");
-      const TFieldDef& f = fieldDefs_[i];
-      st.Bind(1, TValue(static_cast<std::int64_t>(i)));
-      st.Bind(2, TValue(f.Name));
-      st.Bind(3, TValue(static_cast<int>(f.DataType)));
-      st.Bind(4, TValue(f.Size));
-      st.Bind(5, TValue(f.Required ? 1 : 0));
-      st.Step("Table cannot be created");
-    }
-    file.Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  }
+  if (failure) {
+    // A file without its definition would only fail later, as a damaged table.
+    fs::remove(path, ec);
+    fs::remove(fs::path(path.string() + "-journal"), ec);
+    std::rethrow_exception(failure);
   }
 }
 
