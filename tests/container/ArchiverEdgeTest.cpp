@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace archivetest;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -72,4 +74,51 @@ TEST(Archiver, ProgressTextsKeepNamesThatHoldPercentSigns) {
     a.Close();
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"Adding " + name + " (1,234)", "Extracting " + name + " (1234)"}));
+}
+
+namespace {
+
+long double ExtAt(const std::string& s, std::size_t at) {
+  long double v = 0;
+  std::memcpy(&v, s.data() + at, 10);
+  return v;
+}
+
+}  // namespace
+
+TEST(ArchiveFormat, HeaderTotalsAndSegmentCountsDescribeEveryEntry) {
+  TempDir t;
+  fs::create_directories(t / "w" / "Empty");
+  WriteFile(t / "w" / "A.DB", std::string(100000, 'a'));
+  WriteFile(t / "w" / "B.DB", "0123456789");
+  {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.Open();
+    ASSERT_TRUE(a.AddDirectory(t / "w"));
+    a.Close();
+  }
+  const std::string s = ReadFile(t / "a.vlq");
+  // Walk the entries: sizes and stored sizes of the file entries.
+  std::size_t pos = 273;
+  long double size = 0, stored = 0;
+  unsigned entries = 0;
+  while (pos < s.size()) {
+    const std::uint32_t n = U32At(s, pos);
+    const std::size_t tail = pos + 4 + n;
+    EXPECT_EQ(U32At(s, tail + 16), pos);  // EntryOffset
+    size += U32At(s, tail + 25);
+    stored += U32At(s, tail + 29);
+    pos = tail + 41 + U32At(s, tail + 37);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u);
+  EXPECT_EQ(U32At(s, 25), 3u);  // EntryCount
+  EXPECT_EQ(U32At(s, 49), 3u);  // SegmentEntryCount
+  EXPECT_EQ(ExtAt(s, 29), 100010.0L);
+  EXPECT_EQ(ExtAt(s, 29), size);
+  EXPECT_EQ(ExtAt(s, 39), stored);
+  EXPECT_EQ(ExtAt(s, 53), size);    // SegmentSize
+  EXPECT_EQ(ExtAt(s, 63), stored);  // SegmentStored
+  EXPECT_LT(stored, 100010.0L);     // compressed
 }
