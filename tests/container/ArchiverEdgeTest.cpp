@@ -122,3 +122,10 @@ TEST(ArchiveFormat, HeaderTotalsAndSegmentCountsDescribeEveryEntry) {
   EXPECT_EQ(ExtAt(s, 63), stored);  // SegmentStored
   EXPECT_LT(stored, 100010.0L);     // compressed
 }
+
+TEST(ArchiveFormat, FileDatesInWindowsUseTheShortDateAndLongTimeForms) {
+  // Long time "h:mm:ss": no leading zero on the hour.
+  EXPECT_EQ(DateTimeText(43957.0 + (9 * 3600 + 5 * 60 + 4) / 86400.0), "2020/05/06 9:05:04");
+  EXPECT_EQ(DateTimeText(43957.0 + (23 * 3600 + 59 * 60 + 58) / 86400.0), "2020/05/06 23:59:58");
+  EXPECT_EQ(DateTimeText(43957.0), "2020/05/06 0:00:00");
+}
