@@ -4,12 +4,22 @@
 // record: cells, column settings and extents, each a bare sequence of tagged records.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vela {
 class TField;
 }
 class TExtentsList;
+class QObject;
+
+// Events of the level sheets, the spreadsheet and the trees. The next free record ID of a
+// table (-1 when none can be given).
+using TGetNewIDEvent = std::function<int(QObject* Sender)>;
+// With ACountUp the next undo generation (the counter lowered by one), else the current one.
+using TGetNewUndoEvent = std::function<int(QObject* Sender, bool ACountUp)>;
+// An undo generation found in a table, so that the counter is lowered to it.
+using TSetNewUndoEvent = std::function<void(QObject* Sender, int AUndo)>;
 
 // Fields of a level table: ID, PARENT, LINE, IDLINK, IDCODE, UNDO, ATTR, COUNT, PERCENT,
 // EXTENT and the cell blobs "0".."59"; field "n" belongs to grid column n + 3.
