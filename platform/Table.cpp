@@ -755,7 +755,8 @@ void TTable::Open() {
   const auto& defs = file_->Fields();
   bool same = fields_.size() == defs.size();
   for (std::size_t i = 0; same && i < defs.size(); ++i)
-    same = fields_[i]->FieldName() == defs[i].Name && fields_[i]->DataType() == defs[i].DataType;
+    same = fields_[i]->FieldName() == defs[i].Name && fields_[i]->DataType() == defs[i].DataType &&
+           fields_[i]->Size() == defs[i].Size && fields_[i]->Required() == defs[i].Required;
   if (!same) {
     // Field objects survive a close and reopen of the same table, so callers may keep them.
     fields_.clear();

@@ -62,3 +62,33 @@ TEST(TableFiles, TriggersViewsAndForeignObjectsAreRefused) {
     EXPECT_FALSE(t.Active());
   }
 }
+
+TEST(TableFiles, ReopenedCursorTakesTheFieldsOfTheTableAsItIsNow) {
+  TempDir dir;
+  auto create = [&](int size, bool required) {
+    TTable c(dir.Path(), "T.DB");
+    c.AddFieldDef("ID", TFieldType::Integer, 0, true);
+    c.AddFieldDef("CODE", TFieldType::String, size, required);
+    c.CreateTable();
+  };
+  create(8, false);
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  t.Close();
+  create(4, true);
+  t.Open();
+  EXPECT_EQ(t.FieldByName("CODE").Size(), 4);
+  EXPECT_TRUE(t.FieldByName("CODE").Required());
+  t.Insert();
+  t.FieldByName("ID").SetAsInteger(1);
+  t.FieldByName("CODE").SetAsString("abcdefgh");
+  EXPECT_EQ(t.FieldByName("CODE").AsString(), "abcd");
+  t.Cancel();
+  t.Close();
+  // The same definition again keeps the field objects callers hold.
+  t.Open();
+  const TField* again = &t.FieldByName("CODE");
+  t.Close();
+  t.Open();
+  EXPECT_EQ(&t.FieldByName("CODE"), again);
+}
