@@ -21,6 +21,9 @@ TCustomArchiver::TCustomArchiver() { messages_ = std::make_unique<TArchMessages>
 TCustomArchiver::~TCustomArchiver() {
   try {
     nesting_ = 0;
+    // Their owners may be gone already.
+    OnAfterClose = nullptr;
+    OnClearFileList = nullptr;
     Close();
   } catch (...) {
     // Nothing more can be reported from a destructor.

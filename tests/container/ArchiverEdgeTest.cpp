@@ -129,3 +129,22 @@ TEST(ArchiveFormat, FileDatesInWindowsUseTheShortDateAndLongTimeForms) {
   EXPECT_EQ(DateTimeText(43957.0 + (23 * 3600 + 59 * 60 + 58) / 86400.0), "2020/05/06 23:59:58");
   EXPECT_EQ(DateTimeText(43957.0), "2020/05/06 0:00:00");
 }
+
+TEST(Archiver, DestructionClosesWithoutAfterCloseOrClearFileList) {
+  TempDir t;
+  std::vector<std::string> events;
+  {
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.OnBeforeClose = [&](TArchiverRoot*) { events.push_back("before"); };
+    a.OnAfterClose = [&](TArchiverRoot*) { events.push_back("after"); };
+    a.OnClearFileList = [&](TArchiverRoot*) { events.push_back("clear"); };
+    a.Open();
+    a.Close();
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "clear", "after"}));
+    events.clear();
+    a.Open();
+  }  // destroyed while open
+  EXPECT_EQ(events, std::vector<std::string>{"before"});
+  EXPECT_TRUE(fs::exists(t / "a.vlq"));
+}
