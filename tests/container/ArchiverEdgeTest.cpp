@@ -25,13 +25,7 @@ TEST(Archiver, ErrorQuestionShowsAFileNameOfFiftyCharacters) {
   TempDir t;
   fs::create_directory(t / "w");
   WriteFile(t / "w" / name, std::string(5000, 'a'));
-  {
-    TArchiver a;
-    a.SetFileName(t / "a.vlq");
-    a.Open();
-    ASSERT_TRUE(a.AddDirectory(t / "w"));
-    a.Close();
-  }
+  ASSERT_TRUE(Pack(t / "w", t / "a.vlq"));
   std::string s = ReadFile(t / "a.vlq");
   s[273 + 4 + name.size() + 41 + 10] ^= 0x40;  // inside the file's block
   WriteFile(t / "a.vlq", s);
@@ -91,13 +85,7 @@ TEST(ArchiveFormat, HeaderTotalsAndSegmentCountsDescribeEveryEntry) {
   fs::create_directories(t / "w" / "Empty");
   WriteFile(t / "w" / "A.DB", std::string(100000, 'a'));
   WriteFile(t / "w" / "B.DB", "0123456789");
-  {
-    TArchiver a;
-    a.SetFileName(t / "a.vlq");
-    a.Open();
-    ASSERT_TRUE(a.AddDirectory(t / "w"));
-    a.Close();
-  }
+  ASSERT_TRUE(Pack(t / "w", t / "a.vlq"));
   const std::string s = ReadFile(t / "a.vlq");
   // Walk the entries: sizes and stored sizes of the file entries.
   std::size_t pos = 273;
