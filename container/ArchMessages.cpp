@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 TLanguage AutomaticLanguage() {
@@ -137,17 +138,20 @@ void TArchMessages::LoadArchTexts() {
 
 namespace {
 
-// Replaces the first conversion ("%s", "%d", "%.0n") of the pattern.
-std::string ReplaceFirstConversion(std::string_view pattern, std::string_view arg) {
+// Replaces the conversions ("%s", "%d", "%.0n") of the pattern by the arguments in turn;
+// conversions beyond the arguments stay. Arguments are never scanned, so a name holding
+// "%d" stays as it is.
+std::string ReplaceConversions(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;
+  auto arg = args.begin();
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+    if (arg != args.end() && pattern[i] == '%' && i + 1 < pattern.size()) {
       std::size_t j = i + 1;
       while (j < pattern.size() && (pattern[j] == '.' || (pattern[j] >= '0' && pattern[j] <= '9'))) ++j;
       if (j < pattern.size() && (pattern[j] == 's' || pattern[j] == 'd' || pattern[j] == 'n')) {
-        out.append(arg);
-        out.append(pattern.substr(j + 1));
-        return out;
+        out.append(*arg++);
+        i = j;
+        continue;
       }
     }
     out.push_back(pattern[i]);
@@ -158,11 +162,15 @@ std::string ReplaceFirstConversion(std::string_view pattern, std::string_view ar
 }  // namespace
 
 std::string FormatText(std::string_view pattern, std::string_view arg) {
-  return ReplaceFirstConversion(pattern, arg);
+  return ReplaceConversions(pattern, {arg});
 }
 
 std::string FormatText(std::string_view pattern, long long arg) {
-  return ReplaceFirstConversion(pattern, std::to_string(arg));
+  return ReplaceConversions(pattern, {std::to_string(arg)});
+}
+
+std::string FormatText(std::string_view pattern, std::string_view first, std::string_view second) {
+  return ReplaceConversions(pattern, {first, second});
 }
 
 std::string ThousandsText(long double value) {
@@ -215,6 +223,8 @@ std::string ShortenFileName(std::string_view name) {
       cut.append(file.substr(i, vela::SjisCharLen(file, i)));
     return cut + "...";
   }
+  // A bare name of 50 characters has no folder to drop.
+  if (parts.size() < 2) return file;
   const std::string s(1, sep);
   std::string drive = parts.front() + s;
   std::vector<std::string> folders(parts.begin() + 1, parts.end() - 1);

@@ -95,6 +95,8 @@ class TArchMessages : public TExtrMessages {
 // printf-like filling of one %s or %d in a message text.
 std::string FormatText(std::string_view pattern, std::string_view arg);
 std::string FormatText(std::string_view pattern, long long arg);
+// Two conversions filled in order ("Adding %s (%.0n)").
+std::string FormatText(std::string_view pattern, std::string_view first, std::string_view second);
 // "%.0n": thousands separators, no decimals.
 std::string ThousandsText(long double value);
 // A name cut to fewer than 50 characters for the windows.

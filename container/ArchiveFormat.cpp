@@ -1,9 +1,9 @@
 #include "container/ArchiveFormat.h"
 
 #include "platform/BinStream.h"
+#include "platform/DateTime.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -169,11 +169,10 @@ std::optional<std::time_t> UnixTimeFromDate(double date) {
 std::string DateTimeText(double date) {
   auto civil = CivilSeconds(date);
   if (!civil) return "";
-  std::time_t asUtc = static_cast<std::time_t>(*civil);
-  std::tm tm{};
-  if (!gmtime_r(&asUtc, &tm)) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
+  // Whole seconds, so that the text never shows a second less than the stamp.
+  const long long days = *civil >= 0 ? *civil / 86400 : -((-*civil + 86399) / 86400);
+  const long double serial = kUnixEpochDays + static_cast<long double>(days) +
+                             static_cast<long double>(*civil - days * 86400) / 86400.0L;
+  // The short date and the long time of the regional settings.
+  return vela::FormatDateTime("ddddd tt", serial).value_or("");
 }

@@ -21,6 +21,9 @@ TCustomArchiver::TCustomArchiver() { messages_ = std::make_unique<TArchMessages>
 TCustomArchiver::~TCustomArchiver() {
   try {
     nesting_ = 0;
+    // Their owners may be gone already.
+    OnAfterClose = nullptr;
+    OnClearFileList = nullptr;
     Close();
   } catch (...) {
     // Nothing more can be reported from a destructor.
@@ -299,8 +302,8 @@ bool TCustomArchiver::DoAddFile(const Path& path) {
     }
     const std::string sizeText = ThousandsText(e.Size);
     if (OnDisplayMessage)
-      OnDisplayMessage(this, FormatText(FormatText(Texts().AddingFile, PathText(path.filename())), sizeText));
-    if (OnAddToLog) OnAddToLog(this, FormatText(FormatText(Texts().AddingFile, PathText(path)), sizeText));
+      OnDisplayMessage(this, FormatText(Texts().AddingFile, PathText(path.filename()), sizeText));
+    if (OnAddToLog) OnAddToLog(this, FormatText(Texts().AddingFile, PathText(path), sizeText));
     std::unique_ptr<TArchiveFile> source;
     try {
       source = std::make_unique<TArchiveFile>(path, TArchiveFile::Mode::Read);

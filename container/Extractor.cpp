@@ -160,10 +160,9 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& entry, std::int64_t dataSt
       SkipEntry(entry, dataStart);
       return;
     }
-    const std::string shortText = FormatText(FormatText(Texts().ExtractingFile, PathText(target.filename())),
-                                             static_cast<long long>(entry.Size));
+    const std::string shortText = FormatText(Texts().ExtractingFile, PathText(target.filename()), std::to_string(entry.Size));
     const std::string logText =
-        FormatText(FormatText(Texts().ExtractingFile, PathText(target)), static_cast<long long>(entry.Size));
+        FormatText(Texts().ExtractingFile, PathText(target), std::to_string(entry.Size));
     if (OnDisplayMessage) OnDisplayMessage(this, shortText);
     if (OnAddToLog) OnAddToLog(this, logText);
 

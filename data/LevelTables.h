@@ -1,8 +1,25 @@
 #pragma once
 // Creation of the level tables of the three areas ("MITDATA.DB", "TANDATA.DB", "SYNDATA.DB")
-// and of the cell-format table ("ATTRIB.DB") in a work folder.
+// and of the cell-format table ("ATTRIB.DB") in a work folder, and the blobs of a level
+// record: cells, column settings and extents, each a bare sequence of tagged records.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+namespace vela {
+class TField;
+}
+class TExtentsList;
+class QObject;
+
+// Events of the level sheets, the spreadsheet and the trees. The next free record ID of a
+// table (-1 when none can be given).
+using TGetNewIDEvent = std::function<int(QObject* Sender)>;
+// With ACountUp the next undo generation (the counter lowered by one), else the current one.
+using TGetNewUndoEvent = std::function<int(QObject* Sender, bool ACountUp)>;
+// An undo generation found in a table, so that the counter is lowered to it.
+using TSetNewUndoEvent = std::function<void(QObject* Sender, int AUndo)>;
 
 // Fields of a level table: ID, PARENT, LINE, IDLINK, IDCODE, UNDO, ATTR, COUNT, PERCENT,
 // EXTENT and the cell blobs "0".."59"; field "n" belongs to grid column n + 3.
@@ -15,3 +32,51 @@ bool CreateSheetTable(const std::filesystem::path& databaseName, const std::stri
                       std::string* errorText = nullptr);
 bool CreateAttribTable(const std::filesystem::path& databaseName, const std::string& tableName,
                        std::string* errorText = nullptr);
+
+// One cell of a cell blob. Kind counts the parts present (0 nothing, 1 value-kind byte and
+// input text, 2 + value text, 3 + second value, 4 + rounding code, 5 + style index); writers
+// of whole cells pass 9.
+struct TBlobCellRecord {
+  std::int16_t Kind = 0;
+  std::uint8_t ValueKind = 0;  // low four bits the value kind; 0x10 a formula leaving its row
+  std::int16_t RoundCode = 0;
+  std::int32_t StyleIndex = 0;
+  long double SecondValue = 0;
+  std::string InputText;  // Shift-JIS
+  std::string ValueText;
+};
+
+// One column's settings: kind 1 rounding code, 2 + style index, 3 + number; writers pass 9.
+struct TBlobColumnRecord {
+  std::int16_t Kind = 0;
+  std::int16_t RoundCode = 0;
+  std::int32_t StyleIndex = 0;
+  long double Number = 0;
+};
+
+// Cell texts are read back only up to this length; longer ones are cut when written.
+constexpr std::size_t kBlobTextLimit = 2047;
+
+void ClearBlobCellRecord(TBlobCellRecord& record);
+void ClearBlobColumnRecord(TBlobColumnRecord& record);
+
+// Readers never fail: a damaged blob gives what was read before the damage, records of other
+// tags are skipped, over-long texts stay empty. Writers replace the blob and let the table's
+// errors pass.
+void ReadCellBlob(vela::TField& field, TBlobCellRecord& record);
+void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record);
+void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record);
+void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record);
+// Sets each width read for a grid column from 3 up to below columnCount (widths of 0 are
+// left out). Nothing for a null list.
+void ReadExtentsBlob(vela::TField& field, TExtentsList* list, int columnCount);
+// The widths of columns 3 up to the list's last entry; a null list or one of fewer than four
+// entries leaves the blob empty.
+void WriteExtentsBlob(vela::TField& field, const TExtentsList* list);
+// The row's own height in 0.01 mm (negative: hidden); 0 when the blob holds none.
+int ReadRowExtent(vela::TField& field);
+// Height 0 empties the blob.
+void WriteRowExtent(vela::TField& field, int height);
+// The text that names the cell outside the sheet: the value text when there is one (kind 2
+// or more), else the input text; a leading apostrophe removed.
+void CellBlobText(vela::TField& field, std::string& text);

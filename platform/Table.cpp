@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -408,6 +409,21 @@ void TTableFile::LoadDefinition() {
       indexes_.push_back(std::move(ix));
     }
   }
+  {
+    // Nothing but our own tables and indexes: a trigger or view brought by a file would run
+    // (or answer) in place of the table whenever it is used.
+    TStmt st(*this,
+             "SELECT count(*) FROM sqlite_master WHERE NOT ((type='table' AND name IN "
+             "('data','vela_fields','vela_indexes','sqlite_sequence')) OR (type='index' AND name GLOB 'vx_*'))");
+    if (!st.Step("Table definition cannot be read") || sqlite3_column_int(*st, 0) != 0)
+      throw ETableError("File " + Name() + " is not a table of this program");
+  }
+  {
+    TStmt st(*this, "SELECT count(*) FROM sqlite_master WHERE type='index'");
+    if (!st.Step("Table definition cannot be read") ||
+        sqlite3_column_int(*st, 0) != static_cast<int>(indexes_.size()))
+      throw ETableError("Index definition of " + Name() + " is damaged");
+  }
   selectList_ = kRowId;
   insertSql_ = "INSERT INTO data(";
   std::string values;
@@ -437,6 +453,9 @@ std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
   auto file = std::make_shared<TTableFile>(path, db);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
+  // Files come from others' archives: no schema-borne functions, no schema writes.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   try {
     file->Exec("PRAGMA journal_mode=DELETE");
     file->Exec("PRAGMA synchronous=FULL");
@@ -629,39 +648,48 @@ void TTable::CreateTable() {
     fs::remove(path, ec);
     throw ETableError("Table " + tableName_ + " cannot be created: " + msg);
   }
-  TTableFile file(path, db);
-  try {
-    file.Exec("PRAGMA journal_mode=DELETE");
-    file.Exec("PRAGMA synchronous=FULL");
-    file.Exec("PRAGMA application_id=" + std::to_string(kApplicationId));
-    file.Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
-    file.Exec("BEGIN");
-    file.Exec(
-        "CREATE TABLE vela_fields(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, "
-        "size INTEGER NOT NULL, required INTEGER NOT NULL)");
-    file.Exec(
-        "CREATE TABLE vela_indexes(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, fields BLOB NOT NULL, "
-        "options INTEGER NOT NULL)");
-    std::string sql = std::string("CREATE TABLE data(") + kRowId + " INTEGER PRIMARY KEY AUTOINCREMENT";
-    for (const TFieldDef& f : fieldDefs_) {
-      sql += "," + QuoteId(f.Name) + " " + SqlType(f.DataType);
-      if (f.Required) sql += " NOT NULL";
+  std::exception_ptr failure;
+  {
+    TTableFile file(path, db);
+    try {
+      file.Exec("PRAGMA journal_mode=DELETE");
+      file.Exec("PRAGMA synchronous=FULL");
+      file.Exec("PRAGMA application_id=" + std::to_string(kApplicationId));
+      file.Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+      file.Exec("BEGIN");
+      file.Exec(
+          "CREATE TABLE vela_fields(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, "
+          "size INTEGER NOT NULL, required INTEGER NOT NULL)");
+      file.Exec(
+          "CREATE TABLE vela_indexes(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, fields BLOB NOT NULL, "
+          "options INTEGER NOT NULL)");
+      std::string sql = std::string("CREATE TABLE data(") + kRowId + " INTEGER PRIMARY KEY AUTOINCREMENT";
+      for (const TFieldDef& f : fieldDefs_) {
+        sql += "," + QuoteId(f.Name) + " " + SqlType(f.DataType);
+        if (f.Required) sql += " NOT NULL";
+      }
+      file.Exec(sql + ")");
+      for (std::size_t i = 0; i < fieldDefs_.size(); ++i) {
+        TStmt st(file, "INSERT INTO vela_fields VALUES(?,?,?,?,?)");
+        const TFieldDef& f = fieldDefs_[i];
+        st.Bind(1, TValue(static_cast<std::int64_t>(i)));
+        st.Bind(2, TValue(f.Name));
+        st.Bind(3, TValue(static_cast<int>(f.DataType)));
+        st.Bind(4, TValue(f.Size));
+        st.Bind(5, TValue(f.Required ? 1 : 0));
+        st.Step("Table cannot be created");
+      }
+      file.Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      failure = std::current_exception();
     }
-    file.Exec(sql + ")");
-    for (std::size_t i = 0; i < fieldDefs_.size(); ++i) {
-      TStmt st(file, "INSERT INTO vela_fields VALUES(?,?,?,?,?)");
-      const TFieldDef& f = fieldDefs_[i];
-      st.Bind(1, TValue(static_cast<std::int64_t>(i)));
-      st.Bind(2, TValue(f.Name));
-      st.Bind(3, TValue(static_cast<int>(f.DataType)));
-      st.Bind(4, TValue(f.Size));
-      st.Bind(5, TValue(f.Required ? 1 : 0));
-      st.Step("Table cannot be created");
-    }
-    file.Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  }
+  if (failure) {
+    // A file without its definition would only fail later, as a damaged table.
+    fs::remove(path, ec);
+    fs::remove(fs::path(path.string() + "-journal"), ec);
+    std::rethrow_exception(failure);
   }
 }
 
@@ -727,7 +755,8 @@ void TTable::Open() {
   const auto& defs = file_->Fields();
   bool same = fields_.size() == defs.size();
   for (std::size_t i = 0; same && i < defs.size(); ++i)
-    same = fields_[i]->FieldName() == defs[i].Name && fields_[i]->DataType() == defs[i].DataType;
+    same = fields_[i]->FieldName() == defs[i].Name && fields_[i]->DataType() == defs[i].DataType &&
+           fields_[i]->Size() == defs[i].Size && fields_[i]->Required() == defs[i].Required;
   if (!same) {
     // Field objects survive a close and reopen of the same table, so callers may keep them.
     fields_.clear();

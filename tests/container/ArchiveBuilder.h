@@ -127,6 +127,16 @@ inline std::string ExtractError(const std::filesystem::path& archive, const std:
   return "";
 }
 
+// Packs the folder into a new archive; the result of AddDirectory.
+inline bool Pack(const std::filesystem::path& folder, const std::filesystem::path& archive) {
+  TArchiver a;
+  a.SetFileName(archive);
+  a.Open();
+  bool ok = a.AddDirectory(folder);
+  a.Close();
+  return ok;
+}
+
 struct PackRun {
   bool ok = false;
   std::vector<std::string> errors;

@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Pack(const fs::path& folder, const fs::path& archive) {
-  TArchiver a;
-  a.SetFileName(archive);
-  a.Open();
-  bool ok = a.AddDirectory(folder);
-  a.Close();
-  return ok;
-}
-
 std::string RandomBytes(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::string s(n, '\0');

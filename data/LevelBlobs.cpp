@@ -1,0 +1,224 @@
+// The blobs of a level record.
+#include "data/LevelTables.h"
+
+#include <cstring>
+#include <functional>
+
+#include "foundation/OwningLists.h"
+#include "foundation/RecordStream.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
+
+namespace {
+
+constexpr std::uint16_t kTagInput = 580, kTagValueText = 581, kTagSecond = 584, kTagCellRound = 578,
+                        kTagCellStyle = 577;
+constexpr std::uint16_t kTagColRound = 562, kTagColStyle = 561, kTagColNumber = 564;
+constexpr std::uint16_t kTagColumnWidth = 554, kTagRowHeight = 555;
+
+// Walks the records of a blob. Each payload is read out whole, so a record whose layout runs
+// past its own length is damage (the walk ends) rather than a read into the next record.
+// handle returns false to end the walk.
+void ReadBlobRecords(vela::TField& field, const std::function<bool(std::uint16_t, TMemoryStream&)>& handle) {
+  std::string bytes = field.AsString();
+  TMemoryStream in(std::move(bytes));
+  try {
+    while (!in.AtEnd()) {
+      TRecordHeader h = ReadRecordHeader(in);
+      std::string payload(h.Length, '\0');
+      in.ReadExact(payload.data(), payload.size());
+      TMemoryStream record(std::move(payload));
+      if (!handle(h.Tag, record)) return;
+    }
+  } catch (const vela::EReadError&) {
+    // What was read before the damage stays.
+  }
+}
+
+// A 16-bit counted text; one of kBlobTextLimit bytes or more is skipped and gives "".
+std::string ReadBlobText(TMemoryStream& in) {
+  const std::uint16_t n = in.ReadU16();
+  std::string s(n, '\0');
+  in.ReadExact(s.data(), n);
+  if (n > kBlobTextLimit) return {};
+  return s;
+}
+
+// Replaces the blob by what write puts there.
+void WriteBlob(vela::TField& field, const std::function<void(TStream&)>& write) {
+  vela::TBlobStream out(field, vela::TBlobStreamMode::Write);
+  write(out);
+  out.Truncate();
+}
+
+std::string LimitedText(const std::string& s) {
+  return s.size() > kBlobTextLimit ? vela::SjisTruncate(s, kBlobTextLimit) : s;
+}
+
+}  // namespace
+
+void ClearBlobCellRecord(TBlobCellRecord& record) { record = TBlobCellRecord{}; }
+
+void ClearBlobColumnRecord(TBlobColumnRecord& record) { record = TBlobColumnRecord{}; }
+
+void ReadCellBlob(vela::TField& field, TBlobCellRecord& record) {
+  ClearBlobCellRecord(record);
+  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+    switch (tag) {
+      case kTagInput:
+        record.ValueKind = in.ReadU8();
+        record.InputText = ReadBlobText(in);
+        record.Kind = 1;
+        break;
+      case kTagValueText: {
+        std::string text = ReadBlobText(in);
+        if (!text.empty()) {
+          record.ValueText = std::move(text);
+          record.Kind = 2;
+        }
+        break;
+      }
+      case kTagSecond:
+        record.SecondValue = in.ReadExt();
+        record.Kind = 3;
+        break;
+      case kTagCellRound:
+        record.RoundCode = in.ReadI16();
+        record.Kind = 4;
+        break;
+      case kTagCellStyle:
+        record.StyleIndex = in.ReadI32();
+        record.Kind = 5;
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+}
+
+void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record) {
+  WriteBlob(field, [&](TStream& out) {
+    const int kind = record.Kind;
+    if (kind >= 1) {
+      const std::string input = LimitedText(record.InputText);
+      WriteRecordHeader(out, kTagInput, static_cast<std::uint16_t>(input.size() + 3));
+      out.WriteU8(record.ValueKind);
+      out.WriteU16(static_cast<std::uint16_t>(input.size()));
+      out.WriteString(input);
+    }
+    const std::string value = LimitedText(record.ValueText);
+    if (kind >= 2 && !value.empty()) {
+      WriteRecordHeader(out, kTagValueText, static_cast<std::uint16_t>(value.size() + 2));
+      out.WriteU16(static_cast<std::uint16_t>(value.size()));
+      out.WriteString(value);
+    }
+    if (kind >= 3 && record.SecondValue != 0) {
+      WriteRecordHeader(out, kTagSecond, 10);
+      out.WriteExt(record.SecondValue);
+    }
+    if (kind >= 4) {
+      WriteRecordHeader(out, kTagCellRound, 2);
+      out.WriteI16(record.RoundCode);
+    }
+    if (kind >= 5) {
+      WriteRecordHeader(out, kTagCellStyle, 4);
+      out.WriteI32(record.StyleIndex);
+    }
+  });
+}
+
+void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record) {
+  ClearBlobColumnRecord(record);
+  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+    switch (tag) {
+      case kTagColRound:
+        record.RoundCode = in.ReadI16();
+        record.Kind = 1;
+        break;
+      case kTagColStyle:
+        record.StyleIndex = in.ReadI32();
+        record.Kind = 2;
+        break;
+      case kTagColNumber:
+        record.Number = in.ReadExt();
+        record.Kind = 3;
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+}
+
+void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record) {
+  WriteBlob(field, [&](TStream& out) {
+    if (record.Kind >= 1) {
+      WriteRecordHeader(out, kTagColRound, 2);
+      out.WriteI16(record.RoundCode);
+    }
+    if (record.Kind >= 2) {
+      WriteRecordHeader(out, kTagColStyle, 4);
+      out.WriteI32(record.StyleIndex);
+    }
+    if (record.Kind >= 3 && record.Number != 0) {
+      WriteRecordHeader(out, kTagColNumber, 10);
+      out.WriteExt(record.Number);
+    }
+  });
+}
+
+void ReadExtentsBlob(vela::TField& field, TExtentsList* list, int columnCount) {
+  if (!list) return;
+  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+    if (tag == kTagColumnWidth) {
+      const int column = in.ReadU16();
+      const std::int32_t width = in.ReadI32();
+      if (column >= 3 && column < columnCount && width != 0) list->SetExtent(column, width);
+    }
+    return true;
+  });
+}
+
+void WriteExtentsBlob(vela::TField& field, const TExtentsList* list) {
+  WriteBlob(field, [&](TStream& out) {
+    if (!list || list->GetCount() < 4) return;
+    for (int column = 3; column < list->GetCount() && column <= 0xFFFF; ++column) {
+      const TExtentsItem* item = list->GetItem(column);
+      if (!item) continue;
+      WriteRecordHeader(out, kTagColumnWidth, 6);
+      out.WriteU16(static_cast<std::uint16_t>(column));
+      out.WriteI32(item->Value);
+    }
+  });
+}
+
+int ReadRowExtent(vela::TField& field) {
+  int height = 0;
+  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+    if (tag != kTagRowHeight) return true;
+    height = in.ReadI32();
+    return false;
+  });
+  return height;
+}
+
+void WriteRowExtent(vela::TField& field, int height) {
+  WriteBlob(field, [&](TStream& out) {
+    if (height == 0) return;
+    WriteRecordHeader(out, kTagRowHeight, 4);
+    out.WriteI32(height);
+  });
+}
+
+void CellBlobText(vela::TField& field, std::string& text) {
+  TBlobCellRecord record;
+  ReadCellBlob(field, record);
+  if (record.Kind == 0)
+    text.clear();
+  else if (record.Kind >= 2 && !record.ValueText.empty())
+    text = record.ValueText;
+  else
+    text = record.InputText;
+  if (!text.empty() && text.front() == '\'') text.erase(0, 1);
+}
