@@ -45,7 +45,7 @@ void TExtGrid::CalcScrollViewInfo(TGridViewInfo& AInfo) const {
 
 void TExtGrid::ScrollTo(int ACol, int ARecord) {
   if (ACol == fTopLeftCol && ARecord == fTopLeftRecord) return;
-  const bool dragging = fMouseState != 0 || fHeaderSelect != 0;
+  const bool dragging = fMouseState != 0 || fHeaderSelect == 1 || fHeaderSelect == 2;
   const int oldCol = fTopLeftCol;
   const int oldRecord = fTopLeftRecord;
   if (ACol < fColCount) {
@@ -288,7 +288,7 @@ void TExtGrid::PixelScroll(TScrollCode ACode, int APos) {
 // ---- bringing cells into view ----
 
 void TExtGrid::MakeCellVisible(int ACol, int ARecord) {
-  const bool dragging = fMouseState != 0 || fHeaderSelect != 0;
+  const bool dragging = fMouseState != 0 || fHeaderSelect == 1 || fHeaderSelect == 2;
   const int feCol = FrozenEndCol();
   const int feRec = FrozenEndRecord();
   if (!dragging && ACol < feCol && ARecord < feRec) return;
