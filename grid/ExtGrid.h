@@ -643,6 +643,10 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   QTimer fScrollTimer;       // timer 1: auto-scroll while dragging
   TGridCoord fLastMouse;     // where the last mouse move was, for the auto-scroll ticks
   int fWheelDelta = 0;       // wheel angle not yet turned into steps
+  quint64 fLastPressTime = 0;  // event time of the last left press, for the double-click
+  QPoint fLastPressPos;
+  bool fPressWasDouble = false;
+  bool fSkipDblClickEvent = false;  // the press before it was the double-click already
   bool fSkipEnterMove = false;
   bool fInputError = false;
   TExtentsList fColExtents;

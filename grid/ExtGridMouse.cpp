@@ -810,15 +810,33 @@ void TExtGrid::wheelEvent(QWheelEvent* event) {
   }
 }
 
+// Qt reports the second press of a double-click as a press and then a double-click event; the
+// grid wants that press itself flagged as a double-click, so the press is recognised by its time
+// and the double-click event that follows it is dropped.
 void TExtGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  GridMouseDown(event->button(), event->modifiers(), p.x(), p.y(), false);
+  bool dbl = false;
+  if (event->button() == Qt::LeftButton) {
+    dbl = !fPressWasDouble && fLastPressTime != 0 &&
+          event->timestamp() - fLastPressTime <= static_cast<quint64>(QApplication::doubleClickInterval()) &&
+          (p - fLastPressPos).manhattanLength() <= QApplication::startDragDistance();
+    fPressWasDouble = dbl;
+    fSkipDblClickEvent = dbl;
+    fLastPressTime = event->timestamp();
+    fLastPressPos = p;
+  }
+  GridMouseDown(event->button(), event->modifiers(), p.x(), p.y(), dbl);
   event->accept();
 }
 
 void TExtGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double-click arrives as its own event: it is that press, flagged.
   const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && fSkipDblClickEvent) {
+    fSkipDblClickEvent = false;
+    event->accept();  // its press was handled as the double-click
+    return;
+  }
+  fPressWasDouble = true;
   GridMouseDown(event->button(), event->modifiers(), p.x(), p.y(), true);
   event->accept();
 }
@@ -832,6 +850,7 @@ void TExtGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void TExtGrid::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  fSkipDblClickEvent = false;
   GridMouseUp(event->button(), event->modifiers(), p.x(), p.y());
   event->accept();
 }
