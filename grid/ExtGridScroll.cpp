@@ -2,6 +2,7 @@
 // a one-column grid, bringing cells into view and frozen panes.
 #include "grid/ExtGrid.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -205,7 +206,9 @@ void TExtGrid::UpdateScrollPos() {
 // ---- scroll messages ----
 
 void TExtGrid::ScrollMessage(bool AHorz, TScrollCode ACode, int APos) {
-  if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus)) setFocus();
+  // The grid takes the focus, unless its own editor has it (the editor keeps it while parked).
+  if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !FocusInGrid(QApplication::focusWidget()))
+    setFocus();
   if (AHorz && fColCount == 1) {
     PixelScroll(ACode, APos);
     return;

@@ -19,14 +19,16 @@ constexpr QChar kUndecodable(0xFFFD);  // what bytes that are no CP932 text were
 class TSjisValidator : public QValidator {
  public:
   explicit TSjisValidator(TInplaceEdit* edit) : QValidator(edit), fEdit(edit) {}
-  State validate(QString& input, int&) const override {
+  State validate(QString& input, int&) const override { return Check(fEdit, input); }
+
+  static State Check(const TInplaceEdit* fEdit, const QString& input) {
     QString probe = input;
     probe.remove(kUndecodable);
     const auto bytes = vela::QStringToSjisChecked(probe);
     if (!bytes) return Invalid;
     const int limit = fEdit->EditLimit();
     if (limit > 0 && static_cast<int>(bytes->size()) > limit) {
-      QString now = fEdit->text();
+      QString now = fEdit->AcceptedText();  // the line edit already holds the changed text
       now.remove(kUndecodable);
       const auto nowBytes = vela::QStringToSjisChecked(now);
       if (!nowBytes || bytes->size() > nowBytes->size()) return Invalid;
@@ -47,6 +49,7 @@ TInplaceEdit::TInplaceEdit(TExtGrid* AGrid) : QLineEdit(AGrid ? AGrid->viewport(
   setAttribute(Qt::WA_InputMethodEnabled);
   setValidator(new TSjisValidator(this));
   hide();
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { fAccepted = t; });
   connect(this, &QLineEdit::textEdited, this, [this]() {
     // The sheet follows the typing.
     if (fGrid && fGrid->fEditorMode && fGrid->fEditCol >= 0)
@@ -257,6 +260,16 @@ void TInplaceEdit::inputMethodEvent(QInputMethodEvent* event) {
       }
       kept += c;
     }
+  // Committed text is held to the same rules as typed text (the line edit does not check it).
+  QString result = text();
+  if (hasSelectedText())
+    result.replace(selectionStart(), selectedText().size(), kept);
+  else
+    result.insert(cursorPosition(), kept);
+  if (!kept.isEmpty() && TSjisValidator::Check(this, result) == QValidator::Invalid) {
+    QApplication::beep();
+    kept.clear();
+  }
   QInputMethodEvent filtered(event->preeditString(), event->attributes());
   filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
   QLineEdit::inputMethodEvent(&filtered);

@@ -33,6 +33,7 @@ class TInplaceEdit : public QLineEdit {
   const std::string& EditMask() const { return fMask; }
   void SetEditMask(const std::string& AMask) { fMask = AMask; }
   void CaretToEnd();
+  const QString& AcceptedText() const { return fAccepted; }  // the text before a change
   bool CaretAtEnd() const;
   bool CaretAtStart() const;
 
@@ -51,4 +52,5 @@ class TInplaceEdit : public QLineEdit {
   TExtGrid* fGrid;
   int fLimit = 0;
   std::string fMask;
+  QString fAccepted;
 };

@@ -40,6 +40,7 @@ struct RecordingGrid : TExtGrid {
     return true;
   }
   int GetEditLimit() override { return Limit; }
+  std::string Text(int c, int r) { return vela::SjisToUtf8(GetEditText(c, r)); }
   void SetColsWidth(const TGridRect& r, int w) override {
     Calls.push_back({"cols", r.Left, r.Right, w});
     for (int c = r.Left; c <= r.Right; ++c) StoreColMmmWidth(c, w, true);
