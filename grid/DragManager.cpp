@@ -10,6 +10,11 @@ TDragManager& TDragManager::Instance() {
   return m;
 }
 
+// A platform without pointer grabs (offscreen) still delivers the moves of a held button.
+static void Grab(QWidget* w, Qt::CursorShape shape) {
+  if (w && QGuiApplication::platformName() != QLatin1String("offscreen")) w->grabMouse(shape);
+}
+
 TDropSite* TDragManager::SiteOf(QWidget* w, QWidget** ASiteWidget) {
   for (; w; w = w->parentWidget())
     if (auto* site = dynamic_cast<TDropSite*>(w)) {
@@ -26,7 +31,7 @@ void TDragManager::BeginDrag(QWidget* ASource, QWidget* AGrabber) {
   fGrabber = AGrabber ? AGrabber : ASource;
   fTarget = nullptr;
   fAccepted = false;
-  if (fGrabber) fGrabber->grabMouse(Qt::ForbiddenCursor);
+  Grab(fGrabber, Qt::ForbiddenCursor);
 }
 
 void TDragManager::Leave() {
@@ -49,7 +54,7 @@ void TDragManager::DragMoveOver(QWidget* AWidget, const QPoint& APos) {
   if (!fSource) return;
   QWidget* siteWidget = nullptr;
   TDropSite* site = SiteOf(AWidget, &siteWidget);
-  const QPoint pos = siteWidget && AWidget ? siteWidget->mapFrom(AWidget, APos) : APos;
+  const QPoint pos = siteWidget && AWidget ? AWidget->mapTo(siteWidget, APos) : APos;
   if (siteWidget != fTarget) {
     Leave();
     fTarget = siteWidget;
@@ -59,7 +64,7 @@ void TDragManager::DragMoveOver(QWidget* AWidget, const QPoint& APos) {
     fTargetPos = pos;
     fAccepted = site->DropSiteDragOver(fSource, pos, TDragState::dsDragMove);
   }
-  if (fGrabber) fGrabber->grabMouse(fAccepted ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+  Grab(fGrabber, fAccepted ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
 }
 
 void TDragManager::DragRelease() {
@@ -82,7 +87,7 @@ void TDragManager::EndDrag() {
   Leave();
   fSource = nullptr;
   fGrabber = nullptr;
-  if (grabber) grabber->releaseMouse();
+  if (grabber && QGuiApplication::platformName() != QLatin1String("offscreen")) grabber->releaseMouse();
 }
 
 }  // namespace vela

@@ -646,7 +646,8 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   quint64 fLastPressTime = 0;  // event time of the last left press, for the double-click
   QPoint fLastPressPos;
   bool fPressWasDouble = false;
-  bool fSkipDblClickEvent = false;  // the press before it was the double-click already
+  bool fSkipDblClickEvent = false;
+  bool fRefocusEditor = false;  // a click while pointing took the focus from the editor  // the press before it was the double-click already
   bool fSkipEnterMove = false;
   bool fInputError = false;
   TExtentsList fColExtents;

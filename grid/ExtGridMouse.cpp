@@ -405,8 +405,12 @@ void TExtGrid::GridMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShi
   }
   if (AButton == Qt::LeftButton && fEditor) fEditor->ClickTime = QDateTime::currentMSecsSinceEpoch();
   if (isEnabled() && focusPolicy() != Qt::NoFocus) {
-    // While pointing, typing goes on in the editor: it keeps the focus.
-    if (!(fPointingMode == 1 && fEditor && fEditor->hasFocus())) setFocus(Qt::MouseFocusReason);
+    // While pointing, typing goes on in the editor: it keeps (or gets back) the focus.
+    if (fPointingMode == 1 && fEditor && fEditor->isVisible() && (fRefocusEditor || fEditor->hasFocus()))
+      fEditor->setFocus(Qt::MouseFocusReason);
+    else
+      setFocus(Qt::MouseFocusReason);
+    fRefocusEditor = false;
     if (!IsActiveControl()) {
       viewport()->releaseMouse();
       return;
