@@ -1,5 +1,6 @@
 #include "grid/ExtGrid.h"
 
+#include "grid/InplaceEdit.h"
 #include "platform/NumText.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ bool TExtGrid::event(QEvent* event) {
     ApplyFixedColWidths();
     ApplyFixedRowHeights();
   }
+  if (event->type() == QEvent::FontChange && fEditor) fEditor->setFont(font());
   return QAbstractScrollArea::event(event);
 }
 
@@ -270,9 +272,11 @@ void TExtGrid::SetOptions(TGridOptions value) {
   if (old == value) return;
   fOptions = value;
   if (!fEditorMode) {
-    if (!old.Contains(goAlwaysShowEditor) && value.Contains(goAlwaysShowEditor)) fEditorMode = true;
+    if (value.Contains(goAlwaysShowEditor))
+      OpenEditor();
+    else if (fEditor && fEditor->isVisible())
+      HideEditor(true, true);
   }
-  if (old.Contains(goAlwaysShowEditor) && !value.Contains(goAlwaysShowEditor) && !fEditorMode) CloseEditor(true);
   if (!old.Contains(goRowSelect) && value.Contains(goRowSelect)) {
     WidenSelectionToRecords();
     MakeCellVisible(fCurrent.Left, RecordOfRow(fCurrent.Top));

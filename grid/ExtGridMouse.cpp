@@ -830,6 +830,7 @@ void TExtGrid::mousePressEvent(QMouseEvent* event) {
     fLastPressPos = p;
   }
   GridMouseDown(event->button(), event->modifiers(), p.x(), p.y(), dbl);
+  if (OnFocusHandler && OnFocusHandler(this, false)) setFocus(Qt::MouseFocusReason);
   event->accept();
 }
 
