@@ -66,7 +66,11 @@ TExtGrid::TExtGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   ApplyFixedRowHeights();
 }
 
-TExtGrid::~TExtGrid() = default;
+TExtGrid::~TExtGrid() {
+  // The document's shared state must not go on naming a grid that is gone.
+  if (GetDragSource() == this) SetDragSource(nullptr);
+  if (GetDropTarget() == this) SetDropTarget(nullptr);
+}
 
 void TExtGrid::UpdateBarPolicies() {
   const bool h = fScrollBars == TScrollStyle::ssHorizontal || fScrollBars == TScrollStyle::ssBoth;

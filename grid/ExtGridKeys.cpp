@@ -13,28 +13,27 @@
 
 // ---- stepping over hidden and covered cells ----
 
-int TExtGrid::NextVisibleCol(int AStart, int AFallback, bool ACheckStart, bool AForward) const {
-  const int lo = std::max(fFixedCols, fFrozenStartCol), hi = fColCount - 1;
+// The first visible cell from AStart in a direction within lo .. hi; AStart when there is none.
+template <class Visible>
+static int NextVisibleCell(int AStart, int AFallback, bool ACheckStart, bool AForward, int lo, int hi, Visible visible) {
   if (ACheckStart) {
     if (AStart < lo || AStart > hi) return AFallback;
-    if (ColVisible(AStart)) return AStart;
+    if (visible(AStart)) return AStart;
   }
   const int step = AForward ? 1 : -1;
-  for (int c = AStart + step; c >= lo && c <= hi; c += step)
-    if (ColVisible(c)) return c;
+  for (int i = AStart + step; i >= lo && i <= hi; i += step)
+    if (visible(i)) return i;
   return AStart;
 }
 
+int TExtGrid::NextVisibleCol(int AStart, int AFallback, bool ACheckStart, bool AForward) const {
+  return NextVisibleCell(AStart, AFallback, ACheckStart, AForward, std::max(fFixedCols, fFrozenStartCol), fColCount - 1,
+                         [this](int c) { return ColVisible(c); });
+}
+
 int TExtGrid::NextVisibleRecord(int AStart, int AFallback, bool ACheckStart, bool AForward) const {
-  const int lo = std::max(fFixedRows, fFrozenStartRecord), hi = fRowCount - 1;
-  if (ACheckStart) {
-    if (AStart < lo || AStart > hi) return AFallback;
-    if (RecordVisible(AStart)) return AStart;
-  }
-  const int step = AForward ? 1 : -1;
-  for (int r = AStart + step; r >= lo && r <= hi; r += step)
-    if (RecordVisible(r)) return r;
-  return AStart;
+  return NextVisibleCell(AStart, AFallback, ACheckStart, AForward, std::max(fFixedRows, fFrozenStartRecord),
+                         fRowCount - 1, [this](int r) { return RecordVisible(r); });
 }
 
 int TExtGrid::NextCellCol(int ACol, int ARow, bool AToEdge, bool AForward) const {

@@ -89,6 +89,10 @@ void TExtGrid::TopLeftMoved(int AOldCol, int AOldRecord) {
 void TExtGrid::ScrollGridContents(int dx, int dy, const TGridViewInfo& AInfo) {
   if (dx == 0 && dy == 0) return;
   ++fBlitCount;
+  // The frame and the header lines are painted over the cells: they must not travel with the
+  // blitted contents. Their places are repainted before and after the move.
+  const TPixelRect frameOuter = fFrameOuter;
+  EraseSelectionFrame(false);
   const TGridAxisInfo& h = AInfo.Horz;
   const TGridAxisInfo& v = AInfo.Vert;
   QWidget* port = viewport();
@@ -106,6 +110,12 @@ void TExtGrid::ScrollGridContents(int dx, int dy, const TGridViewInfo& AInfo) {
   } else {
     scroll(dx, 0, h.FrozenBoundary, v.FixedStart, h.Limit, v.ClientExtent);
   }
+  const auto shifted = [dx, dy](TPixelRect r) {
+    if (!r.IsEmpty()) r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+    return r;
+  };
+  InvalidatePixels(shifted(frameOuter));
+  if (fSizingLine >= 0 || fMoveLine >= 0) viewport()->update();  // a line crosses the whole grid
   if (fGridDrawMode == 3) {
     if (dx != 0) InvalidatePixels({h.FrozenBoundary - 2, v.FixedStart, h.FrozenBoundary, v.Limit});
     if (dy != 0) InvalidatePixels({h.FixedStart, v.FrozenBoundary - 2, h.Limit, v.FrozenBoundary});
