@@ -229,3 +229,45 @@ TEST_F(KeysFixture, LosingTheFocusHidesTheEditorAndKeepsItsMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeysFixture, AnAlwaysShownEditorFollowsTheCurrentCellStoringAsItGoes) {
+  g.Texts[{5, 4}] = "next";
+  g.SetCurrentCell(4, 4, true, true);
+  g.SetOptions(g.Options().With(goAlwaysShowEditor));
+  ASSERT_TRUE(g.EditorMode());
+  TInplaceEdit* e = g.InplaceEditor();
+  ASSERT_TRUE(e->isVisible());
+  Type("one");
+  Key(Qt::Key_Tab);  // not handled by the grid: nothing moves
+  g.SetCurrentCell(5, 4, true, true);
+  g.ShowEditor(true);
+  EXPECT_EQ(g.Text(4, 4), "one");
+  EXPECT_TRUE(g.EditorMode());
+  EXPECT_EQ(g.EditCell(), (TGridCoord{5, 4}));
+  EXPECT_EQ(e->text(), "next");
+  // Turning the option off stores and hides it.
+  g.SetOptions(g.Options().Without(goAlwaysShowEditor));
+  g.SetEditorMode(false);
+  EXPECT_FALSE(e->isVisible());
+}
+
+TEST_F(KeysFixture, ShiftArrowsExtendAHeaderSelection) {
+  Click(g, {50, RowY(5) + 5});
+  EXPECT_EQ(g.HeaderSelectKind(), 3);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(g.GetRecordSelection(), (TGridRect{0, 5, g.ColCount() - 1, 7}));
+  EXPECT_EQ(g.HeaderSelectKind(), 3);
+  Click(g, {ColX(4) + 20, 30});
+  EXPECT_EQ(g.HeaderSelectKind(), 4);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(g.GetSelection(), (TGridRect{4, 0, 5, g.GridRowCount() - 1}));
+  // A plain arrow leaves the header selection for the cell.
+  Key(Qt::Key_Down);
+  EXPECT_EQ(g.HeaderSelectKind(), 0);
+  EXPECT_EQ(g.GetSelection(), g.CurrentCell());
+}
+
+}  // namespace
