@@ -647,7 +647,8 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   QPoint fLastPressPos;
   bool fPressWasDouble = false;
   bool fSkipDblClickEvent = false;
-  bool fRefocusEditor = false;  // a click while pointing took the focus from the editor  // the press before it was the double-click already
+  bool fRefocusEditor = false;
+  bool fHidingEditor = false;   // the focus coming back from a hiding editor shows nothing  // a click while pointing took the focus from the editor  // the press before it was the double-click already
   bool fSkipEnterMove = false;
   bool fInputError = false;
   TExtentsList fColExtents;

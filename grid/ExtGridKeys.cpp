@@ -376,7 +376,11 @@ bool TExtGrid::HideEditor(bool AStore, bool AInteractive) {
   const auto finish = [&]() {
     fEditCol = fEditRow = -1;
     fEditRect = {};
-    if (fEditor->hasFocus()) setFocus();
+    if (fEditor->hasFocus()) {
+      fHidingEditor = true;
+      setFocus();
+      fHidingEditor = false;
+    }
     if (fEditor->isVisible()) {
       viewport()->update(fEditor->geometry());
       fEditor->hide();
@@ -485,7 +489,7 @@ void TExtGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   InvalidateGridRect(GetSelection());
   EraseSelectionFrame(true);
-  ShowEditor(true);  // an editor whose mode stayed on comes back
+  if (!fHidingEditor) ShowEditor(true);  // an editor whose mode stayed on comes back
 }
 
 void TExtGrid::focusOutEvent(QFocusEvent* event) {
