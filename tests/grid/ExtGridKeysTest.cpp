@@ -211,21 +211,43 @@ TEST_F(KeysFixture, TheEditorIsParkedWhileItsCellIsScrolledAwayAndComesBack) {
   EXPECT_EQ(e->text(), "typed!");
 }
 
-TEST_F(KeysFixture, LosingTheFocusHidesTheEditorAndKeepsItsMode) {
+TEST_F(KeysFixture, AnotherWindowTakingTheFocusKeepsTheEditorItsModeAndItsText) {
   QWidget other;
   other.show();
+  g.activateWindow();
+  (void)QTest::qWaitForWindowActive(&g);
+  g.setFocus();
   g.SetCurrentCell(4, 4, true, true);
   Type("abc");
+  TInplaceEdit* e = g.InplaceEditor();
+  ASSERT_EQ(QApplication::focusWidget(), e);
   other.activateWindow();
-  other.setFocus();
+  (void)QTest::qWaitForWindowActive(&other);
   QApplication::processEvents();
+  EXPECT_TRUE(g.EditorMode());
   g.activateWindow();
-  g.setFocus();
-  QApplication::processEvents();
   (void)QTest::qWaitForWindowActive(&g);
-  // Another window took the focus: whether the editor shows again depends on what the
-  // platform reported; its text is stored either way.
-  EXPECT_EQ(g.Text(4, 4), "abc");
+  QApplication::processEvents();
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_EQ(e->text(), "abc");
+  Type("d");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(g.Text(4, 4), "abcd");
+}
+
+TEST_F(KeysFixture, EscEndsARecordDragWithoutADropAndTheStateStays) {
+  TGridCtrl ctrl;
+  g.SetGridCtrl(&ctrl);
+  Click(g, {50, RowY(4) + 5});
+  Press(g, {50, RowY(4) + 10});
+  Move(g, {150, RowY(4) + 10});
+  ASSERT_EQ(g.MouseState(), 7);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(vela::TDragManager::Instance().Dragging());
+  EXPECT_EQ(ctrl.SharedState(), 2);
+  Release(g, {150, RowY(4) + 10});
+  EXPECT_EQ(g.MouseState(), 0);
+  g.SetGridCtrl(nullptr);
 }
 
 }  // namespace
