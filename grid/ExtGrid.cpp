@@ -1,5 +1,6 @@
 #include "grid/ExtGrid.h"
 
+#include "grid/InplaceEdit.h"
 #include "platform/NumText.h"
 
 #include <QApplication>
@@ -56,12 +57,20 @@ TExtGrid::TExtGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(bar, &QAbstractSlider::sliderReleased, this,
             [this, horz, bar]() { ScrollMessage(horz, TScrollCode::ThumbPosition, bar->sliderPosition()); });
   }
+  setAttribute(Qt::WA_InputMethodEnabled);
+  viewport()->setMouseTracking(true);  // the cursor follows the hit test
+  fScrollTimer.setInterval(30);
+  connect(&fScrollTimer, &QTimer::timeout, this, [this]() { GridTimer(); });
   InitCurrentCell(false);
   ApplyFixedColWidths();
   ApplyFixedRowHeights();
 }
 
-TExtGrid::~TExtGrid() = default;
+TExtGrid::~TExtGrid() {
+  // The document's shared state must not go on naming a grid that is gone.
+  if (GetDragSource() == this) SetDragSource(nullptr);
+  if (GetDropTarget() == this) SetDropTarget(nullptr);
+}
 
 void TExtGrid::UpdateBarPolicies() {
   const bool h = fScrollBars == TScrollStyle::ssHorizontal || fScrollBars == TScrollStyle::ssBoth;
@@ -79,6 +88,7 @@ bool TExtGrid::event(QEvent* event) {
     ApplyFixedColWidths();
     ApplyFixedRowHeights();
   }
+  if (event->type() == QEvent::FontChange && fEditor) fEditor->setFont(font());
   return QAbstractScrollArea::event(event);
 }
 
@@ -86,6 +96,7 @@ void TExtGrid::paintEvent(QPaintEvent* event) {
   // The sheet paints the cells; the bare grid shows its background.
   QPainter p(viewport());
   p.fillRect(event->rect(), ToQColor(fColor));
+  PaintOverlays(p);
 }
 
 void TExtGrid::resizeEvent(QResizeEvent* event) {
@@ -101,11 +112,6 @@ void TExtGrid::showEvent(QShowEvent* event) {
 
 void TExtGrid::scrollContentsBy(int, int) {
   // Scrolling is driven by the scroll messages, never by the bars' values.
-}
-
-void TExtGrid::wheelEvent(QWheelEvent* event) {
-  // The wheel moves the current cell, which comes with the mouse handling.
-  event->accept();
 }
 
 void TExtGrid::RepaintGrid() {
@@ -270,9 +276,11 @@ void TExtGrid::SetOptions(TGridOptions value) {
   if (old == value) return;
   fOptions = value;
   if (!fEditorMode) {
-    if (!old.Contains(goAlwaysShowEditor) && value.Contains(goAlwaysShowEditor)) fEditorMode = true;
+    if (value.Contains(goAlwaysShowEditor))
+      OpenEditor();
+    else if (fEditor && fEditor->isVisible())
+      HideEditor(true, true);
   }
-  if (old.Contains(goAlwaysShowEditor) && !value.Contains(goAlwaysShowEditor) && !fEditorMode) CloseEditor(true);
   if (!old.Contains(goRowSelect) && value.Contains(goRowSelect)) {
     WidenSelectionToRecords();
     MakeCellVisible(fCurrent.Left, RecordOfRow(fCurrent.Top));
@@ -441,19 +449,6 @@ void TExtGrid::InitCurrentCell(bool ASnap) {
   }
 }
 
-void TExtGrid::SetCurrentCell(int ALayCol, int AMinorRow, bool AShow, bool AMoveAnchor) {
-  TGridRect r;
-  CoveringCellRect(ALayCol, AMinorRow, r);
-  InvalidateGridRect(fCurrent);
-  fCurrent = r;
-  if (AMoveAnchor) fAnchor = {r.Left, r.Top};
-  fMovingCorner = {r.Right, r.Bottom};
-  if (fOptions.Contains(goRowSelect)) WidenSelectionToRecords();
-  if (AShow) MakeCellVisible(r.Left, RecordOfRow(r.Top));
-  InvalidateGridRect(fCurrent);
-  SelectChange(fCurrent.Left, fCurrent.Top);
-}
-
 void TExtGrid::SnapCurrentCell() {
   TGridRect r;
   CoveringCellRect(fCurrent.Left, fCurrent.Top, r);
@@ -540,17 +535,7 @@ void TExtGrid::SwitchLayoutView(bool AOn, bool AReset) {
 
 // ---- virtual operations: base behaviour ----
 
-TInplaceEdit* TExtGrid::MakeEditor() { return nullptr; }
 bool TExtGrid::CanSelectCell(int, int) { return true; }
-
-bool TExtGrid::CanEditShow() {
-  if (!(fSheetReference == 2 || fPointingMode == 0)) return false;
-  if (fOptions.Contains(goRowSelect) || !fEditorMode || !fOptions.Contains(goEditing)) return false;
-  if (fOptions.Contains(goAlwaysShowEditor) || fAlwaysActive) return true;
-  const QWidget* focus = window()->focusWidget();
-  if (!focus) focus = QApplication::focusWidget();
-  return focus && (focus == this || isAncestorOf(focus));
-}
 
 std::string TExtGrid::GetEditText(int, int) { return {}; }
 bool TExtGrid::SetEditText(int, int, bool, const std::string&) { return true; }
@@ -563,7 +548,9 @@ void TExtGrid::ColumnsMoved(int AFrom, int ATo, int ACount) {
   fColExtents.MoveBlock(AFrom, ATo, ACount);
   if (!fReplaying) MoveFollowers(AFrom, ATo, ACount, false);
   UpdateScrollRange();
+  RepositionEditor();
   RepaintGrid();
+  ShowEditor(true);
 }
 
 void TExtGrid::RecordsMoved(int AFrom, int ATo, int ACount) {
@@ -574,7 +561,9 @@ void TExtGrid::RecordsMoved(int AFrom, int ATo, int ACount) {
   fRowExtents.MoveBlock(AFrom, ATo, ACount);
   if (!fReplaying) MoveFollowers(AFrom, ATo, ACount, true);
   UpdateScrollRange();
+  RepositionEditor();
   RepaintGrid();
+  ShowEditor(true);
 }
 
 void TExtGrid::MoveFollowers(int AFrom, int ATo, int ACount, bool ARecords) {
@@ -650,32 +639,11 @@ void TExtGrid::SetRowsHeight(const TGridRect&, int) {}
 void TExtGrid::EditorShown(bool) {}
 bool TExtGrid::CanSizeOrMove() { return true; }
 
-void TExtGrid::CloseEditor(bool AStore) {
-  if (!fEditorMode && fEditCol < 0) return;
-  fEditorMode = false;
-  // The text to store comes from the in-place editor, which exists only once it was shown.
-  (void)AStore;
-  fEditCol = fEditRow = -1;
-}
-
 bool TExtGrid::CanEditAcceptKey(char16_t) { return true; }
-bool TExtGrid::CanGridAcceptKey(std::uint16_t, Qt::KeyboardModifiers) { return true; }
+bool TExtGrid::CanGridAcceptKey(int, Qt::KeyboardModifiers) { return true; }
 bool TExtGrid::CanEditModify() { return fCanEditModify; }
 std::string TExtGrid::GetEditMask(int, int) { return {}; }
 int TExtGrid::GetEditLimit() { return 0; }
 void TExtGrid::SizeChanged(int, int) {}
-void TExtGrid::TopLeftChanged() {}
 
-void TExtGrid::TimedScroll(std::uint8_t ADirections) {
-  TGridCoord c = fMovingCorner;
-  if (ADirections & 1) c.X = NextShownCol(c.X, false);
-  if (ADirections & 2) c.X = NextShownCol(c.X, true);
-  if (ADirections & 4) c.Y = NextShownRow(c.Y, false);
-  if (ADirections & 8) c.Y = NextShownRow(c.Y, true);
-  if (c == fMovingCorner) return;
-  InvalidateGridRect(GetSelection());
-  fMovingCorner = c;
-  MakeCellVisible(c.X, RecordOfRow(c.Y));
-  InvalidateGridRect(GetSelection());
-  SelectChange(fCurrent.Left, fCurrent.Top);
-}
+

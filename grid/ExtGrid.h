@@ -1,11 +1,15 @@
 #pragma once
 // The base grid of every sheet: counts, fixed cells, extents in 0.01 mm, grid and data
 // coordinates (plain and layout view), view information, hit tests, scrolling, frozen panes
-// and zoom. The geometry is plain member functions on a sized widget, so it works unshown.
+// and zoom; the current cell and selection, mouse, keys, the in-place editor and pointing.
+// The geometry is plain member functions on a sized widget, so it works unshown.
 #include "foundation/NumberText.h"
 #include "foundation/OwningLists.h"
+#include "foundation/Rects.h"
+#include "grid/DragManager.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +20,7 @@ class TGridCtrl;
 class TLayoutCtrl;
 class TSheetCtrl;
 class TInplaceEdit;
+class QPainter;
 
 namespace vela {
 // a * b / c rounded to the nearest integer, halves to even; 0 when c is 0.
@@ -146,8 +151,9 @@ struct TCellSpan {
   int Width = 0;
 };
 
-class TExtGrid : public QAbstractScrollArea {
+class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   Q_OBJECT
+  friend class TInplaceEdit;
 
  public:
   explicit TExtGrid(QWidget* parent = nullptr);
@@ -231,6 +237,16 @@ class TExtGrid : public QAbstractScrollArea {
   std::function<bool(TExtGrid*, bool AUpdate)> OnFocusHandler;
   std::function<bool(TExtGrid*, const TGridRect& AGridRect)> OnGridDblClick;
   std::function<void(TExtGrid*, bool Action)> OnMovingAction;
+  // The platform's mouse and key events, raised as the grid handles its input.
+  std::function<void(TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
+  std::function<void(TExtGrid*, Qt::KeyboardModifiers, int X, int Y)> OnMouseMove;
+  std::function<void(TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
+  std::function<bool(TExtGrid*, bool ADown)> OnMouseWheel;  // true takes the step
+  std::function<void(TExtGrid*, int& Key, Qt::KeyboardModifiers)> OnKeyDown;  // 0 clears the key
+  std::function<void(TExtGrid*, char16_t& Key)> OnKeyPress;                    // 0 clears the key
+  // Drag over and drop of an in-process drag (records from a sheet).
+  std::function<bool(TExtGrid*, QObject* ASource, int X, int Y, vela::TDragState)> OnDragOver;
+  std::function<void(TExtGrid*, QObject* ASource, int X, int Y)> OnDragDrop;
 
   // ---- resolution and zoom ----
   int PixelsPerInchX() const { return fPixelsPerInchX; }
@@ -322,11 +338,90 @@ class TExtGrid : public QAbstractScrollArea {
   void ResetView(bool AClearExtents);
   void ReloadLayoutView(bool AOn);
 
-  // ---- current cell (selection by mouse and keys builds on these) ----
-  void SetCurrentCell(int ALayCol, int AMinorRow, bool AShow, bool AMoveAnchor);
+  // ---- current cell and selection ----
+  void SetCurrentCell(int ALayCol, int AMinorRow, bool AShow, bool AMoveAnchor) {
+    MoveCurrentCell(ALayCol, AMinorRow, false, AShow, AMoveAnchor);
+  }
+  void MoveCurrentCell(int ALayCol, int AMinorRow, bool AWholeRecord, bool AShow, bool AMoveAnchor);
   void SnapCurrentCell();
   void InitCurrentCell(bool ASnap);
   void GotoDataCell(int ARealCol, int AMajorRow);
+  void ExtendSelection(const TGridRect& ARect);
+  void SelectHeader(int ACol, int ARow, bool AReset);
+  void GoToCell(int ACol, int ARow, bool AMoveAnchor);
+  void SetCurrentCol(int ACol);
+  void SetCurrentRow(int ARow);
+  TGridCoord FirstCorner() const { return fAnchor; }    // the anchor of a mouse extension
+  TGridCoord SecondCorner() const { return fMovingCorner; }
+  // 0 none; 1 records and 2 columns while the button is down; 3 records, 4 columns; 5 all.
+  int HeaderSelectKind() const { return fHeaderSelect; }
+  // 0 none, 1 selecting, 2 sizing a record, 3 sizing a column, 4 moving records, 5 moving
+  // columns, 6 select-all click, 7 dragging records out.
+  int MouseState() const { return fMouseState; }
+
+  // ---- mouse (client pixels of the viewport) ----
+  // The mouse state a press at the point would start (0 none); AInfo gets the sizing index or
+  // the move position.
+  int HitTestState(int X, int Y, int* AInfo = nullptr);
+  void GridMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X, int Y, bool ADouble);
+  void GridMouseMove(Qt::KeyboardModifiers AShift, int X, int Y);
+  void GridMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X, int Y);
+  void GridTimer();  // one tick of the auto-scroll timer
+  bool AutoScrollActive() const { return fScrollTimer.isActive(); }
+  void GridMouseWheel(bool ADown);
+  Qt::CursorShape CursorShapeAt(int X, int Y);
+  int SizingPosition() const { return fSizingPos; }
+  int MovePosition() const { return fMovePos; }
+
+  // ---- selection frame and the sizing and move lines ----
+  // Computes the frame of the selection and inverts it with APainter (when given).
+  void DrawSelectionFrame(const TGridViewInfo& AInfo, bool AThin, QPainter* APainter);
+  // Repaints what the held frame covers; unless AKeep the frame is forgotten.
+  void EraseSelectionFrame(bool AKeep);
+  TPixelRect FrameOuter() const { return fFrameOuter; }
+  TPixelRect FrameInner() const { return fFrameInner; }
+  // What a sheet's painting draws last: the selection frame (unless default drawing) and the
+  // sizing or move line of a header drag.
+  void PaintOverlays(QPainter& APainter);
+
+  // ---- keys ----
+  void GridKeyDown(int& AKey, Qt::KeyboardModifiers AShift);  // Qt key codes
+  void GridKeyPress(char16_t& AKey);                           // '\r' Enter, 27 Esc
+  // A typed character or committed input-method text: with goEditing it opens the editor and
+  // goes to it; otherwise each character takes the key-press path.
+  void GridCharInput(const QString& AText);
+  int NextVisibleCol(int AStart, int AFallback, bool ACheckStart, bool AForward) const;
+  int NextVisibleRecord(int AStart, int AFallback, bool ACheckStart, bool AForward) const;
+  int NextCellCol(int ACol, int ARow, bool AToEdge, bool AForward) const;
+  int NextCellRow(int ACol, int ARow, bool AToEdge, bool AForward) const;
+  int FirstEnterableCol(int ACol, int ARow, bool AForward, int AFallback) const;
+
+  // ---- in-place editor ----
+  bool OpenEditor();
+  bool ShowEditor(bool ANotify);
+  bool HideEditor(bool AStore, bool AInteractive);
+  bool LeaveEditorMode();
+  void SetEditorMode(bool AOn);
+  TInplaceEdit* InplaceEditor() const { return fEditor; }
+  const TGridRect& EditRect() const { return fEditRect; }
+  bool SkipNextEnterMove() const { return fSkipEnterMove; }
+  void SetSkipNextEnterMove(bool value) { fSkipEnterMove = value; }
+  bool InputErrorShowing() const { return fInputError; }
+  void SetInputErrorShowing(bool value) { fInputError = value; }
+
+  // ---- pointing mode and the document-wide state of the grid controller ----
+  void SetPointingMode(int AMode);
+  int GetSharedState() const;
+  void SetSharedState(int AMode);
+  bool GetDragListReady() const;
+  void SetDragListReady(bool AReady);
+  TExtGrid* GetDragSource() const;
+  void SetDragSource(TExtGrid* AGrid);
+  TExtGrid* GetDropTarget() const;
+  void SetDropTarget(TExtGrid* ASheet);
+  void EndRecordDrag();
+  bool DropSiteDragOver(QObject* ASource, const QPoint& APos, vela::TDragState AState) override;
+  void DropSiteDragDrop(QObject* ASource, const QPoint& APos) override;
 
   // ---- virtual operations ----
   virtual void SelectLayout(int AId);
@@ -364,13 +459,14 @@ class TExtGrid : public QAbstractScrollArea {
   virtual void CloseEditor(bool AStore);
   // dispatched message-style operations
   virtual bool CanEditAcceptKey(char16_t AKey);
-  virtual bool CanGridAcceptKey(std::uint16_t AKey, Qt::KeyboardModifiers AShift);
+  virtual bool CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift);
   virtual bool CanEditModify();
   virtual std::string GetEditMask(int ARealCol, int AMajorRow);
   virtual int GetEditLimit();
   virtual void SizeChanged(int AOldColCount, int AOldRowCount);
   virtual void TopLeftChanged();
   virtual void TimedScroll(std::uint8_t ADirections);
+  virtual void Click();  // the click step: raises OnClick
 
   bool EditorMode() const { return fEditorMode; }
   TGridCoord EditCell() const { return {fEditCol, fEditRow}; }
@@ -385,6 +481,45 @@ class TExtGrid : public QAbstractScrollArea {
   void showEvent(QShowEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+  // mouse and selection helpers
+  void SelectionChanged(const TGridRect& AOld);
+  void InvalidateFrameOf(const TGridRect& ASelection);
+  bool ComputeFrame(const TGridRect& ASelection, const TGridViewInfo& AInfo, bool AThin, TPixelRect& AOuter,
+                    TPixelRect& AInner) const;
+  struct THit {
+    int State = 0;
+    int Index = -1;
+    int Line = 0;
+    int Offset = 0;
+  };
+  int HitTest(int X, int Y, THit& AHit);
+  int LineHit(const TGridAxisInfo& ax, int pos, int& ALine) const;
+  void CountMove();
+  void MoveLineFollow(bool ARows, int APos);
+  void SetMoveLine(bool ARows, int APixel);
+  void SetSizingLine(int APixel);
+  void HeaderDragFollow(int X, int Y);
+  void FinishRecordMove(int AFrom, int ATo, int ACount, bool ACopy);
+  bool ValidBlockMove(int AFrom, int ATo, int ACount, int ACellCount) const;
+  bool IsActiveControl() const;
+  bool FocusInGrid(const QWidget* w) const;
+  // keys and editor helpers
+  void EndPointing();
+  void PlaceEditor(int ARealCol, int AMajorRow, bool ANotify);
+  void RepositionEditor();
+  void StartRecordDrag();
+  TPoint LcNextInputCell(int ARealCol, int AMajorRow) const;
 
   // Layout controller and sheet controller queries; the only code that reads them.
   int LcLayoutId() const;
@@ -498,6 +633,24 @@ class TExtGrid : public QAbstractScrollArea {
   int fMovePos = -1;
   int fMoveCount = 0;
   TGridCoord fHitPoint;
+  bool fMoveLineDrawn = false;
+  int fMoveLine = -1;        // pixel of the drawn move line, -1 none
+  bool fMoveLineRows = true;
+  int fSizingLine = -1;      // pixel of the drawn sizing line, -1 none
+  bool fSizingRows = true;
+  TPixelRect fFrameOuter;
+  TPixelRect fFrameInner;
+  QTimer fScrollTimer;       // timer 1: auto-scroll while dragging
+  TGridCoord fLastMouse;     // where the last mouse move was, for the auto-scroll ticks
+  int fWheelDelta = 0;       // wheel angle not yet turned into steps
+  quint64 fLastPressTime = 0;  // event time of the last left press, for the double-click
+  QPoint fLastPressPos;
+  bool fPressWasDouble = false;
+  bool fSkipDblClickEvent = false;
+  bool fRefocusEditor = false;
+  bool fHidingEditor = false;   // the focus coming back from a hiding editor shows nothing  // a click while pointing took the focus from the editor  // the press before it was the double-click already
+  bool fSkipEnterMove = false;
+  bool fInputError = false;
   TExtentsList fColExtents;
   TExtentsList fRowExtents;
 

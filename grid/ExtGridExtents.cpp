@@ -182,8 +182,17 @@ void TExtGrid::SetDefaultMmmHeight(int value) {
   RepaintGrid();
 }
 
-void TExtGrid::ColExtentsChanged() { UpdateScrollRange(); }
-void TExtGrid::RowExtentsChanged() { UpdateScrollRange(); }
+void TExtGrid::ColExtentsChanged() {
+  UpdateScrollRange();
+  RepositionEditor();
+  ShowEditor(true);
+}
+
+void TExtGrid::RowExtentsChanged() {
+  UpdateScrollRange();
+  RepositionEditor();
+  ShowEditor(true);
+}
 
 bool TExtGrid::OwnExtentsUsed() const { return LayoutChosen() ? fLayoutView : !fSheetExtentsUsed; }
 
@@ -200,13 +209,17 @@ static bool ShiftExtents(TExtentsList& list, int count, int index, int shift) {
 void TExtGrid::InsertColExtents(int AIndex, int ACount) {
   if (IsLayoutView() || !ShiftExtents(fColExtents, fColCount, AIndex, ACount)) return;
   UpdateScrollRange();
+  RepositionEditor();
   RepaintGrid();
+  ShowEditor(true);
 }
 
 void TExtGrid::InsertRowExtents(int AIndex, int ACount) {
   if (!ShiftExtents(fRowExtents, fRowCount, AIndex, ACount)) return;
   UpdateScrollRange();
+  RepositionEditor();
   RepaintGrid();
+  ShowEditor(true);
 }
 
 // ---- pixel sizes ----

@@ -37,3 +37,8 @@ TGridRect TExtGrid::LcFieldCellRect(int ARealCol, int AMajorRow) const {
   if (!fLayoutCtrl) return {-1, -1, -1, -1};
   return ToGridRect(fLayoutCtrl->GetFieldCellRect(ARealCol, AMajorRow));
 }
+
+TPoint TExtGrid::LcNextInputCell(int ARealCol, int AMajorRow) const {
+  if (!fLayoutCtrl) return MakePoint(-1, -1);
+  return fLayoutCtrl->GetNextInputCell(ARealCol, AMajorRow);
+}

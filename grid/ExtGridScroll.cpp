@@ -2,6 +2,7 @@
 // a one-column grid, bringing cells into view and frozen panes.
 #include "grid/ExtGrid.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -45,7 +46,7 @@ void TExtGrid::CalcScrollViewInfo(TGridViewInfo& AInfo) const {
 
 void TExtGrid::ScrollTo(int ACol, int ARecord) {
   if (ACol == fTopLeftCol && ARecord == fTopLeftRecord) return;
-  const bool dragging = fMouseState != 0 || fHeaderSelect != 0;
+  const bool dragging = fMouseState != 0 || fHeaderSelect == 1 || fHeaderSelect == 2;
   const int oldCol = fTopLeftCol;
   const int oldRecord = fTopLeftRecord;
   if (ACol < fColCount) {
@@ -88,6 +89,10 @@ void TExtGrid::TopLeftMoved(int AOldCol, int AOldRecord) {
 void TExtGrid::ScrollGridContents(int dx, int dy, const TGridViewInfo& AInfo) {
   if (dx == 0 && dy == 0) return;
   ++fBlitCount;
+  // The frame and the header lines are painted over the cells: they must not travel with the
+  // blitted contents. Their places are repainted before and after the move.
+  const TPixelRect frameOuter = fFrameOuter;
+  EraseSelectionFrame(false);
   const TGridAxisInfo& h = AInfo.Horz;
   const TGridAxisInfo& v = AInfo.Vert;
   QWidget* port = viewport();
@@ -105,6 +110,12 @@ void TExtGrid::ScrollGridContents(int dx, int dy, const TGridViewInfo& AInfo) {
   } else {
     scroll(dx, 0, h.FrozenBoundary, v.FixedStart, h.Limit, v.ClientExtent);
   }
+  const auto shifted = [dx, dy](TPixelRect r) {
+    if (!r.IsEmpty()) r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+    return r;
+  };
+  InvalidatePixels(shifted(frameOuter));
+  if (fSizingLine >= 0 || fMoveLine >= 0) viewport()->update();  // a line crosses the whole grid
   if (fGridDrawMode == 3) {
     if (dx != 0) InvalidatePixels({h.FrozenBoundary - 2, v.FixedStart, h.FrozenBoundary, v.Limit});
     if (dy != 0) InvalidatePixels({h.FixedStart, v.FrozenBoundary - 2, h.Limit, v.FrozenBoundary});
@@ -205,7 +216,9 @@ void TExtGrid::UpdateScrollPos() {
 // ---- scroll messages ----
 
 void TExtGrid::ScrollMessage(bool AHorz, TScrollCode ACode, int APos) {
-  if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus)) setFocus();
+  // The grid takes the focus, unless its own editor has it (the editor keeps it while parked).
+  if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !FocusInGrid(QApplication::focusWidget()))
+    setFocus();
   if (AHorz && fColCount == 1) {
     PixelScroll(ACode, APos);
     return;
@@ -288,7 +301,7 @@ void TExtGrid::PixelScroll(TScrollCode ACode, int APos) {
 // ---- bringing cells into view ----
 
 void TExtGrid::MakeCellVisible(int ACol, int ARecord) {
-  const bool dragging = fMouseState != 0 || fHeaderSelect != 0;
+  const bool dragging = fMouseState != 0 || fHeaderSelect == 1 || fHeaderSelect == 2;
   const int feCol = FrozenEndCol();
   const int feRec = FrozenEndRecord();
   if (!dragging && ACol < feCol && ARecord < feRec) return;

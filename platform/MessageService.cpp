@@ -51,6 +51,10 @@ int ShowWindow(const MessageRequest& r) {
     if (r.buttons & b.bit) set |= b.qt;
   if (!set) set = QMessageBox::Ok;
   box.setStandardButtons(set);
+  for (const auto& [bit, caption] : r.captions)
+    for (const auto& b : kButtons)
+      if (b.bit == bit)
+        if (QAbstractButton* button = box.button(b.qt)) button->setText(SjisToQString(caption));
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

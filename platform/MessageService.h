@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vela {
@@ -44,6 +45,8 @@ struct MessageRequest {
   unsigned buttons = mbOK;
   std::string caption;  // Shift-JIS; empty gives the application title
   int helpContext = 0;
+  // Captions of single buttons in place of the standard ones (button bit, Shift-JIS caption).
+  std::vector<std::pair<unsigned, std::string>> captions;
 };
 
 using MessageHandler = std::function<int(const MessageRequest&)>;

@@ -8,6 +8,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,7 +16,8 @@ namespace {
 //   cell A: column 3, band rows 0..1, shows data column 3 (detail 0)
 //   cell B: columns 4..5, band row 0, shows data column 8 (detail 5)
 //   cell C: column 4, band rows 1..2, shows data column 5 (detail 2)
-std::string LayoutBytes(int id, std::array<int, 3> bands = {200, 200, 300}) {
+// With input order: A (1), B (2), C (3).
+std::string LayoutBytes(int id, std::array<int, 3> bands = {200, 200, 300}, bool withOrder = false) {
   TMemoryStream s;
   WriteFrameBegin(s);
   WriteRecord(s, 801, [&](TStream& t) { t.WriteI32(id); });
@@ -68,6 +70,12 @@ std::string LayoutBytes(int id, std::array<int, 3> bands = {200, 200, 300}) {
   cell(1, 11, 1, 12, 0);
   cell(2, 11, 3, 11, 5);
   cell(2, 12, 2, 13, 2);
+  if (withOrder)
+    for (auto [detail, order] : {std::pair{0, 1}, {5, 2}, {2, 3}})
+      WriteRecord(s, 851, [&](TStream& t) {
+        t.WriteI16(static_cast<std::int16_t>(detail));
+        t.WriteI16(static_cast<std::int16_t>(order));
+      });
   WriteFrameEnd(s);
   return s.TakeData();
 }
@@ -80,9 +88,10 @@ struct LayoutFixture : ::testing::Test {
     testsupport::WriteFile(dir / "LAYOUT7.VQM", LayoutBytes(7));
     testsupport::WriteFile(dir / "LAYOUT8.VQM", LayoutBytes(8, {0, 0, 0}));
     testsupport::WriteFile(dir / "LAYOUT9.VQM", LayoutBytes(9, {0, 500, 0}));
+    testsupport::WriteFile(dir / "LAYOUT6.VQM", LayoutBytes(6, {200, 200, 300}, true));
     layout.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
       revision = 1;
-      return id >= 7 && id <= 9 ? dir / ("LAYOUT" + std::to_string(id) + ".VQM") : std::filesystem::path();
+      return id >= 6 && id <= 9 ? dir / ("LAYOUT" + std::to_string(id) + ".VQM") : std::filesystem::path();
     };
     g.SetColCount(63);
     g.SetLayoutCtrl(&layout);
@@ -302,6 +311,30 @@ TEST_F(LayoutFixture, ColumnsDoNotMoveInTheLayoutViewButRecordsDo) {
   g.RecordsMoved(6, 8, 1);
   EXPECT_EQ(g.GetRowMmmHeight(8), 900);
   EXPECT_EQ(g.CurrentCell(), (TGridRect{4, 25, 4, 26}));  // record 8, band row 1, snapped to cell C
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutFixture, EnterMovesToTheNextInputCellOfTheLayoutAndWrapsToTheNextRecord) {
+  g.SelectLayout(6);
+  g.SetAlwaysActive(true);
+  std::vector<TGridRect> visited;
+  for (int i = 0; i < 4; ++i) {
+    visited.push_back(g.CurrentCell());
+    char16_t enter = u'\r';
+    g.GridKeyPress(enter);  // opens the editor
+    ASSERT_TRUE(g.EditorMode());
+    enter = u'\r';
+    g.GridKeyPress(enter);  // stores and moves
+    EXPECT_FALSE(g.EditorMode());
+  }
+  // A (record 3) -> B -> C -> A of record 4.
+  EXPECT_EQ(visited[0], (TGridRect{3, 9, 3, 10}));
+  EXPECT_EQ(visited[1], (TGridRect{4, 9, 5, 9}));
+  EXPECT_EQ(visited[2], (TGridRect{4, 10, 4, 11}));
+  EXPECT_EQ(visited[3], (TGridRect{3, 12, 3, 13}));
 }
 
 }  // namespace

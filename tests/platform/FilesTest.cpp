@@ -64,10 +64,10 @@ TEST(Files, AtomicReplaceKeepsTheOldFileOnFailure) {
 TEST(MessageService, ScriptedAnswersAndRecordsEveryMessage) {
   ScriptedMessages msgs;
   msgs.Answer(mrNo);
-  EXPECT_EQ(RunMessage({"first", mtConfirmation, mbYes | mbNo | mbCancel, "", 0}), mrNo);
+  EXPECT_EQ(RunMessage({"first", mtConfirmation, mbYes | mbNo | mbCancel, "", 0, {}}), mrNo);
   // An empty script takes the first button of the set.
-  EXPECT_EQ(RunMessage({"second", mtWarning, mbYes | mbNo, "", 0}), mrYes);
-  EXPECT_EQ(RunMessage({"third", mtError, mbOK, "", 0}), mrOk);
+  EXPECT_EQ(RunMessage({"second", mtWarning, mbYes | mbNo, "", 0, {}}), mrYes);
+  EXPECT_EQ(RunMessage({"third", mtError, mbOK, "", 0, {}}), mrOk);
   ASSERT_EQ(msgs.Shown().size(), 3u);
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(mbYes | mbNo | mbCancel));
   EXPECT_EQ(msgs.Texts()[2], "third");
