@@ -147,8 +147,7 @@ void TColorComboBoxEx::AddCustomColor(const std::string& name, TColor c) {
 std::optional<TColor> TColorComboBoxEx::ExecuteColorDialog(TColor c) {
   QColorDialog dialog(ToQColor(c), this);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QColor q = dialog.selectedColor();
-  return static_cast<TColor>(q.red() | (q.green() << 8) | (q.blue() << 16));
+  return FromQColor(dialog.selectedColor());
 }
 
 void TColorComboBoxEx::Change() {

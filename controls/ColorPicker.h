@@ -7,11 +7,6 @@
 #include <optional>
 #include <vector>
 
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clGray = 0x808080;
-
 enum TColorSelectionItem { csSystem, csSystemJ, csCustom, csDefault, csExtended };
 using TColorSelection = unsigned;  // bits 1 << TColorSelectionItem
 constexpr TColorSelection ColorSet(std::initializer_list<TColorSelectionItem> items) {

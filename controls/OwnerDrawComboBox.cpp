@@ -33,8 +33,6 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 TOwnerDrawComboBox::TOwnerDrawComboBox(QWidget* parent) : QComboBox(parent) {
   setItemDelegate(new OwnerDrawDelegate(this));
   setMaxVisibleItems(8);

@@ -1,7 +1,7 @@
 #pragma once
 // The owner-drawn drop-down list all pickers share: Shift-JIS item texts, a fixed item height,
 // the colour switches, and the click / change / drop-down order of the system's list boxes.
-#include "foundation/NumberText.h"
+#include "controls/Colors.h"
 
 #include <QComboBox>
 #include <QStyleOptionViewItem>
@@ -62,6 +62,3 @@ class TOwnerDrawComboBox : public QComboBox {
   TColor color_ = 0xFFFFFF;  // clWindow
   bool parentColor_ = false;
 };
-
-// TColor 0x00BBGGRR as a Qt colour.
-QColor ToQColor(TColor c);
