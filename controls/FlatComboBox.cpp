@@ -155,6 +155,20 @@ void TCustomComboBox97::changeEvent(QEvent* e) {
   }
 }
 
+void TCustomComboBox97::keyPressEvent(QKeyEvent* e) {
+  selecting_ = IsDroppedDown();
+  TOwnerDrawComboBox::keyPressEvent(e);
+}
+
+void TCustomComboBox97::Change() {
+  if (selecting_) TOwnerDrawComboBox::Change();
+}
+
+void TCustomComboBox97::DropDown() {
+  selecting_ = true;
+  TOwnerDrawComboBox::DropDown();
+}
+
 void TCustomComboBox97::mousePressEvent(QMouseEvent* e) {
   if (IsDroppedDown()) {
     buttonState_ |= kPressed | kTracking;

@@ -15,6 +15,11 @@ class TCustomComboBox97 : public TOwnerDrawComboBox {
   bool MouseInControl() const { return mouseInControl_; }
   bool ButtonPressed() const { return buttonState_ & kPressed; }
 
+  // The user is choosing from the list: set by dropping it down and by keys while it is
+  // open, cleared by keys while it is closed. OnChange fires only while it is set, so keys
+  // that step through a closed box change the value without reporting it.
+  bool Selecting() const { return selecting_; }
+
   void ResetMouseInControl();
   bool IsHot() const;
   void RedrawFlat();
@@ -32,6 +37,9 @@ class TCustomComboBox97 : public TOwnerDrawComboBox {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void Change() override;
+  void DropDown() override;
 
  private:
   static constexpr unsigned kPressed = 1, kTracking = 2;
@@ -45,4 +53,5 @@ class TCustomComboBox97 : public TOwnerDrawComboBox {
   bool savedParentColor_ = false;
   bool mouseInControl_ = false;
   unsigned buttonState_ = 0;
+  bool selecting_ = true;
 };

@@ -136,19 +136,6 @@ void TFontComboBoxRx::Click() {
   if (ItemIndex() >= 0) fontName_ = ItemText(ItemIndex());
 }
 
-void TFontComboBoxRx::Change() {
-  if (selecting_) TCustomComboBox97::Change();
-}
-
-void TFontComboBoxRx::DropDown() {
-  selecting_ = true;
-  TCustomComboBox97::DropDown();
-}
-
-void TFontComboBoxRx::keyPressEvent(QKeyEvent* e) {
-  selecting_ = IsDroppedDown();
-  TCustomComboBox97::keyPressEvent(e);
-}
 
 void TFontComboBoxRx::changeEvent(QEvent* e) {
   TCustomComboBox97::changeEvent(e);
@@ -248,19 +235,6 @@ void TFontSizeComboBoxRx::SetNameAndSize(const std::string& name, int size) {
   SetFontSize(size);
 }
 
-void TFontSizeComboBoxRx::Change() {
-  if (selecting_) TCustomComboBox97::Change();
-}
-
-void TFontSizeComboBoxRx::DropDown() {
-  selecting_ = true;
-  TCustomComboBox97::DropDown();
-}
-
-void TFontSizeComboBoxRx::keyPressEvent(QKeyEvent* e) {
-  selecting_ = IsDroppedDown();
-  TCustomComboBox97::keyPressEvent(e);
-}
 
 void TFontSizeComboBoxRx::focusInEvent(QFocusEvent* e) {
   TCustomComboBox97::focusInEvent(e);

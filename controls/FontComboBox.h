@@ -18,7 +18,6 @@ class TFontComboBoxRx : public TCustomComboBox97 {
 
   const std::string& FontName() const { return fontName_; }
   void SetFontName(const std::string& name);
-  bool Selecting() const { return selecting_; }
   bool Sorted() const { return sorted_; }
   void SetSorted(bool on);
 
@@ -35,14 +34,10 @@ class TFontComboBoxRx : public TCustomComboBox97 {
   // The screen's faces in enumeration order.
   virtual std::vector<TFontRecord> EnumerateFaces() const;
   void Click() override;
-  void Change() override;
-  void DropDown() override;
-  void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
   std::string fontName_;
-  bool selecting_ = true;
   bool sorted_ = true;
 };
 
@@ -58,7 +53,6 @@ class TFontSizeComboBoxRx : public TCustomComboBox97 {
   const std::string& FontName() const { return fontName_; }
   const std::string& RequestedFontName() const { return requestedFontName_; }
   int PixelsPerInchY() const { return pixelsPerInchY_; }
-  bool Selecting() const { return selecting_; }
 
   void ListSizes();
   int GetFontSize() const;
@@ -79,16 +73,12 @@ class TFontSizeComboBoxRx : public TCustomComboBox97 {
 
  protected:
   virtual FaceSizes EnumerateSizes(const std::string& face) const;
-  void Change() override;
-  void DropDown() override;
-  void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
 
  private:
   std::string fontName_;
   std::string requestedFontName_;
   int pixelsPerInchY_ = 96;
-  bool selecting_ = true;
 };
 
 class TFontSizeComboBoxEx : public TFontSizeComboBoxRx {

@@ -31,17 +31,3 @@ void TZoomScaleBoxRx::SetScale(int percent) {
       return;
     }
 }
-
-void TZoomScaleBoxRx::Change() {
-  if (selecting_) TCustomComboBox97::Change();
-}
-
-void TZoomScaleBoxRx::DropDown() {
-  selecting_ = true;
-  TCustomComboBox97::DropDown();
-}
-
-void TZoomScaleBoxRx::keyPressEvent(QKeyEvent* e) {
-  selecting_ = IsDroppedDown();
-  TCustomComboBox97::keyPressEvent(e);
-}

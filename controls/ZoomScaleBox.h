@@ -11,15 +11,6 @@ class TZoomScaleBoxRx : public TCustomComboBox97 {
   static const std::array<int, 12>& Percents();
   int GetScale() const;
   void SetScale(int percent);
-  bool Selecting() const { return selecting_; }
-
- protected:
-  void Change() override;
-  void DropDown() override;
-  void keyPressEvent(QKeyEvent* e) override;
-
- private:
-  bool selecting_ = true;
 };
 
 class TZoomScaleBoxEx : public TZoomScaleBoxRx {
