@@ -54,7 +54,7 @@ void PutInt(std::string& out, std::int32_t v) {
 }
 
 void PutShort(std::string& out, const std::string& s) {
-  const std::string cut = vela::SjisTruncate(s, 255);
+  const std::string cut = s.size() <= 255 ? s : vela::SjisTruncate(s, 255);
   out.push_back(static_cast<char>(cut.size()));
   out += cut;
 }
