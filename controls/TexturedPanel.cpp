@@ -215,7 +215,7 @@ void TEZTexturePanel::CaptureBackground() {
     for (QObject* o : parent->children()) {
       if (o == this) break;
       auto* s = qobject_cast<QWidget*>(o);
-      if (!s || !s->isVisible() || !s->geometry().intersects(geometry())) continue;
+      if (!s || s->isWindow() || !s->isVisibleTo(parent) || !s->geometry().intersects(geometry())) continue;
       s->render(&captured, s->pos() - pos());
     }
   }

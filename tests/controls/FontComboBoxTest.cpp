@@ -286,3 +286,34 @@ TEST(ControlRenders, FontBoxesAndZoomBox) {
   if (auto* popup = font->view()->window()) SavePng(popup, "fontbox-list");
   font->hidePopup();
 }
+
+TEST(FlatComboBox, PressedButtonIsReleasedWhenTheMouseLeavesIt) {
+  QWidget top;
+  auto* box = new TZoomScaleBoxRx(&top);
+  box->setGeometry(0, 0, 80, 20);
+  box->SetFlat(true);
+  top.show();
+  box->showPopup();
+  ASSERT_TRUE(box->IsDroppedDown());
+  const QPoint inButton(75, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, inButton, box->mapToGlobal(inButton), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(box, &press);
+  EXPECT_TRUE(box->ButtonPressed());
+  const QPoint inText(10, 10);
+  QMouseEvent move(QEvent::MouseMove, inText, box->mapToGlobal(inText), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &move);
+  EXPECT_FALSE(box->ButtonPressed());
+  box->hidePopup();
+}
+
+TEST(FontComboBox, FontChangeRebuildsAndSelectsTheFaceAgain) {
+  FixedFontBox box(NumberedFaces(10));
+  box.SetFontName("Face007");
+  box.ClearItems();
+  QFont f = box.font();
+  f.setPixelSize(f.pixelSize() > 0 ? f.pixelSize() + 3 : 17);
+  box.setFont(f);
+  EXPECT_EQ(box.ItemCount(), 10);
+  EXPECT_EQ(box.ItemText(box.ItemIndex()), "Face007");
+}

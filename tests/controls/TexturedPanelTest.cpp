@@ -414,3 +414,46 @@ TEST(ControlRenders, PanelWithShades) {
   SavePng(&panel, "texturedpanel-shades");
   EXPECT_EQ(panel.Settings().ShadeObjects.size(), 2u);
 }
+
+TEST(TexturedPanel, BlendTintsWhatLiesBehind) {
+  QWidget top;
+  top.resize(100, 60);
+  auto* below = new QWidget(&top);
+  below->setGeometry(0, 0, 100, 60);
+  below->setAutoFillBackground(true);
+  QPalette pal = below->palette();
+  pal.setColor(QPalette::Window, QColor(200, 100, 0));
+  below->setPalette(pal);
+  auto* panel = new TEZTexturePanel(&top);
+  panel->setGeometry(10, 10, 40, 30);
+  panel->SetBevelOuter(bvNone);
+  panel->Settings().SetTextureType(ttBlend);
+  panel->Settings().SetAlphaBlendColor(clWhite);
+  panel->Settings().SetAlphaBlend(51);
+  panel->grab();
+  // (255 * 51 + captured * 204) div 255 per channel.
+  EXPECT_EQ(Pixel(panel->BackBuffer(), 20, 15), qRgb((255 * 51 + 200 * 204) / 255, (255 * 51 + 100 * 204) / 255, 51) & 0xFFFFFF);
+  EXPECT_FALSE(panel->Settings().ShadeShow());
+}
+
+TEST(TexturedPanel, MoveablePanelFollowsTheMouse) {
+  QWidget top;
+  top.resize(300, 200);
+  auto* panel = new TEZTexturePanel(&top);
+  panel->setGeometry(10, 10, 100, 60);
+  panel->Settings().SetMoveable(true);
+  int downs = 0, ups = 0;
+  panel->OnMouseDown = [&](TEZTexturePanel*, QMouseEvent*) { ++downs; };
+  panel->OnMouseUp = [&](TEZTexturePanel*, QMouseEvent*) { ++ups; };
+  auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+    QMouseEvent e(type, p, panel->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(panel, &e);
+  };
+  send(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+  send(QEvent::MouseMove, {25, 15}, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {25, 15}, Qt::NoButton);
+  EXPECT_EQ(panel->pos(), QPoint(30, 20));
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(ups, 1);
+}
