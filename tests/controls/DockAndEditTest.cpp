@@ -90,3 +90,16 @@ TEST(DockPanels, StaticPanelKeepsItsSize) {
   panel.move(20, 30);
   EXPECT_EQ(panel.pos(), QPoint(20, 30));
 }
+
+TEST(ControlRenders, DockPanelAndCellEdit) {
+  QMainWindow main;
+  main.resize(320, 160);
+  auto* panel = new TResizeDockPanel(&main);
+  panel->setWindowTitle("Palette");
+  auto* edit = new TExtEdit97;
+  edit->SetText(SJ("=A1+B1 見積"));
+  panel->setWidget(edit);
+  main.addDockWidget(Qt::TopDockWidgetArea, panel);
+  main.show();
+  SavePng(&main, "dock-celledit");
+}
