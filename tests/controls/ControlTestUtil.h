@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace pickertest {
+
 inline void PressKey(QWidget* w, int key, const QString& text = {}) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QApplication::sendEvent(w, &press);
@@ -12,3 +14,5 @@ inline void PressKey(QWidget* w, int key, const QString& text = {}) {
 }
 
 inline void SavePng(QWidget* w, const char* name) { w->grab().save(QString("/tmp/ctl-%1.png").arg(name)); }
+
+}  // namespace pickertest

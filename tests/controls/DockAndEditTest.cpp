@@ -6,6 +6,9 @@
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
+using pickertest::PressKey;
+using pickertest::SavePng;
+
 using testsupport::SJ;
 
 TEST(CellEditBox, FocusSetsFlagAndEmptiesUndo) {

@@ -8,6 +8,9 @@
 #include <QAbstractItemView>
 #include <gtest/gtest.h>
 
+using pickertest::PressKey;
+using pickertest::SavePng;
+
 using testsupport::SJ;
 
 namespace {

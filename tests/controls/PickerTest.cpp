@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+using pickertest::PressKey;
+using pickertest::SavePng;
+
 using testsupport::SJ;
 
 namespace {

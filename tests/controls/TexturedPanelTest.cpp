@@ -8,6 +8,9 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+using pickertest::PressKey;
+using pickertest::SavePng;
+
 using testsupport::SJ;
 
 namespace {
