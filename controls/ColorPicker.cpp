@@ -133,7 +133,6 @@ std::string TColorComboBoxEx::ColorName(TColor c) {
 void TColorComboBoxEx::AddCustomColor(const std::string& name, TColor c) {
   // Custom colours sit before the dialog entry; without room for any, none is kept.
   if (!Has(csCustom) || maxCustomCount_ == 0 || ItemCount() == 0) return;
-  const int keep = ItemIndex();
   if (customCount_ >= maxCustomCount_) {
     const int oldest = ItemCount() - 1 - customCount_;
     DeleteItem(oldest);
@@ -141,7 +140,6 @@ void TColorComboBoxEx::AddCustomColor(const std::string& name, TColor c) {
   }
   InsertItem(ItemCount() - 1, name.empty() ? ColorName(c) : name, c);
   ++customCount_;
-  (void)keep;
 }
 
 std::optional<TColor> TColorComboBoxEx::ExecuteColorDialog(TColor c) {
