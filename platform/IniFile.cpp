@@ -23,6 +23,12 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
+// A value that reading would unquote is written inside quotes, so it reads back as it was.
+std::string Quoted(const std::string& v) {
+  const bool padded = !v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t');
+  return (padded || Unquote(v).size() != v.size()) ? "\"" + v + "\"" : v;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(std::filesystem::path path) : path_(std::move(path)) {
@@ -69,7 +75,7 @@ std::string TIniFile::Text() const {
   for (const auto& l : preamble_) out += l + "\r\n";
   for (const auto& s : sections_) {
     out += "[" + s.name + "]\r\n";
-    for (const auto& l : s.lines) out += (l.key.empty() ? l.raw : l.key + "=" + l.value) + "\r\n";
+    for (const auto& l : s.lines) out += (l.key.empty() ? l.raw : l.key + "=" + Quoted(l.value)) + "\r\n";
   }
   return out;
 }
@@ -121,22 +127,32 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
   return keys;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+bool TIniFile::CanWrite(std::string_view section, std::string_view key, std::string_view value) {
+  const auto breaks = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
+  if (breaks(section) || breaks(key) || breaks(value)) return false;
+  if (section.empty() || section.find(']') != std::string_view::npos || Trim(section) != section) return false;
+  if (key.empty() || key.find('=') != std::string_view::npos || Trim(key) != key) return false;
+  return key.front() != ';' && key.front() != '[';
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (!CanWrite(section, key, value)) return false;
   Section* s = Find(section);
   if (!s) s = &sections_.emplace_back(Section{std::string(section), {}});
   for (auto& l : s->lines)
     if (!l.key.empty() && SjisSameText(l.key, key)) {
       l.value = std::string(value);
-      return;
+      return true;
     }
   // After the last entry, so blank lines that close the section stay at its end.
   auto at = s->lines.end();
   while (at != s->lines.begin() && std::prev(at)->key.empty()) --at;
   s->lines.insert(at, Line{std::string(key), std::string(value), {}});
+  return true;
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
-  WriteString(section, key, std::to_string(value));
+bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  return WriteString(section, key, std::to_string(value));
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {

@@ -28,9 +28,11 @@ class TIniFile {
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
   std::vector<std::string> ReadSection(std::string_view section) const;  // key names
 
-  // Changes are held until UpdateFile writes them.
-  void WriteString(std::string_view section, std::string_view key, std::string_view value);
-  void WriteInteger(std::string_view section, std::string_view key, int value);
+  // Changes are held until UpdateFile writes them. A name or value that the ini syntax
+  // cannot hold (a line break, a "=" or leading ";" or "[" in a key, a "]" in a section
+  // name) is refused: false, nothing changes. Values read back exactly as written.
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view key, int value);
   void DeleteKey(std::string_view section, std::string_view key);
   void EraseSection(std::string_view section);
 
@@ -49,6 +51,7 @@ class TIniFile {
   };
   Section* Find(std::string_view section);
   const Section* Find(std::string_view section) const;
+  static bool CanWrite(std::string_view section, std::string_view key, std::string_view value);
   static const Line* FindKey(const Section& s, std::string_view key);
 
   std::filesystem::path path_;
