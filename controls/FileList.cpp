@@ -129,12 +129,7 @@ QTreeWidgetItem* TFileListView::AddFolder(const std::string&) {
   return item;
 }
 
-void TFileListView::dragEnterEvent(QDragEnterEvent* e) {
-  if (acceptFiles_ && e->mimeData()->hasUrls())
-    e->acceptProposedAction();
-  else
-    e->ignore();
-}
+void TFileListView::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
 
 void TFileListView::dragMoveEvent(QDragMoveEvent* e) {
   if (acceptFiles_ && e->mimeData()->hasUrls())
@@ -142,6 +137,7 @@ void TFileListView::dragMoveEvent(QDragMoveEvent* e) {
   else
     e->ignore();
 }
+
 
 void TFileListView::dropEvent(QDropEvent* e) {
   if (!acceptFiles_ || !e->mimeData()->hasUrls()) return e->ignore();

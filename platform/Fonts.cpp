@@ -21,7 +21,8 @@ void InstallFontSubstitutes() {
   for (const Face& f : kFaces) {
     const QString name = QString::fromUtf8(f.windows);
     const QString sub = QString::fromUtf8(f.installed);
-    if (!QFont::substitutes(name).contains(sub)) QFont::insertSubstitution(name, sub);
+    // Qt keeps the names lower-cased.
+    if (!QFont::substitutes(name).contains(sub, Qt::CaseInsensitive)) QFont::insertSubstitution(name, sub);
   }
 }
 

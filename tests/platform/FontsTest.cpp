@@ -1,6 +1,7 @@
 #include "platform/Fonts.h"
 
 #include <QFont>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 TEST(Fonts, WindowsFacesAreSubstitutedAdditively) {
@@ -9,7 +10,7 @@ TEST(Fonts, WindowsFacesAreSubstitutedAdditively) {
   vela::InstallFontSubstitutes();
   vela::InstallFontSubstitutes();
   const QStringList subs = QFont::substitutes(QString::fromUtf8("ＭＳ Ｐゴシック"));
-  EXPECT_TRUE(subs.contains(own));
-  EXPECT_EQ(subs.count(QStringLiteral("IPAPGothic")), 1);
-  EXPECT_TRUE(QFont::substitutes(QString::fromUtf8("ＭＳ 明朝")).contains(QStringLiteral("IPAMincho")));
+  EXPECT_TRUE(subs.contains(own, Qt::CaseInsensitive));
+  EXPECT_EQ(subs.count(QStringLiteral("ipapgothic")), 1);  // Qt keeps the names lower-cased
+  EXPECT_TRUE(QFont::substitutes(QString::fromUtf8("ＭＳ 明朝")).contains(QStringLiteral("IPAMincho"), Qt::CaseInsensitive));
 }
