@@ -121,14 +121,14 @@ void TQeNumEdit::SetCtl3D(bool v) {
   void TQeNumEdit::Set##Name(int v) {          \
     if (v < 0 || v == member) return;          \
     member = v;                                \
-    adjust();                                  \
+    adjust;                                    \
     update();                                  \
     UpdateCaret();                             \
   }
-QE_MARGIN_SETTER(TopMargin, topMargin_, AdjustHeight)
-QE_MARGIN_SETTER(BottomMargin, bottomMargin_, AdjustHeight)
-QE_MARGIN_SETTER(LeftMargin, leftMargin_, AdjustWidth)
-QE_MARGIN_SETTER(RightMargin, rightMargin_, AdjustWidth)
+QE_MARGIN_SETTER(TopMargin, topMargin_, AdjustHeight())
+QE_MARGIN_SETTER(BottomMargin, bottomMargin_, AdjustHeight())
+QE_MARGIN_SETTER(LeftMargin, leftMargin_, (void)0)
+QE_MARGIN_SETTER(RightMargin, rightMargin_, (void)0)
 #undef QE_MARGIN_SETTER
 
 void TQeNumEdit::SetColor(std::uint32_t v) {
@@ -147,7 +147,6 @@ void TQeNumEdit::SetDecimalLength(int v) {
   if (v < 0 || v == decimalLength_) return;
   decimalLength_ = v;
   value_ = NormalizeInput(value_);
-  AdjustWidth();
   Rebuild();
 }
 
@@ -155,7 +154,6 @@ void TQeNumEdit::SetIntegerLength(int v) {
   if (v < 0 || v == integerLength_) return;
   integerLength_ = v;
   value_ = NormalizeInput(value_);
-  AdjustWidth();
   Rebuild();
 }
 
@@ -163,7 +161,6 @@ void TQeNumEdit::SetMinus(bool v) {
   if (v == minus_) return;
   minus_ = v;
   value_ = NormalizeInput(value_);
-  AdjustWidth();
   Rebuild();
 }
 
@@ -171,7 +168,6 @@ void TQeNumEdit::SetMinus(bool v) {
   void TQeNumEdit::Set##Name(Type v) {        \
     if (v == member) return;                  \
     member = v;                               \
-    AdjustWidth();                            \
     Rebuild();                                \
   }
 QE_FORMAT_SETTER(Comma, bool, comma_)
@@ -691,6 +687,7 @@ void TQeNumEdit::focusOutEvent(QFocusEvent* e) {
     if (value_ == "-" && !(options_ & QeOption(eoMinusOnly))) {
       value_.clear();
       image_ = ImageText(value_);
+      update();
     }
     if (hideSelection_) ClearSelection();
   }

@@ -133,7 +133,8 @@ class TQeNumEdit : public QWidget {
   int TextHeight() const { return textHeight_; }
   int ClientWidth() const { return width() - 2 * BorderWidth(); }
   int ClientHeight() const { return height() - 2 * BorderWidth(); }
-  // Sizes the width to the digit limits and marks (with eoAutoWidthSize and AutoSize).
+  // Sizes the width to the digit limits and marks (with eoAutoWidthSize and AutoSize). No
+  // designer here: only an explicit call does it, the property writers leave the width alone.
   virtual void AdjustWidth();
 
   QSize sizeHint() const override;

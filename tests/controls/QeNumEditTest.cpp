@@ -1,9 +1,11 @@
 #include "controls/QeNumEdit.h"
 
+#include "platform/Fonts.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -322,10 +324,25 @@ TEST(QeNumEdit, RendersMarksAndNumber) {
   form.resize(150, 30);
   auto* e = new TQeNumEdit(&form);
   e->move(4, 4);
+  vela::InstallFontSubstitutes();
+  QFont face(QString::fromUtf8("ＭＳ Ｐゴシック"));
+  face.setPixelSize(12);
+  e->setFont(face);
+  EXPECT_TRUE(QFontInfo(e->font()).family().startsWith("IPA")) << QFontInfo(e->font()).family().toStdString();
   e->SetDecimalFixed(true);
   e->SetDecimalLength(2);
   e->SetLeftMark(SJ("約"));
   e->SetRightMark(" mm");
   e->SetText("-1234.5");
   EXPECT_TRUE(e->grab().save("/tmp/ctl-qenumedit.png"));
+}
+
+TEST(QeNumEdit, AutoWidthOnlyOnAnExplicitCall) {
+  Edit e;
+  e.SetOptions(e.Options() | QeOption(eoAutoWidthSize));
+  e.SetIntegerLength(2);
+  EXPECT_EQ(e.width(), 121);
+  e.AdjustWidth();
+  EXPECT_EQ(e.ClientWidth(), e.TextWidth(e.TemplateText()) + 2 + 2 + 2);
+  EXPECT_EQ(e.TemplateText(), "-00.000");
 }
