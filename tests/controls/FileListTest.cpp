@@ -2,7 +2,12 @@
 
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using testsupport::SJ;
@@ -165,4 +170,52 @@ TEST(FileList, Renders) {
   l.SetDirectory(Folder(d));
   l.show();
   EXPECT_TRUE(l.grab().save("/tmp/ctl-filelist.png"));
+}
+
+TEST(FileList, DatesSortNewestFirstWhenAscending) {
+  testsupport::TempDir d;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const char* names[] = {"old.txt", "new.txt", "mid.txt"};
+  const int hoursAgo[] = {48, 1, 24};
+  for (int i = 0; i < 3; ++i) {
+    testsupport::WriteFile(d / names[i], "x");
+    std::filesystem::last_write_time(d / names[i], now - std::chrono::hours(hoursAgo[i]));
+  }
+  TFileList l;
+  l.SetDirectory(Folder(d));
+  l.SetSortColumn(fiModified);
+  const auto shown = Captions(l);
+  if (TFileList::SortAscending())
+    EXPECT_EQ(shown, (std::vector<std::string>{"new.txt", "mid.txt", "old.txt"}));
+  else
+    EXPECT_EQ(shown, (std::vector<std::string>{"old.txt", "mid.txt", "new.txt"}));
+  l.SetSortColumn(fiName);
+}
+
+struct DropList : TFileList {
+  using TFileList::dropEvent;
+};
+
+TEST(FileList, DroppedFilesReachOnFileDrop) {
+  testsupport::TempDir d;
+  DropList l;
+  std::vector<std::string> got;
+  QPoint at;
+  l.OnFileDrop = [&](TFileListView*, const std::vector<std::string>& files, int x, int y) {
+    got = files;
+    at = {x, y};
+  };
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromUtf8((d.Path() / "a.vqm").c_str())),
+                QUrl::fromLocalFile(QString::fromUtf8((d.Path() / "見積.vqm").c_str()))});
+  QDropEvent refused(QPointF(5, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  l.dropEvent(&refused);
+  EXPECT_TRUE(got.empty());  // AcceptFiles is off
+  l.SetAcceptFiles(true);
+  QDropEvent drop(QPointF(5, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  l.dropEvent(&drop);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], Folder(d) + "/a.vqm");
+  EXPECT_EQ(got[1], Folder(d) + "/" + SJ("見積.vqm"));
+  EXPECT_EQ(at, QPoint(5, 6));
 }

@@ -183,3 +183,20 @@ TEST(FlatButtonEx, Renders) {
   form.show();
   EXPECT_TRUE(form.grab().save("/tmp/ctl-flatbuttonex.png"));
 }
+
+TEST(FlatButtonEx, MouseOverMakesItHot) {
+  QWidget form;
+  auto* a = new TFlatButtonEx(&form);
+  auto* b = new TFlatButtonEx(&form);
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QApplication::sendEvent(a, &enter);
+  EXPECT_TRUE(a->Hot());
+  EXPECT_EQ(TFlatButtonEx::UnderMouse(), a);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(a, &leave);
+  EXPECT_FALSE(a->Hot());
+  EXPECT_EQ(TFlatButtonEx::UnderMouse(), nullptr);
+  QApplication::sendEvent(b, &enter);
+  delete b;
+  EXPECT_EQ(TFlatButtonEx::UnderMouse(), nullptr);
+}

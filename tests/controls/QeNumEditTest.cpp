@@ -346,3 +346,32 @@ TEST(QeNumEdit, AutoWidthOnlyOnAnExplicitCall) {
   EXPECT_EQ(e.ClientWidth(), e.TextWidth(e.TemplateText()) + 2 + 2 + 2);
   EXPECT_EQ(e.TemplateText(), "-00.000");
 }
+
+TEST(QeNumEdit, ArrowsMoveTheFocusOnlyWhenAsked) {
+  QWidget form;
+  auto* a = new Edit;
+  a->setParent(&form);
+  auto* b = new Edit;
+  b->setParent(&form);
+  b->move(0, 30);
+  form.show();
+  form.activateWindow();
+  b->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(b->hasFocus());
+  Key(b, Qt::Key_Up);
+  QApplication::processEvents();
+  EXPECT_TRUE(b->hasFocus());
+  b->SetArrowFocusMove(true);
+  EXPECT_TRUE(b->AllSelected() || b->ImageTextNow().empty());
+  Key(b, Qt::Key_Up);
+  EXPECT_TRUE(b->hasFocus());  // posted: after the key
+  QApplication::processEvents();
+  EXPECT_TRUE(a->hasFocus());
+  a->SetArrowFocusMove(true);
+  a->SetOptions(QeOption(eoArrowUp));
+  Key(a, Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_TRUE(a->hasFocus());
+  EXPECT_EQ(a->beeps + b->beeps, 0);
+}
