@@ -2,6 +2,7 @@
 
 #include "platform/Sjis.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -105,6 +106,20 @@ void TFlatButtonEx::SetStyle(TButtonStyle v) {
   update();
 }
 
+void TFlatButtonEx::SetCancel(bool v) {
+  cancel_ = v;
+  if (v && !escape_) {
+    escape_ = new QAction(this);
+    escape_->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape_->setShortcutContext(Qt::WindowShortcut);
+    connect(escape_, &QAction::triggered, this, [this] {
+      if (cancel_ && isEnabled() && isVisible()) click();
+    });
+    addAction(escape_);
+  }
+  if (escape_) escape_->setEnabled(v);
+}
+
 void TFlatButtonEx::SetCaption(const std::string& sjis) {
   caption_ = sjis;
   setText(vela::SjisToQString(sjis));
@@ -122,7 +137,7 @@ void TFlatButtonEx::SetKind(TBitBtnKind kind) {
   if (kind == bkCustom) return update();
   const KindInfo k = InfoOf(kind);
   setDefault(k.isDefault);
-  cancel_ = k.isCancel;
+  SetCancel(k.isCancel);
   modalResult_ = k.modalResult;
   SetCaption({});
   // The kind's glyph: the up image and its disabled form side by side.

@@ -48,7 +48,8 @@ class TFlatButtonEx : public QPushButton {
   TButtonStyle Style() const { return style_; }
   void SetStyle(TButtonStyle v);
   bool Cancel() const { return cancel_; }
-  void SetCancel(bool v) { cancel_ = v; }
+  // A cancel button is clicked by Esc anywhere in its window.
+  void SetCancel(bool v);
   bool Default() const { return isDefault(); }
   void SetDefault(bool v) { setDefault(v); }
   int ModalResult() const { return modalResult_; }
@@ -95,6 +96,7 @@ class TFlatButtonEx : public QPushButton {
   int spacing_ = 4;
   TButtonStyle style_ = bsAutoDetect;
   bool cancel_ = false;
+  QAction* escape_ = nullptr;
   int modalResult_ = 0;
   std::string caption_;
   bool down_ = false;

@@ -7,8 +7,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setSizeGripEnabled(false);
+  connect(this, &QStatusBar::messageChanged, this, [this] { update(); });
 }
 
 void TStatusBar::SetPanels(std::vector<TPanel> panels) {
@@ -42,8 +43,10 @@ void TStatusBar::paintEvent(QPaintEvent*) {
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               vela::SjisToQString(panels_[static_cast<std::size_t>(i)].Text));
+    const QString text = (i == 0 && !currentMessage().isEmpty())
+                             ? currentMessage()
+                             : vela::SjisToQString(panels_[static_cast<std::size_t>(i)].Text);
+    p.drawText(r.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
   }
 }
 

@@ -3,12 +3,13 @@
 // sits in.
 #include <QProgressBar>
 #include <QPointer>
-#include <QWidget>
+#include <QStatusBar>
 #include <string>
 #include <vector>
 
-// A status bar of panels side by side; the last panel takes the rest of the width.
-class TStatusBar : public QWidget {
+// A status bar of panels side by side; the last panel takes the rest of the width. A
+// temporary message (showMessage, e.g. a hint) is shown in the first panel.
+class TStatusBar : public QStatusBar {
  public:
   struct TPanel {
     int Width = 50;

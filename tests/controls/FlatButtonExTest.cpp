@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -199,4 +200,18 @@ TEST(FlatButtonEx, MouseOverMakesItHot) {
   QApplication::sendEvent(b, &enter);
   delete b;
   EXPECT_EQ(TFlatButtonEx::UnderMouse(), nullptr);
+}
+
+TEST(FlatButtonEx, EscapeClicksTheCancelButton) {
+  QDialog d;
+  auto* b = new TFlatButtonEx(&d);
+  b->SetKind(bkCancel);
+  d.show();
+  ASSERT_EQ(b->actions().size(), 1);
+  QAction* esc = b->actions().front();
+  EXPECT_EQ(esc->shortcut(), QKeySequence(Qt::Key_Escape));
+  esc->trigger();
+  EXPECT_EQ(d.result(), 2);
+  b->SetCancel(false);
+  EXPECT_FALSE(esc->isEnabled());
 }

@@ -58,6 +58,7 @@ TEST(StatusProgressBar, Renders) {
   bar.setGeometry(0, 0, 460, 22);
   bar.SetPanelWidths({180, 100, 170});
   bar.SetPanelText(1, "Ready");
+  bar.showMessage("hint");  // over the first panel, under the bar
   TStatusProgressBar p(&form);
   p.SetStatusBar(&bar);
   p.setRange(0, 100);
