@@ -25,7 +25,8 @@ std::string_view Unquote(std::string_view v) {
 
 // A value that reading would unquote is written inside quotes, so it reads back as it was.
 std::string Quoted(const std::string& v) {
-  const bool padded = !v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t');
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const bool padded = !v.empty() && (blank(v.front()) || blank(v.back()));
   return (padded || Unquote(v).size() != v.size()) ? "\"" + v + "\"" : v;
 }
 

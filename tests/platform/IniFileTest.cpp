@@ -81,3 +81,12 @@ TEST(IniFile, RefusesWhatTheSyntaxCannotHoldAndKeepsValuesExact) {
   EXPECT_EQ(again.ReadString("s", "k3"), "\"");
   EXPECT_FALSE(again.ValueExists("s", "H9"));
 }
+
+TEST(IniFile, AValueEndingInACarriageReturnReadsBackAsRead) {
+  vela::TIniFile ini("/nonexistent/x.ini");
+  ini.SetText("[s]\nk=\"a\rb\r\"\n");
+  EXPECT_EQ(ini.ReadString("s", "k"), "a\rb\r");
+  vela::TIniFile again("/nonexistent/x.ini");
+  again.SetText(ini.Text());
+  EXPECT_EQ(again.ReadString("s", "k"), "a\rb\r");
+}
