@@ -24,7 +24,7 @@ constexpr Substitution kSubstitutions[] = {
     {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"ＭＳ 明朝", "IPAMincho"},
     {"MS UI Gothic", "IPAPGothic"},   {"MS PGothic", "IPAPGothic"},
     {"MS Gothic", "IPAGothic"},       {"MS PMincho", "IPAPMincho"},
-    {"MS Mincho", "IPAMincho"},
+    {"MS Mincho", "IPAMincho"},       {"MS Sans Serif", "IPAPGothic"},
 };
 
 QString ScreenFaceOf(const QString& face) {
