@@ -8,6 +8,7 @@
 #include "foundation/SystemCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
 #include "sheet/SSheet.h"
+#include "sheet/SheetDefs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@ namespace {
 void Size(TSpreadSheet& s) {
   s.SetColCount(10);
   s.SetRowCount(20);
-}
-
-TDBDefRecord Def(int kind, const char* title, const char* formula = "") {
-  TDBDefRecord r;
-  r.Kind = static_cast<std::int8_t>(kind);
-  r.Name = title;
-  r.Formula = formula;
-  return r;
 }
 
 // A layout controller that offers layout 5 (one detail field) from a file.
