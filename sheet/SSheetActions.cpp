@@ -4,6 +4,7 @@
 #include "sheet/SSheet.h"
 
 #include "foundation/AttribList.h"
+#include "foundation/GridCtrl.h"
 
 // ---- clipboard and undo data of the sheet kind ----
 
@@ -60,6 +61,11 @@ void TSpreadSheet::GetReferenceCell(int row, int col, TPoint& dataCell) {
 
 TLineRecord TSpreadSheet::GetCellLines(int ALayCol, int AMinorRow) {
   TLineRecord lines;
+  if (GridCtrl()) {
+    int realCol = ALayCol, record = AMinorRow;
+    GridToData(ALayCol, AMinorRow, realCol, record);
+    lines = GridCtrl()->GetLines(GetCell(record, realCol)->StyleIndex);
+  }
   if (OnCellLineItem) {
     bool status = false;
     const TLineRecord given = OnCellLineItem(this, AMinorRow, ALayCol, status);

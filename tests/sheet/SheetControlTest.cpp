@@ -136,6 +136,14 @@ TEST(SheetControl, BaseAnswersOfTheVirtualOperations) {
   s.GetDisplayText(4, 5, kind, h, v, text);
   EXPECT_EQ(text, "1:4,5");
 
+  // A cell of a merged block stands for the block's top-left cell.
+  s.Merges().Add({4, 4, 5, 5, 0});
+  TPoint cell;
+  s.GetReferenceCell(5, 5, cell);
+  EXPECT_EQ(cell, (TPoint{4, 4}));
+  s.GetReferenceCell(6, 7, cell);
+  EXPECT_EQ(cell, (TPoint{7, 6}));
+
   TColor font = 0, back = 0xFFFFFF;
   s.GetCellColors(4, 4, font, back);
   EXPECT_EQ(back, 0xFFFFFFu);
@@ -201,6 +209,30 @@ TEST(SheetControl, SettingsComponentsGiveKindsWidthsAndFormats) {
   s.SetCellStyle(4, 4, true, styled);
   ASSERT_TRUE(s.InputCellText(4, 4, "1234", true));
   EXPECT_EQ(s.GetCellDisplayText(4, 4), "1,234");
+}
+
+TEST(SheetControl, CellLinesComeFromTheStyleUnlessTheEventGivesThem) {
+  TSpreadSheet s;
+  Size(s);
+  EXPECT_EQ(s.GetCellLines(4, 4), TLineRecord{});
+  TGridCtrl grid;
+  TAttribRecord style;
+  style.TopLine = 2;
+  style.TopColor = 0xFF;
+  const int ruled = grid.AddAttrib(style);
+  s.SetGridCtrl(&grid);
+  s.SetCellStyle(4, 4, true, ruled);
+  EXPECT_EQ(s.GetCellLines(4, 4).Top, 2);
+  EXPECT_EQ(s.GetCellLines(4, 4).TopColor, 0xFFu);
+  s.OnCellLineItem = [](TSpreadSheet*, int AMinorRow, int, bool& AStatus) {
+    TLineRecord lines;
+    lines.Bottom = 1;
+    AStatus = AMinorRow == 4;
+    return lines;
+  };
+  EXPECT_EQ(s.GetCellLines(4, 4).Bottom, 1);
+  EXPECT_EQ(s.GetCellLines(4, 4).Top, 0);
+  EXPECT_EQ(s.GetCellLines(4, 5), TLineRecord{});
 }
 
 TEST(SheetControl, SystemSettingsGuardExtentsInTheLayoutViewOnly) {
