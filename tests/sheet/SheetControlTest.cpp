@@ -30,12 +30,7 @@ struct LayoutFile {
   TLayoutCtrl layout;
   LayoutFile() {
     using namespace layouttest;
-    TLayoutContents l;
-    l.LayoutId = 5;
-    l.HeaderCount = 1;
-    l.DetailCount = 1;
-    PutDetail(l, 11, 1, "品名", 11);
-    testsupport::WriteFile(dir / "LAYOUT5.VQM", Written(l));
+    testsupport::WriteFile(dir / "LAYOUT5.VQM", Written(DetailLayout(5)));
     layout.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
       revision = 1;
       return id == 5 ? dir / "LAYOUT5.VQM" : std::filesystem::path();

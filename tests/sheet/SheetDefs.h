@@ -1,5 +1,6 @@
 #pragma once
-// Column definitions for sheet tests.
+// Column definitions and layouts for sheet tests.
+#include "foundation/LayoutTestSupport.h"
 #include "foundation/SheetCtrl.h"
 
 inline TDBDefRecord Def(int kind, const char* title, const char* formula = "") {
@@ -8,4 +9,14 @@ inline TDBDefRecord Def(int kind, const char* title, const char* formula = "") {
   r.Name = title;
   r.Formula = formula;
   return r;
+}
+
+// A layout of one header and one detail band whose first cell shows the item "品名" in style 11.
+inline TLayoutContents DetailLayout(int id) {
+  TLayoutContents l;
+  l.LayoutId = id;
+  l.HeaderCount = 1;
+  l.DetailCount = 1;
+  layouttest::PutDetail(l, 11, 1, "品名", 11);
+  return l;
 }

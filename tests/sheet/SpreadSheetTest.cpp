@@ -174,11 +174,7 @@ TEST_F(SpreadSheet, ColumnSettingsObjects) {
 
 TEST_F(SpreadSheet, LayoutColumnsGiveStylesOptionsAndTheInputMethod) {
   using namespace layouttest;
-  TLayoutContents l;
-  l.LayoutId = 5;
-  l.HeaderCount = 1;
-  l.DetailCount = 1;
-  PutDetail(l, 11, 1, "品名", 11);
+  TLayoutContents l = DetailLayout(5);
   l.CellAt(11, 1).Options = loImeOn;
   PutDetail(l, 11, 2, "規格", 12);
   TLayoutCtrl layout;
