@@ -1,12 +1,8 @@
-// The spreadsheet control: construction, the store's notifications and the formula host.
+// The spreadsheet control: the store's notifications and the formula host.
 #include "sheet/SSheet.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
-
-TSpreadSheet::TSpreadSheet(QWidget* parent) : TExtGrid(parent) {}
-
-TSpreadSheet::~TSpreadSheet() = default;
 
 void TSpreadSheet::ClearSheet() {
   fStore.Clear();
@@ -17,9 +13,9 @@ void TSpreadSheet::ClearSheet() {
   fPaperOrientation = 0;
 }
 
-std::string TSpreadSheet::GetCellInputText(int row, int col) {
+std::string TSpreadSheet::GetCellInputText(int row, int col) const {
   std::string text = fStore.GetCellInputText(row, col);
-  if (OnInputEntry) return OnInputEntry(this, row, col, text);
+  if (OnInputEntry) return OnInputEntry(const_cast<TSpreadSheet*>(this), row, col, text);
   return text;
 }
 

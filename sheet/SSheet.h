@@ -2,6 +2,8 @@
 // The spreadsheet control: a grid that owns a cell store, attributes and merged blocks and lets
 // formulas read its cells. The model parts (SSheetCells.h, SSheetMerge.h) are plain C++; this
 // class joins them to the grid and the settings components.
+#include "foundation/ClipboardCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
 #include "grid/ExtGrid.h"
 #include "sheet/SSheetCells.h"
 #include "sheet/SSheetFormula.h"
@@ -11,9 +13,26 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <QPixmap>
+
+class QPainter;
 class TSystemCtrl;
+struct TLineRecord;
+
+// Row-type images that painting draws in the guide column. The sheet does not own the list;
+// its reference goes null when the list is destroyed.
+class TRowImageList : public TLinkTarget {
+ public:
+  std::vector<QPixmap> Images;
+  int Count() const { return static_cast<int>(Images.size()); }
+};
+
+// The structure operations that OnAcceptTabAction tells a partner sheet about.
+enum class TRowColAction : std::uint8_t { Insert, Delete, Move, Copy, Clear };
 
 // What the in-place editor takes from a cell's style.
 struct TInplaceFontInfo {
@@ -24,11 +43,18 @@ struct TInplaceFontInfo {
   std::uint8_t Alignment = 0;  // high nibble of the justification byte
 };
 
-class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost {
+class TSpreadSheet : public TExtGrid,
+                     public TssEngineHost,
+                     public TssStoreHost,
+                     public TClipboardSource,
+                     public TUndoSheetLink {
   Q_OBJECT
 
  public:
+  // Published defaults: FixedCols and FixedRows 3, DefaultMmmWidth 2000, DefaultMmmHeight 600
+  // (the grid's), SheetReference 1, and the values of the fields below.
   explicit TSpreadSheet(QWidget* parent = nullptr);
+  // Releases the sheet from its clipboard and undo controllers before the parts go.
   ~TSpreadSheet() override;
 
   // ---- the parts ----
@@ -38,10 +64,18 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   const TCellMergeList& Merges() const { return fMerges; }
 
   // ---- properties and state ----
+  // Settings components and controllers: each optional and not owned (GridCtrl, LayoutCtrl
+  // and SheetCtrl are the grid's).
   TSystemCtrl* SystemCtrl() const { return fSystemCtrl; }
   void SetSystemCtrl(TSystemCtrl* c) { fSystemCtrl = c; }
+  TClipboardCtrl* ClipboardCtrl() const { return fClipboardCtrl; }
+  void SetClipboardCtrl(TClipboardCtrl* c) { fClipboardCtrl = c; }
+  TUndoRedoCtrl* UndoRedoCtrl() const { return fUndoRedoCtrl; }
+  void SetUndoRedoCtrl(TUndoRedoCtrl* c) { fUndoRedoCtrl = c; }
   TSpreadSheet* TabSheet() const { return fTabSheet; }
   void SetTabSheet(TSpreadSheet* s) { fTabSheet = s; }
+  TRowImageList* Images() const { return fImages.Get(); }
+  void SetImages(TRowImageList* list);
   bool DisplayFormulas() const { return fDisplayFormulas; }
   void SetDisplayFormulas(bool v) { fDisplayFormulas = v; }
   bool DisplayInCell() const { return fDisplayInCell; }
@@ -58,8 +92,15 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   void SetOnlyColRefer(bool v) { fOnlyColRefer = v; }
   bool ColAttribUsed() const { return fColAttribUsed; }
   void SetColAttribUsed(bool v) { fColAttribUsed = v; }
-  int DataBaseType() const { return fDataBaseType; }
+  std::int8_t DataBaseType() const override { return fDataBaseType; }
   void SetDataBaseType(int v) { fDataBaseType = static_cast<std::int8_t>(v); }
+  bool ClipFormatUsed() const { return fClipFormatUsed; }
+  void SetClipFormatUsed(bool v) { fClipFormatUsed = v; }
+  int LinesDrawing() const { return fLinesDrawing; }
+  // 0..2; 3 and above are ignored.
+  void SetLinesDrawing(int value);
+  bool MovedMessage() const { return fMovedMessage; }
+  void SetMovedMessage(bool v) { fMovedMessage = v; }
 
   bool Tracking() const { return fStore.Tracking; }
   void SetTracking(bool on) { fStore.Tracking = on; }
@@ -68,6 +109,12 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   int SheetLevel() const { return fStore.SheetLevel; }
   void SetSheetLevel(int level) { fStore.SheetLevel = level; }
   bool ImeOpened() const { return fImeOpened; }
+  // The editor text kept while pointing or after a refused input.
+  const std::string& EditBuffer() const { return fEditBuffer; }
+  void SetEditBuffer(std::string text) { fEditBuffer = std::move(text); }
+  // False while the sheet draws for a printer.
+  bool OnScreen() const { return fOnScreen; }
+  void SetOnScreen(bool v) { fOnScreen = v; }
 
   // Page settings: margins left, top, right, bottom in 0.01 mm; print area as first and last
   // column and row (all 0: none); paper code; orientation (0: not chosen).
@@ -87,11 +134,11 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   TssColumn& ForceColumn(int col) { return fStore.ForceColumn(col); }
   TssRow* GetRow(int row) const { return fStore.GetRow(row); }
   TssColumn* GetColumn(int col) const { return fStore.GetColumn(col); }
-  std::uint8_t GetCellKind(int row, int col) const { return fStore.GetCellKind(row, col); }
+  std::uint8_t GetCellKind(int row, int col) const override { return fStore.GetCellKind(row, col); }
   std::string GetCellText(int row, int col) const { return fStore.GetCellText(row, col); }
   std::string GetCellDisplayText(int row, int col) const { return fStore.GetCellDisplayText(row, col); }
   // The input text; OnInputEntry may replace it.
-  std::string GetCellInputText(int row, int col);
+  std::string GetCellInputText(int row, int col) const override;
   void FreeRow(int row) { fStore.FreeRow(row); }
   void DropCellIfEmpty(int row, int col) { fStore.DropCellIfEmpty(row, col); }
   bool IsRowBlank(int row, int maxType) const { return fStore.IsRowBlank(row, maxType); }
@@ -109,7 +156,7 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   void ClearSheet();
 
   // ---- row attributes ----
-  int GetRowId(int row) const;
+  std::int32_t GetRowId(int row) const override;
   std::uint8_t GetRowType(int row) const;
   std::uint8_t GetRowFlags(int row) const;
   int GetRowLinkId(int row) const;
@@ -147,13 +194,108 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   int LastRecord() const override { return fStore.LastRecord(); }
   void EditorShown(bool AShown) override;
 
-  // ---- virtual operations of the sheet ----
+  // ---- grid operations replaced for the settings and controllers (SSheetControl.cpp) ----
+  // When the layout or the view really changed: the selection's top-left is selected again
+  // (not while a column-operation log replays), the cut mark of this sheet ends and the undo
+  // step is dropped.
+  void SelectLayout(int AId) override;
+  void SwitchLayoutView(bool AOn, bool AReset) override;
+  // In the layout view the system settings allow or forbid changing row heights or column
+  // widths; elsewhere, and without a SystemCtrl, always allowed.
+  bool CanSizeExtents(bool ARows) override;
+  // OnSelectChange with the new current cell.
+  void SelectChange(int ALayCol, int AMinorRow) override;
+
+  // ---- virtual operations of the sheet (the store's in SSheet.cpp, the rest in
+  //      SSheetActions.cpp; the base behaviour of each is noted) ----
   bool CanDropCell(TssCell& cell, int row, int col) override;
-  void CellChanged(int row, int col) override;
-  void DisplayTextChanged(int row, int col) override;
-  void RowTypeChanged(int row, int oldType) override;
+  void CellChanged(int row, int col) override;        // tracking: modified, OnSheetUpdated, drop empty
+  void DisplayTextChanged(int row, int col) override;  // nothing
+  void RowTypeChanged(int row, int oldType) override;  // nothing
   // Switches the window's input method; a platform without one does nothing.
   virtual void SwitchInputMethod(bool open);
+
+  // Records of the sheet kind in clipboard and undo data: false, not one of ours.
+  virtual bool ReadClipboardExtra(int tag, vela::TStream& data);
+  virtual void WriteClipboardBands(vela::TStream& stream);   // nothing
+  virtual void WriteClipboardTotals(vela::TStream& stream);  // nothing
+  virtual void WriteUndoBands(vela::TStream& stream);        // nothing
+  virtual void WriteUndoTotals(vela::TStream& stream);       // nothing
+  virtual bool ReadUndoExtra(int tag, vela::TStream& data);  // false
+  virtual bool CanUndoStructure();                           // true
+  // Painting colours of a data cell: OnBackedColor may replace the background.
+  virtual void GetCellColors(int row, int col, TColor& fontColor, TColor& backColor);
+  // Printing: scale, page breaks and page walking; the base has no pages yet.
+  virtual void SetPrintScale();
+  virtual void SplitPages();
+  virtual void CalcPageViewInfo(TGridViewInfo& AInfo);  // the screen's view
+  virtual void CalcPageRange(TGridRect& ARange);        // the print area
+  virtual void StepPageOrigin();
+  // OnDisplayText replaces the shown text when assigned (kind and justification unchanged).
+  virtual void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text);
+  // DisplayInCell, or bit 4 of the cell's information.
+  virtual bool ShowInCell(int row, int col, int bitInfo);
+  // OnCanEditCell when assigned, else a data cell is editable.
+  virtual bool CanEditCell(int row, int col);
+  virtual bool CanFormatCell(int row, int col);  // true
+  // 0 refuse (editTest and the cell may not be edited), 2 accept.
+  virtual std::uint8_t CanPasteCell(int row, int col, bool editTest, const std::string& text);
+  virtual bool CanSizeRow(int row);  // true
+  // The row type when Images holds that many images, else 0.
+  virtual int GetRowImageIndex(int row);
+  // Frames every structure or range operation: asks GetNewUndo(true) for an undo generation.
+  virtual void BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount);
+  // While tracking: ends any pending copy or cut mark, modified, OnSheetUpdated.
+  virtual void EndAction();
+  virtual void RowRemoved(int recordId, int row);  // nothing
+  virtual int GetUpperColumn(int col);             // -1
+  virtual int GetLowerSourceColumn(int col);       // -1
+  // The data cell a grid cell stands for: the top-left cell of its merged block.
+  virtual void GetReferenceCell(int row, int col, TPoint& dataCell);
+  // While tracking: modified; then OnColRowSized.
+  virtual void ColRowSized(bool side);
+  // Sheet files and printing; the base reads and writes nothing and prints no page yet.
+  virtual bool LoadFromFile(const std::string& fileName);
+  virtual bool SaveToFile(const std::string& fileName);
+  virtual bool BeginPrint(int copies);
+  virtual void EndPrint();
+  virtual bool HasPrintArea();  // a print area is set
+  virtual void DrawToCanvas(QPainter& canvas);
+  virtual void PriorPage();
+  virtual void NextPage();
+  virtual bool HasMorePages(bool next);  // false
+  // The cell's border lines; OnCellLineItem may replace them.
+  virtual TLineRecord GetCellLines(int ALayCol, int AMinorRow);
+  virtual bool HasLowerData(int firstRow, int lastRow, bool anyOwner);  // false
+  // TClipboardSource, TUndoSheetLink: -1 for a plain sheet.
+  std::int32_t GetSheetKey() const override;
+
+  int GetNewUndo(bool countUp);  // OnGetNewUndo, or -1
+  // A formula cell of this sheet is about to be rewritten by an adjustment into its tab sheet;
+  // the cell record for the undo step comes with the undo records.
+  virtual void RecordTabReferenceUndo(int row, int col);
+  void EngineBeforeTabAdjust(int row, int col) override;
+
+  // ---- one-cell undo (SSheetUndo.cpp) ----
+  // Opens the one-cell step on a cell that is typed into without the in-place editor (the
+  // editor opens it itself when it takes its contents).
+  void BeginCellUndo(int row, int col);
+  // After an accepted entry: the step stays when it is this cell's and the cell's input now
+  // differs from the saved one; any other one-cell step is given up.
+  void KeepCellUndo(int row, int col);
+  // Undoes the controller's step when it belongs to this sheet. Range and structure steps
+  // replay through UndoRange / UndoStructure.
+  void Undo();
+  virtual void UndoRange();
+  virtual void UndoStructure();
+
+  // ---- TClipboardSource / TUndoSheetLink ----
+  int GridDrawMode() const override { return TExtGrid::GridDrawMode(); }
+  int RowsPerRecord() const override { return TExtGrid::RowsPerRecord(); }
+  bool IsLayoutView() const override { return TExtGrid::IsLayoutView(); }
+  void InvalidateGrid() override { TExtGrid::InvalidateGrid(); }
+  bool EditorMode() const override { return fUndoCell || TExtGrid::EditorMode(); }
+  TPoint GetEditCell() const override;
 
   // ---- recalculation seams of the store (SSheetRecalc.cpp) ----
   void RecalcCell(int row, int col) override;
@@ -211,7 +353,6 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   int SheetReference() override { return TExtGrid::SheetReference(); }
   int SheetReference() const { return TExtGrid::SheetReference(); }
   int GridDrawMode() override { return TExtGrid::GridDrawMode(); }
-  int GridDrawMode() const { return TExtGrid::GridDrawMode(); }
   int FixedRows() override { return TExtGrid::FixedRows(); }
   int FixedRows() const { return TExtGrid::FixedRows(); }
   int FixedCols() override { return TExtGrid::FixedCols(); }
@@ -236,17 +377,37 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   int HostFixedCols() const override { return FixedCols(); }
   void SheetUpdated() override;
 
-  // ---- events ----
-  std::function<void(TSpreadSheet*)> OnSheetUpdated;
-  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value)> OnInputEntry;
-  std::function<TSpreadSheet*(TSpreadSheet*, int AMajorRow, int ARealCol)> OnTabReferSheet;
-  std::function<int(TSpreadSheet*, int AMajorRow, int ARealCol, TssRangeRecord& ARangeRecord)> OnFormulaRange;
+  // ---- events (the sender first; unset events are not called) ----
+  // The platform's own events (double click, drag, focus, keys, mouse) are Qt's; the grid's
+  // OnGridDblClick is inherited.
+  std::function<void(TSpreadSheet*, int AMajorRow, int ARealCol, std::uint16_t AKey, const std::string& Value)>
+      OnInputChange;
+  std::function<void(TSpreadSheet*, int AMajorRow, int ARealCol)> OnGridBtnClick;
+  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, bool& AStatus)> OnEllipsisClick;
+  std::function<void(TSpreadSheet*, std::vector<std::string>& AList, int AMajorRow, int ARealCol)> OnListAssign;
+  std::function<bool(TSpreadSheet*, int AMajorRow, int ARealCol)> OnCanEditCell;
   // May change the typed text (returned) or refuse it (AStatus false).
   std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value, int AKey,
                             bool& AStatus)>
       OnUpdateCells;
+  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value)> OnInputEntry;
+  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value)> OnDisplayText;
+  std::function<std::string(TSpreadSheet*)> OnSheetTitle;
+  std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, std::uint8_t& AJustificate)> OnGuideText;
+  std::function<std::uint8_t(TSpreadSheet*, int AMajorRow, int ARealCol)> OnInplaceKind;
+  std::function<TLineRecord(TSpreadSheet*, int AMinorRow, int ALayCol, bool& AStatus)> OnCellLineItem;
+  std::function<void(TSpreadSheet*, int Action, int SrcIndex, int DesIndex, int AcCount)> OnStrokeStore;
+  std::function<int(TSpreadSheet*, bool ACountUp)> OnGetNewUndo;
+  std::function<void(TSpreadSheet*)> OnSheetUpdated;
+  std::function<void(TSpreadSheet*, int ALayCol, int AMinorRow)> OnSelectChange;
+  std::function<void(TSpreadSheet*, bool ASide)> OnColRowSized;
+  std::function<bool(TSpreadSheet*, int AMajorRow, int ARealCol, TColor& AColor)> OnBackedColor;
+  std::function<TSpreadSheet*(TSpreadSheet*, int AMajorRow, int ARealCol)> OnTabReferSheet;
+  std::function<void(TSpreadSheet*, int SrcNum, int DesNum, int AcCount, TRowColAction ActionRC)> OnAcceptTabAction;
+  std::function<int(TSpreadSheet*, int AMajorRow, int ARealCol, TssRangeRecord& ARangeRecord)> OnFormulaRange;
 
  private:
+  void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }
 
   TssCellStore fStore{*this};
@@ -254,7 +415,10 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   int fInputError = 0;
   TCellMergeList fMerges;
   TSystemCtrl* fSystemCtrl = nullptr;
+  TClipboardCtrl* fClipboardCtrl = nullptr;
+  TUndoRedoCtrl* fUndoRedoCtrl = nullptr;
   TSpreadSheet* fTabSheet = nullptr;
+  TLinkPtr<TRowImageList> fImages;
   bool fDisplayFormulas = false;
   bool fDisplayInCell = false;
   bool fShowZeroValues = true;
@@ -264,7 +428,13 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   bool fOnlyColRefer = false;
   bool fColAttribUsed = true;
   std::int8_t fDataBaseType = -1;
+  bool fClipFormatUsed = true;
+  std::uint8_t fLinesDrawing = 1;
+  bool fMovedMessage = true;
   bool fImeOpened = false;
+  bool fOnScreen = true;
+  std::string fEditBuffer;
+  std::optional<TPoint> fUndoCell;  // the cell BeginCellUndo opens a step on
   std::array<int, 4> fPrintMargins{500, 500, 500, 500};
   TGridRect fPrintArea;
   int fPaperSize = 9;

@@ -9,7 +9,7 @@
 
 // ---- rows ----
 
-int TSpreadSheet::GetRowId(int row) const {
+std::int32_t TSpreadSheet::GetRowId(int row) const {
   const TssRow* r = GetRow(row);
   return r ? r->RecordId : -1;
 }

@@ -93,7 +93,9 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
 bool TSpreadSheet::InputCellText(int row, int col, const std::string& text, bool recalc) {
   if (row < FixedRows() || col < FixedCols()) return false;
   if (GridDrawMode() == 1 && !text.empty() && IsRowBlank(row, 2)) ApplyRowColumnFormulas(row, col);
-  return EnterCellText(row, col, text, recalc);
+  if (!EnterCellText(row, col, text, recalc)) return false;
+  KeepCellUndo(row, col);
+  return true;
 }
 
 bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, bool recalc) {

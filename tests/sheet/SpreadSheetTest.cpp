@@ -5,6 +5,7 @@
 #include "foundation/LayoutTestSupport.h"
 #include "foundation/SheetCtrl.h"
 #include "sheet/SSheet.h"
+#include "sheet/SheetDefs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ class SpreadSheet : public ::testing::Test {
   }
   TSpreadSheet sheet;
 };
-
-TDBDefRecord Def(int kind, const char* title, const char* formula = "") {
-  TDBDefRecord r;
-  r.Kind = static_cast<std::int8_t>(kind);
-  r.Name = title;
-  r.Formula = formula;
-  return r;
-}
 
 TEST_F(SpreadSheet, WithoutSettingsComponentsEveryColumnIsPlainText) {
   for (int col : {0, 3, 4, 9}) {
@@ -181,11 +174,7 @@ TEST_F(SpreadSheet, ColumnSettingsObjects) {
 
 TEST_F(SpreadSheet, LayoutColumnsGiveStylesOptionsAndTheInputMethod) {
   using namespace layouttest;
-  TLayoutContents l;
-  l.LayoutId = 5;
-  l.HeaderCount = 1;
-  l.DetailCount = 1;
-  PutDetail(l, 11, 1, "品名", 11);
+  TLayoutContents l = DetailLayout(5);
   l.CellAt(11, 1).Options = loImeOn;
   PutDetail(l, 11, 2, "規格", 12);
   TLayoutCtrl layout;

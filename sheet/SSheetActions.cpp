@@ -1,0 +1,120 @@
+// The sheet's virtual operations and their base behaviour, and the frame of every structure
+// or range action. Painting, printing, files, clipboard data and undo records build on these
+// hooks; the base answers that a plain sheet has nothing of its own there.
+#include "sheet/SSheet.h"
+
+#include "foundation/AttribList.h"
+#include "foundation/GridCtrl.h"
+
+// ---- clipboard and undo data of the sheet kind ----
+
+bool TSpreadSheet::ReadClipboardExtra(int, vela::TStream&) { return false; }
+void TSpreadSheet::WriteClipboardBands(vela::TStream&) {}
+void TSpreadSheet::WriteClipboardTotals(vela::TStream&) {}
+void TSpreadSheet::WriteUndoBands(vela::TStream&) {}
+void TSpreadSheet::WriteUndoTotals(vela::TStream&) {}
+bool TSpreadSheet::ReadUndoExtra(int, vela::TStream&) { return false; }
+bool TSpreadSheet::CanUndoStructure() { return true; }
+void TSpreadSheet::RecordTabReferenceUndo(int, int) {}
+
+void TSpreadSheet::EngineBeforeTabAdjust(int row, int col) {
+  if (Tracking()) RecordTabReferenceUndo(row, col);
+}
+
+// ---- cells ----
+
+void TSpreadSheet::GetCellColors(int row, int col, TColor&, TColor& backColor) {
+  if (!OnBackedColor) return;
+  TColor color = backColor;
+  if (OnBackedColor(this, row, col, color)) backColor = color;
+}
+
+void TSpreadSheet::GetDisplayText(int row, int col, int&, int&, int&, std::string& text) {
+  text = OnDisplayText ? OnDisplayText(this, row, col, text) : std::string();
+}
+
+bool TSpreadSheet::ShowInCell(int, int, int bitInfo) { return fDisplayInCell || (bitInfo & 4) != 0; }
+
+bool TSpreadSheet::CanEditCell(int row, int col) {
+  if (row < FixedRows() || col < FixedCols()) return false;
+  return OnCanEditCell ? OnCanEditCell(this, row, col) : true;
+}
+
+bool TSpreadSheet::CanFormatCell(int, int) { return true; }
+
+std::uint8_t TSpreadSheet::CanPasteCell(int row, int col, bool editTest, const std::string&) {
+  return editTest && !CanEditCell(row, col) ? 0 : 2;
+}
+
+bool TSpreadSheet::CanSizeRow(int) { return true; }
+
+int TSpreadSheet::GetRowImageIndex(int row) {
+  const int type = GetRowType(row);
+  return fImages && type < fImages->Count() ? type : 0;
+}
+
+void TSpreadSheet::GetReferenceCell(int row, int col, TPoint& dataCell) {
+  int realCol = col, record = row;
+  GridToData(col, row, realCol, record);
+  dataCell = {realCol, record};
+}
+
+TLineRecord TSpreadSheet::GetCellLines(int ALayCol, int AMinorRow) {
+  TLineRecord lines;
+  if (GridCtrl()) {
+    int realCol = ALayCol, record = AMinorRow;
+    GridToData(ALayCol, AMinorRow, realCol, record);
+    lines = GridCtrl()->GetLines(GetCell(record, realCol)->StyleIndex);
+  }
+  if (OnCellLineItem) {
+    bool status = false;
+    const TLineRecord given = OnCellLineItem(this, AMinorRow, ALayCol, status);
+    if (status) lines = given;
+  }
+  return lines;
+}
+
+bool TSpreadSheet::HasLowerData(int, int, bool) { return false; }
+void TSpreadSheet::RowRemoved(int, int) {}
+int TSpreadSheet::GetUpperColumn(int) { return -1; }
+int TSpreadSheet::GetLowerSourceColumn(int) { return -1; }
+
+// ---- actions ----
+
+int TSpreadSheet::GetNewUndo(bool countUp) { return OnGetNewUndo ? OnGetNewUndo(this, countUp) : -1; }
+
+void TSpreadSheet::BeginAction(int, const TGridRect&, int, int) { GetNewUndo(true); }
+
+void TSpreadSheet::EndAction() {
+  if (!Tracking()) return;
+  // Whichever sheet was copied from: after a change the marked range no longer holds.
+  if (fClipboardCtrl) fClipboardCtrl->EndCutMode(nullptr, true);
+  SetModified(true);
+  SheetUpdated();
+}
+
+void TSpreadSheet::ColRowSized(bool side) {
+  if (Tracking()) SetModified(true);
+  if (OnColRowSized) OnColRowSized(this, side);
+}
+
+// ---- files and printing ----
+
+bool TSpreadSheet::LoadFromFile(const std::string&) { return false; }
+bool TSpreadSheet::SaveToFile(const std::string&) { return false; }
+void TSpreadSheet::SetPrintScale() {}
+void TSpreadSheet::SplitPages() {}
+void TSpreadSheet::CalcPageViewInfo(TGridViewInfo& AInfo) { CalcViewInfo(AInfo); }
+void TSpreadSheet::CalcPageRange(TGridRect& ARange) { ARange = fPrintArea; }
+void TSpreadSheet::StepPageOrigin() {}
+bool TSpreadSheet::BeginPrint(int) { return false; }
+void TSpreadSheet::EndPrint() { fOnScreen = true; }
+
+bool TSpreadSheet::HasPrintArea() {
+  return fPrintArea.Left != 0 || fPrintArea.Top != 0 || fPrintArea.Right != 0 || fPrintArea.Bottom != 0;
+}
+
+void TSpreadSheet::DrawToCanvas(QPainter&) {}
+void TSpreadSheet::PriorPage() {}
+void TSpreadSheet::NextPage() {}
+bool TSpreadSheet::HasMorePages(bool) { return false; }
