@@ -59,13 +59,3 @@ BENCHMARK(BM_ViewInfo)->Arg(103)->Arg(1003);
 BENCHMARK(BM_HitTest)->Arg(103)->Arg(1003);
 BENCHMARK(BM_CellRectToPixels)->Arg(103)->Arg(1003);
 BENCHMARK(BM_ViewInfoAtEnd)->Arg(103)->Arg(1003);
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -106,13 +106,3 @@ void BM_EnterOverRunningSums(benchmark::State& state) {
 BENCHMARK(BM_EnterOverRunningSums)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
