@@ -3,6 +3,7 @@
 // formulas read its cells. The model parts (SSheetCells.h, SSheetMerge.h) are plain C++; this
 // class joins them to the grid and the settings components.
 #include "grid/ExtGrid.h"
+#include "platform/BinStream.h"
 #include "sheet/SSheetCells.h"
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetMerge.h"
@@ -245,6 +246,21 @@ class TSpreadSheet : public TExtGrid, public TssEngineHost, public TssStoreHost 
   std::function<std::string(TSpreadSheet*, int AMajorRow, int ARealCol, const std::string& Value, int AKey,
                             bool& AStatus)>
       OnUpdateCells;
+
+  // Sheet files
+  enum class TSheetLoadResult { Loaded, Missing, Damaged };
+  // Reads the sheet file when it exists: loading runs with tracking off and leaves tracking on
+  // and the sheet unmodified. A damaged or cut file leaves the sheet empty (Damaged); a missing
+  // one leaves it as it is. A file that cannot be opened raises EReadError.
+  virtual TSheetLoadResult LoadFromFile(const std::filesystem::path& fileName);
+  // Writes the sheet file through the atomic replace: on failure the old file stays, the sheet
+  // stays modified and false comes back with errorText set.
+  virtual bool SaveToFile(const std::filesystem::path& fileName, std::string* errorText = nullptr);
+  // Replaces the whole content by the stream's records; false when the stream was damaged or
+  // cut, the sheet then being empty.
+  bool ReadSheetStream(vela::TStream& stream);
+  // Writes the sheet's records from the stream's position; a write error raises EWriteError.
+  void WriteSheetStream(vela::TStream& stream) const;
 
  private:
   bool Plain() const { return LayoutCtrl() == nullptr; }
