@@ -407,3 +407,23 @@ TEST(SheetFile, PlaneTagsAreTheFileTagsShifted) {
   EXPECT_EQ(PlaneTag(skMargins, TTagPlane::Clipboard), 1185);
   EXPECT_EQ(PlaneTag(skPaper, TTagPlane::Undo), 1702);
 }
+
+TEST(SheetFile, WhatTheRecordsCannotHoldIsLeftOutRatherThanWrittenWrong) {
+  Sheet s;
+  s.SetRowCount(70000);
+  s.SetCellString(65537, 4, "far");                    // u16 would make it row 1
+  s.SetCellString(5, 4, std::string(65529, 'x'));     // does not fit one record
+  s.SetCellString(6, 4, "near");
+  s.SetModified(true);
+  const std::string expected = Bytes()
+                                   .Begin()
+                                   .Rec(570, 18).U16(5).I32(-1).U8(rtNormal).U8(0).Ext(0)
+                                   .Rec(577, 8).U16(5).U16(4).I32(0)
+                                   .Rec(570, 18).U16(6).I32(-1).U8(rtNormal).U8(0).Ext(0)
+                                   .Rec(577, 8).U16(6).U16(4).I32(0)
+                                   .Entry(6, 4, cvText, "near")
+                                   .End();
+  EXPECT_EQ(s.Written(), expected);
+  TempDir dir;
+  EXPECT_TRUE(s.SaveToFile(dir / "BIG.VQV"));
+}
