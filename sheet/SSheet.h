@@ -5,6 +5,7 @@
 #include "foundation/ClipboardCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
 #include "grid/ExtGrid.h"
+#include "platform/BinStream.h"
 #include "sheet/SSheetCells.h"
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetMerge.h"
@@ -405,6 +406,21 @@ class TSpreadSheet : public TExtGrid,
   std::function<TSpreadSheet*(TSpreadSheet*, int AMajorRow, int ARealCol)> OnTabReferSheet;
   std::function<void(TSpreadSheet*, int SrcNum, int DesNum, int AcCount, TRowColAction ActionRC)> OnAcceptTabAction;
   std::function<int(TSpreadSheet*, int AMajorRow, int ARealCol, TssRangeRecord& ARangeRecord)> OnFormulaRange;
+
+  // Sheet files
+  enum class TSheetLoadResult { Loaded, Missing, Damaged };
+  // Reads the sheet file when it exists: loading runs with tracking off and leaves tracking on
+  // and the sheet unmodified. A damaged or cut file leaves the sheet empty (Damaged); a missing
+  // one leaves it as it is. A file that cannot be opened raises EReadError.
+  virtual TSheetLoadResult LoadFromFile(const std::filesystem::path& fileName);
+  // Writes the sheet file through the atomic replace: on failure the old file stays, the sheet
+  // stays modified and false comes back with errorText set.
+  virtual bool SaveToFile(const std::filesystem::path& fileName, std::string* errorText = nullptr);
+  // Replaces the whole content by the stream's records; false when the stream was damaged or
+  // cut, the sheet then being empty.
+  bool ReadSheetStream(vela::TStream& stream);
+  // Writes the sheet's records from the stream's position; a write error raises EWriteError.
+  void WriteSheetStream(vela::TStream& stream) const;
 
  private:
   void LayoutChanged();
