@@ -255,9 +255,7 @@ class TSpreadSheet : public TExtGrid,
   virtual void GetReferenceCell(int row, int col, TPoint& dataCell);
   // While tracking: modified; then OnColRowSized.
   virtual void ColRowSized(bool side);
-  // Sheet files and printing; the base reads and writes nothing and prints no page yet.
-  virtual bool LoadFromFile(const std::string& fileName);
-  virtual bool SaveToFile(const std::string& fileName);
+  // Printing; the base prints no page yet.
   virtual bool BeginPrint(int copies);
   virtual void EndPrint();
   virtual bool HasPrintArea();  // a print area is set

@@ -100,8 +100,6 @@ void TSpreadSheet::ColRowSized(bool side) {
 
 // ---- files and printing ----
 
-bool TSpreadSheet::LoadFromFile(const std::string&) { return false; }
-bool TSpreadSheet::SaveToFile(const std::string&) { return false; }
 void TSpreadSheet::SetPrintScale() {}
 void TSpreadSheet::SplitPages() {}
 void TSpreadSheet::CalcPageViewInfo(TGridViewInfo& AInfo) { CalcViewInfo(AInfo); }
