@@ -38,8 +38,12 @@ TCustomTreeViewEx::TCustomTreeViewEx(QWidget* AParent) : QTreeWidget(AParent) {
 TCustomTreeViewEx::~TCustomTreeViewEx() {
   StopTimers();
   if (fDragOwn && vela::TDragManager::Instance().Source() == this) vela::TDragManager::Instance().EndDrag();
-  fDropTarget = nullptr;
+  fDropTarget = QPersistentModelIndex();
   clear();
+}
+
+TCustomTreeViewEx::TNode* TCustomTreeViewEx::DropTarget() const {
+  return fDropTarget.isValid() ? itemFromIndex(fDropTarget) : nullptr;
 }
 
 void TCustomTreeViewEx::SetSwitch(TTreeViewExSwitch s, bool on) {
@@ -152,7 +156,6 @@ bool TCustomTreeViewEx::CanMoveNode(TNode* ANode) {
 }
 
 bool TCustomTreeViewEx::DeleteNode(TNode* ANode) {
-  if (ANode == fDropTarget) fDropTarget = nullptr;
   delete ANode;
   return true;
 }
@@ -395,7 +398,10 @@ void TCustomTreeViewEx::mouseReleaseEvent(QMouseEvent* e) {
 
 void TCustomTreeViewEx::SelectTimerFired() {
   fSelectTimer.stop();
-  if (OnMouseSelect) OnMouseSelect(this);
+  // The handler may ask questions: it runs once the timer event has returned.
+  QTimer::singleShot(0, this, [this] {
+    if (OnMouseSelect) OnMouseSelect(this);
+  });
 }
 
 // --- dragging inside the tree ---
@@ -405,8 +411,8 @@ void TCustomTreeViewEx::ScrollIntoView(TNode* ANode) {
 }
 
 void TCustomTreeViewEx::ClearDropTarget() {
-  if (!fDropTarget) return;
-  fDropTarget = nullptr;
+  if (!fDropTarget.isValid()) return;
+  fDropTarget = QPersistentModelIndex();
   viewport()->update();
 }
 
@@ -441,13 +447,13 @@ bool TCustomTreeViewEx::DropSiteDragOver(QObject* ASource, const QPoint& APos, v
   } else {
     accept = DragOverRules(ASource, pos);
     TNode* n = NodeAt(pos);
-    if (fDropTarget != (accept ? n : nullptr)) {
-      fDropTarget = accept ? n : nullptr;
+    if (DropTarget() != (accept ? n : nullptr)) {
+      fDropTarget = accept && n ? QPersistentModelIndex(indexFromItem(n)) : QPersistentModelIndex();
       viewport()->update();
     }
     AutoScrollStep(n, pos.y());
   }
-  if (fDropTarget && (AState == vela::TDragState::dsDragLeave || !accept || fTopLevelDrop)) ClearDropTarget();
+  if (fDropTarget.isValid() && (AState == vela::TDragState::dsDragLeave || !accept || fTopLevelDrop)) ClearDropTarget();
   return accept;
 }
 
@@ -513,7 +519,7 @@ void TCustomTreeViewEx::DragScrollTimerFired() {
 }
 
 void TCustomTreeViewEx::drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const {
-  if (fDropTarget && itemFromIndex(AIndex) == fDropTarget) {
+  if (fDropTarget.isValid() && AIndex.siblingAtColumn(0) == QModelIndex(fDropTarget)) {
     QStyleOptionViewItem o(AOption);
     o.state |= QStyle::State_Selected;
     QTreeWidget::drawRow(APainter, o, AIndex);

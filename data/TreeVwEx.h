@@ -4,6 +4,7 @@
 // delayed single-click notification. Subclasses put data behind deleting, inserting and moving
 // through the virtual operations.
 #include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -73,7 +74,7 @@ class TCustomTreeViewEx : public QTreeWidget, public vela::TDropSite {
   TNode* AddNode(TNode* AParent, const std::string& ASjis, int AImage = -1);
   TNode* Selected() const;
   void SetSelected(TNode* ANode);
-  TNode* DropTarget() const { return fDropTarget; }
+  TNode* DropTarget() const;
   TNode* NodeAt(const QPoint& APos) const;  // viewport coordinates
   THitTest HitTest(const QPoint& APos) const;
   TNode* PrevVisible(TNode* ANode) const;
@@ -142,7 +143,7 @@ class TCustomTreeViewEx : public QTreeWidget, public vela::TDropSite {
   TTVDragImageShow fDragImageShow = tvdisDefault;
   QPointer<QWidget> fOwnerWindow;
   int fBusyCount = 0;
-  TNode* fDropTarget = nullptr;
+  QPersistentModelIndex fDropTarget;  // survives nodes deleted by any road
   bool fTopLevelDrop = false;
   bool fDoubleClickSeen = false;
   bool fDragPending = false;  // pressed on a movable node; the drag starts after the threshold

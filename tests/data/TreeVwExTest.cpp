@@ -254,6 +254,33 @@ TEST_F(TreeFixture, EscCancelsADragAndIsConsumed) {
   EXPECT_EQ(a1->parent(), a);
 }
 
+TEST_F(TreeFixture, TheDropTargetIsHighlightedOnlyWhileAccepted) {
+  tree.SetSelected(a21);
+  Press(Label(a21));
+  Move(Label(a21) + QPoint(0, 10));
+  Move(Label(b));
+  EXPECT_EQ(tree.DropTarget(), b);
+  Move(Label(a2));  // its own parent
+  EXPECT_EQ(tree.DropTarget(), nullptr);
+  Move(Label(a1));
+  EXPECT_EQ(tree.DropTarget(), a1);
+  delete a1;  // a node removed under the drag leaves no stale target
+  EXPECT_EQ(tree.DropTarget(), nullptr);
+  Release(Label(b));
+  QApplication::processEvents();
+  EXPECT_FALSE(vela::TDragManager::Instance().Dragging());
+}
+
+TEST_F(TreeFixture, MouseMoveSelectFollowsThePointer) {
+  Send(QEvent::MouseMove, Label(a21), Qt::NoButton, Qt::NoButton);
+  EXPECT_NE(tree.Selected(), a21);
+  tree.SetSwitch(tvxMouseMoveSelect, true);
+  Send(QEvent::MouseMove, Label(a21), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(tree.Selected(), a21);
+  Send(QEvent::MouseMove, Label(b), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(tree.Selected(), b);
+}
+
 TEST_F(TreeFixture, DoubleClickFiresOnDblClickWithoutExpanding) {
   int dbl = 0;
   tree.OnDblClick = [&](TCustomTreeViewEx* s) { dbl += s == &tree; };
