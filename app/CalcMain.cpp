@@ -4,6 +4,7 @@
 #include "foundation/FileHelpers.h"
 #include "controls/StatusProgressBar.h"
 #include "platform/FileAssociation.h"
+#include "platform/Fonts.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -91,6 +92,7 @@ std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtime
 TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)) {
   setWindowTitle(QString::fromUtf8(kMainCaption));
+  setFont(vela::MakeFont(vela::SjisFromUtf8("ＭＳ Ｐゴシック"), 10, 96));  // 13 pixels at 96 dpi
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setBackground(palette().brush(QPalette::Dark));
   setCentralWidget(mdiArea_);

@@ -1,7 +1,6 @@
 #include "app/CalcMain.h"
 #include "platform/Fonts.h"
 #include "platform/NamedMutex.h"
-#include "platform/Sjis.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -14,7 +13,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<vela::TNamedMutex> instance = AcquireSingleInstance();
   if (!instance) return 0;
   vela::InstallFontSubstitutions();
-  QApplication::setFont(vela::MakeFont(vela::SjisFromUtf8("ＭＳ Ｐゴシック"), 10, 96));
 
   TMainFormSetup setup;
   setup.ProgramFile = QApplication::applicationFilePath().toStdString();
