@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinterInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -275,4 +276,15 @@ TEST(MainForm, SingleInstanceChecksConverterFirst) {
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbOK));
   first.reset();
   EXPECT_NE(AcquireSingleInstance(dir.Path()), nullptr);
+}
+
+TEST(MainForm, PrinterSettingsStayUnstoredWithoutAPrinter) {
+  Root r(false);
+  TMainForm form(r.Setup());
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+  form.CapturePrinterSettings();
+  form.ApplyPaperSettings(8, 2);
+  form.RestorePrinterSettings();
+  EXPECT_EQ(form.PaperCode, 0);
+  EXPECT_EQ(form.PaperOrientation, 0);
 }
