@@ -1,12 +1,329 @@
 #include "app/CalcMain.h"
 
+#include "controls/RecentFilesMenu.h"
+#include "foundation/FileHelpers.h"
+#include "controls/StatusProgressBar.h"
+#include "platform/FileAssociation.h"
+#include "platform/Fonts.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/NamedMutex.h"
+#include "platform/Sjis.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QUrl>
+#include <algorithm>
+
+namespace fs = std::filesystem;
 
 const char* const kApplicationTitle = "Vela KT3";
 const char* const kMainCaption = "Qs Vela Tallyo";
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+std::string PathToSjis(const fs::path& p) {
+  auto s = vela::Utf8ToSjisChecked(p.string());
+  return s ? *s : std::string();
+}
+
+fs::path SjisToPath(const std::string& s) { return fs::path(vela::SjisToUtf8(s)); }
+
+// Windows paper codes of the stored printer settings and the page sizes they stand for.
+struct PaperEntry {
+  int code;
+  QPageSize::PageSizeId id;
+};
+constexpr PaperEntry kPapers[] = {
+    {1, QPageSize::Letter}, {5, QPageSize::Legal}, {8, QPageSize::A3},  {9, QPageSize::A4},
+    {11, QPageSize::A5},    {12, QPageSize::B4},   {13, QPageSize::B5},
+};
+
+int PaperCodeOf(const QPageSize& size) {
+  for (const auto& p : kPapers)
+    if (p.id == size.id()) return p.code;
+  return 9;
+}
+
+bool UsablePrinter() {
+  return !QPrinterInfo::availablePrinters().isEmpty() && !QPrinterInfo::defaultPrinter().isNull();
+}
+
+class TStartUpEvent : public QEvent {
+ public:
+  TStartUpEvent() : QEvent(static_cast<QEvent::Type>(QEvent::User + kStartUpMessage)) {}
+};
+
+}  // namespace
+
+TProgramPaths ProgramPathsFor(const fs::path& programFile) {
+  TProgramPaths p;
+  p.ProgramFile = programFile.lexically_normal();
+  p.ProgramFolder = p.ProgramFile.parent_path();
+  p.RootPath = p.ProgramFolder.parent_path();
+  p.IniFile = p.ProgramFolder / (p.ProgramFile.stem().string() + ".ini");
+  return p;
+}
+
+std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtimeFolder) {
+  vela::TNamedMutex converter("MutexVelaConvert", runtimeFolder);
+  if (converter.Exists()) {
+    ShowMessageDialog(vela::SjisFromUtf8("Vela データコンバータが起動しています。\r\n\r\nプログラムを終了してください。"),
+                      vela::mtInformation, vela::mbOK);
+    return nullptr;
+  }
+  auto instance = std::make_unique<vela::TNamedMutex>("MutexVela3Object", runtimeFolder);
+  // Taking the lock is the test, so two copies started together cannot both run.
+  if (!instance->Create()) {
+    ShowMessageDialog(vela::SjisFromUtf8("既にVelaプログラムが起動しています。"), vela::mtInformation, vela::mbOK);
+    return nullptr;
+  }
+  return instance;
+}
+
+TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
+    : QMainWindow(parent), setup_(std::move(setup)) {
   setWindowTitle(QString::fromUtf8(kMainCaption));
-  setCentralWidget(new QMdiArea(this));
+  setFont(vela::MakeFont(vela::SjisFromUtf8("ＭＳ Ｐゴシック"), 10, 96));  // 13 pixels at 96 dpi
+  mdiArea_ = new QMdiArea(this);
+  mdiArea_->setBackground(palette().brush(QPalette::Dark));
+  setCentralWidget(mdiArea_);
+  BuildMenus();
+  BuildStatusBar();
   resize(1024, 720);
+
+  clipboardCtrl_ = std::make_unique<TClipboardCtrl>();
+  clipboardCtrl_->SetClipFormatName("Vela Private Object");
+
+  paths_ = ProgramPathsFor(setup_.ProgramFile);
+  systemCtrl_.SetRootFolder(paths_.RootPath);
+  systemCtrl_.LoadEnvFile(vela::NativePath(paths_.RootPath, "MASTER\\SYSENV.VQV"));
+
+  historyMenu_->Close();
+  historyMenu_->SetIsIniFile(true);
+  historyMenu_->SetKeyName(PathToSjis(paths_.IniFile));
+  historyMenu_->SetSectionName("HISTORY");
+  historyMenu_->SetTargetMenuItem(reopenSeparator_);
+  historyMenu_->OnSelectHistory = [this](THistoryMenu*, const std::string& file) { OpenDocument(file); };
+  historyMenu_->Open();
+
+  LastDialogFolder = ReadIniString("CURRENT", "Dialog", "");
+  if (LastDialogFolder.empty()) LastDialogFolder = PathToSjis(paths_.RootPath);
+
+  RegisterFileAssociation();
+  MakeWorkFolders();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildMenus() {
+  auto u = [](const char* s) { return QString::fromUtf8(s); };
+  fileMenu_ = menuBar()->addMenu(u("ファイル(&F)"));
+  reopenMenu_ = fileMenu_->addMenu(u("開き直す(&R)"));
+  reopenSeparator_ = reopenMenu_->addSeparator();
+  fileMenu_->addSeparator();
+  QAction* exit = fileMenu_->addAction(u("終了(&X)"));
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  menuBar()->addMenu(u("編集(&E)"));
+  menuBar()->addMenu(u("表示(&V)"));
+  menuBar()->addMenu(u("設定(&O)"));
+  windowMenu_ = menuBar()->addMenu(u("ウィンドウ(&W)"));
+  connect(windowMenu_, &QMenu::aboutToShow, this, [this] {
+    windowMenu_->clear();
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
+      QAction* a = windowMenu_->addAction(w->windowTitle());
+      connect(a, &QAction::triggered, mdiArea_, [this, w] { mdiArea_->setActiveSubWindow(w); });
+    }
+  });
+  menuBar()->addMenu(u("ヘルプ(&H)"));
+  historyMenu_ = new THistoryMenu(this);
+}
+
+void TMainForm::BuildStatusBar() {
+  statusBar_ = new TStatusBar(this);
+  statusBar_->SetPanels({{180, ""}, {100, ""}, {170, "Round:"}, {130, "Link:"}, {100, "ID:"}});
+  setStatusBar(statusBar_);  // status tips (the hints) show in panel 0
+  progressBar_ = new TStatusProgressBar(this);
+  progressBar_->SetStatusBar(statusBar_);
+  progressBar_->hide();
+}
+
+void TMainForm::MakeWorkFolders() {
+  for (const char* name : {"EXTRACT", "SENDTO", "LOG"}) {
+    std::error_code ec;  // a folder that cannot be made is passed over
+    fs::create_directories(vela::NativePath(paths_.RootPath, name), ec);
+  }
+}
+
+std::string TMainForm::DialogFolder() const {
+  if (systemCtrl_.UseDataFolder() != 0) return systemCtrl_.DataFolder();
+  return LastDialogFolder;
+}
+
+std::string TMainForm::ReadIniString(const std::string& section, const std::string& key,
+                                     const std::string& def) const {
+  if (section.empty() || key.empty()) return def;
+  vela::TIniFile ini(paths_.IniFile);
+  if (!ini.Exists()) return def;
+  return ini.ReadString(section, key, def);
+}
+
+void TMainForm::WriteIniString(const std::string& section, const std::string& key, const std::string& value) {
+  if (section.empty() || key.empty()) return;
+  vela::TIniFile ini(paths_.IniFile);
+  if (!ini.Exists()) return;
+  if (ini.WriteString(section, key, value)) ini.UpdateFile();
+}
+
+bool TMainForm::OpenWithAssociation(const std::string& extension, const std::string& file, bool mustExist,
+                                    bool maximised) {
+  (void)extension;  // the desktop chooses the program by the file's own type
+  (void)maximised;  // the opened program places its own window
+  const QString text = vela::SjisToQString(file);
+  QUrl url = QUrl(text, QUrl::StrictMode);
+  const bool isAddress = url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
+  if (!isAddress) {
+    std::error_code ec;
+    const fs::path path = SjisToPath(file);
+    if (mustExist && !fs::exists(path, ec)) return false;
+    url = QUrl::fromLocalFile(QString::fromStdString(fs::absolute(path, ec).string()));
+  } else if (mustExist) {
+    return false;  // an address is no file that could exist
+  }
+  return vela::OpenUrl(url);
+}
+
+void TMainForm::RegisterFileAssociation() {
+  vela::TFileAssociation assoc({"application/x-vela-document", "Vela File", ".vlq", "velakt3"}, setup_.DataHome);
+  const std::string registered = vela::SjisUpper(assoc.RegisteredProgram().filename().string());
+  const std::string own = vela::SjisUpper(paths_.ProgramFile.filename().string());
+  if (!registered.empty() && registered.find(own) != std::string::npos) return;
+  // A data folder that cannot be written leaves the type unregistered, without a message.
+  if (assoc.Register(paths_.ProgramFile) && setup_.NotifyDesktop) assoc.NotifyChanged();
+}
+
+void TMainForm::CapturePrinterSettings() {
+  if (!UsablePrinter()) return;
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+  const QPageLayout layout = printer_->pageLayout();
+  PaperCode = PaperCodeOf(layout.pageSize());
+  PaperOrientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+}
+
+void TMainForm::ApplyPaperSettings(int paperCode, int orientation) {
+  if (!UsablePrinter() || orientation == 0) return;
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+  for (const auto& p : kPapers)
+    if (p.code == paperCode) printer_->setPageSize(QPageSize(p.id));
+  printer_->setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+}
+
+void TMainForm::RestorePrinterSettings() {
+  if (!UsablePrinter()) return;
+  ApplyPaperSettings(PaperCode, PaperOrientation);
+  CapturePrinterSettings();
+}
+
+void TMainForm::SetProgressSteps(int total) {
+  ProgressSteps = total;
+  ProgressStep = 0;
+}
+
+void TMainForm::StepProgress() {
+  if (ProgressStep < ProgressSteps) SetProgress(++ProgressStep);
+}
+
+void TMainForm::SetProgress(int value) {
+  if (value <= 0) {
+    progressBar_->setValue(0);
+    progressBar_->show();
+    return;
+  }
+  const int max = progressBar_->maximum();
+  const int pos = ProgressSteps != 0 ? static_cast<int>(static_cast<long long>(value) * max / ProgressSteps) : value;
+  const int end = ProgressSteps != 0 ? ProgressSteps : max;
+  if (value < end && pos == progressBar_->value()) return;
+  progressBar_->setValue(pos);
+  repaint();  // long work runs on this thread; show the move now
+  if (value >= end) {
+    progressBar_->hide();
+    progressBar_->setValue(0);
+  }
+}
+
+void TMainForm::StatusBarResize() {
+  statusBar_->SetPanelWidths({180, std::max(0, width() - 630), 170, 130, 100});
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (statusBar_) StatusBarResize();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (ShownOnce) return;
+  ShownOnce = true;
+  QApplication::postEvent(this, new TStartUpEvent);
+}
+
+void TMainForm::customEvent(QEvent* event) {
+  if (event->type() == QEvent::User + kStartUpMessage) {
+    StartUp();
+    return;
+  }
+  QMainWindow::customEvent(event);
+}
+
+void TMainForm::StartUp() {
+  CapturePrinterSettings();
+  if (!setup_.Arguments.isEmpty()) {
+    auto file = vela::QStringToSjisChecked(setup_.Arguments.first());
+    if (file) OpenDocument(*file);
+  }
+}
+
+bool TMainForm::OpenDocument(const std::string& fileName, const std::string& folder) {
+  (void)folder;
+  std::error_code ec;
+  if (fileName.empty() || !fs::is_regular_file(SjisToPath(fileName), ec)) {
+    historyMenu_->RemoveHistory(fileName);
+    return false;
+  }
+  historyMenu_->AddHistory(fileName);
+  return true;
+}
+
+bool TMainForm::FormCloseQuery() {
+  CloseCancelled = false;
+  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+  for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
+    QApplication::processEvents();
+    // A window that refuses without saying so counts as a refusal too.
+    if (!windows[i]->close() && !EndingSession) CloseCancelled = true;
+    if (CloseCancelled && !EndingSession) return false;
+  }
+  historyMenu_->Close();
+  WriteIniString("CURRENT", "Dialog", LastDialogFolder);
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TMainForm::QueryEndSession() {
+  EndingSession = true;
+  close();
 }

@@ -1,13 +1,143 @@
 #pragma once
-// The main window of the program.
-#include <QMainWindow>
+// The main window of the program: the MDI frame and the owner of what outlives one document.
+#include "foundation/ClipboardCtrl.h"
+#include "foundation/SystemCtrl.h"
 
-class TMainForm : public QMainWindow {
-  Q_OBJECT
- public:
-  explicit TMainForm(QWidget* parent = nullptr);
-};
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QMdiArea;
+class QMenu;
+class QPrinter;
+class TStatusBar;
+class TStatusProgressBar;
+class THistoryMenu;
+
+namespace vela {
+class TNamedMutex;
+}
 
 // Application title and main-window caption.
 extern const char* const kApplicationTitle;
 extern const char* const kMainCaption;
+// The private start-up message the main window posts to itself once it is shown.
+constexpr int kStartUpMessage = 0x1400;
+
+// The folders of one installation: the program lies in BIN under the root.
+struct TProgramPaths {
+  std::filesystem::path ProgramFile;
+  std::filesystem::path ProgramFolder;  // BIN
+  std::filesystem::path RootPath;       // the folder above BIN
+  std::filesystem::path IniFile;        // BIN/<program name>.ini
+};
+TProgramPaths ProgramPathsFor(const std::filesystem::path& programFile);
+
+// The single-instance checks at start: nullptr (after the message) when the data converter or
+// another copy runs, else the held instance mutex, to be kept until the program ends.
+// runtimeFolder empty: the user's runtime folder.
+std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const std::filesystem::path& runtimeFolder = {});
+
+// What the main window is made from; tests give their own program file and data folder.
+struct TMainFormSetup {
+  std::filesystem::path ProgramFile;
+  std::filesystem::path DataHome;  // file association target; empty: the user's
+  QStringList Arguments;           // command-line arguments after the program name
+  bool NotifyDesktop = true;       // refresh the desktop databases after registering
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainForm(TMainFormSetup setup, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // --- services for document windows and dialogs ---
+  const std::filesystem::path& RootPath() const { return paths_.RootPath; }
+  const TProgramPaths& Paths() const { return paths_; }
+  TSystemCtrl& SystemCtrl() { return systemCtrl_; }
+  THistoryMenu* HistoryMenu() const { return historyMenu_; }
+  TClipboardCtrl& ClipboardCtrl() { return *clipboardCtrl_; }
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  TStatusBar* StatusBarPanels() const { return statusBar_; }
+  TStatusProgressBar* ProgressBar() const { return progressBar_; }
+  QMenu* FileMenu() const { return fileMenu_; }
+  QMenu* WindowMenu() const { return windowMenu_; }
+
+  // The folder file dialogs open in (Shift-JIS): the system settings' data folder when its
+  // use is switched on, else the last dialog folder.
+  std::string DialogFolder() const;
+  void SetDialogFolder(const std::string& folder) { LastDialogFolder = folder; }
+
+  // Only when section and key are given and the ini file exists; the program never makes it.
+  std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def) const;
+  void WriteIniString(const std::string& section, const std::string& key, const std::string& value);
+
+  // Opens the file (or address) with the program the desktop associates with it. The file
+  // reaches that program as one argument; nothing is built into a command line.
+  bool OpenWithAssociation(const std::string& extension, const std::string& file, bool mustExist, bool maximised);
+  void RegisterFileAssociation();
+
+  void CapturePrinterSettings();
+  void RestorePrinterSettings();
+  void ApplyPaperSettings(int paperCode, int orientation);
+  void PrinterChanged() { CapturePrinterSettings(); }
+
+  void SetProgress(int value);
+  void StepProgress();
+  void SetProgressSteps(int total);
+  void StatusBarResize();
+
+  // The deferred start-up step (printer settings, the command-line document).
+  void StartUp();
+  // Opens a document file; a missing file leaves the recent-files list. folder: a prepared
+  // work folder, empty for none.
+  bool OpenDocument(const std::string& fileName, const std::string& folder = {});
+  // The close question of every document window; false keeps the program running.
+  bool FormCloseQuery();
+  // The session manager asked to end the session.
+  void QueryEndSession();
+
+  // --- state ---
+  std::string LastDialogFolder;  // Shift-JIS
+  std::int32_t PaperCode = 0;
+  std::int32_t PaperOrientation = 0;
+  std::int32_t ColorTarget = 0;
+  std::int32_t ColorIndex[3] = {0, 1, 0};
+  bool ShownOnce = false;
+  bool EndingSession = false;
+  bool CloseCancelled = false;
+  bool ExtractFailed = false;
+  std::int32_t ProgressSteps = 0;
+  std::int32_t ProgressStep = 0;
+  std::int32_t WorkFolderCounter = 0;
+  bool Printing = false;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void customEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildStatusBar();
+  void MakeWorkFolders();
+
+  TMainFormSetup setup_;
+  TProgramPaths paths_;
+  TSystemCtrl systemCtrl_;
+  std::unique_ptr<TClipboardCtrl> clipboardCtrl_;
+  std::unique_ptr<QPrinter> printer_;
+  QMdiArea* mdiArea_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* reopenMenu_ = nullptr;
+  QMenu* windowMenu_ = nullptr;
+  QAction* reopenSeparator_ = nullptr;
+  THistoryMenu* historyMenu_ = nullptr;
+  TStatusBar* statusBar_ = nullptr;
+  TStatusProgressBar* progressBar_ = nullptr;
+};

@@ -1,12 +1,27 @@
 #include "app/CalcMain.h"
+#include "platform/Fonts.h"
+#include "platform/NamedMutex.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-  TMainForm form;
-  form.show();
+  // Held until the process ends.
+  std::unique_ptr<vela::TNamedMutex> instance = AcquireSingleInstance();
+  if (!instance) return 0;
+  vela::InstallFontSubstitutions();
+
+  TMainFormSetup setup;
+  setup.ProgramFile = QApplication::applicationFilePath().toStdString();
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  setup.Arguments = args;
+  TMainForm form(setup);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                   [&form](QSessionManager&) { form.QueryEndSession(); });
+  form.showMaximized();
   return app.exec();
 }
