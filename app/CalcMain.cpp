@@ -298,8 +298,8 @@ bool TMainForm::OpenDocument(const std::string& fileName, const std::string& fol
     historyMenu_->RemoveHistory(fileName);
     return false;
   }
-  historyMenu_->AddHistory(fileName);
-  return true;
+  // Document windows are not built yet: nothing is opened, so nothing is reported as opened.
+  return false;
 }
 
 bool TMainForm::FormCloseQuery() {
