@@ -292,15 +292,18 @@ void TMainForm::StartUp() {
 }
 
 bool TMainForm::OpenDocument(const std::string& fileName, const std::string& folder) {
-  (void)folder;
   std::error_code ec;
   if (fileName.empty() || !fs::is_regular_file(SjisToPath(fileName), ec)) {
     historyMenu_->RemoveHistory(fileName);
     return false;
   }
-  // Document windows are not built yet: nothing is opened, so nothing is reported as opened.
-  return false;
+  if (!OpenDocumentWindow(fileName, folder)) return false;
+  historyMenu_->AddHistory(fileName);
+  return true;
 }
+
+// Document windows are not built yet: nothing is opened, so nothing is reported as opened.
+bool TMainForm::OpenDocumentWindow(const std::string&, const std::string&) { return false; }
 
 bool TMainForm::FormCloseQuery() {
   CloseCancelled = false;

@@ -96,6 +96,8 @@ class TMainForm : public QMainWindow {
   // Opens a document file; a missing file leaves the recent-files list. folder: a prepared
   // work folder, empty for none.
   bool OpenDocument(const std::string& fileName, const std::string& folder = {});
+  // Opens the document window of an existing file; true when it was opened.
+  virtual bool OpenDocumentWindow(const std::string& fileName, const std::string& folder);
   // The close question of every document window; false keeps the program running.
   bool FormCloseQuery();
   // The session manager asked to end the session.

@@ -13,10 +13,17 @@ constexpr bool IsSjisLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Trail byte of a double-byte character in code page 932.
+constexpr bool IsSjisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
 // Bytes of the character starting at pos: 2 for a lead byte with a trail byte after it, else 1.
-// A lead byte at the last position counts as one byte.
+// A lead byte at the last position, or before a byte that cannot trail (a quote, a blank),
+// counts as one byte, so such a byte is never swallowed.
 inline std::size_t SjisCharLen(std::string_view s, std::size_t pos) {
-  return (pos + 1 < s.size() && IsSjisLeadByte(static_cast<unsigned char>(s[pos]))) ? 2 : 1;
+  return (pos + 1 < s.size() && IsSjisLeadByte(static_cast<unsigned char>(s[pos])) &&
+          IsSjisTrailByte(static_cast<unsigned char>(s[pos + 1])))
+             ? 2
+             : 1;
 }
 
 // True when the byte at pos is the trail byte of a double-byte character.

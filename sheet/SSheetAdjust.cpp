@@ -141,7 +141,7 @@ void MaskQuotedText(std::string& text) {
   bool quoted = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (vela::IsSjisLeadByte(c) && i + 1 < text.size()) {
+    if (vela::SjisCharLen(text, i) == 2) {
       ++i;  // both bytes stay
       continue;
     }

@@ -415,7 +415,7 @@ int OffsetFormulaText(std::string_view text, std::string& out, int zeroRow, int 
   bool quoted = false;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
-    if (IsLead(c) && i + 1 < text.size()) {
+    if (vela::SjisCharLen(text, i) == 2) {
       out.append(text.substr(i, 2));
       i += 2;
       continue;

@@ -195,18 +195,25 @@ TEST(MainForm, OpenWithAssociationPassesTheWholePath) {
   EXPECT_EQ(seen[1], QUrl("https://example.com/"));
 }
 
+// Stands in for the document windows: every existing file opens.
+class OpeningForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  bool OpenDocumentWindow(const std::string&, const std::string&) override { return true; }
+};
+
 TEST(MainForm, StartUpOpensOnlyTheFirstArgumentAndDropsAMissingOne) {
   Root r(true);
   fs::path doc = r.dir / "a.vlq";
   WriteFile(doc, "x");
   {
-    TMainForm form(r.Setup({QString::fromStdString(doc.string()), "/second.vlq"}));
+    OpeningForm form(r.Setup({QString::fromStdString(doc.string()), "/second.vlq"}));
     form.StartUp();
     ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
     EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
   }
   Root other(true);
-  TMainForm form(other.Setup({"/missing.vlq"}));
+  OpeningForm form(other.Setup({"/missing.vlq"}));
   form.StartUp();
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
 }
@@ -215,7 +222,7 @@ TEST(MainForm, FirstShowPostsTheStartUpOnce) {
   Root r(true);
   fs::path doc = r.dir / "a.vlq";
   WriteFile(doc, "x");
-  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
+  OpeningForm form(r.Setup({QString::fromStdString(doc.string())}));
   form.show();
   EXPECT_TRUE(form.ShownOnce);
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);  // not yet: posted
@@ -225,6 +232,15 @@ TEST(MainForm, FirstShowPostsTheStartUpOnce) {
   form.show();
   QApplication::processEvents();
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 1);
+}
+
+TEST(MainForm, AFileThatNoWindowOpensIsNotReportedOpened) {
+  Root r(true);
+  fs::path doc = r.dir / "a.vlq";
+  WriteFile(doc, "x");
+  TMainForm form(r.Setup());
+  EXPECT_FALSE(form.OpenDocument(doc.string()));
+  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
 }
 
 TEST(MainForm, CancelOnOneDocumentKeepsItAndTheRestAndWritesNothing) {

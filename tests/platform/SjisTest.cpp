@@ -16,8 +16,10 @@ TEST(Sjis, WalksDoubleByteCharacters) {
   EXPECT_TRUE(IsSjisTrailAt(s, 5));
   EXPECT_EQ(SjisTruncate(s, 2), "a");  // never splits the character at 1..2
   EXPECT_EQ(SjisTruncate(s, 3), SJ("aア"));
-  // A lead byte at the end counts as one byte.
+  // A lead byte at the end, or before a byte that cannot trail, counts as one byte.
   EXPECT_EQ(SjisCharLen(std::string("a\x83"), 1), 1u);
+  EXPECT_EQ(SjisCharLen(std::string("\x96\"x"), 0), 1u);
+  EXPECT_EQ(SjisCharCount(std::string("\x96\"\x96\"")), 4u);
 }
 
 TEST(Sjis, ConvertsThroughCodePage932AndRefusesWhatItCannotHold) {
