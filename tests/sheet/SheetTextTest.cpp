@@ -1,4 +1,5 @@
 // Delimited text of a sheet: import below the used rows, export of the rows, and round trips.
+#include "foundation/GridCtrl.h"
 #include "sheet/SSheet.h"
 #include "support/TestSupport.h"
 
@@ -183,6 +184,24 @@ TEST_F(TextTest, ExportSkipsEmptyAndInvisibleRows) {
   EXPECT_EQ(s.ExportTextContent(st), "0,,,,,,,\"a\"\r\n0,,,1,,,,\"b\"\r\n0,,,,,,,\"c\"\r\n");
   st.VisibleRowsOnly = true;
   EXPECT_EQ(s.ExportTextContent(st), "0,,,,,,,\"a\"\r\n0,,,2,,,,\"c\"\r\n");
+}
+
+TEST_F(TextTest, ExportCanSkipHiddenCells) {
+  TGridCtrl ctrl;  // outlives the sheet
+  Sheet s;
+  TAttribRecord hidden = ctrl.GetAttrib(0);
+  hidden.BitInfo = 0x01;
+  const int style = ctrl.AddAttrib(hidden);
+  s.SetGridCtrl(&ctrl);
+  s.InputCellText(3, 3, "7", true);
+  s.InputCellText(3, 4, "8", true);
+  s.InputCellText(4, 4, "9", true);
+  s.SetCellStyle(3, 4, true, style);
+  s.SetCellStyle(4, 4, true, style);
+  TSpreadSheet::TTextExportSettings st;
+  EXPECT_EQ(s.ExportTextContent(st), "0,,,,,,,7,8\r\n0,,,,,,,,9\r\n");
+  st.SkipHiddenCells = true;
+  EXPECT_EQ(s.ExportTextContent(st), "0,,,,,,,7\r\n");  // a row left with nothing is not written
 }
 
 TEST_F(TextTest, ExportWritesThroughTheAtomicReplaceAndReportsFailure) {
