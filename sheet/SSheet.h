@@ -420,6 +420,36 @@ class TSpreadSheet : public TExtGrid,
   // Writes the sheet's records from the stream's position; a write error raises EWriteError.
   void WriteSheetStream(vela::TStream& stream) const;
 
+  // Text import and export
+  // Comma- or TAB-separated lines: seven leading fields (the fourth is the number of blank rows
+  // before the line's row), then one field per data column from FixedCols. Shift-JIS bytes.
+  struct TTextImportSettings {
+    std::int32_t CustomLeading = 0;  // 0: the seven standard leading fields; else LeadingCount
+    std::int32_t DialogValue = 0;    // the import dialog's; not read here
+    std::int32_t TabSeparated = 0;   // 0: comma
+    char QuoteChar = '"';            // 0: none
+    std::int32_t LeadingCount = 0;   // fields skipped with CustomLeading
+    std::int32_t SkipLines = 0;      // non-empty lines skipped at the start (a header)
+  };
+  struct TTextExportSettings {
+    std::int32_t TabSeparated = 0;  // 0: comma
+    std::int32_t DialogValue = 0;   // the export dialog's; not read here
+    bool VisibleRowsOnly = false;
+    bool SkipHiddenCells = false;   // an empty field for a cell its style hides
+  };
+  // Adds the file's lines as rows below the used rows. True when every line was taken; a line
+  // beyond the last row is rejected and logged, an unreadable file or a failed store ends the
+  // import (cells already stored stay). An empty logFileName writes no log; a log that cannot
+  // be written makes the result false with errorText set.
+  bool ImportText(const std::filesystem::path& fileName, const std::filesystem::path& logFileName,
+                  const TTextImportSettings& settings, std::string* errorText = nullptr);
+  // Writes the rows through the atomic replace: on failure the old file stays and false comes
+  // back with errorText set.
+  bool ExportText(const std::filesystem::path& fileName, const TTextExportSettings& settings,
+                  std::string* errorText = nullptr);
+  // The text ExportText writes.
+  std::string ExportTextContent(const TTextExportSettings& settings) const;
+
  private:
   void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }

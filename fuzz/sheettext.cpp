@@ -1,0 +1,91 @@
+// Delimited text imported into a sheet: whatever the bytes, the import never crashes, keeps
+// every cell inside the sheet, and what the sheet exports imports again with no line rejected.
+#include "sheet/SSheet.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TSpreadSheet& Sheet() {
+  static int argc = 1;
+  static char name[] = "fuzz_sheettext";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+  static TSpreadSheet* sheet = [] {
+    auto* s = new TSpreadSheet;
+    s->SetColCount(12);
+    s->SetRowCount(40);
+    return s;
+  }();
+  return *sheet;
+}
+
+// A folder of this process's own, removed at exit.
+struct TFolder {
+  std::filesystem::path Path =
+      std::filesystem::temp_directory_path() / ("fuzz_sheettext." + std::to_string(getpid()));
+  TFolder() { std::filesystem::create_directories(Path); }
+  ~TFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+};
+
+const std::filesystem::path& Folder() {
+  static const TFolder folder;
+  return folder.Path;
+}
+
+void CheckInside(const TSpreadSheet& s) {
+  if (s.Cells().Rows.Count() >= s.RowCount()) std::abort();
+  for (int r = 1; r <= s.Cells().Rows.Count(); ++r)
+    if (const TssRow* row = s.GetRow(r); row && row->Count() >= s.RealColCount()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TSpreadSheet& s = Sheet();
+  const auto in = Folder() / "in.txt";
+  const auto log = Folder() / "import.log";
+  const auto out = Folder() / "out.txt";
+
+  // The first byte picks the settings.
+  const std::uint8_t mode = size > 0 ? data[0] : 0;
+  TSpreadSheet::TTextImportSettings st;
+  st.TabSeparated = mode & 1;
+  st.QuoteChar = (mode & 2) ? '\'' : '"';
+  st.CustomLeading = (mode >> 2) & 1;
+  st.LeadingCount = (mode >> 3) & 3;
+  st.SkipLines = (mode >> 5) & 3;
+  {
+    std::ofstream f(in, std::ios::binary | std::ios::trunc);
+    if (size > 1) f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  s.ClearSheet();
+  s.ImportText(in, log, st);
+  CheckInside(s);
+
+  TSpreadSheet::TTextExportSettings ex;
+  ex.TabSeparated = mode & 1;
+  if (!s.ExportText(out, ex)) std::abort();
+  s.ClearSheet();
+  TSpreadSheet::TTextImportSettings back;
+  back.TabSeparated = mode & 1;
+  if (!s.ImportText(out, log, back)) std::abort();
+  CheckInside(s);
+  return 0;
+}
