@@ -420,6 +420,23 @@ class TSpreadSheet : public TExtGrid,
   // Writes the sheet's records from the stream's position; a write error raises EWriteError.
   void WriteSheetStream(vela::TStream& stream) const;
 
+  // Editing, pointing and search (SSheetEdit.cpp)
+  // A data cell of the grid cell that CanEditCell allows; fixed cells never.
+  bool CanEditGridCell(int ALayCol, int AMinorRow);
+  // The grid's answer and the current cell editable.
+  bool CanEditShow() override;
+  // EditBuffer while pointing or after a refused input, else the cell's input text. Taking a
+  // cell into the editor opens its one-cell undo step.
+  std::string GetEditText(int ARealCol, int AMajorRow) override;
+  // While typing: OnInputChange only. On closing: InputCellText; a refused interactive input
+  // shows its warning and brings the editor back on the same cell with the rejected text.
+  bool SetEditText(int ARealCol, int AMajorRow, bool AInteractive, const std::string& Value) override;
+  // Writes EditBuffer and the selection's reference (top-left[:bottom-right]) into the editor.
+  void WritePointedReference(int row, int col);
+  // Up/Down/PgUp/PgDn/Home/End and Left/Right while editing: accepting, or pointing into a
+  // formula that ends in an operator.
+  bool CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) override;
+
  private:
   void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }
@@ -448,6 +465,7 @@ class TSpreadSheet : public TExtGrid,
   bool fImeOpened = false;
   bool fOnScreen = true;
   std::string fEditBuffer;
+  bool fReferenceDue = false;  // a pointing move writes its reference when the selection lands
   std::optional<TPoint> fUndoCell;  // the cell BeginCellUndo opens a step on
   std::array<int, 4> fPrintMargins{500, 500, 500, 500};
   TGridRect fPrintArea;

@@ -1,0 +1,172 @@
+// The sheet's side of the in-place editor: which cells may be edited, the text the editor starts
+// with, the acceptance of typed text with its warnings, and formula pointing.
+#include "foundation/FileHelpers.h"
+#include "grid/InplaceEdit.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheet.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+const std::string& CircularMessage() {
+  static const std::string s = vela::SjisFromUtf8("循環参照しています。");
+  return s;
+}
+
+const std::string& InputMessage() {
+  static const std::string s = vela::SjisFromUtf8("入力値に誤りがあります。");
+  return s;
+}
+
+// A formula the user may go on with by pointing at a cell.
+bool EndsInOperator(const std::string& text) {
+  return text.size() > 1 && text[0] == '=' && std::strchr("(,&*+-/^<=>", text.back()) != nullptr;
+}
+
+}  // namespace
+
+bool TSpreadSheet::CanEditGridCell(int ALayCol, int AMinorRow) {
+  int col = -1, row = -1;
+  GridToData(ALayCol, AMinorRow, col, row);
+  if (col < FixedCols() || row < FixedRows()) return false;
+  return CanEditCell(row, col);
+}
+
+bool TSpreadSheet::CanEditShow() {
+  return TExtGrid::CanEditShow() && CanEditGridCell(fCurrent.Left, fCurrent.Top);
+}
+
+std::string TSpreadSheet::GetEditText(int ARealCol, int AMajorRow) {
+  if (PointingMode() == 1 || fInputError != 0) return fEditBuffer;
+  // The editor takes the cell: its one-cell undo step opens (not again when the editor comes
+  // back after a refused input, which would give up the step parked before it).
+  const TGridCoord edit = EditCell();
+  if (fUndoRedoCtrl && TExtGrid::EditorMode() && edit.X == ARealCol && edit.Y == AMajorRow)
+    fUndoRedoCtrl->BeginCellEdit(this);
+  return GetCellInputText(AMajorRow, ARealCol);
+}
+
+bool TSpreadSheet::SetEditText(int ARealCol, int AMajorRow, bool AInteractive, const std::string& Value) {
+  const int row = AMajorRow, col = ARealCol;
+  if (TExtGrid::EditorMode()) {  // typing: nothing is stored yet
+    if (OnInputChange) OnInputChange(this, row, col, 13, Value);
+    return true;
+  }
+  if (!InputErrorShowing() && InputCellText(row, col, Value, true)) {
+    InvalidateRecords(row, row);
+    SetSkipNextEnterMove(false);
+    fInputError = 0;
+    return true;  // InputCellText kept or gave up the one-cell undo step
+  }
+  if (AInteractive && !InputErrorShowing()) {
+    fEditBuffer = Value;
+    SetInputErrorShowing(true);
+    SetSkipNextEnterMove(true);  // the closing Enter must not move off the refused cell
+    ShowMessageDialog(fInputError == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning, vela::mbOK);
+    SetInputErrorShowing(false);
+    // The editor is closing around this call; it comes back on the same cell once the closing
+    // is done, showing EditBuffer through GetEditText.
+    QPointer<TSpreadSheet> self(this);
+    QTimer::singleShot(0, this, [self, row, col]() {
+      if (!self || self->TExtGrid::EditorMode()) return;
+      int c = -1, r = -1;
+      self->GridToData(self->fCurrent.Left, self->fCurrent.Top, c, r);
+      if (c != col || r != row) return;
+      self->setFocus();
+      if (self->OpenEditor() && self->InplaceEditor()) {
+        self->InplaceEditor()->CaretToEnd();
+        if (!self->InplaceEditor()->hasFocus()) self->InplaceEditor()->setFocus();
+      }
+    });
+    return false;
+  }
+  SetInputErrorShowing(false);
+  if (!AInteractive) {
+    SetSkipNextEnterMove(false);
+    fInputError = 0;
+  }
+  return false;
+}
+
+void TSpreadSheet::WritePointedReference(int row, int col) {
+  TInplaceEdit* editor = InplaceEditor();
+  if (!editor) return;
+  const TGridRect sel = GetSelection();
+  int left = -1, top = -1, right = -1, bottom = -1;
+  GridToData(sel.Left, sel.Top, left, top);
+  GridToData(sel.Right, sel.Bottom, right, bottom);
+  TGridRect cover;
+  CoveringCellRect(sel.Left, sel.Top, cover);
+  const bool oneCell = (left == right && top == bottom) || cover == sel;  // a merged block is one cell
+  std::string text = fEditBuffer + CellReferenceText(top, left, 0, 0);
+  if (!oneCell) text += ":" + CellReferenceText(bottom, right, 0, 0);
+  editor->SetSjisText(text);
+  editor->CaretToEnd();
+  if (OnInputChange) OnInputChange(this, row, col, 9, editor->SjisText());
+}
+
+bool TSpreadSheet::CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) {
+  SetSkipNextEnterMove(false);
+  fReferenceDue = false;
+  if (!TExtGrid::CanGridAcceptKey(AKey, AShift)) return false;
+  TInplaceEdit* editor = InplaceEditor();
+  const TGridCoord edit = EditCell();
+  if (!TExtGrid::EditorMode() || !editor || edit.X < 0) return true;
+  const int row = edit.Y, col = edit.X;
+  switch (AKey) {
+    case Qt::Key_Escape: {
+      // The cell is entered again with its own content.
+      fInputError = 0;
+      const std::string own = GetCellInputText(row, col);
+      editor->SetSjisText(own);
+      if (OnInputChange) OnInputChange(this, row, col, 27, own);
+      LeaveEditorMode();
+      return false;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (PointingMode() == 1) {
+        fReferenceDue = true;
+        return true;
+      }
+      const std::string text = editor->SjisText();
+      if (InputCellText(row, col, text, true)) {
+        InvalidateRecords(row, row);
+        return true;  // the grid moves as usual
+      }
+      fEditBuffer = text;
+      if (SheetReference() != 0 && fInputError == ieIncomplete) {
+        SetPointingMode(1);
+        fReferenceDue = true;
+        return true;
+      }
+      SetInputErrorShowing(true);
+      ShowMessageDialog(fInputError == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning, vela::mbOK);
+      SetInputErrorShowing(false);
+      setFocus();
+      if (OpenEditor() && InplaceEditor()) InplaceEditor()->setFocus();
+      return false;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const std::string text = editor->SjisText();
+      if (SheetReference() != 0 && PointingMode() == 0 && EndsInOperator(text)) {
+        fEditBuffer = text;
+        SetPointingMode(1);
+      }
+      if (PointingMode() != 1) return false;  // the key stays in the editor
+      fReferenceDue = true;
+      return true;
+    }
+    default: return true;
+  }
+}

@@ -1,0 +1,185 @@
+// Typing into a shown sheet through its in-place editor: storing, refused input and its
+// warnings, the one-cell undo step and formula pointing with the arrow keys.
+#include "foundation/UndoRedoCtrl.h"
+#include "grid/InplaceEdit.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheet.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A plain sheet: "A1" is data (3, 3) at grid (3, 3), "B1" (3, 4).
+class SheetEdit : public ::testing::Test {
+ protected:
+  SheetEdit() {
+    sheet.SetColCount(10);
+    sheet.SetRowCount(20);
+    sheet.SetTracking(true);
+    sheet.SetUndoRedoCtrl(&undo);
+    undo.SetUndoRedoObject(&shared);
+    sheet.resize(600, 400);
+    sheet.show();
+    sheet.activateWindow();
+    (void)QTest::qWaitForWindowActive(&sheet);
+    sheet.setFocus();
+    QApplication::processEvents();
+  }
+  void Go(int col, int row) {
+    sheet.SetCurrentCell(col, row, true, true);
+    QApplication::processEvents();
+  }
+  // Typed into whatever has the focus, the posted events following.
+  static void Type(const char* utf8) {
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(utf8));
+    QApplication::processEvents();
+  }
+  static void Key(Qt::Key k) {
+    QTest::keyClick(QApplication::focusWidget(), k);
+    QApplication::processEvents();
+    QApplication::processEvents();
+  }
+  std::string EditorText() const {
+    TInplaceEdit* e = sheet.InplaceEditor();
+    return e ? vela::SjisToUtf8(e->SjisText()) : std::string();
+  }
+  bool EditorOpen() const { return sheet.EditorMode() && sheet.InplaceEditor() && sheet.InplaceEditor()->isVisible(); }
+
+  vela::ScriptedMessages messages;
+  TUndoRedoObject shared;
+  TUndoRedoCtrl undo;
+  TSpreadSheet sheet;
+};
+
+TEST_F(SheetEdit, TypedNumberAndFormulaAreStoredOnEnter) {
+  Go(3, 3);
+  Type("12");
+  EXPECT_TRUE(EditorOpen());
+  EXPECT_EQ(EditorText(), "12");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "12");
+  EXPECT_EQ(static_cast<double>(sheet.GetCell(3, 3)->Value), 12);
+  EXPECT_FALSE(sheet.EditorMode());
+  EXPECT_TRUE(messages.Shown().empty());
+
+  Go(4, 3);
+  Type("=A1*2");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(sheet.GetCell(3, 4)->IsFormulaCell());
+  EXPECT_EQ(sheet.GetCellDisplayText(3, 4), "24");
+  EXPECT_EQ(sheet.CurrentCell().Left, 5);  // Enter moved on to the right
+}
+
+TEST_F(SheetEdit, RefusedInputWarnsAndReopensTheEditorOnTheSameCellWithItsText) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  for (const Case& c : {Case{"=1+", "入力値に誤りがあります。"}, Case{"=A1", "循環参照しています。"},
+                        Case{"=SUM(", "入力値に誤りがあります。"}}) {
+    SCOPED_TRACE(c.typed);
+    messages.Clear();
+    Go(3, 3);
+    Type(c.typed);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], c.message);
+    EXPECT_EQ(messages.Shown()[0].type, vela::mtWarning);
+    EXPECT_TRUE(EditorOpen());
+    EXPECT_EQ(EditorText(), c.typed);
+    EXPECT_EQ(sheet.CurrentCell().Left, 3);
+    EXPECT_EQ(sheet.CurrentCell().Top, 3);
+    EXPECT_EQ(sheet.GetCellKind(3, 3), cvEmpty);
+    // Corrected, the entry goes in and the error is over.
+    sheet.InplaceEditor()->SetSjisText("7");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(sheet.GetCellInputText(3, 3), "7");
+    EXPECT_EQ(sheet.InputError(), 0);
+    EXPECT_EQ(messages.Shown().size(), 1u);
+    sheet.ClearCell(3, 3, true, true);
+  }
+}
+
+TEST_F(SheetEdit, UndoAfterTypingRestoresTheCell) {
+  Go(3, 3);
+  Type("2");
+  Key(Qt::Key_Return);
+  Go(3, 3);
+  Type("5");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(sheet.GetCellInputText(3, 3), "5");
+  ASSERT_EQ(undo.Kind(), ukCellEdit);
+  sheet.Undo();
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "2");
+}
+
+TEST_F(SheetEdit, OpeningAndLeavingWithoutChangeGivesTheStepUp) {
+  Go(3, 3);
+  Type("2");
+  Key(Qt::Key_Return);
+  Go(3, 3);
+  Key(Qt::Key_Return);  // opens the editor on "2"
+  ASSERT_TRUE(EditorOpen());
+  Key(Qt::Key_Return);  // stores "2" unchanged
+  EXPECT_NE(undo.Kind(), ukCellEdit);
+}
+
+TEST_F(SheetEdit, DownAfterAnOperatorPointsAndWritesTheReference) {
+  Go(4, 3);
+  Type("=A1+");
+  Key(Qt::Key_Down);
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(sheet.PointingMode(), 1);
+  EXPECT_EQ(EditorText(), "=A1+B2");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(EditorText(), "=A1+B3");
+  Key(Qt::Key_Left);
+  EXPECT_EQ(EditorText(), "=A1+A3");
+
+  QPixmap shot = sheet.grab();
+  EXPECT_FALSE(shot.isNull());
+  shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "sheet-edit-pointing.png").string()));
+
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.PointingMode(), 0);
+  EXPECT_EQ(sheet.GetCellInputText(3, 4), "=A1+A3");
+  EXPECT_TRUE(sheet.GetCell(3, 4)->IsFormulaCell());
+}
+
+TEST_F(SheetEdit, RightAfterAnOperatorStartsPointing) {
+  Go(3, 3);
+  Type("=2*");
+  Key(Qt::Key_Right);
+  EXPECT_EQ(sheet.PointingMode(), 1);
+  EXPECT_EQ(EditorText(), "=2*B1");
+}
+
+TEST_F(SheetEdit, WithoutSheetReferenceAnIncompleteFormulaWarnsOnDown) {
+  sheet.SetSheetReference(0);
+  Go(4, 3);
+  Type("=A1+");
+  Key(Qt::Key_Down);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "入力値に誤りがあります。");
+  EXPECT_EQ(sheet.PointingMode(), 0);
+  EXPECT_TRUE(EditorOpen());
+  EXPECT_EQ(sheet.CurrentCell().Top, 3);
+  EXPECT_EQ(EditorText(), "=A1+");
+}
+
+TEST_F(SheetEdit, LockedCellsOpenNoEditor) {
+  sheet.OnCanEditCell = [](TSpreadSheet*, int row, int) { return row != 4; };
+  Go(3, 4);
+  Type("9");
+  EXPECT_FALSE(EditorOpen());
+  EXPECT_EQ(sheet.GetCellKind(4, 3), cvEmpty);
+}
+
+}  // namespace
