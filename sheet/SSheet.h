@@ -436,6 +436,10 @@ class TSpreadSheet : public TExtGrid,
   // Up/Down/PgUp/PgDn/Home/End and Left/Right while editing: accepting, or pointing into a
   // formula that ends in an operator.
   bool CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) override;
+  // A press while editing accepts the text first (or starts pointing on an unfinished formula);
+  // a press or drag while pointing writes the pointed reference.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void LayoutChanged();

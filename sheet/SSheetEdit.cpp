@@ -6,6 +6,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -169,4 +170,53 @@ bool TSpreadSheet::CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) {
     }
     default: return true;
   }
+}
+
+void TSpreadSheet::mousePressEvent(QMouseEvent* event) {
+  SetSkipNextEnterMove(false);
+  TInplaceEdit* editor = InplaceEditor();
+  const TGridCoord edit = EditCell();
+  const int row = edit.Y, col = edit.X;
+  if (TExtGrid::EditorMode() && editor && col >= 0 && event->button() == Qt::LeftButton) {
+    bool accept = PointingMode() == 0;
+    if (OnFocusHandler && OnFocusHandler(this, true)) {
+      EndPointing();
+      accept = true;
+    }
+    if (accept) {
+      const std::string text = editor->SjisText();
+      if (InputCellText(row, col, text, true)) {
+        InvalidateRecords(row, row);
+        fInputError = 0;
+        // Stored: the grid's press must not store it a second time.
+        fEditorMode = Options().Contains(goAlwaysShowEditor);
+        HideEditor(false, true);
+      } else {
+        fEditBuffer = text;
+        if (SheetReference() != 0 && fInputError == ieIncomplete) {
+          SetPointingMode(1);
+          fRefocusEditor = true;  // typing goes on in the editor after the pointing press
+        } else {
+          SetInputErrorShowing(true);
+          ShowMessageDialog(fInputError == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning,
+                            vela::mbOK);
+          SetInputErrorShowing(false);
+          setFocus();
+          if (OpenEditor() && InplaceEditor() && !InplaceEditor()->hasFocus()) InplaceEditor()->setFocus();
+          event->accept();
+          return;  // the press is dropped
+        }
+      }
+    }
+  }
+  TExtGrid::mousePressEvent(event);
+  if (TExtGrid::EditorMode() && PointingMode() == 1 && col >= 0) WritePointedReference(row, col);
+}
+
+void TSpreadSheet::mouseMoveEvent(QMouseEvent* event) {
+  TExtGrid::mouseMoveEvent(event);
+  if (!(event->buttons() & Qt::LeftButton) || !TExtGrid::EditorMode() || PointingMode() != 1) return;
+  if (OnFocusHandler && OnFocusHandler(this, false)) return;
+  const TGridCoord edit = EditCell();
+  if (edit.X >= 0) WritePointedReference(edit.Y, edit.X);
 }

@@ -183,3 +183,59 @@ TEST_F(SheetEdit, LockedCellsOpenNoEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+QPoint CellCentre(int col, int row) { return {76 + (col - 3) * 75 + 37, 43 + (row - 3) * 23 + 11}; }
+
+TEST_F(SheetEdit, ClickAndDragWhilePointingWriteTheReference) {
+  Go(4, 3);
+  Type("=SUM(");
+  QWidget* port = sheet.viewport();
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, CellCentre(3, 4));
+  QApplication::processEvents();
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(sheet.PointingMode(), 1);
+  EXPECT_EQ(EditorText(), "=SUM(A2");
+  QTest::mouseMove(port, CellCentre(4, 6));
+  QApplication::processEvents();
+  EXPECT_EQ(EditorText(), "=SUM(A2:B4");
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, CellCentre(4, 6));
+  QApplication::processEvents();
+  EXPECT_EQ(EditorText(), "=SUM(A2:B4");
+  EXPECT_EQ(QApplication::focusWidget(), sheet.InplaceEditor());
+  EXPECT_TRUE(sheet.EditorMode());
+  Type(")");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(sheet.GetCellInputText(3, 4), "=SUM(A2:B4)");
+}
+
+TEST_F(SheetEdit, ClickElsewhereStoresTheTextOnce) {
+  int updates = 0;
+  sheet.OnUpdateCells = [&](TSpreadSheet*, int, int, const std::string& v, int, bool&) {
+    ++updates;
+    return v;
+  };
+  Go(3, 3);
+  Type("42");
+  QTest::mouseClick(sheet.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 6));
+  QApplication::processEvents();
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "42");
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(sheet.CurrentCell().Top, 6);
+}
+
+TEST_F(SheetEdit, ClickAfterACircleWarnsAndKeepsTheEditor) {
+  Go(3, 3);
+  Type("=A1*2");
+  QTest::mouseClick(sheet.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 6));
+  QApplication::processEvents();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "循環参照しています。");
+  EXPECT_EQ(sheet.CurrentCell().Top, 3);
+  EXPECT_TRUE(EditorOpen());
+  EXPECT_EQ(EditorText(), "=A1*2");
+}
+
+}  // namespace
