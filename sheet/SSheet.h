@@ -440,6 +440,27 @@ class TSpreadSheet : public TExtGrid,
   // a press or drag while pointing writes the pointed reference.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  // The first cell with an error kind (found 1) or, with checkDisplay, a number whose shown
+  // text does not show its value (found 2; 3 in the column-total row) that lies in view; rect
+  // its DataCellRect. found 0 and rect (-1, -1, -1, -1) when nothing visible was found.
+  void FindErrorCell(bool checkDisplay, int& found, TGridRect& rect);
+  // What SearchText compares and replaces.
+  struct TSearchInfo {
+    std::uint8_t RowsOnly = 0;      // not 0: no cell is compared, the search steps by rows
+    std::uint8_t EditableOnly = 0;  // only cells CanEditCell allows, by their input text
+    std::uint8_t Reserved2 = 0;
+    std::uint8_t ListedColumns = 0;  // 1: only the columns of the caller's list
+    std::uint8_t ValueTexts = 0;     // compare the shown texts instead of the input texts
+    std::uint8_t MatchCase = 0;
+    std::uint8_t WholeCell = 0;  // the text must equal the search text; 0: contains it
+    std::uint8_t Reserved7 = 0;
+    std::string Text;         // Shift-JIS
+    std::string Replacement;  // Shift-JIS
+  };
+  // Mode 0 finds the next match after position (x column, y row), 1 replaces the match at
+  // position and finds the next, 2 replaces all. A found match sets position and gives true;
+  // at the end position becomes (0, 0) and the result is whether anything was reported.
+  bool SearchText(const TSearchInfo& info, int mode, TPoint& position, const std::vector<int>* columns);
 
  private:
   void LayoutChanged();

@@ -1,6 +1,7 @@
 // The sheet's side of the in-place editor: which cells may be edited, the text the editor starts
 // with, the acceptance of typed text with its warnings, and formula pointing.
 #include "foundation/FileHelpers.h"
+#include "foundation/NumberText.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -10,7 +11,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -219,4 +222,118 @@ void TSpreadSheet::mouseMoveEvent(QMouseEvent* event) {
   if (OnFocusHandler && OnFocusHandler(this, false)) return;
   const TGridCoord edit = EditCell();
   if (edit.X >= 0) WritePointedReference(edit.Y, edit.X);
+}
+
+// ---- error cells and text search ----
+
+void TSpreadSheet::FindErrorCell(bool checkDisplay, int& found, TGridRect& rect) {
+  rect = {-1, -1, -1, -1};
+  found = 0;
+  // The kind of fault of a cell: 1 an error kind, 2 a number not shown as its value, 0 none.
+  const auto faultOf = [&](const TssCell& cell) {
+    if (cell.Kind == cvFormulaError || cell.Kind == cvError || cell.Kind == cvRef) return 1;
+    if (checkDisplay && (cell.Kind == cvNumber || cell.Kind == cvFormulaNumber)) {
+      const std::string& shown = cell.GetDisplayText();
+      if (!shown.empty() && (cell.GetBitInfo() & 0x21) == 0 && !TextShowsValue(shown, cell.Value)) return 2;
+    }
+    return 0;
+  };
+  const auto inView = [&](const TGridRect& r) {
+    return AnyColVisible(r.Left, r.Right) && AnyLineVisible(r.Top, r.Bottom);
+  };
+  for (int row = FixedRows(); row <= LastRecord(); ++row) {
+    const TssRow* cells = GetRow(row);
+    if (!cells) continue;
+    for (int col = FixedCols(); col <= cells->Count(); ++col) {
+      const TssCell* cell = cells->GetCell(col - 1);
+      const int fault = cell ? faultOf(*cell) : 0;
+      if (fault == 0) continue;
+      found = fault;
+      if (col >= FixedCols()) {
+        DataCellRect(col, row, rect);
+        if (inView(rect)) return;
+      }
+      break;  // the next row
+    }
+  }
+  if (checkDisplay && GridDrawMode() == 1 && FixedRows() >= 1) {
+    if (const TssRow* totals = GetRow(FixedRows() - 1)) {
+      for (int col = FixedCols(); col <= totals->Count(); ++col) {
+        const TssCell* cell = totals->GetCell(col - 1);
+        const int fault = cell ? faultOf(*cell) : 0;
+        if (fault == 0) continue;
+        TGridRect r;
+        DataCellRect(col, FixedRows(), r);
+        if (AnyColVisible(r.Left, r.Right)) {
+          found = fault == 2 ? 3 : fault;
+          rect = r;
+          return;
+        }
+      }
+    }
+  }
+  rect = {-1, -1, -1, -1};
+  found = 0;
+}
+
+bool TSpreadSheet::SearchText(const TSearchInfo& info, int mode, TPoint& position, const std::vector<int>* columns) {
+  if (position.x <= 0 || position.y <= 0 || position.x >= RealColCount() || position.y >= RowCount()) return false;
+  const Qt::CaseSensitivity cs = info.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  const QString wanted = vela::SjisToQString(info.Text);
+  const QString replacement = vela::SjisToQString(info.Replacement);
+  int row = std::max(position.y, FixedRows());
+  int col = std::max(position.x, FixedCols());
+  const bool inData = position.x >= FixedCols() && position.y >= FixedRows();
+  const auto listed = [&](int c) {
+    return info.ListedColumns != 1 || !columns || std::find(columns->begin(), columns->end(), c) != columns->end();
+  };
+  const auto matches = [&](int r, int c, QString& text) {
+    const TssRow* cells = GetRow(r);
+    const TssCell* cell = cells ? cells->GetCell(c - 1) : nullptr;
+    if (!cell || (info.EditableOnly && !CanEditCell(r, c))) return false;
+    text = vela::SjisToQString(info.ValueTexts ? cell->GetDisplayText() : cell->GetInputText());
+    return info.WholeCell ? text.compare(wanted, cs) == 0 : text.contains(wanted, cs);
+  };
+  const auto replace = [&](int r, int c, QString text) {
+    if (info.WholeCell)
+      text = replacement;
+    else
+      text.replace(wanted, replacement, cs);
+    // Text the code page cannot hold is left as it was.
+    const std::optional<std::string> sjis = vela::QStringToSjisChecked(text);
+    if (!sjis) return;
+    if (!EnterCellText(r, c, *sjis, true)) SetCellError(r, c, cvRef, *sjis);
+    InvalidateRecords(r, r);
+  };
+  if (inData && mode == 1 && info.RowsOnly == 0 && listed(col)) {
+    QString text;  // the match the user saw is replaced, not reported again
+    if (matches(row, col, text)) replace(row, col, text);
+  }
+  if (inData && mode != 2) {
+    if (info.RowsOnly != 0) {
+      ++row;
+      col = FixedCols();
+    } else {
+      ++col;
+    }
+  }
+  bool reported = false;
+  for (; row <= LastRecord(); ++row, col = FixedCols()) {
+    const TssRow* cells = GetRow(row);
+    if (!cells || info.RowsOnly != 0) continue;
+    for (; col <= cells->Count(); ++col) {
+      if (!listed(col)) continue;
+      QString text;
+      if (!matches(row, col, text)) continue;
+      if (mode == 2) {
+        replace(row, col, text);
+        reported = true;
+        continue;
+      }
+      position = TPoint{col, row};
+      return true;
+    }
+  }
+  position = TPoint{0, 0};
+  return reported;
 }

@@ -239,3 +239,104 @@ TEST_F(SheetEdit, ClickAfterACircleWarnsAndKeepsTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+
+TEST_F(SheetEdit, FindErrorCellReportsTheFirstErrorOrMisshownNumber) {
+  int found = -5;
+  TGridRect rect;
+  sheet.FindErrorCell(true, found, rect);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(rect, (TGridRect{-1, -1, -1, -1}));
+
+  sheet.SetCellValue(3, 3, 1.25L);  // shown rounded away
+  sheet.ForceCell(3, 3).DisplayText = std::make_unique<std::string>("1");
+  sheet.SetCellError(4, 4, cvError, "#ERR");
+  TGridRect expected;
+  sheet.FindErrorCell(false, found, rect);
+  EXPECT_EQ(found, 1);
+  sheet.DataCellRect(4, 4, expected);
+  EXPECT_EQ(rect, expected);
+
+  sheet.FindErrorCell(true, found, rect);
+  EXPECT_EQ(found, 2);
+  sheet.DataCellRect(3, 3, expected);
+  EXPECT_EQ(rect, expected);
+}
+
+class SheetSearch : public SheetEdit {
+ protected:
+  SheetSearch() {
+    sheet.SetCellString(3, 3, "apple");
+    sheet.SetCellString(3, 4, "Pineapple");
+    sheet.SetCellString(4, 3, "pear");
+    sheet.SetCellString(4, 4, "APPLE");
+  }
+  // The cells reported one after another from the top-left, as "row,col".
+  std::vector<std::string> FindAll(const TSpreadSheet::TSearchInfo& info) {
+    std::vector<std::string> got;
+    TPoint p{1, 1};
+    while (sheet.SearchText(info, 0, p, nullptr) && got.size() < 10)
+      got.push_back(std::to_string(p.y) + "," + std::to_string(p.x));
+    EXPECT_EQ(p, (TPoint{0, 0}));
+    return got;
+  }
+  static TSpreadSheet::TSearchInfo Info(const char* text, int matchCase, int whole) {
+    TSpreadSheet::TSearchInfo info;
+    info.Text = text;
+    info.MatchCase = static_cast<std::uint8_t>(matchCase);
+    info.WholeCell = static_cast<std::uint8_t>(whole);
+    return info;
+  }
+};
+
+TEST_F(SheetSearch, FindStepsThroughMatchesByCaseAndWholeCell) {
+  EXPECT_EQ(FindAll(Info("apple", 0, 0)), (std::vector<std::string>{"3,3", "3,4", "4,4"}));
+  EXPECT_EQ(FindAll(Info("apple", 1, 0)), (std::vector<std::string>{"3,3", "3,4"}));
+  EXPECT_EQ(FindAll(Info("apple", 0, 1)), (std::vector<std::string>{"3,3", "4,4"}));
+  EXPECT_EQ(FindAll(Info("plum", 0, 0)), std::vector<std::string>{});
+  TSpreadSheet::TSearchInfo rows = Info("apple", 0, 0);
+  rows.RowsOnly = 1;
+  EXPECT_EQ(FindAll(rows), std::vector<std::string>{});
+  TPoint zero{0, 3};
+  EXPECT_FALSE(sheet.SearchText(Info("apple", 0, 0), 0, zero, nullptr));
+}
+
+TEST_F(SheetSearch, ListedColumnsOnly) {
+  TSpreadSheet::TSearchInfo info = Info("apple", 0, 0);
+  info.ListedColumns = 1;
+  const std::vector<int> cols{4};
+  TPoint p{1, 1};
+  ASSERT_TRUE(sheet.SearchText(info, 0, p, &cols));
+  EXPECT_EQ(p, (TPoint{4, 3}));
+}
+
+TEST_F(SheetSearch, ReplaceAllAndReplaceOne) {
+  TSpreadSheet::TSearchInfo info = Info("apple", 0, 0);
+  info.Replacement = "fig";
+  TPoint p{3, 3};
+  EXPECT_TRUE(sheet.SearchText(info, 1, p, nullptr));  // A1 replaced, B1 reported
+  EXPECT_EQ(p, (TPoint{4, 3}));
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "fig");
+  EXPECT_EQ(sheet.GetCellInputText(3, 4), "Pineapple");
+
+  p = {1, 1};
+  EXPECT_TRUE(sheet.SearchText(info, 2, p, nullptr));
+  EXPECT_EQ(p, (TPoint{0, 0}));
+  EXPECT_EQ(sheet.GetCellInputText(3, 4), "Pinefig");
+  EXPECT_EQ(sheet.GetCellInputText(4, 4), "fig");
+  EXPECT_EQ(sheet.GetCellInputText(4, 3), "pear");
+}
+
+TEST_F(SheetSearch, AReplacementThatDoesNotCompileIsKeptAsAnErrorCell) {
+  ASSERT_TRUE(sheet.InputCellText(5, 3, "=1+2", true));
+  TSpreadSheet::TSearchInfo info = Info("2", 0, 0);
+  TPoint p{3, 5};
+  EXPECT_TRUE(sheet.SearchText(info, 2, p, nullptr));
+  EXPECT_EQ(sheet.GetCellKind(5, 3), cvRef);
+  EXPECT_NE(sheet.GetCellInputText(5, 3).find("=1+"), std::string::npos);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+}  // namespace
