@@ -236,7 +236,8 @@ class TSpreadSheet : public TExtGrid,
   virtual void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text);
   // DisplayInCell, or bit 4 of the cell's information.
   virtual bool ShowInCell(int row, int col, int bitInfo);
-  // OnCanEditCell when assigned, else a data cell is editable.
+  // A data cell: OnCanEditCell false ends it; not a cell the lower level feeds (row type 3, 4),
+  // a total cell or a locked style.
   virtual bool CanEditCell(int row, int col);
   virtual bool CanFormatCell(int row, int col);  // true
   // 0 refuse (editTest and the cell may not be edited), 2 accept.

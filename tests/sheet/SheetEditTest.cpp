@@ -340,3 +340,37 @@ TEST_F(SheetSearch, AReplacementThatDoesNotCompileIsKeptAsAnErrorCell) {
 }
 
 }  // namespace
+
+namespace {
+
+class FedSheet : public TSpreadSheet {
+ public:
+  int LowerSource = -1;
+  bool Total = false;
+  int GetLowerSourceColumn(int) override { return LowerSource; }
+  bool IsTotalCell(int, int) override { return Total; }
+};
+
+TEST(SheetCanEdit, FedTotalAndRefusedCellsAreNotEditable) {
+  struct Case {
+    int rowType, lowerSource;
+    bool total, eventAnswer, editable;
+  };
+  for (const Case& c : {Case{0, -1, false, true, true}, Case{3, 3, false, true, false}, Case{4, 5, false, true, false},
+                        Case{3, 1, false, true, true}, Case{2, 3, false, true, true}, Case{0, -1, true, true, false},
+                        Case{0, -1, false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rowType << " " << c.lowerSource << " " << c.total << " " << c.eventAnswer);
+    FedSheet s;
+    s.SetColCount(10);
+    s.SetRowCount(20);
+    s.SetRowType(3, c.rowType);
+    s.LowerSource = c.lowerSource;
+    s.Total = c.total;
+    s.OnCanEditCell = [&](TSpreadSheet*, int, int) { return c.eventAnswer; };
+    EXPECT_EQ(s.CanEditCell(3, 3), c.editable);
+    EXPECT_FALSE(s.CanEditCell(2, 3));
+    EXPECT_FALSE(s.CanEditGridCell(2, 3));
+  }
+}
+
+}  // namespace
