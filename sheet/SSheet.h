@@ -434,6 +434,14 @@ class TSpreadSheet : public TExtGrid,
   bool SetEditText(int ARealCol, int AMajorRow, bool AInteractive, const std::string& Value) override;
   // Writes EditBuffer and the selection's reference (top-left[:bottom-right]) into the editor.
   void WritePointedReference(int row, int col);
+  // SheetReference 3: this sheet's selection written into the tab sheet's open editor as a "!"
+  // reference (called on every selection change).
+  void WritePartnerReference();
+  // SheetReference 2 with a tab sheet: pointing here puts the tab sheet into pointing mode 2 and
+  // the document-wide state to 1; leaving undoes both.
+  void PointingModeChanged() override;
+  // The selection's reference: top-left, and ":" bottom-right for more than one cell.
+  std::string SelectionReference(int mark);
   // Up/Down/PgUp/PgDn/Home/End and Left/Right while editing: accepting, or pointing into a
   // formula that ends in an operator.
   bool CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) override;

@@ -80,5 +80,6 @@ void TSpreadSheet::SelectChange(int ALayCol, int AMinorRow) {
     fReferenceDue = false;
     WritePointedReference(EditCell().Y, EditCell().X);
   }
+  WritePartnerReference();
   if (OnSelectChange) OnSelectChange(this, ALayCol, AMinorRow);
 }

@@ -97,9 +97,7 @@ bool TSpreadSheet::SetEditText(int ARealCol, int AMajorRow, bool AInteractive, c
   return false;
 }
 
-void TSpreadSheet::WritePointedReference(int row, int col) {
-  TInplaceEdit* editor = InplaceEditor();
-  if (!editor) return;
+std::string TSpreadSheet::SelectionReference(int mark) {
   const TGridRect sel = GetSelection();
   int left = -1, top = -1, right = -1, bottom = -1;
   GridToData(sel.Left, sel.Top, left, top);
@@ -107,11 +105,40 @@ void TSpreadSheet::WritePointedReference(int row, int col) {
   TGridRect cover;
   CoveringCellRect(sel.Left, sel.Top, cover);
   const bool oneCell = (left == right && top == bottom) || cover == sel;  // a merged block is one cell
-  std::string text = fEditBuffer + CellReferenceText(top, left, 0, 0);
-  if (!oneCell) text += ":" + CellReferenceText(bottom, right, 0, 0);
-  editor->SetSjisText(text);
+  std::string text = CellReferenceText(top, left, 0, mark);
+  if (!oneCell) text += ":" + CellReferenceText(bottom, right, 0, mark);
+  return text;
+}
+
+void TSpreadSheet::WritePointedReference(int row, int col) {
+  TInplaceEdit* editor = InplaceEditor();
+  if (!editor) return;
+  editor->SetSjisText(fEditBuffer + SelectionReference(0));
   editor->CaretToEnd();
   if (OnInputChange) OnInputChange(this, row, col, 9, editor->SjisText());
+}
+
+void TSpreadSheet::WritePartnerReference() {
+  TSpreadSheet* tab = fTabSheet;
+  if (SheetReference() != 3 || !tab || tab == this || !tab->TExtGrid::EditorMode()) return;
+  TInplaceEdit* editor = tab->InplaceEditor();
+  const TGridCoord edit = tab->EditCell();
+  if (!editor || edit.X < 0) return;
+  editor->SetSjisText(tab->fEditBuffer + SelectionReference(1));
+  editor->CaretToEnd();
+  if (tab->OnInputChange) tab->OnInputChange(tab, edit.Y, edit.X, 9, editor->SjisText());
+}
+
+void TSpreadSheet::PointingModeChanged() {
+  TExtGrid::PointingModeChanged();
+  if (SheetReference() != 2 || !fTabSheet || fTabSheet == this) return;
+  if (PointingMode() == 1) {
+    if (GetSharedState() == 0) SetSharedState(1);
+    fTabSheet->SetPointingMode(2);
+  } else {
+    if (GetSharedState() == 1) SetSharedState(0);
+    fTabSheet->SetPointingMode(0);
+  }
 }
 
 bool TSpreadSheet::CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) {

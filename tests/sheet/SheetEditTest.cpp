@@ -374,3 +374,59 @@ TEST(SheetCanEdit, FedTotalAndRefusedCellsAreNotEditable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetEdit, ThePartnerSheetsSelectionIsWrittenIntoTheTabSheetsEditorWithMarks) {
+  TSpreadSheet partner;
+  partner.SetColCount(10);
+  partner.SetRowCount(20);
+  partner.SetSheetReference(3);
+  partner.SetTabSheet(&sheet);
+  Go(3, 3);
+  Type("=1+");
+  sheet.SetEditBuffer("=1+");
+  std::string changed;
+  sheet.OnInputChange = [&](TSpreadSheet*, int, int, std::uint16_t key, const std::string& v) {
+    if (key == 9) changed = v;
+  };
+  partner.SetCurrentCell(4, 4, false, true);
+  EXPECT_EQ(EditorText(), "=1+!B2");
+  EXPECT_EQ(changed, "=1+!B2");
+  partner.SetSheetReference(1);
+  partner.SetCurrentCell(5, 5, false, true);
+  EXPECT_EQ(EditorText(), "=1+!B2");
+}
+
+TEST_F(SheetEdit, EscRestoresTheCellsOwnText) {
+  Go(3, 3);
+  Type("4");
+  Key(Qt::Key_Return);
+  Go(3, 3);
+  Type("=A9+");
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(sheet.EditorMode());
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "4");
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetEdit, PointingWithSheetReferenceTwoPutsTheTabSheetIntoPointingModeTwo) {
+  TSpreadSheet tab;
+  sheet.SetSheetReference(2);
+  sheet.SetTabSheet(&tab);
+  Go(4, 3);
+  Type("=A1+");
+  Key(Qt::Key_Down);
+  ASSERT_EQ(sheet.PointingMode(), 1);
+  EXPECT_EQ(tab.PointingMode(), 2);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.PointingMode(), 0);
+  EXPECT_EQ(tab.PointingMode(), 0);
+  EXPECT_EQ(sheet.GetCellInputText(3, 4), "=A1+B2");
+}
+
+}  // namespace
