@@ -32,6 +32,13 @@ bool EndsInOperator(const std::string& text) {
   return text.size() > 1 && text[0] == '=' && std::strchr("(,&*+-/^<=>", text.back()) != nullptr;
 }
 
+// The warning of a refused input, with the grid's message flag set while it shows.
+void ShowInputWarning(TSpreadSheet& sheet) {
+  sheet.SetInputErrorShowing(true);
+  ShowMessageDialog(sheet.InputError() == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning, vela::mbOK);
+  sheet.SetInputErrorShowing(false);
+}
+
 }  // namespace
 
 bool TSpreadSheet::CanEditGridCell(int ALayCol, int AMinorRow) {
@@ -69,10 +76,8 @@ bool TSpreadSheet::SetEditText(int ARealCol, int AMajorRow, bool AInteractive, c
   }
   if (AInteractive && !InputErrorShowing()) {
     fEditBuffer = Value;
-    SetInputErrorShowing(true);
     SetSkipNextEnterMove(true);  // the closing Enter must not move off the refused cell
-    ShowMessageDialog(fInputError == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning, vela::mbOK);
-    SetInputErrorShowing(false);
+    ShowInputWarning(*this);
     // The editor is closing around this call; it comes back on the same cell once the closing
     // is done, showing EditBuffer through GetEditText.
     QPointer<TSpreadSheet> self(this);
@@ -180,9 +185,7 @@ bool TSpreadSheet::CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) {
         fReferenceDue = true;
         return true;
       }
-      SetInputErrorShowing(true);
-      ShowMessageDialog(fInputError == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning, vela::mbOK);
-      SetInputErrorShowing(false);
+      ShowInputWarning(*this);
       setFocus();
       if (OpenEditor() && InplaceEditor()) InplaceEditor()->setFocus();
       return false;
@@ -227,10 +230,7 @@ void TSpreadSheet::mousePressEvent(QMouseEvent* event) {
           SetPointingMode(1);
           fRefocusEditor = true;  // typing goes on in the editor after the pointing press
         } else {
-          SetInputErrorShowing(true);
-          ShowMessageDialog(fInputError == ieCircular ? CircularMessage() : InputMessage(), vela::mtWarning,
-                            vela::mbOK);
-          SetInputErrorShowing(false);
+          ShowInputWarning(*this);
           setFocus();
           if (OpenEditor() && InplaceEditor() && !InplaceEditor()->hasFocus()) InplaceEditor()->setFocus();
           event->accept();
