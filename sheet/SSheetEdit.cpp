@@ -152,7 +152,10 @@ bool TSpreadSheet::CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) {
   if (!TExtGrid::CanGridAcceptKey(AKey, AShift)) return false;
   TInplaceEdit* editor = InplaceEditor();
   const TGridCoord edit = EditCell();
-  if (!TExtGrid::EditorMode() || !editor || edit.X < 0) return true;
+  if (!TExtGrid::EditorMode() || !editor || edit.X < 0) {
+    if (AKey == Qt::Key_Escape && !TExtGrid::EditorMode() && fClipboardCtrl) fClipboardCtrl->EndCutMode(this, true);
+    return true;
+  }
   const int row = edit.Y, col = edit.X;
   switch (AKey) {
     case Qt::Key_Escape: {

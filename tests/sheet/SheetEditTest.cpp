@@ -1,5 +1,6 @@
 // Typing into a shown sheet through its in-place editor: storing, refused input and its
 // warnings, the one-cell undo step and formula pointing with the arrow keys.
+#include "foundation/ClipboardCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
@@ -427,6 +428,37 @@ TEST_F(SheetEdit, PointingWithSheetReferenceTwoPutsTheTabSheetIntoPointingModeTw
   EXPECT_EQ(sheet.PointingMode(), 0);
   EXPECT_EQ(tab.PointingMode(), 0);
   EXPECT_EQ(sheet.GetCellInputText(3, 4), "=A1+B2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetEdit, EscWithoutAnEditorEndsThisSheetsCutMark) {
+  TClipboardCtrl clip;
+  sheet.SetClipboardCtrl(&clip);
+  clip.SetSource(cmCut, TRect{3, 3, 4, 4}, &sheet, nullptr);
+  ASSERT_EQ(clip.Mode(), cmCut);
+  Go(3, 3);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(clip.Mode(), cmNone);
+  sheet.SetClipboardCtrl(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetEdit, DownWhileEditingStoresAndMoves) {
+  Go(3, 3);
+  Type("3");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "3");
+  EXPECT_EQ(sheet.CurrentCell().Top, 4);
+  Type("=A1*3");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(sheet.GetCellDisplayText(4, 3), "9");
+  EXPECT_EQ(sheet.CurrentCell().Top, 3);
 }
 
 }  // namespace
