@@ -236,7 +236,8 @@ class TSpreadSheet : public TExtGrid,
   virtual void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text);
   // DisplayInCell, or bit 4 of the cell's information.
   virtual bool ShowInCell(int row, int col, int bitInfo);
-  // OnCanEditCell when assigned, else a data cell is editable.
+  // A data cell: OnCanEditCell false ends it; not a cell the lower level feeds (row type 3, 4),
+  // a total cell or a locked style.
   virtual bool CanEditCell(int row, int col);
   virtual bool CanFormatCell(int row, int col);  // true
   // 0 refuse (editTest and the cell may not be edited), 2 accept.
@@ -450,6 +451,56 @@ class TSpreadSheet : public TExtGrid,
   // The text ExportText writes.
   std::string ExportTextContent(const TTextExportSettings& settings) const;
 
+  // Editing, pointing and search (SSheetEdit.cpp)
+  // A data cell of the grid cell that CanEditCell allows; fixed cells never.
+  bool CanEditGridCell(int ALayCol, int AMinorRow);
+  // The grid's answer and the current cell editable.
+  bool CanEditShow() override;
+  // EditBuffer while pointing or after a refused input, else the cell's input text. Taking a
+  // cell into the editor opens its one-cell undo step.
+  std::string GetEditText(int ARealCol, int AMajorRow) override;
+  // While typing: OnInputChange only. On closing: InputCellText; a refused interactive input
+  // shows its warning and brings the editor back on the same cell with the rejected text.
+  bool SetEditText(int ARealCol, int AMajorRow, bool AInteractive, const std::string& Value) override;
+  // Writes EditBuffer and the selection's reference (top-left[:bottom-right]) into the editor.
+  void WritePointedReference(int row, int col);
+  // SheetReference 3: this sheet's selection written into the tab sheet's open editor as a "!"
+  // reference (called on every selection change).
+  void WritePartnerReference();
+  // SheetReference 2 with a tab sheet: pointing here puts the tab sheet into pointing mode 2 and
+  // the document-wide state to 1; leaving undoes both.
+  void PointingModeChanged() override;
+  // The selection's reference: top-left, and ":" bottom-right for more than one cell.
+  std::string SelectionReference(int mark);
+  // Up/Down/PgUp/PgDn/Home/End and Left/Right while editing: accepting, or pointing into a
+  // formula that ends in an operator.
+  bool CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) override;
+  // A press while editing accepts the text first (or starts pointing on an unfinished formula);
+  // a press or drag while pointing writes the pointed reference.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  // The first cell with an error kind (found 1) or, with checkDisplay, a number whose shown
+  // text does not show its value (found 2; 3 in the column-total row) that lies in view; rect
+  // its DataCellRect. found 0 and rect (-1, -1, -1, -1) when nothing visible was found.
+  void FindErrorCell(bool checkDisplay, int& found, TGridRect& rect);
+  // What SearchText compares and replaces.
+  struct TSearchInfo {
+    std::uint8_t RowsOnly = 0;      // not 0: no cell is compared, the search steps by rows
+    std::uint8_t EditableOnly = 0;  // only cells CanEditCell allows, by their input text
+    std::uint8_t Reserved2 = 0;
+    std::uint8_t ListedColumns = 0;  // 1: only the columns of the caller's list
+    std::uint8_t ValueTexts = 0;     // compare the shown texts instead of the input texts
+    std::uint8_t MatchCase = 0;
+    std::uint8_t WholeCell = 0;  // the text must equal the search text; 0: contains it
+    std::uint8_t Reserved7 = 0;
+    std::string Text;         // Shift-JIS
+    std::string Replacement;  // Shift-JIS
+  };
+  // Mode 0 finds the next match after position (x column, y row), 1 replaces the match at
+  // position and finds the next, 2 replaces all. A found match sets position and gives true;
+  // at the end position becomes (0, 0) and the result is whether anything was reported.
+  bool SearchText(const TSearchInfo& info, int mode, TPoint& position, const std::vector<int>* columns);
+
  private:
   void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }
@@ -478,6 +529,7 @@ class TSpreadSheet : public TExtGrid,
   bool fImeOpened = false;
   bool fOnScreen = true;
   std::string fEditBuffer;
+  bool fReferenceDue = false;  // a pointing move writes its reference when the selection lands
   std::optional<TPoint> fUndoCell;  // the cell BeginCellUndo opens a step on
   std::array<int, 4> fPrintMargins{500, 500, 500, 500};
   TGridRect fPrintArea;

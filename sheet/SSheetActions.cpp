@@ -37,7 +37,12 @@ bool TSpreadSheet::ShowInCell(int, int, int bitInfo) { return fDisplayInCell || 
 
 bool TSpreadSheet::CanEditCell(int row, int col) {
   if (row < FixedRows() || col < FixedCols()) return false;
-  return OnCanEditCell ? OnCanEditCell(this, row, col) : true;
+  if (OnCanEditCell && !OnCanEditCell(this, row, col)) return false;
+  // Cells the lower level feeds, totals and locked styles are computed or protected.
+  const int type = GetRowType(row);
+  if ((type == 3 || type == 4) && GetLowerSourceColumn(col) >= FixedCols()) return false;
+  if (IsTotalCell(row, col)) return false;
+  return GetCell(row, col)->IsEditable();
 }
 
 bool TSpreadSheet::CanFormatCell(int, int) { return true; }

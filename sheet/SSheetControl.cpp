@@ -76,5 +76,10 @@ bool TSpreadSheet::CanSizeExtents(bool ARows) {
 
 void TSpreadSheet::SelectChange(int ALayCol, int AMinorRow) {
   TExtGrid::SelectChange(ALayCol, AMinorRow);
+  if (fReferenceDue && PointingMode() == 1 && TExtGrid::EditorMode()) {
+    fReferenceDue = false;
+    WritePointedReference(EditCell().Y, EditCell().X);
+  }
+  WritePartnerReference();
   if (OnSelectChange) OnSelectChange(this, ALayCol, AMinorRow);
 }
