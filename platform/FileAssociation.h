@@ -46,7 +46,7 @@ using TUrlOpener = std::function<bool(const QUrl&)>;
 TUrlOpener SetUrlOpener(TUrlOpener opener);
 bool OpenUrl(const QUrl& url);
 
-// A desktop entry's Exec argument quoted as its specification asks.
+// A desktop entry's Exec argument quoted as the desktop-entry format asks.
 std::string QuoteExecArgument(const std::string& utf8);
 
 }  // namespace vela
