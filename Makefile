@@ -47,7 +47,7 @@ fuzz-build: bootstrap $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzz_all
 
 fuzz-smoke: fuzz-build
-	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
+	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) smoke
 
 fuzz: fuzz-build
 	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz 300
