@@ -2,8 +2,7 @@
 // bytes, reading never crashes, keeps every cell inside the sheet, and what the sheet writes
 // reads back undamaged.
 #include "sheet/SSheet.h"
-
-#include <QApplication>
+#include "tests/support/FuzzSheet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +11,7 @@
 
 namespace {
 
-TSpreadSheet& Sheet() {
-  static int argc = 1;
-  static char name[] = "fuzz_sheetfile";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-  static TSpreadSheet* sheet = [] {
-    auto* s = new TSpreadSheet;
-    s->SetColCount(12);
-    s->SetRowCount(40);
-    return s;
-  }();
-  return *sheet;
-}
+TSpreadSheet& Sheet() { return testsupport::FuzzSheet(); }
 
 void CheckInside(const TSpreadSheet& s) {
   if (s.Cells().Rows.Count() >= s.RowCount()) std::abort();

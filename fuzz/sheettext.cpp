@@ -1,8 +1,7 @@
 // Delimited text imported into a sheet: whatever the bytes, the import never crashes, keeps
 // every cell inside the sheet, and what the sheet exports imports again with no line rejected.
 #include "sheet/SSheet.h"
-
-#include <QApplication>
+#include "tests/support/FuzzSheet.h"
 
 #include <unistd.h>
 
@@ -15,23 +14,7 @@
 
 namespace {
 
-TSpreadSheet& Sheet() {
-  static int argc = 1;
-  static char name[] = "fuzz_sheettext";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-  static TSpreadSheet* sheet = [] {
-    auto* s = new TSpreadSheet;
-    s->SetColCount(12);
-    s->SetRowCount(40);
-    return s;
-  }();
-  return *sheet;
-}
+TSpreadSheet& Sheet() { return testsupport::FuzzSheet(); }
 
 // A folder of this process's own, removed at exit.
 struct TFolder {
