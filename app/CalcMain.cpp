@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QUrl>
 #include <algorithm>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,12 @@ const char* const kMainCaption = "Qs Vela Tallyo";
 namespace {
 
 fs::path SjisToPath(const std::string& s) { return fs::path(vela::SjisToUtf8(s)); }
+
+std::string ResourceText(const char* name) {
+  QFile file(QString::fromUtf8(name));
+  if (!file.open(QIODevice::ReadOnly)) throw std::logic_error(std::string("resource missing: ") + name);
+  return file.readAll().toStdString();
+}
 
 // Windows paper codes of the stored printer settings and the page sizes they stand for.
 struct PaperEntry {
@@ -66,6 +74,14 @@ TProgramPaths ProgramPathsFor(const fs::path& programFile) {
   p.RootPath = p.ProgramFolder.parent_path();
   p.IniFile = p.ProgramFolder / (p.ProgramFile.stem().string() + ".ini");
   return p;
+}
+
+vela::TDocumentType VelaDocumentType() {
+  static const vela::TDocumentType type{"application/x-vela-document", "Vela File", ".vlq", "velakt3",
+                                        {"velakt3", ResourceText(":/icons/velakt3.svg")},
+                                        {"application-x-vela-document",
+                                         ResourceText(":/icons/application-x-vela-document.svg")}};
+  return type;
 }
 
 void SetUpApplication() {
@@ -218,10 +234,11 @@ bool TMainForm::OpenWithAssociation(const std::string& extension, const std::str
 }
 
 void TMainForm::RegisterFileAssociation() {
-  vela::TFileAssociation assoc({"application/x-vela-document", "Vela File", ".vlq", "velakt3"}, setup_.DataHome);
+  vela::TFileAssociation assoc(VelaDocumentType(), setup_.DataHome);
   const std::string registered = vela::SjisUpper(assoc.RegisteredProgram().filename().string());
   const std::string own = vela::SjisUpper(paths_.ProgramFile.filename().string());
-  if (!registered.empty() && registered.find(own) != std::string::npos) return;
+  // An entry without our icons (an older one named the program file as its icon) is written again.
+  if (!registered.empty() && registered.find(own) != std::string::npos && assoc.IconsInstalled()) return;
   // A data folder that cannot be written leaves the type unregistered, without a message.
   if (assoc.Register(paths_.ProgramFile) && setup_.NotifyDesktop) assoc.NotifyChanged();
 }

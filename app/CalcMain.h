@@ -19,6 +19,7 @@ class THistoryMenu;
 
 namespace vela {
 class TNamedMutex;
+struct TDocumentType;
 }
 
 // Application title and main-window caption.
@@ -35,6 +36,9 @@ struct TProgramPaths {
   std::filesystem::path IniFile;        // BIN/<program name>.ini
 };
 TProgramPaths ProgramPathsFor(const std::filesystem::path& programFile);
+
+// The document type "Vela File" with the program's own icons, as the desktop registers it.
+vela::TDocumentType VelaDocumentType();
 
 // Names the application "Vela KT3" (message boxes show it); window captions stay as they are set.
 void SetUpApplication();

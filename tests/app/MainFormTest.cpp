@@ -129,13 +129,29 @@ TEST(MainForm, DataFolderOfTheSystemSettingsWins) {
 
 TEST(MainForm, FileAssociationIsRegisteredOnceForTheSameProgramName) {
   Root r(false);
-  vela::TFileAssociation assoc({"application/x-vela-document", "Vela File", ".vlq", "velakt3"}, r.dir / "share");
+  vela::TFileAssociation assoc(VelaDocumentType(), r.dir / "share");
   ASSERT_TRUE(assoc.Register("/elsewhere/BIN/VELAKT3"));  // same name, other folder: kept
   { TMainForm form(r.Setup()); }
   EXPECT_EQ(assoc.RegisteredProgram(), fs::path("/elsewhere/BIN/VELAKT3"));
   ASSERT_TRUE(assoc.Register("/elsewhere/BIN/other"));
   { TMainForm form(r.Setup()); }
   EXPECT_EQ(assoc.RegisteredProgram(), r.program);
+}
+
+TEST(MainForm, TheAssociationNamesTheProgramsOwnIcons) {
+  Root r(false);
+  vela::TDocumentType plain = VelaDocumentType();
+  plain.ProgramIcon = {};
+  plain.DocumentIcon = {};
+  ASSERT_TRUE(vela::TFileAssociation(plain, r.dir / "share").Register(r.program));  // an entry without icons
+  { TMainForm form(r.Setup()); }
+  vela::TFileAssociation assoc(VelaDocumentType(), r.dir / "share");
+  EXPECT_TRUE(assoc.IconsInstalled());
+  EXPECT_EQ(assoc.ProgramIconFile(), r.dir / "share" / "icons" / "hicolor" / "scalable" / "apps" / "velakt3.svg");
+  const std::string svg = ReadFile(assoc.ProgramIconFile());
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(ReadFile(assoc.DocumentIconFile()).find("<svg"), std::string::npos);
+  EXPECT_EQ(ReadFile(assoc.DesktopFile()).find(r.program.string() + "\n"), std::string::npos);  // no path as icon
 }
 
 TEST(MainForm, ProgressStepsMoveAndHide) {
