@@ -29,10 +29,13 @@ test: build
 	$(MAKE) --no-print-directory fuzz-smoke
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
 
+# The root is laid out as an installation: BIN with the program and its ini file (the program
+# keeps its recent files only when the ini exists), MASTER with the default settings and name
+# masters; what is there already stays. EXTRACT, SENDTO and LOG are the program's own.
 run: build
-	@mkdir -p $(ROOT)/BIN $(ROOT)/MASTER $(ROOT)/TEMPLATE $(ROOT)/EXTRACT $(ROOT)/SENDTO $(ROOT)/LOG
+	@mkdir -p $(ROOT)/BIN $(ROOT)/TEMPLATE
 	@cp -f $(BUILD)/app/velakt3 $(ROOT)/BIN/velakt3
-	@if [ -d resources/MASTER ]; then cp -rn resources/MASTER/. $(ROOT)/MASTER/; fi
+	@$(BUILD)/app/velakt3-root $(ROOT)/BIN/velakt3
 	@if [ -d resources/TEMPLATE ]; then cp -rn resources/TEMPLATE/. $(ROOT)/TEMPLATE/; fi
 	cd $(ROOT)/BIN && if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./velakt3 $(ARGS); \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./velakt3 $(ARGS); fi

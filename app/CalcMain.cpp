@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QUrl>
 #include <algorithm>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -30,12 +32,13 @@ const char* const kMainCaption = "Qs Vela Tallyo";
 
 namespace {
 
-std::string PathToSjis(const fs::path& p) {
-  auto s = vela::Utf8ToSjisChecked(p.string());
-  return s ? *s : std::string();
-}
-
 fs::path SjisToPath(const std::string& s) { return fs::path(vela::SjisToUtf8(s)); }
+
+std::string ResourceText(const char* name) {
+  QFile file(QString::fromUtf8(name));
+  if (!file.open(QIODevice::ReadOnly)) throw std::logic_error(std::string("resource missing: ") + name);
+  return file.readAll().toStdString();
+}
 
 // Windows paper codes of the stored printer settings and the page sizes they stand for.
 struct PaperEntry {
@@ -71,6 +74,19 @@ TProgramPaths ProgramPathsFor(const fs::path& programFile) {
   p.RootPath = p.ProgramFolder.parent_path();
   p.IniFile = p.ProgramFolder / (p.ProgramFile.stem().string() + ".ini");
   return p;
+}
+
+vela::TDocumentType VelaDocumentType() {
+  static const vela::TDocumentType type{"application/x-vela-document", "Vela File", ".vlq", "velakt3",
+                                        {"velakt3", ResourceText(":/icons/velakt3.svg")},
+                                        {"application-x-vela-document",
+                                         ResourceText(":/icons/application-x-vela-document.svg")}};
+  return type;
+}
+
+void SetUpApplication() {
+  // Only the name: a display name set by the program is appended to every window title.
+  QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
 }
 
 std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtimeFolder) {
@@ -109,14 +125,14 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
   historyMenu_->Close();
   historyMenu_->SetIsIniFile(true);
-  historyMenu_->SetKeyName(PathToSjis(paths_.IniFile));
+  historyMenu_->SetKeyName(paths_.IniFile);
   historyMenu_->SetSectionName("HISTORY");
   historyMenu_->SetTargetMenuItem(reopenSeparator_);
   historyMenu_->OnSelectHistory = [this](THistoryMenu*, const std::string& file) { OpenDocument(file); };
   historyMenu_->Open();
 
-  LastDialogFolder = ReadIniString("CURRENT", "Dialog", "");
-  if (LastDialogFolder.empty()) LastDialogFolder = PathToSjis(paths_.RootPath);
+  LastDialogFolder = SjisToPath(ReadIniString("CURRENT", "Dialog", ""));
+  if (LastDialogFolder.empty()) LastDialogFolder = paths_.RootPath;
 
   RegisterFileAssociation();
   MakeWorkFolders();
@@ -163,9 +179,25 @@ void TMainForm::MakeWorkFolders() {
   }
 }
 
-std::string TMainForm::DialogFolder() const {
-  if (systemCtrl_.UseDataFolder() != 0) return systemCtrl_.DataFolder();
+fs::path TMainForm::DialogFolder() const {
+  if (systemCtrl_.UseDataFolder() != 0) return SjisToPath(systemCtrl_.DataFolder());
   return LastDialogFolder;
+}
+
+// The ini file holds code page 932 text; a folder it cannot hold keeps the value stored before.
+void TMainForm::WriteDialogFolder() {
+  if (!vela::TIniFile(paths_.IniFile).Exists()) return;
+  if (auto text = vela::Utf8ToSjisChecked(LastDialogFolder.string())) {
+    WriteIniString("CURRENT", "Dialog", *text);
+    return;
+  }
+  if (LastDialogFolder == paths_.RootPath) {
+    WriteIniString("CURRENT", "Dialog", "");  // read back as the root
+    return;
+  }
+  ShowMessageDialog(vela::SjisFromUtf8("最後に使ったフォルダの名前に記録できない文字が含まれているため、"
+                                       "フォルダを記録できませんでした。"),
+                    vela::mtWarning, vela::mbOK);
 }
 
 std::string TMainForm::ReadIniString(const std::string& section, const std::string& key,
@@ -202,10 +234,11 @@ bool TMainForm::OpenWithAssociation(const std::string& extension, const std::str
 }
 
 void TMainForm::RegisterFileAssociation() {
-  vela::TFileAssociation assoc({"application/x-vela-document", "Vela File", ".vlq", "velakt3"}, setup_.DataHome);
+  vela::TFileAssociation assoc(VelaDocumentType(), setup_.DataHome);
   const std::string registered = vela::SjisUpper(assoc.RegisteredProgram().filename().string());
   const std::string own = vela::SjisUpper(paths_.ProgramFile.filename().string());
-  if (!registered.empty() && registered.find(own) != std::string::npos) return;
+  // An entry without our icons (an older one named the program file as its icon) is written again.
+  if (!registered.empty() && registered.find(own) != std::string::npos && assoc.IconsInstalled()) return;
   // A data folder that cannot be written leaves the type unregistered, without a message.
   if (assoc.Register(paths_.ProgramFile) && setup_.NotifyDesktop) assoc.NotifyChanged();
 }
@@ -286,8 +319,13 @@ void TMainForm::customEvent(QEvent* event) {
 void TMainForm::StartUp() {
   CapturePrinterSettings();
   if (!setup_.Arguments.isEmpty()) {
-    auto file = vela::QStringToSjisChecked(setup_.Arguments.first());
-    if (file) OpenDocument(*file);
+    const QString& argument = setup_.Arguments.first();
+    if (auto file = vela::QStringToSjisChecked(argument))
+      OpenDocument(*file);
+    else
+      ShowMessageDialog(vela::SjisFromUtf8("ファイル名に扱えない文字が含まれているため、開けません。\r\n\r\n" +
+                                           argument.toStdString()),
+                        vela::mtWarning, vela::mbOK);
   }
 }
 
@@ -315,7 +353,7 @@ bool TMainForm::FormCloseQuery() {
     if (CloseCancelled && !EndingSession) return false;
   }
   historyMenu_->Close();
-  WriteIniString("CURRENT", "Dialog", LastDialogFolder);
+  WriteDialogFolder();
   return true;
 }
 

@@ -19,6 +19,7 @@ class THistoryMenu;
 
 namespace vela {
 class TNamedMutex;
+struct TDocumentType;
 }
 
 // Application title and main-window caption.
@@ -35,6 +36,12 @@ struct TProgramPaths {
   std::filesystem::path IniFile;        // BIN/<program name>.ini
 };
 TProgramPaths ProgramPathsFor(const std::filesystem::path& programFile);
+
+// The document type "Vela File" with the program's own icons, as the desktop registers it.
+vela::TDocumentType VelaDocumentType();
+
+// Names the application "Vela KT3" (message boxes show it); window captions stay as they are set.
+void SetUpApplication();
 
 // The single-instance checks at start: nullptr (after the message) when the data converter or
 // another copy runs, else the held instance mutex, to be kept until the program ends.
@@ -67,10 +74,10 @@ class TMainForm : public QMainWindow {
   QMenu* FileMenu() const { return fileMenu_; }
   QMenu* WindowMenu() const { return windowMenu_; }
 
-  // The folder file dialogs open in (Shift-JIS): the system settings' data folder when its
-  // use is switched on, else the last dialog folder.
-  std::string DialogFolder() const;
-  void SetDialogFolder(const std::string& folder) { LastDialogFolder = folder; }
+  // The folder file dialogs open in: the system settings' data folder when its use is
+  // switched on, else the last dialog folder.
+  std::filesystem::path DialogFolder() const;
+  void SetDialogFolder(const std::filesystem::path& folder) { LastDialogFolder = folder; }
 
   // Only when section and key are given and the ini file exists; the program never makes it.
   std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -104,7 +111,7 @@ class TMainForm : public QMainWindow {
   void QueryEndSession();
 
   // --- state ---
-  std::string LastDialogFolder;  // Shift-JIS
+  std::filesystem::path LastDialogFolder;
   std::int32_t PaperCode = 0;
   std::int32_t PaperOrientation = 0;
   std::int32_t ColorTarget = 0;
@@ -128,6 +135,7 @@ class TMainForm : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void MakeWorkFolders();
+  void WriteDialogFolder();
 
   TMainFormSetup setup_;
   TProgramPaths paths_;

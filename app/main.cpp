@@ -7,8 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  SetUpApplication();
   // Held until the process ends.
   std::unique_ptr<vela::TNamedMutex> instance = AcquireSingleInstance();
   if (!instance) return 0;

@@ -268,6 +268,7 @@ int AskOverwriteFile(const TExtrMessages& texts, const TFileFacts& existing, con
   r.text = texts.ReplaceFile + "\n" + ShortenFileName(existing.Name) + "\n" + FactsLine(existing) +
            "\n\n" + texts.WithFile + "\n" + ShortenFileName(entry.Name) + "\n" + FactsLine(entry);
   r.buttons = vela::mbYes | vela::mbYesToAll | vela::mbNo | vela::mbCancel;
+  r.closeResult = vela::mrNo;  // Esc ends the extraction; closing the window skips this file
   int result = vela::RunMessage(r);
   if (result == vela::mrYes || result == vela::mrYesToAll || result == vela::mrCancel) return result;
   return vela::mrNo;
@@ -280,6 +281,7 @@ int AskContinueAfterError(const TMessages& texts, std::string_view error, const 
   r.text = texts.Error + " :\n" + std::string(error) + "\n\n" + texts.AFile + " :\n" +
            ShortenFileName(entry.Name) + "\n" + FactsLine(entry) + "\n\n" + texts.CanContinue;
   r.buttons = vela::mbYes | vela::mbYesToAll | vela::mbNo;
+  r.closeResult = vela::mrNo;
   int result = vela::RunMessage(r);
   if (result == vela::mrYes || result == vela::mrYesToAll) return result;
   return vela::mrNo;

@@ -14,10 +14,6 @@ const std::string& NoTargetMessage() {
   static const std::string m = vela::SjisFromUtf8("ターゲットが指定されていません");
   return m;
 }
-
-std::filesystem::path IniPath(const std::string& sjis) {
-  return std::filesystem::path(vela::SjisToUtf8(sjis));
-}
 }  // namespace
 
 int THistoryList::IndexOf(const std::string& name) const {
@@ -138,7 +134,7 @@ void THistoryMenu::Save() {
 void THistoryMenu::LoadFromIniFile() {
   list_.Clear();
   if (keyName_.empty() || sectionName_.empty()) return;
-  vela::TIniFile ini(IniPath(keyName_));
+  vela::TIniFile ini(keyName_);
   if (!ini.Exists()) return;
   // A "Count" that is no integer reads no entries.
   const int count = ini.ReadInteger(sectionName_, "Count", 0);
@@ -151,7 +147,7 @@ void THistoryMenu::LoadFromIniFile() {
 
 void THistoryMenu::SaveToIniFile() {
   if (keyName_.empty() || sectionName_.empty()) return;
-  vela::TIniFile ini(IniPath(keyName_));
+  vela::TIniFile ini(keyName_);
   if (!ini.Exists()) return;
   ini.WriteInteger(sectionName_, "Count", list_.Count());
   for (int i = 0; i < list_.Count(); ++i) ini.WriteString(sectionName_, "H" + std::to_string(i), list_[i]);

@@ -2,6 +2,7 @@
 // The recent-files list and the numbered menu entries that show it, stored in an ini file.
 #include <QObject>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -56,8 +57,8 @@ class THistoryMenu : public QObject {
   // separator inside a menu, or another item of a menu (its own submenu takes the entries).
   QAction* TargetMenuItem() const { return target_; }
   void SetTargetMenuItem(QAction* item);
-  const std::string& KeyName() const { return keyName_; }  // the ini file path (Shift-JIS)
-  void SetKeyName(std::string v) { keyName_ = std::move(v); }
+  const std::filesystem::path& KeyName() const { return keyName_; }  // the ini file
+  void SetKeyName(std::filesystem::path v) { keyName_ = std::move(v); }
   const std::string& SectionName() const { return sectionName_; }
   void SetSectionName(std::string v) { sectionName_ = std::move(v); }
 
@@ -92,7 +93,7 @@ class THistoryMenu : public QObject {
   bool isIniFile_ = false;
   int historyNum_ = 8;
   QPointer<QAction> target_;
-  std::string keyName_;
+  std::filesystem::path keyName_;
   std::string sectionName_ = "History";
   Placement placement_ = Placement::Own;
   int prefixWidth_ = 0;

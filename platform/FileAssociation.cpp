@@ -81,16 +81,39 @@ fs::path TFileAssociation::MimeFile() const {
   return dataHome_ / "mime" / "packages" / (type_.DesktopName + ".xml");
 }
 
-fs::path TFileAssociation::RegisteredProgram() const {
+fs::path TFileAssociation::ProgramIconFile() const {
+  return dataHome_ / "icons" / "hicolor" / "scalable" / "apps" / (type_.ProgramIcon.Name + ".svg");
+}
+
+fs::path TFileAssociation::DocumentIconFile() const {
+  return dataHome_ / "icons" / "hicolor" / "scalable" / "mimetypes" / (type_.DocumentIcon.Name + ".svg");
+}
+
+std::string TFileAssociation::DesktopEntryValue(std::string_view key) const {
   auto text = ReadWholeFile(DesktopFile());
   if (!text) return {};
+  const std::string prefix = std::string(key) + "=";
   std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("Exec=", 0) == 0) return fs::path(FirstExecArgument(line.substr(5)));
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }
   return {};
+}
+
+fs::path TFileAssociation::RegisteredProgram() const {
+  const std::string exec = DesktopEntryValue("Exec");
+  return exec.empty() ? fs::path() : fs::path(FirstExecArgument(exec));
+}
+
+bool TFileAssociation::IconsInstalled() const {
+  std::error_code ec;
+  auto installed = [&](const TThemeIcon& icon, const fs::path& file) {
+    return icon.Name.empty() || fs::is_regular_file(file, ec);
+  };
+  return DesktopEntryValue("Icon") == type_.ProgramIcon.Name && installed(type_.ProgramIcon, ProgramIconFile()) &&
+         installed(type_.DocumentIcon, DocumentIconFile());
 }
 
 bool TFileAssociation::Register(const fs::path& program, std::string* errorText) {
@@ -101,13 +124,23 @@ bool TFileAssociation::Register(const fs::path& program, std::string* errorText)
   std::error_code ec;
   fs::create_directories(DesktopFile().parent_path(), ec);
   fs::create_directories(MimeFile().parent_path(), ec);
+  for (const auto& [icon, file] : {std::pair{&type_.ProgramIcon, ProgramIconFile()},
+                                   std::pair{&type_.DocumentIcon, DocumentIconFile()}}) {
+    if (icon->Name.empty()) continue;
+    fs::create_directories(file.parent_path(), ec);
+    if (!AtomicReplace(file, icon->Svg, errorText)) return false;
+  }
+  auto iconLine = [](const std::string& prefix, const TThemeIcon& icon, const std::string& suffix) {
+    return icon.Name.empty() ? std::string() : prefix + icon.Name + suffix;
+  };
   std::string glob = "*" + type_.Extension;
   std::string mime =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
       "  <mime-type type=\"" + XmlEscape(type_.MimeType) + "\">\n"
       "    <comment>" + XmlEscape(type_.Comment) + "</comment>\n"
-      "    <glob pattern=\"" + XmlEscape(glob) + "\" case-sensitive=\"false\"/>\n"
+      "    <glob pattern=\"" + XmlEscape(glob) + "\" case-sensitive=\"false\"/>\n" +
+      iconLine("    <icon name=\"", type_.DocumentIcon, "\"/>\n") +
       "  </mime-type>\n"
       "</mime-info>\n";
   std::string exec = QuoteExecArgument(fs::absolute(program, ec).string());
@@ -115,8 +148,8 @@ bool TFileAssociation::Register(const fs::path& program, std::string* errorText)
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name=" + type_.Comment + "\n"
-      "Exec=" + exec + " %f\n"
-      "Icon=" + fs::absolute(program, ec).string() + "\n"
+      "Exec=" + exec + " %f\n" +
+      iconLine("Icon=", type_.ProgramIcon, "\n") +
       "MimeType=" + type_.MimeType + ";\n"
       "NoDisplay=true\n";
   return AtomicReplace(MimeFile(), mime, errorText) && AtomicReplace(DesktopFile(), desktop, errorText);

@@ -3,6 +3,7 @@
 #include "platform/Sjis.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -30,13 +31,34 @@ constexpr ButtonMap kButtons[] = {
     {mbNoToAll, mrNoToAll, QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
 };
 
+// Tells a close of the window from a press of the Esc key, which presses a button.
+class TMessageBox : public QMessageBox {
+ public:
+  explicit TMessageBox(int closeResult) : closeResult_(closeResult) {}
+  bool Closed() const { return closed_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (closeResult_ == mrNone) {
+      QMessageBox::closeEvent(event);
+      return;
+    }
+    closed_ = true;
+    QDialog::closeEvent(event);  // leaves no button clicked
+  }
+
+ private:
+  int closeResult_;
+  bool closed_ = false;
+};
+
 int ShowWindow(const MessageRequest& r) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     // No user interface to ask: say it on stderr and take the first button.
     std::fprintf(stderr, "%s\n", SjisToUtf8(r.text).c_str());
     return FirstButtonResult(r.buttons);
   }
-  QMessageBox box;
+  TMessageBox box(r.closeResult);
   switch (r.type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;
@@ -57,12 +79,13 @@ int ShowWindow(const MessageRequest& r) {
         if (QAbstractButton* button = box.button(b.qt)) button->setText(SjisToQString(caption));
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
+  if (box.Closed()) return r.closeResult;
   QAbstractButton* clicked = box.clickedButton();
   QMessageBox::StandardButton sb = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
   for (const auto& b : kButtons)
     if ((r.buttons & b.bit) && b.qt == sb) return b.result;
-  // Closed by Esc or the window frame.
-  return (r.buttons & mbCancel) ? mrCancel : (r.buttons & mbNo) ? mrNo : FirstButtonResult(r.buttons);
+  // Closed by the window frame while Esc has no button to press.
+  return CloseResult(r);
 }
 
 }  // namespace
@@ -71,6 +94,13 @@ int FirstButtonResult(unsigned buttons) {
   for (const auto& b : kButtons)
     if (buttons & b.bit) return b.result;
   return mrOk;
+}
+
+int CloseResult(const MessageRequest& request) {
+  if (request.closeResult != mrNone) return request.closeResult;
+  for (auto [bit, result] : {std::pair{mbCancel, mrCancel}, std::pair{mbNo, mrNo}, std::pair{mbAbort, mrAbort}})
+    if (request.buttons & bit) return result;
+  return FirstButtonResult(request.buttons);
 }
 
 MessageHandler SetMessageHandler(MessageHandler handler) {
@@ -90,7 +120,7 @@ ScriptedMessages::ScriptedMessages() {
     if (answers_.empty()) return FirstButtonResult(r.buttons);
     int a = answers_.front();
     answers_.pop_front();
-    return a;
+    return a == Closed ? CloseResult(r) : a;
   });
 }
 

@@ -47,6 +47,9 @@ struct MessageRequest {
   int helpContext = 0;
   // Captions of single buttons in place of the standard ones (button bit, Shift-JIS caption).
   std::vector<std::pair<unsigned, std::string>> captions;
+  // What closing the window answers, when it differs from the Esc key's button; mrNone
+  // leaves the close to the Esc key's button (see CloseResult).
+  int closeResult = mrNone;
 };
 
 using MessageHandler = std::function<int(const MessageRequest&)>;
@@ -57,6 +60,9 @@ int RunMessage(const MessageRequest& request);
 
 // The result of the first button of a set, in the order Yes, No, OK, Cancel, Abort, ...
 int FirstButtonResult(unsigned buttons);
+// What closing the request's window answers: its closeResult, else Cancel, No or Abort when
+// the set has one (in that order), else the first button.
+int CloseResult(const MessageRequest& request);
 
 // Records every message and answers from a script; installed for its lifetime.
 class ScriptedMessages {
@@ -66,6 +72,8 @@ class ScriptedMessages {
   ScriptedMessages(const ScriptedMessages&) = delete;
   ScriptedMessages& operator=(const ScriptedMessages&) = delete;
 
+  // Answering Closed closes the window instead of pressing a button.
+  static constexpr int Closed = -1;
   // Answers given in order; when the script is empty, the first button of the set.
   void Answer(int result) { answers_.push_back(result); }
   const std::vector<MessageRequest>& Shown() const { return shown_; }

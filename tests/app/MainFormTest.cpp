@@ -23,12 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program root App with BIN/velakt3 and an ini file when asked.
+// A program root App (in the folder `parent` when given) with BIN/velakt3 and an ini file
+// when asked.
 struct Root {
   TempDir dir;
-  fs::path app = dir / "App";
-  fs::path program = app / "BIN" / "velakt3";
-  explicit Root(bool withIni) {
+  fs::path app;
+  fs::path program;
+  explicit Root(bool withIni, const char* parent = nullptr)
+      : app((parent ? dir / parent : dir.Path()) / "App"), program(app / "BIN" / "velakt3") {
     fs::create_directories(app / "BIN");
     fs::create_directories(app / "MASTER");
     WriteFile(program, "");
@@ -96,7 +98,7 @@ TEST(MainForm, MissingIniFallsBackAndIsNeverMade) {
   Root r(false);
   {
     TMainForm form(r.Setup());
-    EXPECT_EQ(form.LastDialogFolder, r.app.string());
+    EXPECT_EQ(form.LastDialogFolder, r.app);
     EXPECT_EQ(form.ReadIniString("CURRENT", "Dialog", "def"), "def");
     form.WriteIniString("CURRENT", "Dialog", "x");
     EXPECT_TRUE(form.FormCloseQuery());
@@ -127,13 +129,29 @@ TEST(MainForm, DataFolderOfTheSystemSettingsWins) {
 
 TEST(MainForm, FileAssociationIsRegisteredOnceForTheSameProgramName) {
   Root r(false);
-  vela::TFileAssociation assoc({"application/x-vela-document", "Vela File", ".vlq", "velakt3"}, r.dir / "share");
+  vela::TFileAssociation assoc(VelaDocumentType(), r.dir / "share");
   ASSERT_TRUE(assoc.Register("/elsewhere/BIN/VELAKT3"));  // same name, other folder: kept
   { TMainForm form(r.Setup()); }
   EXPECT_EQ(assoc.RegisteredProgram(), fs::path("/elsewhere/BIN/VELAKT3"));
   ASSERT_TRUE(assoc.Register("/elsewhere/BIN/other"));
   { TMainForm form(r.Setup()); }
   EXPECT_EQ(assoc.RegisteredProgram(), r.program);
+}
+
+TEST(MainForm, TheAssociationNamesTheProgramsOwnIcons) {
+  Root r(false);
+  vela::TDocumentType plain = VelaDocumentType();
+  plain.ProgramIcon = {};
+  plain.DocumentIcon = {};
+  ASSERT_TRUE(vela::TFileAssociation(plain, r.dir / "share").Register(r.program));  // an entry without icons
+  { TMainForm form(r.Setup()); }
+  vela::TFileAssociation assoc(VelaDocumentType(), r.dir / "share");
+  EXPECT_TRUE(assoc.IconsInstalled());
+  EXPECT_EQ(assoc.ProgramIconFile(), r.dir / "share" / "icons" / "hicolor" / "scalable" / "apps" / "velakt3.svg");
+  const std::string svg = ReadFile(assoc.ProgramIconFile());
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(ReadFile(assoc.DocumentIconFile()).find("<svg"), std::string::npos);
+  EXPECT_EQ(ReadFile(assoc.DesktopFile()).find(r.program.string() + "\n"), std::string::npos);  // no path as icon
 }
 
 TEST(MainForm, ProgressStepsMoveAndHide) {
@@ -201,6 +219,84 @@ class OpeningForm : public TMainForm {
   using TMainForm::TMainForm;
   bool OpenDocumentWindow(const std::string&, const std::string&) override { return true; }
 };
+
+// Code page 932 has no "é": the ini file is still found by its path.
+TEST(MainForm, RecentFilesOutliveTheWindow) {
+  for (const char* parent : {static_cast<const char*>(nullptr), "Café"}) {
+    SCOPED_TRACE(parent ? parent : "-");
+    Root r(true, parent);
+    fs::path doc = r.dir / "a.vlq";
+    WriteFile(doc, "x");
+    {
+      OpeningForm form(r.Setup());
+      ASSERT_TRUE(form.OpenDocument(doc.string()));
+      EXPECT_TRUE(form.close());
+    }
+    OpeningForm form(r.Setup());
+    ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
+    EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
+    ASSERT_EQ(form.HistoryMenu()->Entries().size(), 1u);
+  }
+}
+
+TEST(MainForm, ADialogFolderTheIniCannotHoldIsReportedAndTheStoredOneKept) {
+  Root r(true, "Café");
+  const fs::path iniFile = r.app / "BIN" / "velakt3.ini";
+  {
+    TMainForm form(r.Setup());
+    EXPECT_EQ(form.LastDialogFolder, r.app);  // the root, whatever its name
+    form.SetDialogFolder("/data/est");
+    EXPECT_TRUE(form.FormCloseQuery());
+  }
+  vela::ScriptedMessages msgs;
+  {
+    TMainForm form(r.Setup());
+    EXPECT_EQ(form.LastDialogFolder, fs::path("/data/est"));
+    form.SetDialogFolder(r.app / "MASTER");
+    EXPECT_TRUE(form.FormCloseQuery());
+  }
+  ASSERT_EQ(msgs.Shown().size(), 1u);
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
+  EXPECT_EQ(vela::TIniFile(iniFile).ReadString("CURRENT", "Dialog"), "/data/est");
+  // The root itself is stored as the empty value the start falls back from.
+  {
+    TMainForm form(r.Setup());
+    form.SetDialogFolder(form.RootPath());
+    EXPECT_TRUE(form.FormCloseQuery());
+  }
+  EXPECT_EQ(msgs.Shown().size(), 1u);
+  EXPECT_EQ(vela::TIniFile(iniFile).ReadString("CURRENT", "Dialog", "x"), "");
+}
+
+TEST(MainForm, ACommandLineFileCodePage932CannotNameIsReported) {
+  Root r(true);
+  vela::ScriptedMessages msgs;
+  OpeningForm form(r.Setup({QString::fromUtf8("/Café/a.vlq")}));
+  form.StartUp();
+  ASSERT_EQ(msgs.Shown().size(), 1u);
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
+  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+}
+
+// The xcb platform shows the caption followed by the application's display name when the
+// application set one; Qt tells whether it did only through the fallback to the name.
+QString PlatformTitle(const QWidget& w) {
+  const QString name = QApplication::applicationName();
+  QApplication::setApplicationName(name + "-probe");
+  const QString display = QApplication::applicationDisplayName();
+  const bool displayNameSet = display != QApplication::applicationName();
+  QApplication::setApplicationName(name);
+  const QString title = w.windowTitle();
+  return displayNameSet && !title.endsWith(display) ? title + QString::fromUtf8(" — ") + display : title;
+}
+
+TEST(MainForm, TheDesktopShowsTheCaptionAlone) {
+  SetUpApplication();
+  Root r(false);
+  TMainForm form(r.Setup());
+  EXPECT_EQ(PlatformTitle(form).toStdString(), "Qs Vela Tallyo");
+  EXPECT_EQ(QApplication::applicationDisplayName().toStdString(), "Vela KT3");  // message boxes
+}
 
 TEST(MainForm, StartUpOpensOnlyTheFirstArgumentAndDropsAMissingOne) {
   Root r(true);

@@ -366,6 +366,8 @@ TEST(Archiver, OverwriteQuestion) {
     bool aborted;
   };
   for (const Case& c : {Case{{vela::mrNo, vela::mrYes}, "old", "new b", 2, false},
+                        // Closing the window skips the file; the extraction goes on.
+                        Case{{vela::ScriptedMessages::Closed, vela::mrYes}, "old", "new b", 2, false},
                         Case{{vela::mrYesToAll}, "new a", "new b", 1, false},
                         Case{{vela::mrCancel}, "old", "old", 1, true}}) {
     TempDir out;

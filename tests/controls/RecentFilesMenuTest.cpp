@@ -104,7 +104,9 @@ TEST(HistoryMenu, ActivatingWithoutATargetFails) {
 
 TEST(HistoryMenu, IniLoadCutsToHistoryNumAndSaveWritesAll) {
   testsupport::TempDir dir;
-  const auto ini = dir / "VELAKT3.INI";
+  // A folder code page 932 cannot name: the ini file is found by its path all the same.
+  const auto ini = dir / "Café" / "VELAKT3.INI";
+  std::filesystem::create_directory(ini.parent_path());
   std::string text = "[HISTORY]\r\nCount=20\r\n";
   for (int i = 0; i < 20; ++i) text += "H" + std::to_string(i) + "=" + Name(i) + "\r\n";
   text += "H3=\r\n";
@@ -115,7 +117,7 @@ TEST(HistoryMenu, IniLoadCutsToHistoryNumAndSaveWritesAll) {
   THistoryMenu h;
   h.SetIsIniFile(true);
   h.SetSectionName("HISTORY");
-  h.SetKeyName(ini.string());
+  h.SetKeyName(ini);
   h.SetTargetMenuItem(file->menuAction());
   h.Open();
   ASSERT_EQ(h.List().Count(), 8);
@@ -139,7 +141,7 @@ TEST(HistoryMenu, NoIniFileNothingReadOrWritten) {
   {
     THistoryMenu h;
     h.SetIsIniFile(true);
-    h.SetKeyName(ini.string());
+    h.SetKeyName(ini);
     h.SetTargetMenuItem(file->menuAction());
     h.Open();
     h.AddHistory("x.vdr");
@@ -150,7 +152,7 @@ TEST(HistoryMenu, NoIniFileNothingReadOrWritten) {
   testsupport::WriteFile(ini, "[History]\r\nCount=abc\r\nH0=x\r\n");
   THistoryMenu h;
   h.SetIsIniFile(true);
-  h.SetKeyName(ini.string());
+  h.SetKeyName(ini);
   h.LoadFromIniFile();
   EXPECT_FALSE(h.HasHistory());
 }
@@ -178,5 +180,6 @@ TEST(HistoryMenu, RendersNumberedEntries) {
   h.AddHistory(SJ("/home/user/見積書.vdr"));
   h.AddHistory("/home/user/plan.vdr");
   file->adjustSize();
-  EXPECT_TRUE(file->grab().save("/tmp/ctl-recentfiles.png"));
+  testsupport::TempDir dir;
+  EXPECT_TRUE(file->grab().save(QString::fromStdString((dir / "recentfiles.png").string())));
 }

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QUrl>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -10,7 +11,7 @@ using namespace testsupport;
 using vela::TFileAssociation;
 
 namespace {
-vela::TDocumentType VlqType() { return {"application/x-vela-document", "Vela File", ".vlq", "velakt3"}; }
+vela::TDocumentType VlqType() { return {"application/x-vela-document", "Vela File", ".vlq", "velakt3", {}, {}}; }
 }  // namespace
 
 TEST(FileAssociation, RegisterWritesMimeTypeAndDesktopEntryBelowTheDataFolder) {
@@ -25,6 +26,31 @@ TEST(FileAssociation, RegisterWritesMimeTypeAndDesktopEntryBelowTheDataFolder) {
   const std::string mime = ReadFile(assoc.MimeFile());
   EXPECT_NE(mime.find("<glob pattern=\"*.vlq\" case-sensitive=\"false\"/>"), std::string::npos);
   EXPECT_EQ(assoc.MimeFile().parent_path().parent_path().parent_path(), dir.Path());
+}
+
+// The icons go into the hicolor theme of $XDG_DATA_HOME and are named, not given by path.
+TEST(FileAssociation, IconsAreInstalledInTheThemeAndNamed) {
+  TempDir dir;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+  vela::TDocumentType type = VlqType();
+  type.ProgramIcon = {"velakt3", "<svg id='program'/>"};
+  type.DocumentIcon = {"application-x-vela-document", "<svg id='document'/>"};
+  TFileAssociation assoc(type);
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(assoc.DataHome(), dir.Path());
+  EXPECT_FALSE(assoc.IconsInstalled());
+  ASSERT_TRUE(assoc.Register("/opt/App/BIN/velakt3"));
+  EXPECT_TRUE(assoc.IconsInstalled());
+  const auto theme = dir / "icons" / "hicolor" / "scalable";
+  EXPECT_EQ(ReadFile(theme / "apps" / "velakt3.svg"), "<svg id='program'/>");
+  EXPECT_EQ(ReadFile(theme / "mimetypes" / "application-x-vela-document.svg"), "<svg id='document'/>");
+  const std::string desktop = ReadFile(assoc.DesktopFile());
+  EXPECT_NE(desktop.find("\nIcon=velakt3\n"), std::string::npos) << desktop;
+  EXPECT_NE(ReadFile(assoc.MimeFile()).find("<icon name=\"application-x-vela-document\"/>"), std::string::npos);
+  std::filesystem::remove(theme / "mimetypes" / "application-x-vela-document.svg");
+  EXPECT_FALSE(assoc.IconsInstalled());
 }
 
 TEST(FileAssociation, ExecQuotingRoundTrips) {
