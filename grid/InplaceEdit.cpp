@@ -93,6 +93,13 @@ void TInplaceEdit::SetSjisText(const std::string& AText) {
   setText(vela::SjisToQString(AText));  // setText starts a new undo history
 }
 
+void TInplaceEdit::TakeText(const std::string& AText) {
+  SetSjisText(AText);
+  selectAll();
+  if (fGrid && fGrid->fEditorMode && fGrid->fEditCol >= 0)
+    fGrid->SetEditText(fGrid->fEditCol, fGrid->fEditRow, true, SjisText());
+}
+
 void TInplaceEdit::CaretToEnd() {
   deselect();
   setCursorPosition(static_cast<int>(text().size()));

@@ -28,6 +28,9 @@ class TInplaceEdit : public QLineEdit {
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   std::string SjisText() const;
   void SetSjisText(const std::string& AText);
+  // A chosen text (from a list or the application): set, all of it selected, and the grid is
+  // told as it is of typing.
+  void TakeText(const std::string& AText);
   int EditLimit() const { return fLimit; }  // 0 no limit, -1 read-only, else bytes
   void SetEditLimit(int ALimit) { fLimit = ALimit; }
   const std::string& EditMask() const { return fMask; }

@@ -187,6 +187,17 @@ class TSpreadSheet : public TExtGrid,
   void GetInplaceFontInfo(int row, int col, TInplaceFontInfo& info) const;
   void MergedCellRect(int row, int col, TGridRect& rect, bool& visible) const;
 
+  // ---- the in-place editor and its aids (SheetInplaceEdit.cpp) ----
+  TInplaceEdit* MakeEditor() override;  // a TSheetInplaceEdit
+  // OnInplaceKind, else 1 (a drop-down list) for a column with a choice list, else 0.
+  std::uint8_t GetInplaceKind(int row, int col);
+  // Name-list and simulation columns; the tree-display column when the system settings offer
+  // its name master. Never without column definitions.
+  bool HasChoiceList(int col);
+  // OnListAssign alone when assigned; else the name master of the column's kind or, for a
+  // simulation column, the rate names in list order.
+  void FillChoiceList(std::vector<std::string>& AList, int row, int col);
+
   // ---- grid operations replaced ----
   void DataCellRect(int ARealCol, int AMajorRow, TGridRect& ARect) const override;
   void GridCellInfo(int ALayCol, int AMinorRow, TGridCellInfo& AInfo) const override;
