@@ -489,7 +489,7 @@ class TSpreadSheet : public TExtGrid,
     std::uint8_t EditableOnly = 0;  // only cells CanEditCell allows, by their input text
     std::uint8_t Reserved2 = 0;
     std::uint8_t ListedColumns = 0;  // 1: only the columns of the caller's list
-    std::uint8_t ValueTexts = 0;     // compare the shown texts instead of the input texts
+    std::uint8_t ValueTexts = 0;     // compare TssCell::GetSearchText instead of the input texts
     std::uint8_t MatchCase = 0;
     std::uint8_t WholeCell = 0;  // the text must equal the search text; 0: contains it
     std::uint8_t Reserved7 = 0;

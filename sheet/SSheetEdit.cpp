@@ -321,7 +321,7 @@ bool TSpreadSheet::SearchText(const TSearchInfo& info, int mode, TPoint& positio
     const TssRow* cells = GetRow(r);
     const TssCell* cell = cells ? cells->GetCell(c - 1) : nullptr;
     if (!cell || (info.EditableOnly && !CanEditCell(r, c))) return false;
-    text = vela::SjisToQString(info.ValueTexts ? cell->GetDisplayText() : cell->GetInputText());
+    text = vela::SjisToQString(info.ValueTexts ? cell->GetSearchText() : cell->GetInputText());
     return info.WholeCell ? text.compare(wanted, cs) == 0 : text.contains(wanted, cs);
   };
   const auto replace = [&](int r, int c, QString text) {
