@@ -357,6 +357,7 @@ class TSpreadSheet : public TExtGrid,
   void EngineRecalcCell(int row, int col) override { RecalcCell(row, col); }
   void EngineCellRecalculated(int row, int col) override;
   void EngineFormulaAdjusted(int row, int col, bool broken) override;
+  void EngineFormulaTooLong(int row, int col, const std::string& text) override;
 
   // ---- TFormulaHost: formulas read cells through the store (grid = data coordinates) ----
   int SheetReference() override { return TExtGrid::SheetReference(); }

@@ -1,6 +1,7 @@
 // Typed input and recalculation through the spreadsheet control and its cell store, and the
 // longest text a cell takes: what a sheet file keeps (2,047 bytes). Longer entries are refused
-// wherever text enters a cell.
+// wherever text enters a cell, and a structure change that would outgrow the limit turns the
+// formula into a broken-reference input.
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "support/TestSupport.h"
@@ -323,4 +324,41 @@ TEST(SheetEntryLimit, AReplacementGrowingPastTheLimitLeavesThatCellAlone) {
     EXPECT_EQ(s.InputError(), 0);  // the next editor shows the cell, not a refused text
   }
   EXPECT_EQ(s.GetCellInputText(2, 3), "pineapple");  // replace all went on after the refusal
+}
+
+TEST(SheetEntryLimit, AFormulaOutgrowingTheLimitInAStructureChangeBecomesABrokenReference) {
+  // Rows 3..8 move behind row 13: the formula cell on row 6 goes to row 11 and its "A6" to
+  // "A11", one byte longer each. The text ends in double-byte characters placed so that the
+  // kept part ends between the two bytes of one.
+  std::string kanji;
+  for (int i = 0; i < 30; ++i) kanji += SJ("漢");
+  std::string formula = "=A6";
+  for (int i = 0; i < 500; ++i) formula += "+A6";
+  formula += "+11&\"" + kanji + "\"";
+  Sheet s;
+  ASSERT_TRUE(s.InputCellText(6, 3, formula, true));
+  ASSERT_TRUE(s.InputCellText(2, 2, "=C6", true));
+  std::string adjusted = "=A11";
+  for (int i = 0; i < 500; ++i) adjusted += "+A11";
+  adjusted += "+11&\"" + kanji + "\"";
+  ASSERT_GT(adjusted.size(), kLimit);
+  ASSERT_EQ(vela::SjisTruncate(adjusted, kLimit - 1).size(), kLimit - 2);
+
+  s.AdjustFormulaTexts(0, 3, ckMoveRows, 6, 13);
+  s.AdjustReferenceLists(0, 3, ckMoveRows, 6, 13);
+  // Only the references move here; the cells stay where they were.
+  const TssCellView cell = s.GetCell(6, 3);
+  EXPECT_EQ(cell->Kind, cvRef);
+  EXPECT_EQ(cell->Formula, nullptr);
+  EXPECT_EQ(cell->GetDisplayText(), "!REF");
+  const std::string kept = "'" + adjusted.substr(0, kLimit - 2);
+  EXPECT_EQ(cell->GetInputText(), kept);
+  for (const TssRefItem& e : s.Engine().FormulaCells().Items()) EXPECT_FALSE(e.Top == 6 && e.Left == 3);
+  for (const TssDependentItem& item : s.Engine().Dependents().Items())
+    for (const TssRefItem& d : item.Dependents.Items()) EXPECT_FALSE(d.Top == 6 && d.Left == 3);
+  EXPECT_EQ(s.GetCell(2, 2)->Formula->GetText(), "=C11");
+
+  std::uint8_t kind = 0;
+  EXPECT_EQ(SavedAndLoaded(s, 6, 3, &kind), kept);
+  EXPECT_EQ(kind, cvRef);
 }
