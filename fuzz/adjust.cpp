@@ -1,6 +1,7 @@
 // Formula texts as loaded or typed, followed through a structure change: the first bytes pick
 // the change, the rest is the formula of one cell beside a few fixed formulas. The adjusted
-// text of a formula that kept its references must compile to the adjusted references.
+// text of a formula that kept its references must compile to the adjusted references; one that
+// grew past the formula limit must have left the formula cells and the dependency index.
 #include "sheet/SSheetRecalc.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ class FuzzSheet : public TssEngineHost {
  public:
   std::map<std::pair<int, int>, TssFormula> formulas;
   std::map<std::pair<int, int>, bool> broken;
+  std::map<std::pair<int, int>, std::string> tooLong;
   TssFormulaEngine engine{*this};
   int RowCount() override { return 40; }
   int RealColCount() override { return 12; }
@@ -35,6 +37,10 @@ class FuzzSheet : public TssEngineHost {
   }
   void EngineFormulaAdjusted(int row, int col, bool b) override {
     if (b) broken[{row, col}] = true;
+  }
+  void EngineFormulaTooLong(int row, int col, const std::string& text) override {
+    tooLong[{row, col}] = text;
+    formulas.erase({row, col});
   }
   bool Enter(int row, int col, const std::string& text) {
     TssFormula f;
@@ -80,15 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   s.engine.AdjustFormulaTexts(0, index, kind, count, destination);
   s.engine.AdjustReferenceLists(0, index, kind, count, destination);
-  const TssFormula& f = s.formulas.at({row, col});
-  const std::string adjusted = f.GetText();
-  if (adjusted.empty() || adjusted[0] != '=') std::abort();
-  if (s.broken.count({row, col})) return 0;
   // Compiled where the cell would stand, since own-row references name that row.
   int newRow = row, newCol = col;
   const auto p = MapPosition(kind, index, count, destination, limit, kind % 2 ? row : col);
   if (!p) return 0;
   (kind % 2 ? newRow : newCol) = *p;
+  if (const auto it = s.tooLong.find({row, col}); it != s.tooLong.end()) {
+    if (it->second.size() <= kMaxFormulaText) std::abort();
+    for (const TssRefItem& e : s.engine.FormulaCells().Items())
+      if (e.Top == newRow && e.Left == newCol) std::abort();
+    for (const TssDependentItem& item : s.engine.Dependents().Items())
+      for (const TssRefItem& d : item.Dependents.Items())
+        if (d.Top == newRow && d.Left == newCol) std::abort();
+    return 0;
+  }
+  const TssFormula& f = s.formulas.at({row, col});
+  const std::string adjusted = f.GetText();
+  if (adjusted.empty() || adjusted[0] != '=') std::abort();
+  if (s.broken.count({row, col})) return 0;
   TssFormula again;
   if (CompileFormula(s, newRow, newCol, adjusted, again) != 0) std::abort();
   if (Sorted(again.RefList).size() != Sorted(f.RefList).size()) std::abort();

@@ -323,15 +323,24 @@ class TSpreadSheet : public TExtGrid,
   bool InputCellText(int row, int col, const std::string& text, bool recalc);
   virtual bool EnterCellText(int row, int col, const std::string& text, bool recalc);
   void ApplyRowColumnFormulas(int row, int exceptCol);
-  void SetCellValue(int row, int col, long double x) { SetCellNumber(row, col, true, std::nullopt, x); }
-  void SetCellString(int row, int col, const std::string& text) { SetCellText(row, col, true, std::nullopt, text, -1); }
-  void SetCellFormulaText(int row, int col, const std::string& text) { SetCellFormula(row, col, true, std::nullopt, text); }
-  void SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x);
-  void SetCellText(int row, int col, bool recalc, TOptText inputText, std::string_view text, int rateId);
-  void SetCellDate(int row, int col, bool recalc, TOptText inputText, std::string_view text);
-  void SetCellLogical(int row, int col, bool recalc, TOptText inputText, bool b);
+  // The setters give false, with InputError -1 and the cell as it was, for a text longer than
+  // a sheet file keeps (EntryTextFits); SetCellFormula also for a formula that does not compile.
+  bool SetCellValue(int row, int col, long double x) { return SetCellNumber(row, col, true, std::nullopt, x); }
+  bool SetCellString(int row, int col, const std::string& text) {
+    return SetCellText(row, col, true, std::nullopt, text, -1);
+  }
+  bool SetCellFormulaText(int row, int col, const std::string& text) {
+    return SetCellFormula(row, col, true, std::nullopt, text);
+  }
+  bool SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x);
+  bool SetCellText(int row, int col, bool recalc, TOptText inputText, std::string_view text, int rateId);
+  bool SetCellDate(int row, int col, bool recalc, TOptText inputText, std::string_view text);
+  bool SetCellLogical(int row, int col, bool recalc, TOptText inputText, bool b);
   bool SetCellFormula(int row, int col, bool recalc, TOptText inputText, std::string_view text);
-  void SetCellError(int row, int col, int kind, std::string_view text);
+  bool SetCellError(int row, int col, int kind, std::string_view text);
+  // False, with InputError -1, for an entry text (TssCell::GetEntryText) that a sheet file
+  // could not keep: every store of a text into a cell asks this first.
+  bool EntryTextFits(std::string_view entryText);
   void SetCellSecondValue(int row, int col, bool recalc, long double x);
   void SetCellStyle(int row, int col, bool force, int style);
   void ClearCellFormula(int row, int col);
@@ -359,6 +368,7 @@ class TSpreadSheet : public TExtGrid,
   void EngineRecalcCell(int row, int col) override { RecalcCell(row, col); }
   void EngineCellRecalculated(int row, int col) override;
   void EngineFormulaAdjusted(int row, int col, bool broken) override;
+  void EngineFormulaTooLong(int row, int col, const std::string& text) override;
 
   // ---- TFormulaHost: formulas read cells through the store (grid = data coordinates) ----
   int SheetReference() override { return TExtGrid::SheetReference(); }
@@ -500,7 +510,7 @@ class TSpreadSheet : public TExtGrid,
     std::uint8_t EditableOnly = 0;  // only cells CanEditCell allows, by their input text
     std::uint8_t Reserved2 = 0;
     std::uint8_t ListedColumns = 0;  // 1: only the columns of the caller's list
-    std::uint8_t ValueTexts = 0;     // compare the shown texts instead of the input texts
+    std::uint8_t ValueTexts = 0;     // compare TssCell::GetSearchText instead of the input texts
     std::uint8_t MatchCase = 0;
     std::uint8_t WholeCell = 0;  // the text must equal the search text; 0: contains it
     std::uint8_t Reserved7 = 0;

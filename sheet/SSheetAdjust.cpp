@@ -3,6 +3,7 @@
 #include "sheet/SSheetRecalc.h"
 
 #include "sheet/SSheet.h"
+#include "sheet/SSheetFileRecords.h"
 
 #include "platform/Sjis.h"
 
@@ -323,6 +324,15 @@ void TssFormulaEngine::AdjustFormulaTexts(int scope, int index, int kind, int co
     bool changed = false, broken = false;
     AdjustFormula(*this, host_, f->RefList, text, rewrite, at, scope, kind, index, count, destination,
                   false, changed, broken);
+    if (changed && text.size() > kMaxFormulaText) {
+      // References written longer ("A" became "A11") can outgrow what compiles and what a
+      // sheet file keeps: the cell turns into a broken reference holding the text.
+      if (scope == 1) host_.EngineBeforeTabAdjust(at.OldRow, at.OldCol);
+      dependents_.RemoveDependent(at.OldRow, at.OldCol);
+      kept.pop_back();
+      host_.EngineFormulaTooLong(at.OldRow, at.OldCol, text);
+      continue;
+    }
     if (changed) {
       if (scope == 1) host_.EngineBeforeTabAdjust(at.OldRow, at.OldCol);
       f->Text = text;
@@ -512,6 +522,15 @@ void TSpreadSheet::AdjustMergedCells(int scope, int index, int kind, int count) 
   ::AdjustMergedCells(rects, scope, index, kind, count, kind % 2 == 1 ? RowCount() : RealColCount());
   fMerges.Clear();
   for (const TRect& r : rects) fMerges.Add({r.Left, r.Top, r.Right, r.Bottom, 0});
+}
+
+void TSpreadSheet::EngineFormulaTooLong(int row, int col, const std::string& text) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (!c) return;
+  // As SetCellError keeps it: a "'" in front, the whole within what the file keeps.
+  const std::string t = "'" + vela::SjisTruncate(text, kSheetTextLimit - 1);
+  c->Formula.reset();
+  c->SetErrorText(row, col, cvRef, t);
 }
 
 void TSpreadSheet::EngineFormulaAdjusted(int row, int col, bool broken) {

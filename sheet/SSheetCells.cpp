@@ -257,6 +257,70 @@ std::string TssCell::GetResolvedText(int col, bool keepQuote) const {
   return t;
 }
 
+std::string TssCell::GetResolvedInputText(int col) const {
+  std::string t = GetEntryText();
+  if (t == "." && Owner) {
+    std::string formula = Owner->Host().GetColumnFormula(col);
+    if (!formula.empty()) t = std::move(formula);
+  }
+  return t;
+}
+
+std::string TssCell::GetValueText() const {
+  switch (Kind) {
+    case cvNumber:
+    case cvFormulaNumber:
+      return ValueToText(cvNumber, Value, {});
+    case cvText:
+      return GetText() == "." ? GetDisplayText() : GetText();
+    case cvLogical:
+    case cvFormulaText:
+    case cvFormulaLogical:
+      return GetDisplayText();
+    case cvDate:
+    case cvFormulaDate:
+      return ValueToText(cvDate, Value, {});
+    default:
+      return {};
+  }
+}
+
+std::string TssCell::GetSearchText() const {
+  switch (Kind) {
+    case cvFormulaError:
+    case cvError:
+      return "!ERROR";
+    case cvRef:
+      return "!REF";
+    default:
+      return GetValueText();
+  }
+}
+
+std::string TssCell::GetStoreValueText() const {
+  const auto rateText = [&] { return "%ID" + std::to_string(RateId); };
+  switch (Kind) {
+    case cvNumber: {
+      std::string t = ValueToText(cvNumber, Value, {});
+      return t == GetText() ? std::string() : t;
+    }
+    case cvText:
+      return RateId >= 0 ? rateText() : std::string();
+    case cvFormulaText:
+      return RateId >= 0 ? rateText() : GetDisplayText();
+    case cvFormulaNumber:
+    case cvFormulaLogical:
+    case cvFormulaDate:
+      return GetValueText();
+    case cvFormulaError:
+    case cvError:
+    case cvRef:
+      return GetSearchText();
+    default:
+      return {};
+  }
+}
+
 TColor TssCell::GetTextColor() const { return Ctrl() ? Ctrl()->GetTextColor(StyleIndex) : 0; }
 std::string TssCell::GetFontName() const { return Ctrl() ? Ctrl()->GetFontName(StyleIndex) : DefaultFontName(); }
 int TssCell::GetFontSize() const { return Ctrl() ? Ctrl()->GetFontSize(StyleIndex) : 10; }

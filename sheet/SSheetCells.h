@@ -142,6 +142,16 @@ class TssCell {
   std::string GetEntryText() const;
   // Text, "." resolved to the column formula of col; a leading "'" removed unless keepQuote.
   std::string GetResolvedText(int col, bool keepQuote) const;
+  // GetEntryText, "." resolved to the column formula of col.
+  std::string GetResolvedInputText(int col) const;
+  // The value as text: the plain number, the text, the date in the short date format, the
+  // shown text of logical and formula text results; empty for other kinds.
+  std::string GetValueText() const;
+  // GetValueText, and "!ERROR" (kinds 13, 14) and "!REF" (15): what a search by value reads.
+  std::string GetSearchText() const;
+  // The value stored beside the entry text: "%ID" and the rate of a rate text, the result of a
+  // formula, the number when it differs from its entry, the error mark.
+  std::string GetStoreValueText() const;
   // Recomputes DisplayText from Text, Kind, Value and the number format.
   void RefreshDisplayText(int row, int col, const std::string& oldDisplay);
 

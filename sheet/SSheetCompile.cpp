@@ -306,8 +306,9 @@ int CompileCellFormula(TFormulaHost& sheet, int row, int col, std::string_view t
     return static_cast<int>(kMaxFormulaText) + 1;
   }
   const int result = TCompiler(sheet, row, col, text, normalised, *expr, refs).Run();
-  // The written text may be longer than the typed one; it must still fit a sheet file.
-  if (result == 0 && normalised.size() > kMaxFormulaText + 1) return static_cast<int>(text.size()) + 1;
+  // The written text, with its "=", may be longer than the typed one; it must still fit a
+  // sheet file, or the cell would come back empty.
+  if (result == 0 && normalised.size() > kMaxFormulaText) return static_cast<int>(text.size()) + 1;
   return result;
 }
 

@@ -321,7 +321,7 @@ bool TSpreadSheet::SearchText(const TSearchInfo& info, int mode, TPoint& positio
     const TssRow* cells = GetRow(r);
     const TssCell* cell = cells ? cells->GetCell(c - 1) : nullptr;
     if (!cell || (info.EditableOnly && !CanEditCell(r, c))) return false;
-    text = vela::SjisToQString(info.ValueTexts ? cell->GetDisplayText() : cell->GetInputText());
+    text = vela::SjisToQString(info.ValueTexts ? cell->GetSearchText() : cell->GetInputText());
     return info.WholeCell ? text.compare(wanted, cs) == 0 : text.contains(wanted, cs);
   };
   const auto replace = [&](int r, int c, QString text) {
@@ -332,7 +332,9 @@ bool TSpreadSheet::SearchText(const TSearchInfo& info, int mode, TPoint& positio
     // Text the code page cannot hold is left as it was.
     const std::optional<std::string> sjis = vela::QStringToSjisChecked(text);
     if (!sjis) return;
-    if (!EnterCellText(r, c, *sjis, true)) SetCellError(r, c, cvRef, *sjis);
+    // A text too long for a cell is refused here too: the cell keeps what it had, and the
+    // refusal must not reach the next editor (GetEditText).
+    if (!EnterCellText(r, c, *sjis, true) && !SetCellError(r, c, cvRef, *sjis)) fInputError = 0;
     InvalidateRecords(r, r);
   };
   if (inData && mode == 1 && info.RowsOnly == 0 && listed(col)) {

@@ -182,11 +182,10 @@ bool TSpreadSheet::ReadSheetStream(vela::TStream& stream) {
         const std::uint8_t kind = p.ReadU8();
         const std::string text = ReadPayloadText(p);
         if (text.empty() || !inRows(r) || !inCols(c)) break;
-        // A broken reference stays one: entered again it would turn into a plain text.
-        if (kind == cvRef)
-          SetCellError(r, c, cvRef, text);
-        else if (!EnterCellText(r, c, text, false))
-          SetCellError(r, c, cvError, text);
+        // A broken reference stays one: entered again it would turn into a plain text. One
+        // that a "'" in front would make too long is kept as an error input.
+        const bool stored = kind == cvRef ? SetCellError(r, c, cvRef, text) : EnterCellText(r, c, text, false);
+        if (!stored) SetCellError(r, c, cvError, text);
         break;
       }
       case skMerge: {

@@ -2,6 +2,7 @@
 #include "sheet/SSheetRecalc.h"
 
 #include "sheet/SSheet.h"
+#include "sheet/SSheetFileRecords.h"
 
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
@@ -114,20 +115,22 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
       ClearCell(row, col, true, false);
       return true;
     case TssInputClass::Number:
-      SetCellNumber(row, col, recalc, input, in.Number);
-      return true;
+      return SetCellNumber(row, col, recalc, input, in.Number);
     case TssInputClass::Formula:
       return SetCellFormula(row, col, recalc, input, in.Text);
     case TssInputClass::Logical:
-      SetCellLogical(row, col, recalc, input, in.Number != 0);
-      return true;
+      return SetCellLogical(row, col, recalc, input, in.Number != 0);
     case TssInputClass::Date:
-      SetCellDate(row, col, recalc, input, in.Text);
-      return true;
+      return SetCellDate(row, col, recalc, input, in.Text);
     default:
-      SetCellText(row, col, recalc, input, in.Text, in.RateId);
-      return true;
+      return SetCellText(row, col, recalc, input, in.Text, in.RateId);
   }
+}
+
+bool TSpreadSheet::EntryTextFits(std::string_view entryText) {
+  if (entryText.size() <= kSheetTextLimit) return true;
+  fInputError = ieOther;
+  return false;
 }
 
 void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
@@ -141,31 +144,36 @@ void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
 }
 
 namespace {
+// entry: the text the cell will keep (nullopt: one the setter makes, always short).
 template <class Set>
-void StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, Set&& set) {
+bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText entry, Set&& set) {
   sheet.SetInputError(0);
+  if (entry && !sheet.EntryTextFits(*entry)) return false;
   sheet.ClearCellFormula(row, col);
   set(sheet.ForceCell(row, col));
   if (recalc) sheet.RecalcDependents(row, col, true);
   sheet.UpdateRowType(row);
   sheet.CellChanged(row, col);
+  return true;
 }
 }  // namespace
 
-void TSpreadSheet::SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x) {
-  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetNumber(row, col, inputText, x); });
+bool TSpreadSheet::SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x) {
+  return StoreSequence(*this, row, col, recalc, inputText, [&](TssCell& c) { c.SetNumber(row, col, inputText, x); });
 }
 
-void TSpreadSheet::SetCellText(int row, int col, bool recalc, TOptText inputText, std::string_view text, int rateId) {
-  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetString(row, col, inputText, text, rateId); });
+bool TSpreadSheet::SetCellText(int row, int col, bool recalc, TOptText inputText, std::string_view text, int rateId) {
+  return StoreSequence(*this, row, col, recalc, inputText.value_or(text),
+                       [&](TssCell& c) { c.SetString(row, col, inputText, text, rateId); });
 }
 
-void TSpreadSheet::SetCellDate(int row, int col, bool recalc, TOptText inputText, std::string_view text) {
-  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetDate(row, col, inputText, text); });
+bool TSpreadSheet::SetCellDate(int row, int col, bool recalc, TOptText inputText, std::string_view text) {
+  return StoreSequence(*this, row, col, recalc, inputText.value_or(text),
+                       [&](TssCell& c) { c.SetDate(row, col, inputText, text); });
 }
 
-void TSpreadSheet::SetCellLogical(int row, int col, bool recalc, TOptText inputText, bool b) {
-  StoreSequence(*this, row, col, recalc, [&](TssCell& c) { c.SetLogical(row, col, inputText, b); });
+bool TSpreadSheet::SetCellLogical(int row, int col, bool recalc, TOptText inputText, bool b) {
+  return StoreSequence(*this, row, col, recalc, inputText, [&](TssCell& c) { c.SetLogical(row, col, inputText, b); });
 }
 
 bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputText, std::string_view text) {
@@ -193,15 +201,19 @@ bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputT
   return true;
 }
 
-void TSpreadSheet::SetCellError(int row, int col, int kind, std::string_view text) {
+bool TSpreadSheet::SetCellError(int row, int col, int kind, std::string_view text) {
   fInputError = 0;
-  ClearCellFormula(row, col);
-  TssCell& c = ForceCell(row, col);
   std::string t(text);
   if (!t.empty() && t[0] == '=') t.insert(t.begin(), '\'');
+  // What the file keeps is the entry text: kind 14 without its leading "'".
+  const std::string_view entry = kind == cvError && !t.empty() && t[0] == '\'' ? std::string_view(t).substr(1) : t;
+  if (!EntryTextFits(entry)) return false;
+  ClearCellFormula(row, col);
+  TssCell& c = ForceCell(row, col);
   c.SetErrorText(row, col, kind, t);
   UpdateRowType(row);
   CellChanged(row, col);
+  return true;
 }
 
 void TSpreadSheet::SetCellSecondValue(int row, int col, bool recalc, long double x) {

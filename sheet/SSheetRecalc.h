@@ -115,6 +115,10 @@ class TssEngineHost : public TFormulaHost {
   // A structure change rewrote the formula text (bits 8) or broke a reference (the cell
   // becomes a formula error, kind 13, and bit 8).
   virtual void EngineFormulaAdjusted(int /*row*/, int /*col*/, bool /*broken*/) {}
+  // A structure change made the formula text (given) longer than kMaxFormulaText: the cell
+  // becomes a broken-reference input (kind 15, "!REF") that keeps as much of the text as a
+  // sheet file holds. Its formula-cell entry and dependencies are gone already.
+  virtual void EngineFormulaTooLong(int row, int col, const std::string& text) = 0;
   // Before a scope-1 adjustment changes a formula of this sheet (its undo record).
   virtual void EngineBeforeTabAdjust(int /*row*/, int /*col*/) {}
   // Column totals of record sheets.

@@ -113,7 +113,12 @@ bool TSpreadSheet::ImportText(const std::filesystem::path& fileName, const std::
         for (int col = FixedCols(); col < RealColCount() && FieldsRemain(line, pos); ++col) {
           const std::string field = NextDelimitedField(line, sep, q, pos);
           if (field.empty()) continue;
-          if (!EnterCellText(row, col, field, true)) SetCellError(row, col, cvError, field);
+          if (EnterCellText(row, col, field, true) || SetCellError(row, col, cvError, field)) continue;
+          // A field longer than a cell keeps cannot be stored: the import stops there.
+          fInputError = 0;
+          logLine(ImportStoppedText(), {}, false);
+          result = false;
+          return false;
         }
         return true;
       });

@@ -139,6 +139,39 @@ TEST(EngineAdjust, TabSheetReferences) {
   EXPECT_EQ(tab.Value("B2"), 99);
 }
 
+// Rows 3..8 move behind row 13: C6 goes to C11, and each "A6" it reads becomes "A11".
+TEST(EngineAdjust, AFormulaGrowingPastTheLimitLeavesTheFormulasAndTheIndex) {
+  for (const auto& [digits, fits] : {std::pair{42, true}, std::pair{43, false}}) {
+    SCOPED_TRACE(digits);
+    EngineSheet s;
+    s.rowCount = 40;
+    s.colCount = 12;
+    std::string before = "=A6", after = "=A11";
+    for (int i = 0; i < 500; ++i) {
+      before += "+A6";
+      after += "+A11";
+    }
+    before += "+" + std::string(static_cast<std::size_t>(digits), '1');
+    after += "+" + std::string(static_cast<std::size_t>(digits), '1');
+    ASSERT_TRUE(s.Enter("C6", before));
+    ASSERT_TRUE(s.Enter("D1", "=C6"));
+    ApplyStructureChange(s, ckMoveRows, 3, 6, 13);
+    const auto c11 = s.At("C11");
+    EXPECT_EQ(s.FormulaText("D1"), "=C11");
+    if (fits) {
+      EXPECT_EQ(after.size(), kMaxFormulaText);
+      EXPECT_EQ(s.FormulaText("C11"), after);
+      continue;
+    }
+    EXPECT_EQ(s.Cell("C11").Kind, cvRef);
+    EXPECT_EQ(s.Cell("C11").Text, after);  // the sheet keeps what a file holds of it
+    EXPECT_EQ(s.Shown("C11"), "!REF");
+    EXPECT_EQ(s.engine.FormulaCells().Count(), 1);  // D1
+    for (const TssDependentItem& item : s.engine.Dependents().Items())
+      for (const TssRefItem& d : item.Dependents.Items()) EXPECT_NE(std::make_pair(d.Top, d.Left), c11);
+  }
+}
+
 TEST(EngineAdjust, MovedFormulaTextChangesNothing) {
   EngineSheet s;
   s.Enter("C10", "=A2+\"A2\"");

@@ -83,6 +83,13 @@ class EngineSheet : public TssEngineHost {
   void EngineFormulaAdjusted(int row, int col, bool broken) override {
     if (broken) cells[{row, col}].Kind = cvFormulaError;
   }
+  void EngineFormulaTooLong(int row, int col, const std::string& text) override {
+    EngineCell& c = cells[{row, col}];
+    c.Formula.reset();
+    c.Kind = cvRef;
+    c.Text = text;
+    c.Display = "!REF";
+  }
   void UpdateColumnTotals() override { ++totalsUpdates; }
 
   // Grid position of a data reference ("B3").

@@ -249,6 +249,11 @@ TEST(FormulaCompile, DeepOrLongFormulasAreRefused) {
   std::string sum = "=1";
   while (sum.size() < 5000) sum += "+1";
   EXPECT_EQ(Compile(host, sum).result, static_cast<int>(kMaxFormulaText) + 1);
+  // A sheet file keeps formula texts of up to 2047 bytes, "=" included.
+  std::string fits = "=11";
+  while (fits.size() < kMaxFormulaText) fits += "+1";
+  EXPECT_EQ(Compile(host, fits).result, 0);
+  EXPECT_EQ(Compile(host, fits + "1").result, static_cast<int>(kMaxFormulaText) + 1);
   // "a" is written "A5": the normalised text must fit as well.
   std::string refs = "=a";
   while (refs.size() < kMaxFormulaText - 1) refs += "+a";

@@ -108,6 +108,26 @@ TEST_F(SheetEdit, RefusedInputWarnsAndReopensTheEditorOnTheSameCellWithItsText) 
   }
 }
 
+TEST_F(SheetEdit, ATextLongerThanACellKeepsIsRefusedWithTheInputMessage) {
+  sheet.InputCellText(3, 3, "old", true);
+  Go(3, 3);
+  Type("x");
+  const std::string big(2048, 'x');
+  sheet.InplaceEditor()->SetSjisText(big);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "入力値に誤りがあります。");
+  EXPECT_TRUE(EditorOpen());
+  EXPECT_EQ(sheet.InplaceEditor()->SjisText(), big);
+  EXPECT_EQ(sheet.CurrentCell().Top, 3);
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "old");
+  // One byte less goes in.
+  sheet.InplaceEditor()->SetSjisText(big.substr(1));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), big.substr(1));
+  EXPECT_EQ(messages.Shown().size(), 1u);
+}
+
 TEST_F(SheetEdit, UndoAfterTypingRestoresTheCell) {
   Go(3, 3);
   Type("2");

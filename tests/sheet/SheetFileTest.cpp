@@ -219,6 +219,20 @@ TEST(SheetFile, ABrokenReferenceStaysOne) {
   EXPECT_EQ(b.GetCellText(4, 4), s.GetCellText(4, 4));
 }
 
+TEST(SheetFile, ABrokenReferenceTooLongForItsQuoteIsKeptAsAnErrorInput) {
+  Sheet s;
+  const std::string formula = "=" + std::string(2046, 'x');
+  ASSERT_TRUE(s.Read(Bytes().Begin().Entry(4, 4, cvRef, formula).End()));
+  EXPECT_EQ(s.GetCellKind(4, 4), cvError);
+  EXPECT_EQ(s.GetCellText(4, 4), "'" + formula);
+  EXPECT_EQ(s.Written(), Bytes()
+                             .Begin()
+                             .Rec(570, 18).U16(4).I32(-1).U8(rtNormal).U8(0).Ext(0)
+                             .Rec(577, 8).U16(4).U16(4).I32(0)
+                             .Entry(4, 4, cvError, formula)
+                             .End());
+}
+
 TEST(SheetFile, RowsAreWrittenOnlyInRecordSheetsButAlwaysRead) {
   Sheet s;
   s.SetGridDrawMode(0);
@@ -412,7 +426,10 @@ TEST(SheetFile, WhatTheRecordsCannotHoldIsLeftOutRatherThanWrittenWrong) {
   Sheet s;
   s.SetRowCount(70000);
   s.SetCellString(65537, 4, "far");                    // u16 would make it row 1
-  s.SetCellString(5, 4, std::string(65529, 'x'));     // does not fit one record
+  // Does not fit one record. The sheet refuses such a text; the cell is filled past it.
+  ASSERT_FALSE(s.SetCellString(5, 4, std::string(65529, 'x')));
+  s.ForceCell(5, 4).SetString(5, 4, std::nullopt, std::string(65529, 'x'), -1);
+  s.UpdateRowType(5);
   s.SetCellString(6, 4, "near");
   s.SetModified(true);
   const std::string expected = Bytes()

@@ -1,8 +1,17 @@
-// Typed input and recalculation through the spreadsheet control and its cell store.
+// Typed input and recalculation through the spreadsheet control and its cell store, and the
+// longest text a cell takes: what a sheet file keeps (2,047 bytes). Longer entries are refused
+// wherever text enters a cell, and a structure change that would outgrow the limit turns the
+// formula into a broken-reference input.
+#include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+using testsupport::SJ;
+using testsupport::TempDir;
 
 namespace {
 
@@ -209,4 +218,147 @@ TEST(SheetInput, ABlankRecordTakesTheColumnFormulas) {
   s.InputCellText(4, 5, "1", true);
   s.InputCellText(4, 3, "6", true);
   EXPECT_EQ(s.GetCellDisplayText(4, 5), "1");
+}
+
+// ---- the longest text of a cell ----
+
+namespace {
+
+constexpr std::size_t kLimit = 2047;
+
+// A formula of exactly n bytes (n >= 3): "=1+1+...", or "=11+1+..." for an odd n.
+std::string FormulaOf(std::size_t n) {
+  std::string f = n % 2 == 0 ? "=1" : "=11";
+  while (f.size() < n) f += "+1";
+  return f;
+}
+
+std::string SavedAndLoaded(TSpreadSheet& s, int row, int col, std::uint8_t* kind = nullptr) {
+  TempDir dir;
+  EXPECT_TRUE(s.SaveToFile(dir / "SHEET.VQV"));
+  Sheet back;
+  EXPECT_EQ(back.LoadFromFile(dir / "SHEET.VQV"), TSpreadSheet::TSheetLoadResult::Loaded);
+  if (kind) *kind = back.GetCellKind(row, col);
+  return back.GetCellInputText(row, col);
+}
+
+}  // namespace
+
+TEST(SheetEntryLimit, TypedTextsUpToTheLimitAreKeptThroughTheFileLongerOnesRefused) {
+  const std::string kanji = SJ("漢");
+  struct Case {
+    const char* what;
+    std::string typed;
+    bool kept;
+  } cases[] = {
+      {"text of 2047 bytes", std::string(kLimit, 'x'), true},
+      {"text of 2048 bytes", std::string(kLimit + 1, 'x'), false},
+      {"double-byte character ending at 2047", std::string(kLimit - 2, 'x') + kanji, true},
+      {"double-byte character ending at 2048", std::string(kLimit - 1, 'x') + kanji, false},
+      {"forced text of 2048 bytes", "'" + std::string(kLimit, 'x'), false},
+      {"formula of 2047 bytes", FormulaOf(kLimit), true},
+      {"formula of 2048 bytes", FormulaOf(kLimit + 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet s;
+    ASSERT_TRUE(s.InputCellText(2, 2, "old", true));
+    EXPECT_EQ(s.InputCellText(2, 2, c.typed, true), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(s.InputError(), 0);
+      const std::string input = s.GetCellInputText(2, 2);
+      EXPECT_EQ(SavedAndLoaded(s, 2, 2), input);
+    } else {
+      EXPECT_EQ(s.InputError(), ieOther);  // the editor's "入力値に誤りがあります。"
+      EXPECT_EQ(s.GetCellInputText(2, 2), "old");
+      EXPECT_EQ(SavedAndLoaded(s, 2, 2), "old");
+    }
+  }
+}
+
+TEST(SheetEntryLimit, EverySetterRefusesATextTheFileCannotKeep) {
+  const std::string big(kLimit + 1, 'x');
+  Sheet s;
+  ASSERT_TRUE(s.SetCellValue(2, 2, 5));
+  EXPECT_FALSE(s.SetCellString(2, 2, big));
+  EXPECT_FALSE(s.SetCellText(2, 2, true, TOptText(big), "short", -1));  // the input text is kept
+  EXPECT_FALSE(s.SetCellDate(2, 2, true, TOptText(big), "2004/5/6"));
+  EXPECT_FALSE(s.SetCellLogical(2, 2, true, TOptText(big), true));
+  EXPECT_FALSE(s.SetCellNumber(2, 2, true, TOptText(big), 1));
+  EXPECT_FALSE(s.SetCellFormulaText(2, 2, FormulaOf(kLimit + 1)));
+  EXPECT_FALSE(s.SetCellError(2, 2, cvError, big));
+  EXPECT_EQ(s.InputError(), ieOther);
+  EXPECT_EQ(s.GetCellKind(2, 2), cvNumber);
+  EXPECT_EQ(s.GetCell(2, 2)->Value, 5);
+  EXPECT_EQ(s.GetRow(3), nullptr);
+  EXPECT_FALSE(s.SetCellString(3, 3, big));
+  EXPECT_EQ(s.GetRow(3), nullptr);  // nothing allocated for a refused text
+}
+
+TEST(SheetEntryLimit, AnErrorInputCountsTheTextTheFileKeeps) {
+  // Kind 14 is written without the "'" put before "=", kind 15 with it.
+  const std::string formula = "=" + std::string(kLimit - 1, 'x');
+  Sheet s;
+  ASSERT_TRUE(s.SetCellError(2, 2, cvError, formula));
+  std::uint8_t kind = 0;
+  EXPECT_EQ(SavedAndLoaded(s, 2, 2, &kind), "'" + formula);
+  EXPECT_EQ(kind, cvError);
+  EXPECT_FALSE(s.SetCellError(2, 3, cvRef, formula));
+  EXPECT_TRUE(s.SetCellError(2, 3, cvRef, formula.substr(1)));
+}
+
+TEST(SheetEntryLimit, AReplacementGrowingPastTheLimitLeavesThatCellAlone) {
+  const std::string longText = std::string(kLimit - 5, 'x') + "apple";  // 2047 bytes
+  Sheet s;
+  ASSERT_TRUE(s.InputCellText(2, 2, longText, true));
+  ASSERT_TRUE(s.InputCellText(2, 3, "apple", true));
+  TSpreadSheet::TSearchInfo info;
+  info.Text = "apple";
+  info.Replacement = "pineapple";
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    TPoint p{2, 2};
+    EXPECT_TRUE(s.SearchText(info, mode, p, nullptr));
+    EXPECT_EQ(s.GetCellKind(2, 2), cvText);
+    EXPECT_EQ(s.GetCellInputText(2, 2), longText);
+    EXPECT_EQ(s.InputError(), 0);  // the next editor shows the cell, not a refused text
+  }
+  EXPECT_EQ(s.GetCellInputText(2, 3), "pineapple");  // replace all went on after the refusal
+}
+
+TEST(SheetEntryLimit, AFormulaOutgrowingTheLimitInAStructureChangeBecomesABrokenReference) {
+  // Rows 3..8 move behind row 13: the formula cell on row 6 goes to row 11 and its "A6" to
+  // "A11", one byte longer each. The text ends in double-byte characters placed so that the
+  // kept part ends between the two bytes of one.
+  std::string kanji;
+  for (int i = 0; i < 30; ++i) kanji += SJ("漢");
+  std::string formula = "=A6";
+  for (int i = 0; i < 500; ++i) formula += "+A6";
+  formula += "+11&\"" + kanji + "\"";
+  Sheet s;
+  ASSERT_TRUE(s.InputCellText(6, 3, formula, true));
+  ASSERT_TRUE(s.InputCellText(2, 2, "=C6", true));
+  std::string adjusted = "=A11";
+  for (int i = 0; i < 500; ++i) adjusted += "+A11";
+  adjusted += "+11&\"" + kanji + "\"";
+  ASSERT_GT(adjusted.size(), kLimit);
+  ASSERT_EQ(vela::SjisTruncate(adjusted, kLimit - 1).size(), kLimit - 2);
+
+  s.AdjustFormulaTexts(0, 3, ckMoveRows, 6, 13);
+  s.AdjustReferenceLists(0, 3, ckMoveRows, 6, 13);
+  // Only the references move here; the cells stay where they were.
+  const TssCellView cell = s.GetCell(6, 3);
+  EXPECT_EQ(cell->Kind, cvRef);
+  EXPECT_EQ(cell->Formula, nullptr);
+  EXPECT_EQ(cell->GetDisplayText(), "!REF");
+  const std::string kept = "'" + adjusted.substr(0, kLimit - 2);
+  EXPECT_EQ(cell->GetInputText(), kept);
+  for (const TssRefItem& e : s.Engine().FormulaCells().Items()) EXPECT_FALSE(e.Top == 6 && e.Left == 3);
+  for (const TssDependentItem& item : s.Engine().Dependents().Items())
+    for (const TssRefItem& d : item.Dependents.Items()) EXPECT_FALSE(d.Top == 6 && d.Left == 3);
+  EXPECT_EQ(s.GetCell(2, 2)->Formula->GetText(), "=C11");
+
+  std::uint8_t kind = 0;
+  EXPECT_EQ(SavedAndLoaded(s, 6, 3, &kind), kept);
+  EXPECT_EQ(kind, cvRef);
 }

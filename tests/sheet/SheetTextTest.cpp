@@ -100,6 +100,22 @@ TEST_F(TextTest, RefusedFieldIsStoredAsErrorInput) {
   EXPECT_EQ(s.GetCellText(3, 3), "'=1+");  // an error input keeps its "=" quoted
 }
 
+TEST_F(TextTest, AFieldLongerThanACellKeepsStopsTheImport) {
+  Sheet s;
+  const std::string big(2048, 'x');
+  EXPECT_FALSE(Import(s, "0,,,,,,,first\n0,,,,,,,a," + big + ",c\n0,,,,,,,later\n"));
+  EXPECT_EQ(s.GetCellText(3, 3), "first");
+  EXPECT_EQ(s.GetCellText(4, 3), "a");  // stored before the long field
+  EXPECT_EQ(s.GetCellKind(4, 4), cvEmpty);
+  EXPECT_EQ(s.GetCellKind(4, 5), cvEmpty);
+  EXPECT_EQ(s.GetCellKind(5, 3), cvEmpty);
+  EXPECT_EQ(s.InputError(), 0);
+  EXPECT_EQ(ReadFile(log), SJ("<データファイル異常によりインポートを中断しました>") + "\r\n");
+  Sheet fits;
+  EXPECT_TRUE(Import(fits, "0,,,,,,," + big.substr(1) + "\n"));
+  EXPECT_EQ(fits.GetCellText(3, 3), big.substr(1));
+}
+
 TEST_F(TextTest, SkipLinesCountsOnlyNonEmptyLines) {
   Sheet s;
   TSpreadSheet::TTextImportSettings st;
