@@ -2,6 +2,7 @@
 
 #include "foundation/SheetCtrl.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -540,6 +541,7 @@ bool ReadLayoutStream(TStream& stream, TLayoutContents& l, const TLayoutReadOpti
     TLayoutReader reader(l, o);
     ReadFramedRecords(stream, [&](TStream& s, const TRecordHeader& h) { return reader.Record(s, h); });
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "layout not read");
     l.Clear();
     l.CatalogueRevision = o.CatalogueRevision;
     ok = false;
@@ -556,6 +558,7 @@ bool LoadLayout(const std::filesystem::path& path, TLayoutContents& l, const TLa
     vela::TFileStream f(path, vela::TFileStream::Mode::Read);
     return ReadLayoutStream(f, l, o);
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "cannot read layout file " + path.string());
     return false;
   }
 }
@@ -573,6 +576,8 @@ std::optional<TLayoutCatalogueInfo> ReadLayoutCatalogueInfo(TStream& s) {
     if (info.LayoutId < 0) return std::nullopt;
     return info;
   } catch (const EReadError&) {
+    // A file too short to name its layout: the caller decides whether that is damage.
+    vela::LogCaught(lcFoundation(), "no layout catalogue information", QtDebugMsg);
     return std::nullopt;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/LengthUnits.h"
 #include "grid/InplaceEdit.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -425,6 +426,7 @@ void TExtGrid::GridMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShi
       if (OnMouseDown) OnMouseDown(this, AButton, AShift, X, Y);
     } catch (...) {
       // The handler's failure does not reach the platform's event loop.
+      vela::LogCaught(lcGrid(), "OnMouseDown failed");
     }
   };
   if (AButton != Qt::LeftButton) {
