@@ -3,6 +3,7 @@
 #include "container/ArchiveFile.h"
 #include "container/Archiver.h"
 #include "container/StoredNames.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 
 #include <cmath>
@@ -64,6 +65,7 @@ TArchiverRoot::Operation_::~Operation_() {
     owner_.FinishOperation();
   } catch (...) {
     // An event handler failing at the end cannot undo the operation.
+    vela::LogCaught(lcContainer(), "finishing the archive operation failed");
   }
 }
 

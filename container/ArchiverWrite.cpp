@@ -3,6 +3,7 @@
 #include "container/ArchiveFile.h"
 #include "container/Archiver.h"
 #include "container/StoredNames.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@ TCustomArchiver::~TCustomArchiver() {
     Close();
   } catch (...) {
     // Nothing more can be reported from a destructor.
+    vela::LogCaught(lcContainer(), "archive not closed cleanly");
   }
 }
 

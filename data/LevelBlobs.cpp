@@ -6,6 +6,7 @@
 
 #include "foundation/OwningLists.h"
 #include "foundation/RecordStream.h"
+#include "platform/Log.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 
@@ -32,6 +33,7 @@ void ReadBlobRecords(vela::TField& field, const std::function<bool(std::uint16_t
     }
   } catch (const vela::EReadError&) {
     // What was read before the damage stays.
+    vela::LogCaught(lcData(), "blob records cut short");
   }
 }
 

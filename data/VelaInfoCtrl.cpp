@@ -1,6 +1,7 @@
 #include "data/VelaInfoCtrl.h"
 
 #include "foundation/LayoutFile.h"
+#include "platform/Log.h"
 #include "platform/Sjis.h"
 
 #include <algorithm>
@@ -123,6 +124,7 @@ bool TVelaInfoCtrl::ReadFromStream(TStream& stream) {
     });
     return true;
   } catch (const EReadError&) {
+    vela::LogCaught(lcData(), "information stream not read");
     return false;
   }
 }
@@ -220,6 +222,7 @@ std::vector<std::string> TVelaInfoCtrl::ScanLayoutFiles(const fs::path& folder) 
         // A cut file is damage; a file that simply is no catalogued layout is not.
         if (!info && f.AtEnd()) readable = false;
       } catch (const std::exception&) {
+        vela::LogCaught(lcData(), "cannot read layout file " + (folder / name).string());
         readable = false;
       }
       if (info) layouts_.AddItem(info->LayoutId, info->Revision, kind, name);

@@ -1,6 +1,7 @@
 // The cell-format pool of a document and its table ATTRIB.DB.
 #include "foundation/GridCtrl.h"
 
+#include "platform/Log.h"
 #include "platform/Table.h"
 
 #include <array>
@@ -113,12 +114,14 @@ void TGridCtrl::LoadAttribTable(bool writeBack) {
           pool_.PutItem(*index, RecordFromValues(values));
         } catch (const std::exception&) {
           // A row that cannot be read keeps its slot, so no new format is written over it.
+          vela::LogCaught(lcFoundation(), "cell format row not read");
           if (index && *index >= 0 && *index < TAttribList::kMaxSlots) pool_.Reserve(*index);
         }
       }
     } catch (const std::exception&) {
       // The walk broke off: the rows read so far stay, and rows beyond them are protected when
       // a new format is stored (StoreNew looks for an existing row first).
+      vela::LogCaught(lcFoundation(), "cell format table not read to its end");
       tableReadWhole_ = false;
     }
   }

@@ -2,6 +2,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/RecordStream.h"
 #include "foundation/SideFiles.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,6 +39,7 @@ bool TGridCtrl::ReadRates(TStream& stream) {
         [&](TStream& in, const TRecordHeader&) { rates_.SetNextId(in.ReadI32()); });
     return true;
   } catch (const EReadError&) {
+    vela::LogCaught(lcFoundation(), "rates not read");
     rates_.Clear();
     return false;
   }
@@ -64,6 +66,7 @@ bool TGridCtrl::WriteRates(TStream& stream) {
     WriteFrameEnd(stream);
     return true;
   } catch (const EWriteError&) {
+    vela::LogCaught(lcFoundation(), "rates not written");
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "foundation/LayoutCtrl.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <system_error>
@@ -81,6 +82,7 @@ void TLayoutCtrl::LoadLayoutFile(const std::filesystem::path& fileName) {
     vela::TFileStream f(fileName, vela::TFileStream::Mode::Read);
     ReadLayout(f);
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "cannot read layout file " + fileName.string());
     ClearLayout();
   }
 }
@@ -270,6 +272,7 @@ bool TLayoutCtrl::ReadLayout(TStream& stream) {
   try {
     ReadFramedRecords(stream, [&](TStream& s, const TRecordHeader& h) { return ReadRecord(s, h, memory); });
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "layout not read");
     memory.Clear();
     ClearLayout();
     ok = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/SheetCtrl.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -366,91 +367,143 @@ class TLayoutReader {
 
   bool Record(TStream& s, const TRecordHeader& h) {
     switch (h.Tag) {
-      case ltColWidth: {
-        ExpectRecordLength(h, 6);
-        const int col = s.ReadU16();
-        const std::int32_t w = s.ReadI32();
-        if (col >= 1 && col < kLayoutColCount && InExtentRange(w))
-          l_.ColWidths[col] = static_cast<std::int16_t>(w);
-        return true;
-      }
-      case ltRowHeight: {
-        ExpectRecordLength(h, 6);
-        const int row = s.ReadU16();
-        const std::int32_t v = s.ReadI32();
-        if (row >= 1 && row < kLayoutRowCount && !IsSeparatorRow(row) && InExtentRange(v))
-          l_.RowHeights[row] = static_cast<std::int16_t>(v);
-        return true;
-      }
-      case ltCellStyle: {
-        ExpectRecordLength(h, 8);
-        const int row = s.ReadU16(), col = s.ReadU16();
-        const std::int32_t style = s.ReadI32();
-        if (!CellPosInRange(row, col)) return true;
-        const std::int32_t colDefault = o_.ColumnDefaultStyle ? o_.ColumnDefaultStyle(col) : 0;
-        if (style == colDefault) return true;
-        TLayoutCell& cell = l_.CellAt(row, col);
-        if (cell.ValueKind == 0) cell.ValueKind = 1;
-        cell.Style = style;
-        if (o_.CallOwnPrint && l_.Revision == l_.CatalogueRevision && IsDetailRow(row)) {
-          if (TLayoutBaseCell* b = l_.FindBaseCell(row, col))
-            b->BaseStyle = style;
-          else
-            l_.BaseCells.push_back({row, col, -1, style});
-        }
-        return true;
-      }
-      case ltDetailColumn: {
-        ExpectRecordLength(h, 6);
-        const int row = s.ReadU16(), col = s.ReadU16();
-        const int dc = s.ReadI16();
-        if (!o_.Fields || !o_.Fields->TitleOf || dc < 0 || !IsDetailRow(row) || !CellPosInRange(row, col))
-          return true;
-        if (auto name = o_.Fields->TitleOf(dc)) {
-          TLayoutCell& cell = l_.CellAt(row, col);
-          cell.ValueKind = 3;
-          cell.Text = "[" + *name + "]";
-          cell.DisplayText = cell.Text;
-        }
-        if (o_.CallOwnPrint) {
-          if (TLayoutBaseCell* b = l_.FindBaseCell(row, col))
-            b->DetailCol = dc;
-          else
-            l_.BaseCells.push_back({row, col, dc, -1});
-        }
-        return true;
-      }
-      case ltCellText: {
-        const int row = s.ReadU16(), col = s.ReadU16();
-        const std::uint8_t kind = s.ReadU8();
-        const auto text = ReadLayoutText(s, h, 5);
-        if (!text || text->empty() || LayoutBandOf(row) == 1 || !CellPosInRange(row, col)) return true;
-        // The sheet classifies the text again when it takes the cell over.
-        TLayoutCell& cell = l_.CellAt(row, col);
-        cell.ValueKind = kind == 0 ? 3 : kind;
-        cell.Text = *text;
-        cell.DisplayText = (*text)[0] == '=' ? std::string() : *text;
-        return true;
-      }
-      case ltCellOptions: {
-        ExpectRecordLength(h, 6);
-        const int row = s.ReadU16(), col = s.ReadU16();
-        const int options = s.ReadU16() & 0xFF;
-        if (TLayoutCell* cell = l_.FindCell(row, col))
-          cell->Options = static_cast<std::uint8_t>(l_.Revision == l_.CatalogueRevision ? options & 0x0F : options);
-        return true;
-      }
-      case ltMerge: {
-        ExpectRecordLength(h, 8);
-        TRect m;
-        m.Left = s.ReadU16();
-        m.Top = s.ReadU16();
-        m.Right = s.ReadU16();
-        m.Bottom = s.ReadU16();
-        if (m.Left > 0 && m.Top > 0 && m.Right < kLayoutColCount && m.Bottom < kLayoutRowCount)
-          l_.Merges.push_back(m);
-        return true;
-      }
+      case ltColWidth: return ColWidth(s, h);
+      case ltRowHeight: return RowHeight(s, h);
+      case ltCellStyle: return CellStyle(s, h);
+      case ltDetailColumn: return DetailColumn(s, h);
+      case ltCellText: return CellText(s, h);
+      case ltCellOptions: return CellOptions(s, h);
+      case ltMerge: return Merge(s, h);
+      case ltBaseStyle: return BaseStyle(s, h);
+      case ltMargins:
+      case ltPrintArea:
+      case ltPaper: return PageSettings(s, h);
+      case ltLayoutId:
+      case ltRevision:
+      case ltHeaderRows:
+      case ltDetailRows:
+      case ltFooterRows: return Identity(s, h);
+      case ltPageTotal:
+      case ltSheetTotal:
+      case ltInputOrder:
+      case ltUpperColumn:
+      case ltPageTotalTitle:
+      case ltSheetTotalTitle:
+      case ltRestatedTotalTitle: return Totals(s, h);
+      default: return false;
+    }
+  }
+
+ private:
+  // ---- extents ----
+
+  bool ColWidth(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 6);
+    const int col = s.ReadU16();
+    const std::int32_t w = s.ReadI32();
+    if (col >= 1 && col < kLayoutColCount && InExtentRange(w))
+      l_.ColWidths[col] = static_cast<std::int16_t>(w);
+    return true;
+  }
+
+  bool RowHeight(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 6);
+    const int row = s.ReadU16();
+    const std::int32_t v = s.ReadI32();
+    if (row >= 1 && row < kLayoutRowCount && !IsSeparatorRow(row) && InExtentRange(v))
+      l_.RowHeights[row] = static_cast<std::int16_t>(v);
+    return true;
+  }
+
+  // ---- cells ----
+
+  bool CellStyle(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 8);
+    const int row = s.ReadU16(), col = s.ReadU16();
+    const std::int32_t style = s.ReadI32();
+    if (!CellPosInRange(row, col)) return true;
+    const std::int32_t colDefault = o_.ColumnDefaultStyle ? o_.ColumnDefaultStyle(col) : 0;
+    if (style == colDefault) return true;
+    TLayoutCell& cell = l_.CellAt(row, col);
+    if (cell.ValueKind == 0) cell.ValueKind = 1;
+    cell.Style = style;
+    if (o_.CallOwnPrint && l_.Revision == l_.CatalogueRevision && IsDetailRow(row)) {
+      if (TLayoutBaseCell* b = l_.FindBaseCell(row, col))
+        b->BaseStyle = style;
+      else
+        l_.BaseCells.push_back({row, col, -1, style});
+    }
+    return true;
+  }
+
+  bool DetailColumn(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 6);
+    const int row = s.ReadU16(), col = s.ReadU16();
+    const int dc = s.ReadI16();
+    if (!o_.Fields || !o_.Fields->TitleOf || dc < 0 || !IsDetailRow(row) || !CellPosInRange(row, col))
+      return true;
+    if (auto name = o_.Fields->TitleOf(dc)) {
+      TLayoutCell& cell = l_.CellAt(row, col);
+      cell.ValueKind = 3;
+      cell.Text = "[" + *name + "]";
+      cell.DisplayText = cell.Text;
+    }
+    if (o_.CallOwnPrint) {
+      if (TLayoutBaseCell* b = l_.FindBaseCell(row, col))
+        b->DetailCol = dc;
+      else
+        l_.BaseCells.push_back({row, col, dc, -1});
+    }
+    return true;
+  }
+
+  bool CellText(TStream& s, const TRecordHeader& h) {
+    const int row = s.ReadU16(), col = s.ReadU16();
+    const std::uint8_t kind = s.ReadU8();
+    const auto text = ReadLayoutText(s, h, 5);
+    if (!text || text->empty() || LayoutBandOf(row) == 1 || !CellPosInRange(row, col)) return true;
+    // The sheet classifies the text again when it takes the cell over.
+    TLayoutCell& cell = l_.CellAt(row, col);
+    cell.ValueKind = kind == 0 ? 3 : kind;
+    cell.Text = *text;
+    cell.DisplayText = (*text)[0] == '=' ? std::string() : *text;
+    return true;
+  }
+
+  bool CellOptions(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 6);
+    const int row = s.ReadU16(), col = s.ReadU16();
+    const int options = s.ReadU16() & 0xFF;
+    if (TLayoutCell* cell = l_.FindCell(row, col))
+      cell->Options = static_cast<std::uint8_t>(l_.Revision == l_.CatalogueRevision ? options & 0x0F : options);
+    return true;
+  }
+
+  bool Merge(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 8);
+    TRect m;
+    m.Left = s.ReadU16();
+    m.Top = s.ReadU16();
+    m.Right = s.ReadU16();
+    m.Bottom = s.ReadU16();
+    if (m.Left > 0 && m.Top > 0 && m.Right < kLayoutColCount && m.Bottom < kLayoutRowCount)
+      l_.Merges.push_back(m);
+    return true;
+  }
+
+  bool BaseStyle(TStream& s, const TRecordHeader& h) {
+    ExpectRecordLength(h, 8);
+    const int row = s.ReadU16(), col = s.ReadU16();
+    const std::int32_t style = s.ReadI32();
+    if (o_.CallOwnPrint && l_.Revision != l_.CatalogueRevision && IsDetailRow(row))
+      if (TLayoutBaseCell* b = l_.FindBaseCell(row, col)) b->BaseStyle = style;
+    return true;
+  }
+
+  // ---- page, identity and band counts ----
+
+  bool PageSettings(TStream& s, const TRecordHeader& h) {
+    switch (h.Tag) {
       case ltMargins:
         ExpectRecordLength(h, 8);
         for (auto& v : l_.Margins) v = s.ReadI16();
@@ -462,11 +515,16 @@ class TLayoutReader {
         l_.PrintArea.Right = s.ReadI16();
         l_.PrintArea.Bottom = s.ReadI16();
         return true;
-      case ltPaper:
+      default:
         ExpectRecordLength(h, 5);
         l_.PaperSize = s.ReadI32();
         l_.PaperOrientation = s.ReadU8();
         return true;
+    }
+  }
+
+  bool Identity(TStream& s, const TRecordHeader& h) {
+    switch (h.Tag) {
       case ltLayoutId:
         ExpectRecordLength(h, 4);
         l_.LayoutId = s.ReadI32();
@@ -484,18 +542,17 @@ class TLayoutReader {
         ExpectRecordLength(h, 2);
         l_.SetDetailCount(s.ReadI16());
         return true;
-      case ltFooterRows:
+      default:
         ExpectRecordLength(h, 2);
         l_.SetFooterCount(s.ReadI16());
         return true;
-      case ltBaseStyle: {
-        ExpectRecordLength(h, 8);
-        const int row = s.ReadU16(), col = s.ReadU16();
-        const std::int32_t style = s.ReadI32();
-        if (o_.CallOwnPrint && l_.Revision != l_.CatalogueRevision && IsDetailRow(row))
-          if (TLayoutBaseCell* b = l_.FindBaseCell(row, col)) b->BaseStyle = style;
-        return true;
-      }
+    }
+  }
+
+  // ---- totals, input order and upper columns ----
+
+  bool Totals(TStream& s, const TRecordHeader& h) {
+    switch (h.Tag) {
       case ltPageTotal:
       case ltSheetTotal: {
         ExpectRecordLength(h, 4);
@@ -520,12 +577,10 @@ class TLayoutReader {
       }
       case ltPageTotalTitle: l_.PageTotalTitle = ReadTitle(s, h); return true;
       case ltSheetTotalTitle: l_.SheetTotalTitle = ReadTitle(s, h); return true;
-      case ltRestatedTotalTitle: l_.RestatedTotalTitle = ReadTitle(s, h); return true;
-      default: return false;
+      default: l_.RestatedTotalTitle = ReadTitle(s, h); return true;
     }
   }
 
- private:
   TLayoutContents& l_;
   const TLayoutReadOptions& o_;
 };
@@ -540,6 +595,7 @@ bool ReadLayoutStream(TStream& stream, TLayoutContents& l, const TLayoutReadOpti
     TLayoutReader reader(l, o);
     ReadFramedRecords(stream, [&](TStream& s, const TRecordHeader& h) { return reader.Record(s, h); });
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "layout not read");
     l.Clear();
     l.CatalogueRevision = o.CatalogueRevision;
     ok = false;
@@ -556,6 +612,7 @@ bool LoadLayout(const std::filesystem::path& path, TLayoutContents& l, const TLa
     vela::TFileStream f(path, vela::TFileStream::Mode::Read);
     return ReadLayoutStream(f, l, o);
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "cannot read layout file " + path.string());
     return false;
   }
 }
@@ -573,6 +630,8 @@ std::optional<TLayoutCatalogueInfo> ReadLayoutCatalogueInfo(TStream& s) {
     if (info.LayoutId < 0) return std::nullopt;
     return info;
   } catch (const EReadError&) {
+    // A file too short to name its layout: the caller decides whether that is damage.
+    vela::LogCaught(lcFoundation(), "no layout catalogue information", QtDebugMsg);
     return std::nullopt;
   }
 }

@@ -2,6 +2,7 @@
 #include "foundation/RecordStream.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/SideFiles.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ bool TSheetCtrl::ReadDefines(TStream& stream) {
     });
     return true;
   } catch (const EReadError&) {
+    vela::LogCaught(lcFoundation(), "column definitions not read");
     defines_.Clear();
     treeCol_ = -1;
     // No definitions, so no links either.
@@ -200,6 +202,7 @@ bool TSheetCtrl::WriteDefines(TStream& stream) {
     WriteFrameEnd(stream);
     return true;
   } catch (const EWriteError&) {
+    vela::LogCaught(lcFoundation(), "column definitions not written");
     return false;
   }
 }
@@ -236,6 +239,7 @@ bool TSheetCtrl::ReadExtents(TStream& stream) {
     });
     return true;
   } catch (const EReadError&) {
+    vela::LogCaught(lcFoundation(), "extents not read");
     ResetExtents();
     return false;
   }
@@ -260,6 +264,7 @@ bool TSheetCtrl::WriteExtents(TStream& stream) {
     WriteFrameEnd(stream);
     return true;
   } catch (const EWriteError&) {
+    vela::LogCaught(lcFoundation(), "extents not written");
     return false;
   }
 }

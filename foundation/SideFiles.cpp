@@ -2,6 +2,7 @@
 
 #include "foundation/RecordStream.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
   try {
     return vela::ReadWholeFile(path);
   } catch (const std::exception&) {
+    vela::LogCaught(lcFoundation(), "cannot read " + path.string());
     return std::nullopt;
   }
 }

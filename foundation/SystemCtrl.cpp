@@ -3,6 +3,7 @@
 #include "foundation/RecordStream.h"
 #include "foundation/SideFiles.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ bool TSystemCtrl::ReadEnv(TStream& stream) {
     });
     return true;
   } catch (const EReadError&) {
+    vela::LogCaught(lcFoundation(), "environment settings not read");
     return false;
   }
 }
@@ -89,6 +91,7 @@ bool TSystemCtrl::WriteEnv(TStream& stream) {
     WriteFrameEnd(stream);
     return true;
   } catch (const EWriteError&) {
+    vela::LogCaught(lcFoundation(), "environment settings not written");
     return false;
   }
 }

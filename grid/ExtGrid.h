@@ -505,6 +505,15 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   };
   int HitTest(int X, int Y, THit& AHit);
   int LineHit(const TGridAxisInfo& ax, int pos, int& ALine) const;
+  // press, follow and release steps of the mouse
+  void PressHit(int AState, const THit& AHit);          // the corner handle, a sizing line, a header to move
+  void PressCell(const TGridRect& ACell, bool AShift);  // a cell, a header or the corner
+  void EndSizing();
+  void FollowRecordMove(int X, int Y, const TGridViewInfo& AInfo);
+  void EndRecordMove();
+  void EndColumnMove();
+  void FollowRecordDrag(int X, int Y);
+  void ReleaseRecordDrag();
   void CountMove();
   void MoveLineFollow(bool ARows, int APos);
   void SetMoveLine(bool ARows, int APixel);

@@ -44,6 +44,15 @@ void TExtGrid::StartRecordDrag() {
   vela::TDragManager::Instance().BeginDrag(this, viewport());
 }
 
+void TExtGrid::FollowRecordDrag(int X, int Y) {
+  vela::TDragManager::Instance().DragMove(viewport()->mapToGlobal(QPoint(X, Y)));
+}
+
+void TExtGrid::ReleaseRecordDrag() {
+  fScrollTimer.stop();
+  if (vela::TDragManager::Instance().Source() == this) vela::TDragManager::Instance().DragRelease();
+}
+
 void TExtGrid::EndRecordDrag() {
   vela::TDragManager& drag = vela::TDragManager::Instance();
   if (TExtGrid* source = GetDragSource()) {

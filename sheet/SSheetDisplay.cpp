@@ -3,6 +3,7 @@
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
 #include "platform/FormatFloat.h"
+#include "platform/Log.h"
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
 
@@ -255,6 +256,7 @@ std::string FormatCellValue(std::string_view formatText, int kind, long double v
     if (std::optional<std::string> shown = FormatByAnalysis(formatText, value, percentView)) return *shown;
   } catch (const std::exception&) {
     // A format the value cannot be shown by: the plain value below.
+    vela::LogCaught(lcSheet(), "cell shown unformatted", QtDebugMsg);
   }
   return ValueToText(kind, value, text);
 }

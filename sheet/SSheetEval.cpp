@@ -1,81 +1,20 @@
 // Formula evaluation: a stack machine over the postfix tokens. Errors travel as flags and
 // become one of four error values at the end; a few conditions end the evaluation at once.
-#include "foundation/NumberText.h"
-#include "platform/NumText.h"
-#include "platform/Sjis.h"
-#include "platform/DateTime.h"
-#include "sheet/SSheetFormula.h"
+// The built-in functions are a table of handlers (SSheetFunctions.cpp).
+#include "sheet/SSheetEval.h"
 
-#include <cmath>
+#include "platform/DateTime.h"
+
 #include <cstring>
 
 namespace {
+
+using namespace formulaeval;
+
 // A typed date's short year is placed around the year of the host's clock.
 std::optional<long double> ParseShortDateNear(std::string_view text, long double now) {
   auto parts = vela::DecodeDateTime(now);
   return vela::ParseShortDate(text, parts ? parts->Year : vela::CurrentYear());
-}
-}  // namespace
-
-namespace {
-
-// Ends the evaluation with one of the four error values.
-struct TEvalAbort {
-  int Code;
-};
-[[noreturn]] void Abort(int code) { throw TEvalAbort{code}; }
-
-// Arithmetic that has no real value ends the evaluation as "!NUM", a division by zero inside
-// a function as "!NUM/0"; neither may escape as a floating-point fault.
-inline long double Finite(long double x) {
-  if (!std::isfinite(x)) Abort(ecNum);
-  return x;
-}
-inline long double Div(long double a, long double b) {
-  if (b == 0) Abort(ecZeroDivide);
-  return Finite(a / b);
-}
-inline long double Ln(long double x) {
-  if (x == 0) Abort(ecZeroDivide);
-  if (!(x > 0)) Abort(ecNum);
-  return std::log(x);
-}
-inline long double Sqrt(long double x) {
-  if (!(x >= 0)) Abort(ecNum);
-  return std::sqrt(x);
-}
-inline long double Exp(long double x) { return Finite(std::exp(x)); }
-
-// a^b: 0 to a positive power is 0; a negative base needs a whole exponent.
-long double Power(long double a, long double b) {
-  if (a == 0) {
-    if (b > 0) return 0;
-    Abort(ecZeroDivide);
-  }
-  if (a < 0 && std::trunc(b) != b) Abort(ecNum);
-  return Finite(std::pow(a, b));
-}
-
-// Rounded to an integer (ties to even), kept within int.
-int RoundInt(long double x) {
-  const std::int64_t v = vela::RoundHalfEvenToInt(x);
-  if (v > 2000000000) return 2000000000;
-  if (v < -2000000000) return -2000000000;
-  return static_cast<int>(v);
-}
-
-long double RoundAt(int position, int method, long double x) {
-  if (position > 4900) return x;  // no digit of an extended float lies there
-  if (position < -4900) position = -4900;
-  return Finite(RoundAtPosition(position, method, x));
-}
-
-std::uint8_t ErrorCodeFlag(long double value) {
-  switch (RoundInt(value)) {
-    case ecNum: return efNum;
-    case ecZeroDivide: return efZeroDivide;
-    default: return efValue;
-  }
 }
 
 int FirstErrorCode(std::uint8_t flags) {
@@ -83,10 +22,6 @@ int FirstErrorCode(std::uint8_t flags) {
   if (flags & efZeroDivide) return ecZeroDivide;
   if (flags & efNum) return ecNum;
   return ecValue;
-}
-
-void CutText(std::string& s) {
-  if (s.size() > kTextValueLimit) s = vela::SjisTruncate(s, kTextValueLimit);
 }
 
 // Standard decimal conversion of a text: blanks around, an optional sign.
@@ -112,10 +47,7 @@ class TEvaluator {
  public:
   TEvaluator(const TssFormula& f, int row, int col, TFormulaHost& sheet,
              std::vector<TFormulaValue>& stack)
-      : f_(f), row_(row), col_(col), sheet_(sheet), stack_(stack) {
-    rowCount_ = sheet.RowCount();
-    colCount_ = sheet.RealColCount();
-  }
+      : f_(f), sheet_(sheet), stack_(stack), cells_(f, row, col, sheet) {}
 
   void Run(TFormulaValue& result) {
     const TExprArray& expr = f_.Expr;
@@ -180,31 +112,14 @@ class TEvaluator {
     if (top_ + 1 < n) Abort(ecValue);
   }
 
-  TFormulaHost& RefSheet(std::uint8_t mark) {
-    const int slot = mark == rmOwn ? 0 : mark == rmTab ? 1 : mark == rmSecond ? 2 : 3;
-    if (!refSheet_[slot] || refMark_[slot] != mark) {
-      TFormulaHost* s = sheet_.GetRefSheet(row_, col_, mark);
-      refSheet_[slot] = s ? s : &sheet_;
-      refMark_[slot] = mark;
-    }
-    return *refSheet_[slot];
-  }
-
-  bool Inside(int r, int c) const { return r >= 0 && c >= 0 && r < rowCount_ && c < colCount_; }
-
-  const TssRefItem& Ref(int index) const {
-    if (index < 0 || index >= f_.RefList.Count()) Abort(ecRef);
-    return f_.RefList[index];
-  }
-
   void Snap(const TFormulaValue& v, TCellSnap& s) {
-    const TssRefItem& ref = Ref(v.Index);
+    const TssRefItem& ref = cells_.Ref(v.Index);
     s.Mark = ref.Mark;
     s.Row = ref.Top;
     s.Col = ref.Left;
-    s.Inside = Inside(ref.Top, ref.Left);
+    s.Inside = cells_.Inside(ref.Top, ref.Left);
     if (!s.Inside) return;
-    s.Sheet = &RefSheet(ref.Mark);
+    s.Sheet = &cells_.RefSheet(ref.Mark);
     s.Cell = TFormulaCell{};
     s.Sheet->ReadCell(ref.Top, ref.Left, s.Cell);
   }
@@ -483,53 +398,6 @@ class TEvaluator {
     }
   }
 
-  // One cell of a range; false with a flag when it stops the reading.
-  bool RangeCell(int r, int c, std::uint8_t mark, bool sumMode, long double& value,
-                 std::uint8_t& flags) {
-    if (!Inside(r, c)) {
-      flags |= efRef;
-      return false;
-    }
-    TFormulaHost& sheet = RefSheet(mark);
-    TFormulaCell cell;
-    sheet.ReadCell(r, c, cell);
-    if (mark == rmSecond) {
-      value = cell.SecondValue;
-      return true;
-    }
-    if (cell.Kind == cvFormulaError) {
-      flags |= ErrorCodeFlag(cell.Value);
-      return false;
-    }
-    if (cell.Kind == cvError || cell.Kind == cvRef || (cell.Kind > cvFormulaDate && cell.Kind != cvFormulaError)) {
-      flags |= efValue;
-      return false;
-    }
-    value = sumMode && (sheet.RowFlags(r) & raNoSum) ? 0 : cell.Value;
-    return true;
-  }
-
-  // Every value of an any-count call, single arguments and range cells in order.
-  template <typename Visit>
-  std::uint8_t ForEachValue(int first, int last, bool sumMode, Visit visit) {
-    std::uint8_t flags = 0;
-    for (int i = first; i <= last; ++i) {
-      const TFormulaValue& a = stack_[i];
-      if (a.Kind != 'r') {
-        visit(a.Number, false);
-        continue;
-      }
-      const TssRefItem& ref = Ref(a.Index);
-      for (int r = ref.Top; r <= ref.Bottom; ++r)
-        for (int c = ref.Left; c <= ref.Right; ++c) {
-          long double v = 0;
-          if (!RangeCell(r, c, ref.Mark, sumMode, v, flags)) return flags;
-          visit(v, true);
-        }
-    }
-    return flags;
-  }
-
   void Call(int argc) {
     if (argc < 0 || top_ - argc < 0) Abort(ecValue);
     const int base = top_ - argc;
@@ -587,242 +455,18 @@ class TEvaluator {
 
   // The value of function k over the converted arguments; the flags it raises.
   std::uint8_t Compute(int k, int a0, int argc, bool sumMode, TFormulaValue& out) {
-    auto N = [&](int i) { return stack_[a0 + i].Number; };
-    auto S = [&](int i) -> const std::string& { return stack_[a0 + i].Text; };
-    auto Has = [&](int i) { return i < argc; };
-    long double& r = out.Number;
-    const long double x = argc > 0 ? N(0) : 0;
-    switch (k) {
-      case fnCHS: r = -x; break;
-      case fnSIN: r = Finite(std::sin(x)); break;
-      case fnCOS: r = Finite(std::cos(x)); break;
-      case fnTAN: {
-        const long double c = std::cos(x);
-        if (c == 0) return efZeroDivide;
-        r = Div(std::sin(x), c);
-        break;
-      }
-      case fnATAN: r = std::atan(x); break;
-      case fnACOS: r = std::atan2(Sqrt(1 - x * x), x); break;
-      case fnASIN: r = std::atan2(x, Sqrt(1 - x * x)); break;
-      case fnABS: r = std::fabs(x); break;
-      case fnSQRT: r = Sqrt(x); break;
-      case fnEXP: r = Exp(x); break;
-      case fnLN: r = Ln(x); break;
-      case fnLOG: r = Div(Ln(x), Has(1) ? Ln(N(1)) : std::log(10.0L)); break;
-      case fnINT: r = RoundAt(0, 3, x); break;
-      case fnROUND: r = RoundAt(RoundInt(N(1)), 1, x); break;
-      case fnROUNDUP: r = RoundAt(RoundInt(N(1)), 2, x); break;
-      case fnROUNDDOWN: r = RoundAt(RoundInt(N(1)), 3, x); break;
-      case fnSIGN: r = x > 0 ? 1 : x < 0 ? -1 : 0; break;
-      case fnFACT: {
-        const std::int64_t m = vela::RoundHalfEvenToInt(x);
-        const std::int64_t n = m < 0 ? (m == INT64_MIN ? INT64_MAX : -m) : m;
-        long double p = 1;
-        for (std::int64_t i = 2; i <= n; ++i) {
-          p *= static_cast<long double>(i);
-          if (!std::isfinite(p)) Abort(ecNum);
-        }
-        r = p;
-        break;
-      }
-      case fnCOSH: case fnSINH: {
-        const long double half = Exp(x) / 2;
-        r = Finite(half + Div(k == fnCOSH ? 0.25L : -0.25L, half));
-        break;
-      }
-      case fnTANH: {
-        const long double y = Exp(x);
-        const long double y2 = Finite(y * y);
-        r = Div(y2 - 1, y2 + 1);
-        break;
-      }
-      case fnACOSH: r = Ln(x + Sqrt(Finite(x * x) - 1)); break;
-      case fnASINH: r = Ln(x + Sqrt(Finite(x * x) + 1)); break;
-      case fnATANH: r = 0.5L * Ln(Div(1 + x, 1 - x)); break;
-      case fnMIN: case fnMAX: {
-        bool first = true;
-        long double m = 0;
-        const std::uint8_t f = ForEachValue(a0, a0 + argc - 1, sumMode, [&](long double v, bool) {
-          if (first || (k == fnMIN ? v < m : v > m)) m = v;
-          first = false;
-        });
-        if (f) return f;
-        r = m;
-        break;
-      }
-      case fnSUM: case fnTTL: case fnRSUM: case fnAVERAGE: {
-        long double sum = 0;
-        long double count = 0;
-        const std::uint8_t f = ForEachValue(a0, a0 + argc - 1, sumMode, [&](long double v, bool) {
-          sum += v;
-          count += 1;
-        });
-        if (f) return f;
-        r = k == fnAVERAGE ? Div(sum, count) : Finite(sum);
-        break;
-      }
-      case fnPRODUCT: {
-        long double p = 1;
-        const std::uint8_t f = ForEachValue(a0, a0 + argc - 1, sumMode, [&](long double v, bool) { p *= v; });
-        if (f) return f;
-        r = Finite(p);
-        break;
-      }
-      case fnAND: case fnOR: {
-        bool any = false, all = true;
-        const std::uint8_t f = ForEachValue(a0, a0 + argc - 1, sumMode, [&](long double v, bool) {
-          if (v != 0) any = true;
-          else all = false;
-        });
-        if (f) return f;
-        r = k == fnAND ? all : any;
-        break;
-      }
-      case fnCHAR:
-        out.Text.assign(1, static_cast<char>(static_cast<unsigned char>(vela::RoundHalfEvenToInt(x) & 0xFF)));
-        break;
-      case fnDATEVALUE: r = x; break;
-      case fnEXACT: r = S(0) == S(1); break;
-      case fnLEFTB: {
-        const int n = Has(1) ? RoundInt(N(1)) : 1;
-        if (n > 0) out.Text.assign(S(0), 0, static_cast<std::size_t>(n));
-        break;
-      }
-      case fnRIGHTB: {
-        const int n = Has(1) ? RoundInt(N(1)) : 1;
-        const std::string& s = S(0);
-        if (n > 0) out.Text.assign(static_cast<std::size_t>(n) >= s.size() ? s : s.substr(s.size() - static_cast<std::size_t>(n)));
-        break;
-      }
-      case fnMIDB: {
-        int start = RoundInt(N(1));
-        const int n = RoundInt(N(2));
-        if (start < 1) start = 1;
-        const std::string& s = S(0);
-        if (n > 0 && static_cast<std::size_t>(start) <= s.size())
-          out.Text.assign(s, static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
-        break;
-      }
-      case fnLENB: r = static_cast<long double>(S(0).size()); break;
-      case fnLEN: r = static_cast<long double>(vela::SjisCharCount(S(0))); break;
-      case fnLOWER: out.Text = vela::SjisLower(S(0)); break;
-      case fnUPPER: out.Text = vela::SjisUpper(S(0)); break;
-      case fnPROPER: {
-        std::string s = vela::SjisLower(S(0));
-        for (std::size_t i = 0; i < s.size();) {
-          const std::size_t len = vela::SjisCharLen(s, i);
-          if (len == 1 && (i == 0 || s[i - 1] == ' ') && s[i] >= 'a' && s[i] <= 'z')
-            s[i] = static_cast<char>(s[i] - 32);
-          i += len;
-        }
-        out.Text = std::move(s);
-        break;
-      }
-      case fnNOT: r = N(0) == 0; break;
-      case fnREPT: {
-        const int n = RoundInt(N(1));
-        const std::string& s = S(0);
-        // Only the first 255 bytes are kept: never build more.
-        for (int i = 0; i < n && !s.empty() && out.Text.size() <= kTextValueLimit; ++i) out.Text += s;
-        break;
-      }
-      case fnSEARCHB: {
-        const std::string& what = S(0);
-        const std::string& s = S(1);
-        const int start = Has(2) ? RoundInt(N(2)) : 1;
-        if (start < 1 || static_cast<std::size_t>(start) > s.size() || what.empty()) return efValue;
-        const std::size_t pos = s.find(what, static_cast<std::size_t>(start - 1));
-        if (pos == std::string::npos) return efValue;
-        r = static_cast<long double>(pos + 1);
-        break;
-      }
-      case fnSUBSTITUTE: out.Text = Substitute(S(0), S(1), S(2), Has(3), Has(3) ? RoundInt(N(3)) : 0); break;
-      case fnYEAR: case fnMONTH: case fnDAY: {
-        auto p = vela::DecodeDateTime(x);
-        if (!p) Abort(ecNum);
-        r = k == fnYEAR ? p->Year : k == fnMONTH ? p->Month : p->Day;
-        break;
-      }
-      case fnPMT:
-        r = Pmt(N(0), N(1), N(2), Has(3) ? N(3) : 0, Has(4) && N(4) != 0);
-        break;
-      case fnFV:
-        r = Fv(N(0), N(1), N(2), Has(3) ? N(3) : 0, Has(4) && N(4) != 0);
-        break;
-      case fnIPMT: {
-        const long double rate = N(0);
-        const long double per = vela::RoundHalfEven(N(1));
-        const long double nper = vela::RoundHalfEven(N(2));
-        const long double pv = N(3), fv = Has(4) ? N(4) : 0;
-        const bool type = Has(5) && N(5) != 0;
-        if (per < 1 || per > nper) Abort(ecNum);
-        r = Finite(rate * Fv(rate, per - 1, Pmt(rate, nper, pv, fv, type), pv, type));
-        break;
-      }
-      default: break;
-    }
-    if (out.Kind == 's') CutText(out.Text);
-    return 0;
-  }
-
-  static long double Growth(long double rate, long double nper) {
-    return Exp(nper * Ln(1 + rate));
-  }
-
-  static long double Pmt(long double rate, long double nper, long double pv, long double fv, bool type) {
-    nper = vela::RoundHalfEven(nper);
-    if (rate != 0) {
-      const long double g = Growth(rate, nper);
-      if (g == 1) Abort(ecZeroDivide);
-      return Div(Finite(rate * (-fv - pv * g)), Finite((1 + rate * (type ? 1 : 0)) * (g - 1)));
-    }
-    if (nper == 0) Abort(ecZeroDivide);
-    return Finite(-(fv + pv) / nper);
-  }
-
-  static long double Fv(long double rate, long double nper, long double pmt, long double pv, bool type) {
-    nper = vela::RoundHalfEven(nper);
-    if (rate != 0) {
-      const long double g = Growth(rate, nper);
-      return Finite(-(pv * g + (1 + rate * (type ? 1 : 0)) * pmt * Div(g - 1, rate)));
-    }
-    return Finite(-(pv + pmt * nper));
-  }
-
-  static std::string Substitute(const std::string& s, const std::string& from, const std::string& to,
-                                bool nth, int n) {
-    if (from == to || from.empty()) return s;
-    std::string out;
-    std::size_t pos = 0;
-    int seen = 0;
-    while (true) {
-      const std::size_t hit = s.find(from, pos);
-      if (hit == std::string::npos) break;
-      ++seen;
-      if (!nth || seen == n) {
-        out.append(s, pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-        if (nth) break;
-        if (out.size() > kTextValueLimit) return out;  // cut by the caller
-      } else {
-        out.append(s, pos, hit + from.size() - pos);
-        pos = hit + from.size();
-      }
-    }
-    out.append(s, pos, std::string::npos);
-    return out;
+    const TFunctionHandler handler = FunctionHandler(k);
+    if (!handler) return 0;
+    const std::uint8_t flags = handler(TFunctionCall{k, &stack_[a0], argc, sumMode, cells_}, out);
+    if (flags == 0 && out.Kind == 's') CutText(out.Text);
+    return flags;
   }
 
   const TssFormula& f_;
-  const int row_, col_;
   TFormulaHost& sheet_;
   std::vector<TFormulaValue>& stack_;
+  TEvalCells cells_;
   int top_ = -1;
-  int rowCount_ = 0, colCount_ = 0;
-  TFormulaHost* refSheet_[4] = {nullptr, nullptr, nullptr, nullptr};
-  std::uint8_t refMark_[4] = {0, 0, 0, 0};
   TCellSnap snap_;
 };
 

@@ -2,6 +2,7 @@
 // page settings as one framed record stream in the file plane.
 #include "sheet/SSheet.h"
 
+#include "platform/Log.h"
 #include "sheet/SSheetFileRecords.h"
 
 #include <QGuiApplication>
@@ -219,6 +220,7 @@ bool TSpreadSheet::ReadSheetStream(vela::TStream& stream) {
     ReadFramedPayloads(stream, handle);
   } catch (const std::exception&) {
     // What was read of a damaged stream is not kept.
+    vela::LogCaught(lcSheet(), "sheet stream not read");
     ClearSheet();
     ResetView(true);
     ok = false;

@@ -64,7 +64,7 @@ struct TFunctionInfo {
 };
 const TFunctionInfo& FunctionInfo(int index);
 
-// Formula syntax characters; the regional settings are fixed (DESIGN.md).
+// Formula syntax characters; the regional settings are fixed (platform/Regional.h).
 constexpr char kFormulaDecimal = '.';
 constexpr char kListSeparator = ',';
 // Outside input: deeper nesting or a longer text is refused as an input error.

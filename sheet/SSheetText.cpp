@@ -5,6 +5,7 @@
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Sjis.h"
 
 #include <algorithm>
@@ -123,6 +124,7 @@ bool TSpreadSheet::ImportText(const std::filesystem::path& fileName, const std::
         return true;
       });
     } catch (const std::exception&) {
+      vela::LogCaught(lcSheet(), "text import stopped");
       logLine(ImportStoppedText(), {}, false);
       result = false;
     }

@@ -357,6 +357,21 @@ TEST(LayoutCtrl, SelectLayoutReloadsOnlyForAnotherIdOrRevision) {
   ExpectCleared(c);
 }
 
+TEST(LayoutCtrl, UnreadableFileIsClearedAndLogged) {
+  testsupport::TempDir dir;
+  const std::string good = Written(TwoRowLayout());
+  testsupport::WriteFile(dir / "CUT.VQM", good.substr(0, good.size() / 2));
+  std::filesystem::create_directory(dir / "FOLDER.VQM");
+  for (const char* file : {"CUT.VQM", "FOLDER.VQM"}) {
+    TLayoutCtrl c;
+    ASSERT_TRUE(ReadInto(c, good));
+    testsupport::CapturedLog log;
+    c.LoadLayoutFile(dir / file);
+    ExpectCleared(c);
+    EXPECT_TRUE(log.Has("vela.foundation", QtWarningMsg, "layout not read")) << file;
+  }
+}
+
 TEST(LayoutCtrl, MissingFileLeavesTheControllerAsItWas) {
   testsupport::TempDir dir;
   TLayoutCtrl c;

@@ -3,8 +3,11 @@
 
 #include "foundation/LengthUnits.h"
 #include "platform/MessageService.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -30,6 +33,17 @@ TEST_F(MouseFixture, ClickShiftClickAndTheCornerHandle) {
   Move(g, CellPt(7, 8));
   Release(g, CellPt(7, 8));
   EXPECT_EQ(g.GetSelection(), (TGridRect{4, 5, 7, 8}));
+}
+
+TEST_F(MouseFixture, AFailingMouseDownHandlerIsLoggedAndThePressGoesOn) {
+  g.OnMouseDown = [](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    throw std::runtime_error("handler broke");
+  };
+  testsupport::CapturedLog log;
+  Press(g, CellPt(4, 5));
+  EXPECT_EQ(g.CurrentCell(), (TGridRect{4, 5, 4, 5}));
+  EXPECT_TRUE(log.Has("vela.grid", QtWarningMsg, "OnMouseDown failed: handler broke"));
+  Release(g, CellPt(4, 5));
 }
 
 TEST_F(MouseFixture, SizingLinesHaveAToleranceOfThreeBeforeAndFourAfter) {

@@ -2,6 +2,8 @@
 
 #include "platform/Sjis.h"
 
+#include <QString>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -28,6 +30,32 @@ std::string SJ(std::string_view utf8) {
 }
 
 std::string U8(std::string_view sjis) { return vela::SjisToUtf8(sjis); }
+
+namespace {
+CapturedLog* capturing = nullptr;
+}
+
+CapturedLog::CapturedLog() {
+  if (capturing) throw std::logic_error("one CapturedLog at a time");
+  capturing = this;
+  previous_ = qInstallMessageHandler(&CapturedLog::Handler);
+}
+
+CapturedLog::~CapturedLog() {
+  qInstallMessageHandler(previous_);
+  capturing = nullptr;
+}
+
+void CapturedLog::Handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!capturing) return;
+  capturing->lines_.push_back({type, context.category ? context.category : "", message.toStdString()});
+}
+
+bool CapturedLog::Has(std::string_view category, QtMsgType type, std::string_view text) const {
+  for (const TLine& l : lines_)
+    if (l.Category == category && l.Type == type && l.Text.find(text) != std::string::npos) return true;
+  return false;
+}
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

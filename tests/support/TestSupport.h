@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <QtGlobal>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -24,6 +27,29 @@ class TempDir {
 std::string SJ(std::string_view utf8);
 // Shift-JIS bytes back to UTF-8, for readable assertions.
 std::string U8(std::string_view sjis);
+
+// Collects the log lines of the Qt logging categories while it lives (and lets none through to
+// the console); one at a time.
+class CapturedLog {
+ public:
+  struct TLine {
+    QtMsgType Type;
+    std::string Category;
+    std::string Text;  // UTF-8
+  };
+  CapturedLog();
+  ~CapturedLog();
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+  const std::vector<TLine>& Lines() const { return lines_; }
+  // True when a line of the category at the type holds the text.
+  bool Has(std::string_view category, QtMsgType type, std::string_view text) const;
+
+ private:
+  static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+  std::vector<TLine> lines_;
+  QtMessageHandler previous_ = nullptr;
+};
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);

@@ -1,0 +1,189 @@
+#pragma once
+// What the formula evaluator's stack machine (SSheetEval.cpp) and its built-in functions
+// (SSheetFunctions.cpp) share: the abort that ends an evaluation with an error value, guarded
+// arithmetic, the cells a formula's references read, and the arguments of one function call.
+// Internal to the evaluator; the rest of the system calls EvaluateFormula.
+#include "foundation/NumberText.h"
+#include "platform/NumText.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheetFormula.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace formulaeval {
+
+// Ends the evaluation with one of the four error values.
+struct TEvalAbort {
+  int Code;
+};
+[[noreturn]] inline void Abort(int code) { throw TEvalAbort{code}; }
+
+// Arithmetic that has no real value ends the evaluation as "!NUM", a division by zero inside
+// a function as "!NUM/0"; neither may escape as a floating-point fault.
+inline long double Finite(long double x) {
+  if (!std::isfinite(x)) Abort(ecNum);
+  return x;
+}
+inline long double Div(long double a, long double b) {
+  if (b == 0) Abort(ecZeroDivide);
+  return Finite(a / b);
+}
+inline long double Ln(long double x) {
+  if (x == 0) Abort(ecZeroDivide);
+  if (!(x > 0)) Abort(ecNum);
+  return std::log(x);
+}
+inline long double Sqrt(long double x) {
+  if (!(x >= 0)) Abort(ecNum);
+  return std::sqrt(x);
+}
+inline long double Exp(long double x) { return Finite(std::exp(x)); }
+
+// a^b: 0 to a positive power is 0; a negative base needs a whole exponent.
+inline long double Power(long double a, long double b) {
+  if (a == 0) {
+    if (b > 0) return 0;
+    Abort(ecZeroDivide);
+  }
+  if (a < 0 && std::trunc(b) != b) Abort(ecNum);
+  return Finite(std::pow(a, b));
+}
+
+// Rounded to an integer (ties to even), kept within int.
+inline int RoundInt(long double x) {
+  const std::int64_t v = vela::RoundHalfEvenToInt(x);
+  if (v > 2000000000) return 2000000000;
+  if (v < -2000000000) return -2000000000;
+  return static_cast<int>(v);
+}
+
+inline long double RoundAt(int position, int method, long double x) {
+  if (position > 4900) return x;  // no digit of an extended float lies there
+  if (position < -4900) position = -4900;
+  return Finite(RoundAtPosition(position, method, x));
+}
+
+inline std::uint8_t ErrorCodeFlag(long double value) {
+  switch (RoundInt(value)) {
+    case ecNum: return efNum;
+    case ecZeroDivide: return efZeroDivide;
+    default: return efValue;
+  }
+}
+
+inline void CutText(std::string& s) {
+  if (s.size() > kTextValueLimit) s = vela::SjisTruncate(s, kTextValueLimit);
+}
+
+// The cells a formula's references read: the references, the sheets they name by mark (looked
+// up once per evaluation) and the bounds of the formula's own sheet.
+class TEvalCells {
+ public:
+  TEvalCells(const TssFormula& f, int row, int col, TFormulaHost& sheet)
+      : f_(f), row_(row), col_(col), sheet_(sheet), rowCount_(sheet.RowCount()), colCount_(sheet.RealColCount()) {}
+
+  TFormulaHost& Sheet() const { return sheet_; }
+
+  const TssRefItem& Ref(int index) const {
+    if (index < 0 || index >= f_.RefList.Count()) Abort(ecRef);
+    return f_.RefList[index];
+  }
+
+  TFormulaHost& RefSheet(std::uint8_t mark) {
+    const int slot = mark == rmOwn ? 0 : mark == rmTab ? 1 : mark == rmSecond ? 2 : 3;
+    if (!refSheet_[slot] || refMark_[slot] != mark) {
+      TFormulaHost* s = sheet_.GetRefSheet(row_, col_, mark);
+      refSheet_[slot] = s ? s : &sheet_;
+      refMark_[slot] = mark;
+    }
+    return *refSheet_[slot];
+  }
+
+  bool Inside(int r, int c) const { return r >= 0 && c >= 0 && r < rowCount_ && c < colCount_; }
+
+  // One cell of a range; false with a flag when it stops the reading.
+  bool RangeCell(int r, int c, std::uint8_t mark, bool sumMode, long double& value, std::uint8_t& flags) {
+    if (!Inside(r, c)) {
+      flags |= efRef;
+      return false;
+    }
+    TFormulaHost& sheet = RefSheet(mark);
+    TFormulaCell cell;
+    sheet.ReadCell(r, c, cell);
+    if (mark == rmSecond) {
+      value = cell.SecondValue;
+      return true;
+    }
+    if (cell.Kind == cvFormulaError) {
+      flags |= ErrorCodeFlag(cell.Value);
+      return false;
+    }
+    if (cell.Kind == cvError || cell.Kind == cvRef || (cell.Kind > cvFormulaDate && cell.Kind != cvFormulaError)) {
+      flags |= efValue;
+      return false;
+    }
+    value = sumMode && (sheet.RowFlags(r) & raNoSum) ? 0 : cell.Value;
+    return true;
+  }
+
+  // Every value of an any-count call, single arguments and range cells in order; the flags of
+  // the cell that stopped the walk.
+  template <typename Visit>
+  std::uint8_t ForEachValue(const TFormulaValue* args, int count, bool sumMode, Visit visit) {
+    std::uint8_t flags = 0;
+    for (int i = 0; i < count; ++i) {
+      const TFormulaValue& a = args[i];
+      if (a.Kind != 'r') {
+        visit(a.Number);
+        continue;
+      }
+      const TssRefItem& ref = Ref(a.Index);
+      for (int r = ref.Top; r <= ref.Bottom; ++r)
+        for (int c = ref.Left; c <= ref.Right; ++c) {
+          long double v = 0;
+          if (!RangeCell(r, c, ref.Mark, sumMode, v, flags)) return flags;
+          visit(v);
+        }
+    }
+    return flags;
+  }
+
+ private:
+  const TssFormula& f_;
+  const int row_, col_;
+  TFormulaHost& sheet_;
+  const int rowCount_, colCount_;
+  TFormulaHost* refSheet_[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::uint8_t refMark_[4] = {0, 0, 0, 0};
+};
+
+// One call of a built-in function: its number and its arguments, converted to the kinds the
+// function asks for (a range stays a reference for the any-count functions).
+struct TFunctionCall {
+  int Code;
+  const TFormulaValue* Args;
+  int Count;
+  bool SumMode;  // TTL and RSUM leave out rows marked not to be summed
+  TEvalCells& Cells;
+
+  long double N(int i) const { return Args[i].Number; }
+  const std::string& S(int i) const { return Args[i].Text; }
+  bool Has(int i) const { return i < Count; }
+  long double X() const { return Count > 0 ? Args[0].Number : 0; }
+  template <typename Visit>
+  std::uint8_t ForEachValue(Visit visit) const {
+    return Cells.ForEachValue(Args, Count, SumMode, visit);
+  }
+};
+
+// A built-in function: sets out.Number (or out.Text for a text result; out comes with the
+// neutral value of the function's result kind) and gives the error flags it raises.
+using TFunctionHandler = std::uint8_t (*)(const TFunctionCall& call, TFormulaValue& out);
+
+// The handler of function k; nullptr where the result is the neutral value (functions that
+// cannot be called, and those the stack machine answers itself: IF, TITLE and the words).
+TFunctionHandler FunctionHandler(int k);
+
+}  // namespace formulaeval
