@@ -299,13 +299,13 @@ void TSheetPainter::PaintScreen(const QRect& clip) {
   const TBand colStrip{2, 2, h.Limit + 1, h.ClientExtent, headerX, true, true};
   if (sideRow) {
     for (const TBand& c : cols) PaintArea(c, rowStrip, false);
-    p_.fillRect(QRect(h.FixedStart, v.Limit, h.ClientExtent - h.FixedStart, 1).intersected(clip),
-                ToQColor(kHeaderLineColor));
+    const int end = sideCol ? h.ClientExtent : h.GridBoundary;
+    p_.fillRect(QRect(h.FixedStart, v.Limit, end - h.FixedStart, 1).intersected(clip), ToQColor(kHeaderLineColor));
   }
   if (sideCol) {
     for (const TBand& r : rows) PaintArea(colStrip, r, false);
-    p_.fillRect(QRect(h.Limit, v.FixedStart, 1, v.ClientExtent - v.FixedStart).intersected(clip),
-                ToQColor(kHeaderLineColor));
+    const int end = sideRow ? v.ClientExtent : v.GridBoundary;
+    p_.fillRect(QRect(h.Limit, v.FixedStart, 1, end - v.FixedStart).intersected(clip), ToQColor(kHeaderLineColor));
   }
   if (sideRow && sideCol) PaintArea(colStrip, rowStrip, false);
 }

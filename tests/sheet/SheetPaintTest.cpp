@@ -5,8 +5,10 @@
 
 #include "foundation/ClipboardCtrl.h"
 #include "foundation/GridCtrl.h"
+#include "foundation/LengthUnits.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheetPaint.h"
+#include "sheet/SheetDefs.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -419,6 +421,125 @@ TEST_F(SheetPaint, PaintingAllocatesAndChangesNothing) {
   EXPECT_EQ(s.Cells().FindCell(4, 5), nullptr);
   EXPECT_FALSE(s.Modified());
   EXPECT_EQ(s.GetCell(7, 7)->StyleIndex, 0);
+}
+
+// ---- placement ----
+
+struct PlaceCase {
+  std::uint8_t justify;
+  bool number;
+  int indent;     // 0.01 mm
+  char where;     // 'l' after the margin, 'i' after the indent, 'c' centred, 'r' before the margin
+  char vertical;  // 't', 'm', 'b'
+};
+
+class SheetPaintPlace : public SheetPaint, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(SheetPaintPlace, TextsStandWhereTheirJustificationSays) {
+  const PlaceCase c = GetParam();
+  s.SetRowMmmHeight(4, 1200);  // room above and below the text
+  s.SetCellStyle(4, 4, true, Style([&](TAttribRecord& a) {
+                   a.Justify = c.justify;
+                   a.Indent = static_cast<std::uint16_t>(c.indent);
+                 }));
+  if (c.number)
+    s.SetCellValue(4, 4, 42);
+  else
+    s.SetCellString(4, 4, "ab");
+  const QRect cell = Cell(4, 4);
+  const int margin = 2;  // 0.6 mm at 96 dpi
+  for (const TDrawnText& t : RecordTexts(s)) {
+    if (t.Text != (c.number ? "42" : "ab")) continue;
+    const QFontMetrics m(t.Font);
+    const int w = m.horizontalAdvance(t.Text);
+    const double x = t.Pos.x(), top = t.Pos.y() - m.ascent(), bottom = t.Pos.y() + m.descent();
+    switch (c.where) {
+      case 'l': EXPECT_NEAR(x, cell.left() + margin, 1); break;
+      case 'i': EXPECT_NEAR(x, cell.left() + MmmToPixel(c.indent, 96), 1); break;
+      case 'c': EXPECT_NEAR(x + w / 2.0, cell.left() + cell.width() / 2.0, 1); break;
+      default: EXPECT_NEAR(x + w, cell.right() + 1 - margin, 1); break;
+    }
+    const double want = c.vertical == 't'   ? cell.top() + margin + (bottom - top) / 2
+                        : c.vertical == 'm' ? cell.top() + cell.height() / 2.0
+                                            : cell.bottom() + 1 - margin - (bottom - top) / 2;
+    EXPECT_NEAR((top + bottom) / 2, want, 1);
+    return;
+  }
+  ADD_FAILURE() << "not drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Justifications, SheetPaintPlace,
+                         ::testing::Values(PlaceCase{0x20, false, 0, 'l', 'b'}, PlaceCase{0x20, true, 0, 'r', 'b'},
+                                           PlaceCase{0x21, true, 0, 'l', 'b'}, PlaceCase{0x12, false, 0, 'c', 'm'},
+                                           PlaceCase{0x03, false, 0, 'r', 't'}, PlaceCase{0x15, false, 0, 'c', 'm'},
+                                           PlaceCase{0x15, true, 0, 'r', 'm'}, PlaceCase{0x21, false, 500, 'i', 'b'},
+                                           PlaceCase{0x21, true, 500, 'l', 'b'}));
+
+TEST_F(SheetPaint, AWordBreakingCellBreaksItsTextIntoLinesInsideTheCell) {
+  s.SetRowMmmHeight(4, 2000);
+  s.SetCellStyle(4, 4, true, Style([](TAttribRecord& a) { a.BitInfo = biShrink | biWordBreak; }));
+  s.SetCellString(4, 4, "one two three four five six");
+  const QRect cell = Cell(4, 4);
+  std::vector<TDrawnText> lines;
+  for (const TDrawnText& t : RecordTexts(s))
+    if (cell.contains(t.Pos.toPoint() + QPoint(1, -1)) && !t.Text.isEmpty()) lines.push_back(t);
+  ASSERT_GE(lines.size(), 2u);
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].Pos.y(), lines[i - 1].Pos.y());
+  for (const TDrawnText& t : lines)
+    EXPECT_LE(t.Pos.x() + QFontMetrics(t.Font).horizontalAdvance(t.Text.trimmed()), cell.right() + 1);
+}
+
+TEST_F(SheetPaint, FontsFollowTheZoomedResolution) {
+  s.SetCellValue(4, 4, 7);
+  const auto size = [&] {
+    for (const TDrawnText& t : RecordTexts(s))
+      if (t.Text == "7") return t.Font.pixelSize();
+    return 0;
+  };
+  const int plain = size();
+  EXPECT_EQ(plain, 13);  // 10 points at 96 dpi
+  s.SetZoomScale(2.0L);
+  EXPECT_EQ(size(), 27);
+}
+
+TEST_F(SheetPaint, DisplayFormulasShowsInputTextsAndHiddenCells) {
+  s.SetCellFormulaText(4, 4, "=1+2");
+  s.SetCellStyle(4, 5, true, Style([](TAttribRecord& a) { a.BitInfo = biHidden; }));
+  s.SetCellValue(4, 5, 987);
+  const auto has = [&](const QString& text) {
+    for (const TDrawnText& t : RecordTexts(s))
+      if (t.Text == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("3"));
+  EXPECT_FALSE(has("987"));
+  s.SetDisplayFormulas(true);
+  EXPECT_TRUE(has("=1+2"));
+  EXPECT_TRUE(has("987"));
+}
+
+TEST_F(SheetPaint, TheLayoutViewDrawsItsLayoutCellsAndLetters) {
+  LayoutFile file;
+  s.SetLayoutCtrl(&file.layout);
+  s.SelectLayout(5);
+  ASSERT_TRUE(s.IsLayoutView());
+  const TGridLayoutItem* item = file.layout.LayoutCells().GetItem(0);
+  ASSERT_NE(item, nullptr);
+  s.SetCellString(3, item->Column, "placed");
+  TGridRect r;
+  s.DataCellRect(item->Column, 3, r);
+  const TPixelRect px = s.GridRectToPixels(r, false);
+  const QRect cell(px.Left, px.Top, px.Right - px.Left, px.Bottom - px.Top);
+  const QString letters = vela::SjisToQString(file.layout.GetColFieldLetters(r.Left));
+  bool value = false, guide = letters.isEmpty();
+  for (const TDrawnText& t : RecordTexts(s)) {
+    value = value || (t.Text == "placed" && cell.contains(t.Pos.toPoint() + QPoint(1, -1)));
+    guide = guide || t.Text == letters;
+  }
+  EXPECT_TRUE(value);
+  EXPECT_TRUE(guide);
+  Keep(PaintImage(s), "layout.png");
+  s.SetLayoutCtrl(nullptr);
 }
 
 TEST(SheetPaintText, LongShiftJisTextsAreCutBetweenCharacters) {
