@@ -11,6 +11,7 @@
 #include "platform/Sjis.h"
 
 #include <algorithm>
+#include <cmath>
 
 QString PaintText(std::string_view sjis) {
   for (const char c : sjis)
@@ -119,7 +120,7 @@ const TCachedText& CachedText(const TPaintStyle& style, const QString& text) {
   entry.Layout.setTextFormat(Qt::PlainText);
   entry.Layout.setPerformanceHint(QStaticText::AggressiveCaching);
   entry.Layout.prepare(QTransform(), style.Font);
-  entry.Width = style.Metrics.horizontalAdvance(text);
+  entry.Width = static_cast<int>(std::lround(entry.Layout.size().width()));
   return cache.emplace(std::move(key), std::move(entry)).first->second;
 }
 
