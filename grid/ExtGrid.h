@@ -380,9 +380,9 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   void EraseSelectionFrame(bool AKeep);
   TPixelRect FrameOuter() const { return fFrameOuter; }
   TPixelRect FrameInner() const { return fFrameInner; }
-  // What a sheet's painting draws last: the selection frame (unless default drawing) and the
-  // sizing or move line of a header drag.
-  void PaintOverlays(QPainter& APainter);
+  // What a sheet's painting draws last: the selection frame (when AFrame; otherwise the frame
+  // is forgotten, so nothing repaints for it) and the sizing or move line of a header drag.
+  void PaintOverlays(QPainter& APainter, bool AFrame = true);
 
   // ---- keys ----
   void GridKeyDown(int& AKey, Qt::KeyboardModifiers AShift);  // Qt key codes

@@ -224,10 +224,13 @@ void TExtGrid::EraseSelectionFrame(bool AKeep) {
   if (!AKeep) fFrameOuter = fFrameInner = {};
 }
 
-void TExtGrid::PaintOverlays(QPainter& APainter) {
+void TExtGrid::PaintOverlays(QPainter& APainter, bool AFrame) {
   TGridViewInfo info;
   CalcViewInfo(info);
-  DrawSelectionFrame(info, fPointingMode != 0, &APainter);
+  if (AFrame)
+    DrawSelectionFrame(info, fPointingMode != 0, &APainter);
+  else
+    fFrameOuter = fFrameInner = {};
   APainter.save();
   APainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   if (fSizingLine >= 0) {

@@ -21,6 +21,8 @@
 #include <QPixmap>
 
 class QPainter;
+class QPaintEvent;
+class QRegion;
 class TSystemCtrl;
 struct TLineRecord;
 
@@ -30,6 +32,24 @@ class TRowImageList : public TLinkTarget {
  public:
   std::vector<QPixmap> Images;
   int Count() const { return static_cast<int>(Images.size()); }
+};
+
+// What painting fills a cell with: the back colour, the hatch colour and the brush (0 solid,
+// 1..6 the hatches of a style's back style: horizontal, vertical, forward diagonal, backward
+// diagonal, cross, diagonal cross). Colours are 0x00BBGGRR.
+struct TCellColors {
+  TColor Back = 0xFFFFFF;
+  TColor Style = 0xC0C0C0;
+  std::uint8_t Brush = 0;
+};
+
+// Paint flags of a cell, handed to GetCellColors.
+enum TCellPaintFlag : int {
+  cpSelected = 0x01,
+  cpCurrent = 0x02,
+  cpFixed = 0x04,
+  cpEditing = 0x08,   // with cpCurrent: the editor is open on the cell
+  cpLeftEdge = 0x10,  // the cell's left edge line is drawn with it
 };
 
 // The structure operations that OnAcceptTabAction tells a partner sheet about.
@@ -287,6 +307,32 @@ class TSpreadSheet : public TExtGrid,
   virtual void RecordTabReferenceUndo(int row, int col);
   void EngineBeforeTabAdjust(int row, int col) override;
 
+  // ---- painting and printed cells (SSheetPaint*.cpp) ----
+  // Draws the cells the clip covers on screen: data areas, fixed areas, then the selection
+  // frame. Reads only what the view information shows.
+  void Paint(QPainter& canvas, const QRegion& clip);
+  // Printing only (nothing on screen): the cells from the column and record on, placed in the
+  // area (pixels of the canvas) until it is full.
+  void PrintCells(QPainter& canvas, int firstCol, int firstRecord, const TPixelRect& area,
+                  const TPixelRect& clip);
+  // The colours a cell is painted with; flags are TCellPaintFlag bits. The base does not read
+  // the pixel rectangle.
+  virtual void GetCellColors(const TCellBox& box, const TPixelRect& rect, int flags, TCellColors& colors);
+  // The border lines of a grid cell as asked from the cell across the edge (other row and
+  // column; -1 for none). OnCellLineItem first; inner edges of a covering cell read 255; while
+  // printing, a double line of a cell beyond the printed page reads none.
+  virtual void GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines);
+  // The lines of the column's default style (the layout cell's outside data cells), with the
+  // page-edge rule for left and right.
+  void GetStyleLines(int AMinorRow, int ALayCol, int AOtherCol, TLineRecord& ALines);
+  // The canvas font at the points, measured at the sheet's zoomed vertical resolution.
+  void SetCanvasFontSize(QPainter& canvas, int points) const;
+  // Whether the styles' border lines are drawn: always while printing; on screen not in the
+  // plain view of a chosen layout, else LinesDrawing is not 0.
+  bool GridLinesShown() const;
+  // Whether the application may offer sizing of record heights (true) or column widths.
+  bool ExtentsSizable(bool ARecords);
+
   // ---- one-cell undo (SSheetUndo.cpp) ----
   // Opens the one-cell step on a cell that is typed into without the in-place editor (the
   // editor opens it itself when it takes its contents).
@@ -522,7 +568,13 @@ class TSpreadSheet : public TExtGrid,
   // at the end position becomes (0, 0) and the result is whether anything was reported.
   bool SearchText(const TSearchInfo& info, int mode, TPoint& position, const std::vector<int>* columns);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
+  friend class TSheetPainter;
+  // The header cells whose selected look changed since the last call are repainted.
+  void InvalidateSelectionHeaders();
   void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }
 
@@ -556,4 +608,6 @@ class TSpreadSheet : public TExtGrid,
   TGridRect fPrintArea;
   int fPaperSize = 9;
   int fPaperOrientation = 0;
+  TGridRect fPrintedCells{-1, -1, -1, -1};  // columns and records PrintCells is drawing
+  TGridRect fHeaderSelection{-1, -1, -1, -1};  // the selection the headers were invalidated for
 };

@@ -66,16 +66,7 @@ void TSpreadSheet::GetReferenceCell(int row, int col, TPoint& dataCell) {
 
 TLineRecord TSpreadSheet::GetCellLines(int ALayCol, int AMinorRow) {
   TLineRecord lines;
-  if (GridCtrl()) {
-    int realCol = ALayCol, record = AMinorRow;
-    GridToData(ALayCol, AMinorRow, realCol, record);
-    lines = GridCtrl()->GetLines(GetCell(record, realCol)->StyleIndex);
-  }
-  if (OnCellLineItem) {
-    bool status = false;
-    const TLineRecord given = OnCellLineItem(this, AMinorRow, ALayCol, status);
-    if (status) lines = given;
-  }
+  GetCellLines(AMinorRow, ALayCol, -1, -1, lines);
   return lines;
 }
 

@@ -76,6 +76,7 @@ bool TSpreadSheet::CanSizeExtents(bool ARows) {
 
 void TSpreadSheet::SelectChange(int ALayCol, int AMinorRow) {
   TExtGrid::SelectChange(ALayCol, AMinorRow);
+  InvalidateSelectionHeaders();
   if (fReferenceDue && PointingMode() == 1 && TExtGrid::EditorMode()) {
     fReferenceDue = false;
     WritePointedReference(EditCell().Y, EditCell().X);

@@ -24,20 +24,6 @@ void Size(TSpreadSheet& s) {
   s.SetRowCount(20);
 }
 
-// A layout controller that offers layout 5 (one detail field) from a file.
-struct LayoutFile {
-  testsupport::TempDir dir;
-  TLayoutCtrl layout;
-  LayoutFile() {
-    using namespace layouttest;
-    testsupport::WriteFile(dir / "LAYOUT5.VQM", Written(DetailLayout(5)));
-    layout.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
-      revision = 1;
-      return id == 5 ? dir / "LAYOUT5.VQM" : std::filesystem::path();
-    };
-  }
-};
-
 TEST(SheetControl, ConstructionGivesThePublishedDefaults) {
   TSpreadSheet s;
   EXPECT_EQ(s.FixedCols(), 3);

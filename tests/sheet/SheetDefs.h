@@ -1,7 +1,11 @@
 #pragma once
 // Column definitions and layouts for sheet tests.
 #include "foundation/LayoutTestSupport.h"
+#include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
 
 inline TDBDefRecord Def(int kind, const char* title, const char* formula = "") {
   TDBDefRecord r;
@@ -20,3 +24,17 @@ inline TLayoutContents DetailLayout(int id) {
   layouttest::PutDetail(l, 11, 1, "品名", 11);
   return l;
 }
+
+// A layout controller that offers layout 5 (one detail field) from a file.
+struct LayoutFile {
+  testsupport::TempDir dir;
+  TLayoutCtrl layout;
+  LayoutFile() {
+    using namespace layouttest;
+    testsupport::WriteFile(dir / "LAYOUT5.VQM", Written(DetailLayout(5)));
+    layout.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
+      revision = 1;
+      return id == 5 ? dir / "LAYOUT5.VQM" : std::filesystem::path();
+    };
+  }
+};
