@@ -76,6 +76,21 @@ std::int64_t TruncClamp(double v, std::int64_t lo, std::int64_t hi) {
 
 const TValue kNull;
 
+void BindValue(TTableFile& file, sqlite3_stmt* s, int pos, const TValue& v, bool stable) {
+  int rc;
+  if (v.IsNull())
+    rc = sqlite3_bind_null(s, pos);
+  else if (v.IsInt())
+    rc = sqlite3_bind_int64(s, pos, v.Int());
+  else if (v.IsFloat())
+    rc = sqlite3_bind_double(s, pos, v.Float());
+  else if (v.Bytes().empty())
+    rc = sqlite3_bind_zeroblob(s, pos, 0);
+  else
+    rc = sqlite3_bind_blob64(s, pos, v.Bytes().data(), v.Bytes().size(), stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) file.Fail("Value cannot be bound");
+}
+
 void BindStored(TStmt& st, int pos, const TFieldDef& f, const TValue& v) {
   if (f.DataType == TFieldType::String && v.IsNull())
     st.Bind(pos, TValue(std::string()));
@@ -133,21 +148,33 @@ TValue KeyBinding(const TFieldDef& f, const TValue& v) {
   return v;
 }
 
-TValue ColumnValue(sqlite3_stmt* s, int col) {
+void ReadColumn(sqlite3_stmt* s, int col, TValue& out) {
   switch (sqlite3_column_type(s, col)) {
     case SQLITE_INTEGER:
-      return TValue(static_cast<std::int64_t>(sqlite3_column_int64(s, col)));
+      out = TValue(static_cast<std::int64_t>(sqlite3_column_int64(s, col)));
+      return;
     case SQLITE_FLOAT:
-      return TValue(sqlite3_column_double(s, col));
+      out = TValue(sqlite3_column_double(s, col));
+      return;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const void* p = sqlite3_column_blob(s, col);
-      int n = sqlite3_column_bytes(s, col);
-      return TValue(std::string(static_cast<const char*>(p), p ? static_cast<std::size_t>(n) : 0));
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(s, col));
+      const auto n = p ? static_cast<std::size_t>(sqlite3_column_bytes(s, col)) : 0;
+      if (out.IsBytes())
+        out.Bytes().assign(p, n);
+      else
+        out = TValue(std::string(p, n));
+      return;
     }
     default:
-      return TValue();
+      out = TValue();
   }
+}
+
+TValue ColumnValue(sqlite3_stmt* s, int col) {
+  TValue v;
+  ReadColumn(s, col, v);
+  return v;
 }
 
 }  // namespace detail

@@ -9,14 +9,56 @@ namespace vela {
 
 using namespace detail;
 
-namespace {
+// ---------------------------------------------------------------------------------------------
+// The statements of a cursor
 
-// Records read ahead: a walk right after a key search starts small (a level ends soon),
-// a long walk reads more at a time.
-constexpr int kFirstBatch = 4;
-constexpr int kPrefetch = 32;
+namespace detail {
 
-}  // namespace
+TCursorRows::~TCursorRows() {
+  for (auto& [sql, pair] : cache_)
+    for (sqlite3_stmt* s : pair) sqlite3_finalize(s);
+}
+
+sqlite3_stmt* TCursorRows::Get(const std::string& sql) {
+  auto& pair = cache_[sql];
+  std::size_t k = pair[0] && pair[0] == live_ ? 1 : 0;
+  if (!pair[k] && sqlite3_prepare_v3(file_.Db(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                     &pair[k], nullptr) != SQLITE_OK)
+    file_.Fail("Table cannot be read");
+  sqlite3_clear_bindings(pair[k]);
+  return pair[k];
+}
+
+bool TCursorRows::Step(sqlite3_stmt* s) {
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return true;
+  const std::string why = sqlite3_errmsg(file_.Db());
+  Reset(s);
+  if (rc != SQLITE_DONE) throw ETableError("Table cannot be read (" + file_.Name() + "): " + why);
+  return false;
+}
+
+void TCursorRows::Reset(sqlite3_stmt* s) {
+  sqlite3_reset(s);
+  if (s == live_) live_ = nullptr;
+}
+
+void TCursorRows::SetLive(sqlite3_stmt* s, bool steppable, bool forward) {
+  if (live_ && live_ != s) sqlite3_reset(live_);
+  live_ = s;
+  steppable_ = steppable;
+  forward_ = forward;
+}
+
+void TCursorRows::DropLive() {
+  if (live_) Reset(live_);
+}
+
+}  // namespace detail
+
+void TTableFile::BeforeChange() {
+  for (TTable* cursor : cursors_) cursor->LeaveRow();
+}
 
 // ---------------------------------------------------------------------------------------------
 // TField
@@ -62,6 +104,8 @@ void TField::SetValue(const TValue& v) { table_.SetBufferValue(index_, ConvertFo
 // ---------------------------------------------------------------------------------------------
 // TTable: reading records
 
+std::string TTable::SelectFrom() const { return "SELECT " + file_->SelectList() + " FROM data"; }
+
 std::string TTable::OrderBy(bool forward) const {
   std::string dir = forward ? "" : " DESC";
   std::string s = " ORDER BY ";
@@ -70,43 +114,12 @@ std::string TTable::OrderBy(bool forward) const {
   return s + kRowId + dir;
 }
 
-TTable::TRecord TTable::ReadRow(void* stmt) const {
-  auto* s = static_cast<sqlite3_stmt*>(stmt);
+TTable::TRecord TTable::ReadRow(sqlite3_stmt* s) const {
   TRecord r;
   r.Id = sqlite3_column_int64(s, 0);
-  int n = static_cast<int>(file_->Fields().size());
-  r.Values.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i)
-    if (sqlite3_column_type(s, i + 1) != SQLITE_NULL) r.Values[static_cast<std::size_t>(i)] = ColumnValue(s, i + 1);
+  r.Values.resize(file_->Fields().size());
+  for (std::size_t i = 0; i < r.Values.size(); ++i) ReadColumn(s, static_cast<int>(i) + 1, r.Values[i]);
   return r;
-}
-
-std::vector<TTable::TRecord> TTable::Query(const std::string& where, const std::vector<TValue>& binds, bool forward,
-                                          int limit) const {
-  std::string sql = "SELECT " + file_->SelectList() + " FROM data" + (where.empty() ? "" : " WHERE " + where) +
-                    OrderBy(forward) + " LIMIT " + std::to_string(limit);
-  TStmt st(*file_, sql);
-  for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i) + 1, binds[i]);
-  std::vector<TRecord> out;
-  while (st.Step("Table cannot be read")) out.push_back(ReadRow(*st));
-  return out;
-}
-
-std::vector<TTable::TRecord> TTable::Fetch(bool forward, bool fromCurrent, int limit) const {
-  if (!fromCurrent) return Query({}, {}, forward, limit);
-  std::string lhs = "(", rhs = "(";
-  std::vector<TValue> binds;
-  if (indexNo_ >= 0)
-    for (int f : file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos) {
-      lhs += file_->KeyExpr(f) + ",";
-      rhs += "?,";
-      binds.push_back(KeyBinding(file_->Fields()[static_cast<std::size_t>(f)],
-                                 current_.Values[static_cast<std::size_t>(f)]));
-    }
-  lhs += std::string(kRowId) + ")";
-  rhs += "?)";
-  binds.emplace_back(current_.Id);
-  return Query(lhs + (forward ? " > " : " < ") + rhs, binds, forward, limit);
 }
 
 bool TTable::ReadById(std::int64_t id, TRecord& out) const {
@@ -123,7 +136,55 @@ void TTable::Revalidate() const {
   currentVersion_ = file_->version;
   TRecord fresh;
   // A record deleted meanwhile keeps its last values, so navigation goes on from its place.
-  if (ReadById(current_.Id, fresh)) current_ = std::move(fresh);
+  if (ReadById(current_.Id, fresh)) {
+    rows_->DropLive();
+    current_ = std::move(fresh);
+    loaded_.assign(current_.Values.size(), 1);
+    complete_ = true;
+  }
+}
+
+void TTable::LoadField(std::size_t index) const {
+  if (sqlite3_stmt* s = rows_->Live()) {
+    ReadColumn(s, static_cast<int>(index) + 1, current_.Values[index]);
+    loaded_[index] = 1;
+  } else {
+    LoadAll();
+  }
+}
+
+// The fields not read yet: from the live row, else from the file (the statement ran past the
+// record, or failed).
+void TTable::LoadAll() const {
+  if (complete_ || !current_.Id) return;
+  const std::size_t n = current_.Values.size();
+  if (sqlite3_stmt* s = rows_->Live()) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!loaded_[i]) ReadColumn(s, static_cast<int>(i) + 1, current_.Values[i]);
+  } else {
+    TRecord fresh;
+    bool found = ReadById(current_.Id, fresh);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!loaded_[i]) current_.Values[i] = found ? std::move(fresh.Values[i]) : TValue();
+  }
+  loaded_.assign(n, 1);
+  complete_ = true;
+}
+
+const TValue& TTable::CurrentValue(int index) const {
+  auto i = static_cast<std::size_t>(index);
+  if (!loaded_.at(i)) LoadField(i);
+  return current_.Values[i];
+}
+
+void TTable::TakeWholeRecord() {
+  LoadAll();
+  rows_->DropLive();
+}
+
+// Reads only from the live row, so it cannot fail on the way to another cursor's write.
+void TTable::LeaveRow() {
+  if (rows_ && rows_->Live()) TakeWholeRecord();
 }
 
 const TValue& TTable::BufferValue(int index) const {
@@ -131,7 +192,7 @@ const TValue& TTable::BufferValue(int index) const {
   auto i = static_cast<std::size_t>(index);
   if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert) return buffer_.Values.at(i);
   Revalidate();
-  return current_.Id ? current_.Values.at(i) : kNull;
+  return current_.Id ? CurrentValue(index) : kNull;
 }
 
 void TTable::SetBufferValue(int index, TValue v) {
@@ -168,40 +229,41 @@ void TTable::CheckBrowseMode() {
 }
 
 void TTable::SetCurrent(TRecord rec) {
+  rows_->DropLive();
   current_ = std::move(rec);
+  loaded_.assign(current_.Values.size(), 1);
+  complete_ = true;
+  currentVersion_ = file_->version;
+  ++bufferGeneration_;
+}
+
+// The row stmt stands on becomes the current record; its fields are read when asked for.
+void TTable::TakeRow(sqlite3_stmt* stmt, bool steppable, bool forward) {
+  rows_->SetLive(stmt, steppable, forward);
+  current_.Id = sqlite3_column_int64(stmt, 0);
+  current_.Values.resize(file_->Fields().size());
+  loaded_.assign(current_.Values.size(), 0);
+  complete_ = false;
   currentVersion_ = file_->version;
   ++bufferGeneration_;
 }
 
 void TTable::ClearCurrent() {
+  rows_->DropLive();
   current_ = TRecord();
-  ahead_.clear();
-  behind_.clear();
+  loaded_.clear();
+  complete_ = true;
   eof_ = bof_ = true;
   ++bufferGeneration_;
 }
 
-void TTable::DropStalePrefetch() const {
-  if (prefetchVersion_ != file_->version) {
-    ahead_.clear();
-    behind_.clear();
-    prefetchVersion_ = file_->version;
-  }
-}
-
 void TTable::MoveToEnd(bool first) {
-  auto rows = Fetch(first, false, kPrefetch);
-  batch_ = kPrefetch;
-  ahead_.clear();
-  behind_.clear();
-  prefetchVersion_ = file_->version;
-  if (rows.empty()) {
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + OrderBy(first));
+  if (!rows_->Step(s)) {
     ClearCurrent();
     return;
   }
-  auto& other = first ? ahead_ : behind_;
-  for (std::size_t i = 1; i < rows.size(); ++i) other.push_back(std::move(rows[i]));
-  SetCurrent(std::move(rows[0]));
+  TakeRow(s, true, first);
   bof_ = first;
   eof_ = !first;
 }
@@ -218,23 +280,33 @@ void TTable::Last() {
   Notify(TDataEvent::DataSetChanged);
 }
 
+// A statement over the records after (or before) the current one in index order.
+sqlite3_stmt* TTable::StartFrom(bool forward) {
+  std::string lhs = "(", rhs = "(";
+  std::vector<TValue> binds;
+  if (indexNo_ >= 0)
+    for (int f : file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos) {
+      lhs += file_->KeyExpr(f) + ",";
+      rhs += "?,";
+      binds.push_back(KeyBinding(file_->Fields()[static_cast<std::size_t>(f)], CurrentValue(f)));
+    }
+  lhs += std::string(kRowId) + ")";
+  rhs += "?)";
+  binds.emplace_back(current_.Id);
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + " WHERE " + lhs + (forward ? " > " : " < ") + rhs + OrderBy(forward));
+  for (std::size_t i = 0; i < binds.size(); ++i) rows_->Bind(s, static_cast<int>(i) + 1, binds[i]);
+  return s;
+}
+
 bool TTable::Step(bool forward) {
   if (!current_.Id) return false;
   Revalidate();
-  DropStalePrefetch();
-  auto& front = forward ? ahead_ : behind_;
-  auto& back = forward ? behind_ : ahead_;
-  if (front.empty()) {
-    auto rows = Fetch(forward, true, batch_);
-    batch_ = std::min(batch_ * 2, kPrefetch);
-    for (auto& r : rows) front.push_back(std::move(r));
+  sqlite3_stmt* s = rows_->CanStep(forward) ? rows_->Live() : StartFrom(forward);
+  if (!rows_->Step(s)) {
+    TakeWholeRecord();  // at an end of the table the cursor holds no read lock
+    return false;
   }
-  if (front.empty()) return false;
-  back.push_front(std::move(current_));
-  if (back.size() > static_cast<std::size_t>(kPrefetch)) back.pop_back();
-  TRecord next = std::move(front.front());
-  front.pop_front();
-  SetCurrent(std::move(next));
+  TakeRow(s, true, forward);
   return true;
 }
 
@@ -276,8 +348,6 @@ std::int64_t TTable::RecordCount() const {
 
 void TTable::Refresh() {
   CheckBrowseMode();
-  ahead_.clear();
-  behind_.clear();
   if (current_.Id) {
     TRecord fresh;
     if (ReadById(current_.Id, fresh)) {
@@ -293,18 +363,15 @@ void TTable::Refresh() {
 
 // After the current record went away: the next record, else the prior one (at Eof).
 void TTable::Reposition() {
-  ahead_.clear();
-  behind_.clear();
-  prefetchVersion_ = file_->version;
-  auto next = Fetch(true, true, 1);
-  if (!next.empty()) {
-    SetCurrent(std::move(next[0]));
+  sqlite3_stmt* next = StartFrom(true);
+  if (rows_->Step(next)) {
+    TakeRow(next, true, true);
     eof_ = bof_ = false;
     return;
   }
-  auto prior = Fetch(false, true, 1);
-  if (!prior.empty()) {
-    SetCurrent(std::move(prior[0]));
+  sqlite3_stmt* prior = StartFrom(false);
+  if (rows_->Step(prior)) {
+    TakeRow(prior, true, false);
     eof_ = true;
     bof_ = false;
     return;
@@ -312,33 +379,32 @@ void TTable::Reposition() {
   ClearCurrent();
 }
 
-std::vector<TValue> TTable::KeyValues(const std::vector<TValue>& key, std::string& where, bool nearest) const {
+// The records from the first whose leading index fields are at or above the key; the
+// statement's last column tells whether a record's leading fields equal it.
+sqlite3_stmt* TTable::KeySearch(const std::vector<TValue>& key) {
   if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
   const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
   if (key.empty() || key.size() > nos.size())
     throw ETableError("Wrong number of key values for table " + tableName_);
   std::vector<TValue> binds;
-  std::string lhs, rhs;
+  std::string lhs, rhs, equal;
   for (std::size_t i = 0; i < key.size(); ++i) {
     const TFieldDef& f = file_->Fields()[static_cast<std::size_t>(nos[i])];
     binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
-    if (nearest) {
-      lhs += (i ? "," : "") + file_->KeyExpr(nos[i]);
-      rhs += i ? ",?" : "?";
-    } else {
-      where += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=?";
-    }
+    const std::string param = "?" + std::to_string(i + 1);
+    lhs += (i ? "," : "") + file_->KeyExpr(nos[i]);
+    rhs += (i ? "," : "") + param;
+    equal += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=" + param;
   }
-  if (nearest) where = "(" + lhs + ") >= (" + rhs + ")";
-  return binds;
+  sqlite3_stmt* s = rows_->Get("SELECT " + file_->SelectList() + ",(" + equal + ") FROM data WHERE (" + lhs +
+                               ") >= (" + rhs + ")" + OrderBy(true));
+  for (std::size_t i = 0; i < binds.size(); ++i) rows_->Bind(s, static_cast<int>(i) + 1, binds[i]);
+  return s;
 }
 
-bool TTable::GoFound(std::vector<TRecord> rows) {
-  if (rows.empty()) return false;
-  ahead_.clear();
-  behind_.clear();
-  batch_ = kFirstBatch;
-  SetCurrent(std::move(rows[0]));
+// stmt stands on the record found.
+bool TTable::GoFound(sqlite3_stmt* stmt, bool steppable) {
+  TakeRow(stmt, steppable, true);
   eof_ = bof_ = false;
   Notify(TDataEvent::DataSetChanged);
   return true;
@@ -346,16 +412,22 @@ bool TTable::GoFound(std::vector<TRecord> rows) {
 
 bool TTable::FindKey(const std::vector<TValue>& key) {
   CheckBrowseMode();
-  std::string where;
-  std::vector<TValue> binds = KeyValues(key, where, false);
-  return GoFound(Query(where, binds, true, 1));
+  sqlite3_stmt* s = KeySearch(key);
+  if (!rows_->Step(s)) return false;
+  if (sqlite3_column_int(s, static_cast<int>(file_->Fields().size()) + 1) == 0) {
+    rows_->Reset(s);
+    return false;
+  }
+  return GoFound(s, true);
 }
 
 void TTable::FindNearest(const std::vector<TValue>& key) {
   CheckBrowseMode();
-  std::string where;
-  std::vector<TValue> binds = KeyValues(key, where, true);
-  if (!GoFound(Query(where, binds, true, 1))) Last();
+  sqlite3_stmt* s = KeySearch(key);
+  if (rows_->Step(s))
+    GoFound(s, true);
+  else
+    Last();
 }
 
 bool TTable::Locate(const std::string& fields, const std::vector<TValue>& values) {
@@ -378,7 +450,10 @@ bool TTable::Locate(const std::string& fields, const std::vector<TValue>& values
       binds.push_back(std::move(v));
     }
   }
-  return GoFound(Query(where, binds, true, 1));
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + " WHERE " + where + OrderBy(true));
+  for (std::size_t i = 0; i < binds.size(); ++i) rows_->Bind(s, static_cast<int>(i) + 1, binds[i]);
+  // Navigation from the record found goes on in index order, not among the matches.
+  return rows_->Step(s) && GoFound(s, false);
 }
 
 TBookmark TTable::GetBookmark() const {
@@ -389,11 +464,9 @@ TBookmark TTable::GetBookmark() const {
 bool TTable::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (!bookmark.Valid()) return false;
-  TRecord rec;
-  if (!ReadById(bookmark.RecordId, rec)) return false;
-  std::vector<TRecord> rows;
-  rows.push_back(std::move(rec));
-  return GoFound(std::move(rows));
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + " WHERE " + kRowId + "=?");
+  rows_->Bind(s, 1, TValue(bookmark.RecordId));
+  return rows_->Step(s) && GoFound(s, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,8 +493,10 @@ void TTable::Edit() {
 
 void TTable::Insert() {
   CheckBrowseMode();
+  TakeWholeRecord();                    // the record comes back whole on Cancel
   beforeInsert_ = std::move(current_);  // current_ is not read while inserting
   current_ = TRecord();
+  loaded_.clear();
   buffer_ = TRecord();
   buffer_.Values.assign(file_->Fields().size(), TValue());
   changed_.assign(buffer_.Values.size(), false);
@@ -437,6 +512,7 @@ void TTable::Post() {
   for (std::size_t i = 0; i < defs.size(); ++i)
     if (defs[i].Required && buffer_.Values[i].IsNull())
       throw ETableError("Field '" + defs[i].Name + "' must have a value (" + tableName_ + ")");
+  if (state_ == TDataSetState::Insert || modified_) file_->BeforeChange();
   if (state_ == TDataSetState::Insert) {
     TStmt st(*file_, file_->InsertSql());
     for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
@@ -459,8 +535,6 @@ void TTable::Post() {
     if (sqlite3_changes(file_->Db()) == 0) throw ETableError("The record was deleted from " + tableName_);
     ++file_->version;
   }
-  ahead_.clear();
-  behind_.clear();
   SetCurrent(std::move(buffer_));
   buffer_ = TRecord();
   beforeInsert_ = TRecord();
@@ -475,6 +549,8 @@ void TTable::Cancel() {
   if (state_ == TDataSetState::Browse) return;
   if (state_ == TDataSetState::Insert) {
     current_ = std::move(beforeInsert_);
+    loaded_.assign(current_.Values.size(), 1);
+    complete_ = true;
     currentVersion_ = 0;  // re-read on the next access
   }
   buffer_ = TRecord();
@@ -493,6 +569,7 @@ void TTable::Delete() {
   }
   if (state_ == TDataSetState::Edit) Cancel();
   if (!current_.Id) throw ETableError("Table " + tableName_ + " has no current record to delete");
+  file_->BeforeChange();  // the cursor keeps the record's key to go on from
   {
     TStmt st(*file_, std::string("DELETE FROM data WHERE ") + kRowId + "=?");
     st.Bind(1, TValue(current_.Id));

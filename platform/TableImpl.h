@@ -3,6 +3,7 @@
 // statements and the conversions between field values and what SQLite stores.
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,8 @@ TValue ConvertForField(const TFieldDef& f, const TValue& v);
 // How a value of a key field is bound, matching TTableFile::KeyExpr.
 TValue KeyBinding(const TFieldDef& f, const TValue& v);
 TValue ColumnValue(sqlite3_stmt* s, int col);
+// Reads a column into out, reusing the bytes out already holds.
+void ReadColumn(sqlite3_stmt* s, int col, TValue& out);
 
 extern const TValue kNull;
 
@@ -64,6 +67,7 @@ class TTableFile {
     throw ETableError(what + " (" + path_.filename().string() + "): " + sqlite3_errmsg(db_));
   }
   void Exec(const std::string& sql) {
+    BeforeChange();
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string msg = err ? err : "error";
@@ -82,6 +86,12 @@ class TTableFile {
     return stmt;
   }
   void LoadDefinition();
+  // Before anything is written: every cursor on the file reads the rest of its record and
+  // leaves the row its statement stands on. Whether a statement standing across a change sees
+  // it is not defined, and the read lock it holds would keep other programs' writers waiting.
+  void BeforeChange();
+  void AddCursor(TTable* cursor) { cursors_.push_back(cursor); }
+  void RemoveCursor(TTable* cursor) { std::erase(cursors_, cursor); }
   std::string KeyExpr(int fieldNo) const {
     const TFieldDef& f = fields_[static_cast<std::size_t>(fieldNo)];
     std::string q = detail::QuoteId(f.Name);
@@ -114,9 +124,13 @@ class TTableFile {
   std::string selectList_;
   std::string insertSql_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::vector<TTable*> cursors_;
 };
 
 namespace detail {
+
+// stable: the value outlives the statement's run, so its bytes need no copy.
+void BindValue(TTableFile& file, sqlite3_stmt* s, int pos, const TValue& v, bool stable = false);
 
 // Resets a cached statement when the scope ends.
 class TStmt {
@@ -137,22 +151,7 @@ class TStmt {
       throw ETableError("Key violation in table " + file_.Name() + ": " + sqlite3_errmsg(file_.Db()));
     file_.Fail(what);
   }
-  // stable: the value outlives the statement's run, so its bytes need no copy.
-  void Bind(int pos, const TValue& v, bool stable = false) {
-    int rc;
-    if (v.IsNull())
-      rc = sqlite3_bind_null(s_, pos);
-    else if (v.IsInt())
-      rc = sqlite3_bind_int64(s_, pos, v.Int());
-    else if (v.IsFloat())
-      rc = sqlite3_bind_double(s_, pos, v.Float());
-    else if (v.Bytes().empty())
-      rc = sqlite3_bind_zeroblob(s_, pos, 0);
-    else
-      rc = sqlite3_bind_blob64(s_, pos, v.Bytes().data(), v.Bytes().size(),
-                             stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) file_.Fail("Value cannot be bound");
-  }
+  void Bind(int pos, const TValue& v, bool stable = false) { BindValue(file_, s_, pos, v, stable); }
 
  private:
   TTableFile& file_;
@@ -162,6 +161,39 @@ class TStmt {
 // A buffer value as it is stored: an empty string or blob and a blank are one. The buffer
 // outlives the statement's use of it.
 void BindStored(TStmt& st, int pos, const TFieldDef& f, const TValue& v);
+
+// The statements of one cursor. The live one stands on the row of the cursor's current record,
+// which reads its fields from it on first access; a steppable live statement goes on from
+// there in index order. Any other statement of the cursor is reset.
+class TCursorRows {
+ public:
+  explicit TCursorRows(TTableFile& file) : file_(file) {}
+  ~TCursorRows();
+  TCursorRows(const TCursorRows&) = delete;
+  TCursorRows& operator=(const TCursorRows&) = delete;
+
+  // A statement for sql that is not the live one, so that a search that finds nothing leaves
+  // the current row where it is.
+  sqlite3_stmt* Get(const std::string& sql);
+  void Bind(sqlite3_stmt* s, int pos, const TValue& v) { BindValue(file_, s, pos, v); }
+  // The next row of s; at the end s is reset (and is live no more).
+  bool Step(sqlite3_stmt* s);
+  void Reset(sqlite3_stmt* s);
+  // s, standing on a row, becomes the live statement; the one before is reset.
+  void SetLive(sqlite3_stmt* s, bool steppable, bool forward);
+  void DropLive();
+  sqlite3_stmt* Live() const { return live_; }
+  bool CanStep(bool forward) const { return live_ && steppable_ && forward_ == forward; }
+  // The live row stays readable but is no place to step from (the index changed).
+  void StopStepping() { steppable_ = false; }
+
+ private:
+  TTableFile& file_;
+  std::unordered_map<std::string, std::array<sqlite3_stmt*, 2>> cache_;
+  sqlite3_stmt* live_ = nullptr;
+  bool steppable_ = false;
+  bool forward_ = true;
+};
 
 }  // namespace detail
 

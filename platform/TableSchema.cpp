@@ -382,11 +382,13 @@ void TTable::Open() {
   }
   state_ = TDataSetState::Browse;
   ++bufferGeneration_;
+  rows_ = std::make_unique<TCursorRows>(*file_);
+  file_->AddCursor(this);
   try {
     MoveToEnd(true);
   } catch (...) {
     state_ = TDataSetState::Inactive;
-    file_.reset();
+    Detach();
     throw;
   }
   Notify(TDataEvent::ActiveChanged);
@@ -400,12 +402,12 @@ void TTable::Close() {
   ++bufferGeneration_;
   buffer_ = TRecord();
   current_ = TRecord();
+  loaded_.clear();
+  complete_ = true;
   beforeInsert_ = TRecord();
-  ahead_.clear();
-  behind_.clear();
   modified_ = false;
   eof_ = bof_ = true;
-  file_.reset();
+  Detach();
   Notify(TDataEvent::ActiveChanged);
 }
 
@@ -448,9 +450,15 @@ void TTable::SetIndexFieldNames(std::string fields) {
   indexName_.clear();
 }
 
+// The statements go before the connection they belong to.
+void TTable::Detach() {
+  file_->RemoveCursor(this);
+  rows_.reset();
+  file_.reset();
+}
+
 void TTable::IndexChanged() {
-  ahead_.clear();
-  behind_.clear();
+  rows_->StopStepping();
   if (current_.Id) eof_ = bof_ = false;
   Notify(TDataEvent::DataSetChanged);
 }
