@@ -8,11 +8,16 @@
 // before it returns; a write pass of many rows opens a TTableTransaction around itself so that
 // it costs one commit.
 //
+// A cursor reads a field of its record when it is first asked for, from the statement that
+// found the record and stays on it (the next record of a walk is one more step of it). While
+// it stands there the cursor holds the file's read lock: a writer of another process waits
+// until something is written through a cursor on the file, the walk runs off the table, or
+// the cursor closes.
+//
 // Text is stored byte for byte (Shift-JIS as the system holds it). Errors of the layer, a
 // damaged file and a file that is not one of our tables all raise ETableError.
 #include <concepts>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -25,6 +30,8 @@
 #include <vector>
 
 #include "platform/BinStream.h"
+
+struct sqlite3_stmt;
 
 namespace vela {
 
@@ -92,6 +99,9 @@ enum class TDataEvent {
 
 class TTable;
 class TTableFile;  // the shared connection of one file (internal)
+namespace detail {
+class TCursorRows;  // the statements of one cursor (internal)
+}
 
 // A field of an open cursor, reading and writing the cursor's record buffer. NULLs of optional
 // fields read as 0 or empty. Assignments need the cursor in edit or insert state.
@@ -295,6 +305,7 @@ class TTable {
  private:
   friend class TField;
   friend class TBlobStream;
+  friend class TTableFile;
   friend class TTableTransaction;
   struct TRecord {
     std::int64_t Id = 0;  // 0: none
@@ -304,26 +315,33 @@ class TTable {
   void CheckActive() const;
   void CheckClosed(const char* what) const;
   void CheckBrowseMode();
+  void Detach();
   static int ResolveIndex(const TTableFile& file, const std::string& name, const std::string& fields);
   void IndexChanged();
   const TValue& BufferValue(int index) const;
   void SetBufferValue(int index, TValue v);
   std::uint64_t BufferGeneration() const { return bufferGeneration_; }
+  // Reading records
+  std::string SelectFrom() const;
   std::string OrderBy(bool forward) const;
-  TRecord ReadRow(void* stmt) const;
-  std::vector<TRecord> Query(const std::string& where, const std::vector<TValue>& binds, bool forward,
-                             int limit) const;
-  std::vector<TRecord> Fetch(bool forward, bool fromCurrent, int limit) const;
+  TRecord ReadRow(sqlite3_stmt* stmt) const;
   bool ReadById(std::int64_t id, TRecord& out) const;
   void Revalidate() const;
-  void DropStalePrefetch() const;
+  void LoadField(std::size_t index) const;
+  void LoadAll() const;
+  const TValue& CurrentValue(int index) const;
+  void TakeWholeRecord();
+  void LeaveRow();
+  // Moving
   void SetCurrent(TRecord rec);
+  void TakeRow(sqlite3_stmt* stmt, bool steppable, bool forward);
   void ClearCurrent();
   void MoveToEnd(bool first);
+  sqlite3_stmt* StartFrom(bool forward);
   bool Step(bool forward);
   void Reposition();
-  std::vector<TValue> KeyValues(const std::vector<TValue>& key, std::string& where, bool nearest) const;
-  bool GoFound(std::vector<TRecord> rows);
+  sqlite3_stmt* KeySearch(const std::vector<TValue>& key);
+  bool GoFound(sqlite3_stmt* stmt, bool steppable);
   void Notify(TDataEvent event);
   void SetState(TDataSetState state);
 
@@ -334,12 +352,17 @@ class TTable {
   std::string indexFieldNames_;
 
   std::shared_ptr<TTableFile> file_;
+  std::unique_ptr<detail::TCursorRows> rows_;  // this cursor's statements
   TDataSetState state_ = TDataSetState::Inactive;
   int indexNo_ = -1;  // index in use, -1: insertion order
   std::vector<std::unique_ptr<TField>> fields_;
   std::unordered_map<std::string, int> byName_;
-  // The current record as last read (mutable: re-read when another cursor wrote).
+  // The current record as far as it is read (mutable: fields are read on first access, and
+  // the record is re-read when another cursor wrote). loaded_ marks the fields read; the
+  // others come from the row the cursor's live statement stands on, else from the file.
   mutable TRecord current_;
+  mutable std::vector<char> loaded_;
+  mutable bool complete_ = true;
   mutable std::uint64_t currentVersion_ = 0;
   // The record buffer of edit / insert state.
   TRecord buffer_;
@@ -349,10 +372,6 @@ class TTable {
   TRecord beforeInsert_;
   bool eof_ = true;
   bool bof_ = true;
-  // Records ahead of / behind the current one, valid while the file's version stands.
-  mutable std::deque<TRecord> ahead_, behind_;
-  mutable std::uint64_t prefetchVersion_ = 0;
-  int batch_ = 4;
 
   struct TObserverSlot {
     int Id;

@@ -5,58 +5,15 @@
 
 #include <random>
 
+#include "support/TableSample.h"
 #include "support/TestSupport.h"
 
 using namespace vela;
 using testsupport::SJ;
 using testsupport::TempDir;
+using namespace tablesample;
 
 namespace {
-
-// A small level-like table: ID primary, I_PLINE on PARENT;LINE, secondaries on CODE and COUNT.
-void CreateSample(const std::filesystem::path& folder, const std::string& name = "T.DB") {
-  TTable t(folder, name);
-  t.AddFieldDef("ID", TFieldType::Integer, 0, true);
-  t.AddFieldDef("PARENT", TFieldType::Integer, 0, true);
-  t.AddFieldDef("LINE", TFieldType::Integer, 0, true);
-  t.AddFieldDef("CODE", TFieldType::String, 8);
-  t.AddFieldDef("COUNT", TFieldType::SmallInt);
-  t.AddFieldDef("PERCENT", TFieldType::Float);
-  t.AddFieldDef("0", TFieldType::Blob, 32);
-  t.CreateTable();
-  t.AddIndex("", "ID", ixPrimary | ixUnique);
-  t.AddIndex("I_PLINE", "PARENT;LINE");
-  t.AddIndex("", "CODE");
-  t.AddIndex("", "COUNT");
-}
-
-void Add(TTable& t, int id, int parent, int line, const std::string& code = "") {
-  t.Insert();
-  t.FieldByName("ID").SetAsInteger(id);
-  t.FieldByName("PARENT").SetAsInteger(parent);
-  t.FieldByName("LINE").SetAsInteger(line);
-  if (!code.empty()) t.FieldByName("CODE").SetAsString(code);
-  t.Post();
-}
-
-// The IDs from the current record to the end.
-std::vector<int> Walk(TTable& t) {
-  std::vector<int> ids;
-  while (!t.Eof()) {
-    ids.push_back(t.FieldByName("ID").AsInteger());
-    t.Next();
-  }
-  return ids;
-}
-
-std::vector<int> WalkBack(TTable& t) {
-  std::vector<int> ids;
-  t.Last();
-  if (t.IsEmpty()) return ids;
-  ids.push_back(t.FieldByName("ID").AsInteger());
-  for (t.Prior(); !t.Bof(); t.Prior()) ids.push_back(t.FieldByName("ID").AsInteger());
-  return ids;
-}
 
 struct TableTest : ::testing::Test {
   TempDir dir;
@@ -204,7 +161,7 @@ TEST_F(TableTest, NavigatesInIndexOrderWithEqualKeysInInsertionOrder) {
   EXPECT_THROW(t.SetIndexFieldNames("LINE"), ETableError);
 }
 
-TEST_F(TableTest, LongWalksCrossThePrefetch) {
+TEST_F(TableTest, LongWalksOverManyEqualKeysBothWays) {
   TTable t(dir.Path(), "T.DB");
   t.SetIndexName("I_PLINE");
   t.Open();
@@ -452,7 +409,7 @@ TEST_F(TableTest, TwoCursorsSeeEachOthersPostsAtOnce) {
   a.FieldByName("PERCENT").SetAsFloat(2.5);
   a.Post();
   EXPECT_EQ(b.FieldByName("PERCENT").AsFloat(), 2.5);
-  // A walk of b that has prefetched records sees a record that a inserts meanwhile.
+  // A walk of b under way sees a record that a inserts meanwhile.
   b.First();
   EXPECT_EQ(b.FieldByName("ID").AsInteger(), 1);
   Add(a, 10, 0, 0);
@@ -620,16 +577,7 @@ TEST_F(TableTest, TransactionCommitsTogetherAndRollsBackOnException) {
 }
 
 TEST_F(TableTest, PostsAreCommittedWhenTheyReturn) {
-  auto countOnDisk = [&] {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2((dir / "T.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM data", -1, &st, nullptr);
-    int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
-  };
+  auto countOnDisk = [&] { return CountOnDisk(dir / "T.DB"); };
   TTable t(dir.Path(), "T.DB");
   t.Open();
   Add(t, 1, 0, 1);

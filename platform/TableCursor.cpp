@@ -1,0 +1,594 @@
+// Cursors: reading records, navigation in index order, key search, bookmarks, editing and the
+// fields of the current record.
+#include <algorithm>
+#include <limits>
+
+#include "platform/TableImpl.h"
+
+namespace vela {
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// The statements of a cursor
+
+namespace detail {
+
+TCursorRows::~TCursorRows() {
+  for (auto& [sql, pair] : cache_)
+    for (sqlite3_stmt* s : pair) sqlite3_finalize(s);
+}
+
+sqlite3_stmt* TCursorRows::Get(const std::string& sql) {
+  auto& pair = cache_[sql];
+  std::size_t k = pair[0] && pair[0] == live_ ? 1 : 0;
+  if (!pair[k] && sqlite3_prepare_v3(file_.Db(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                     &pair[k], nullptr) != SQLITE_OK)
+    file_.Fail("Table cannot be read");
+  sqlite3_clear_bindings(pair[k]);
+  return pair[k];
+}
+
+bool TCursorRows::Step(sqlite3_stmt* s) {
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return true;
+  const std::string why = sqlite3_errmsg(file_.Db());
+  Reset(s);
+  if (rc != SQLITE_DONE) throw ETableError("Table cannot be read (" + file_.Name() + "): " + why);
+  return false;
+}
+
+void TCursorRows::Reset(sqlite3_stmt* s) {
+  sqlite3_reset(s);
+  if (s == live_) live_ = nullptr;
+}
+
+void TCursorRows::SetLive(sqlite3_stmt* s, bool steppable, bool forward) {
+  if (live_ && live_ != s) sqlite3_reset(live_);
+  live_ = s;
+  steppable_ = steppable;
+  forward_ = forward;
+}
+
+void TCursorRows::DropLive() {
+  if (live_) Reset(live_);
+}
+
+}  // namespace detail
+
+void TTableFile::BeforeChange() {
+  for (TTable* cursor : cursors_) cursor->LeaveRow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TField
+
+bool TField::IsNull() const {
+  const TValue& v = table_.BufferValue(index_);
+  return v.IsNull() || (v.IsBytes() && v.Bytes().empty());
+}
+
+TValue TField::Value() const { return table_.BufferValue(index_); }
+
+int TField::AsInteger() const {
+  const TValue& v = table_.BufferValue(index_);
+  const std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  if (v.IsInt()) return static_cast<int>(std::clamp(v.Int(), lo, hi));
+  if (v.IsFloat()) return static_cast<int>(TruncClamp(v.Float(), lo, hi));
+  if (v.IsBytes()) {
+    std::int64_t n = 0;
+    if (ParseInt(v.Bytes(), n)) return static_cast<int>(std::clamp(n, lo, hi));
+  }
+  return 0;
+}
+
+double TField::AsFloat() const {
+  const TValue& v = table_.BufferValue(index_);
+  if (v.IsInt()) return static_cast<double>(v.Int());
+  if (v.IsFloat()) return v.Float();
+  double d = 0;
+  if (v.IsBytes() && ParseFloat(v.Bytes(), d)) return d;
+  return 0;
+}
+
+std::string TField::AsString() const {
+  const TValue& v = table_.BufferValue(index_);
+  if (v.IsBytes()) return v.Bytes();
+  if (v.IsInt()) return std::to_string(v.Int());
+  if (v.IsFloat()) return FloatText(v.Float());
+  return {};
+}
+
+void TField::SetValue(const TValue& v) { table_.SetBufferValue(index_, ConvertForField(def_, v)); }
+
+// ---------------------------------------------------------------------------------------------
+// TTable: reading records
+
+std::string TTable::SelectFrom() const { return "SELECT " + file_->SelectList() + " FROM data"; }
+
+std::string TTable::OrderBy(bool forward) const {
+  std::string dir = forward ? "" : " DESC";
+  std::string s = " ORDER BY ";
+  if (indexNo_ >= 0)
+    for (int f : file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos) s += file_->KeyExpr(f) + dir + ",";
+  return s + kRowId + dir;
+}
+
+TTable::TRecord TTable::ReadRow(sqlite3_stmt* s) const {
+  TRecord r;
+  r.Id = sqlite3_column_int64(s, 0);
+  r.Values.resize(file_->Fields().size());
+  for (std::size_t i = 0; i < r.Values.size(); ++i) ReadColumn(s, static_cast<int>(i) + 1, r.Values[i]);
+  return r;
+}
+
+bool TTable::ReadById(std::int64_t id, TRecord& out) const {
+  std::string sql = "SELECT " + file_->SelectList() + " FROM data WHERE " + kRowId + "=?";
+  TStmt st(*file_, sql);
+  st.Bind(1, TValue(id));
+  if (!st.Step("Table cannot be read")) return false;
+  out = ReadRow(*st);
+  return true;
+}
+
+void TTable::Revalidate() const {
+  if (state_ != TDataSetState::Browse || !current_.Id || currentVersion_ == file_->version) return;
+  currentVersion_ = file_->version;
+  TRecord fresh;
+  // A record deleted meanwhile keeps its last values, so navigation goes on from its place.
+  if (ReadById(current_.Id, fresh)) {
+    rows_->DropLive();
+    current_ = std::move(fresh);
+    loaded_.assign(current_.Values.size(), 1);
+    complete_ = true;
+  }
+}
+
+void TTable::LoadField(std::size_t index) const {
+  if (sqlite3_stmt* s = rows_->Live()) {
+    ReadColumn(s, static_cast<int>(index) + 1, current_.Values[index]);
+    loaded_[index] = 1;
+  } else {
+    LoadAll();
+  }
+}
+
+// The fields not read yet: from the live row, else from the file (the statement ran past the
+// record, or failed).
+void TTable::LoadAll() const {
+  if (complete_ || !current_.Id) return;
+  const std::size_t n = current_.Values.size();
+  if (sqlite3_stmt* s = rows_->Live()) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!loaded_[i]) ReadColumn(s, static_cast<int>(i) + 1, current_.Values[i]);
+  } else {
+    TRecord fresh;
+    bool found = ReadById(current_.Id, fresh);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!loaded_[i]) current_.Values[i] = found ? std::move(fresh.Values[i]) : TValue();
+  }
+  loaded_.assign(n, 1);
+  complete_ = true;
+}
+
+const TValue& TTable::CurrentValue(int index) const {
+  auto i = static_cast<std::size_t>(index);
+  if (!loaded_.at(i)) LoadField(i);
+  return current_.Values[i];
+}
+
+void TTable::TakeWholeRecord() {
+  LoadAll();
+  rows_->DropLive();
+}
+
+// Reads only from the live row, so it cannot fail on the way to another cursor's write.
+void TTable::LeaveRow() {
+  if (rows_ && rows_->Live()) TakeWholeRecord();
+}
+
+const TValue& TTable::BufferValue(int index) const {
+  CheckActive();
+  auto i = static_cast<std::size_t>(index);
+  if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert) return buffer_.Values.at(i);
+  Revalidate();
+  return current_.Id ? CurrentValue(index) : kNull;
+}
+
+void TTable::SetBufferValue(int index, TValue v) {
+  CheckActive();
+  if (state_ != TDataSetState::Edit && state_ != TDataSetState::Insert)
+    throw ETableError("Table " + tableName_ + " is not in edit or insert mode");
+  auto i = static_cast<std::size_t>(index);
+  buffer_.Values.at(i) = std::move(v);
+  changed_[i] = true;
+  modified_ = true;
+}
+
+TField* TTable::FindField(std::string_view name) const {
+  auto it = byName_.find(Upper(name));
+  return it == byName_.end() ? nullptr : fields_[static_cast<std::size_t>(it->second)].get();
+}
+
+TField& TTable::FieldByName(std::string_view name) const {
+  if (TField* f = FindField(name)) return *f;
+  throw ETableError("Field '" + std::string(name) + "' not found in " + tableName_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTable: navigation
+
+void TTable::CheckBrowseMode() {
+  CheckActive();
+  if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert) {
+    if (modified_)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TTable::SetCurrent(TRecord rec) {
+  rows_->DropLive();
+  current_ = std::move(rec);
+  loaded_.assign(current_.Values.size(), 1);
+  complete_ = true;
+  currentVersion_ = file_->version;
+  ++bufferGeneration_;
+}
+
+// The row stmt stands on becomes the current record; its fields are read when asked for.
+void TTable::TakeRow(sqlite3_stmt* stmt, bool steppable, bool forward) {
+  rows_->SetLive(stmt, steppable, forward);
+  current_.Id = sqlite3_column_int64(stmt, 0);
+  current_.Values.resize(file_->Fields().size());
+  loaded_.assign(current_.Values.size(), 0);
+  complete_ = false;
+  currentVersion_ = file_->version;
+  ++bufferGeneration_;
+}
+
+void TTable::ClearCurrent() {
+  rows_->DropLive();
+  current_ = TRecord();
+  loaded_.clear();
+  complete_ = true;
+  eof_ = bof_ = true;
+  ++bufferGeneration_;
+}
+
+void TTable::MoveToEnd(bool first) {
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + OrderBy(first));
+  if (!rows_->Step(s)) {
+    ClearCurrent();
+    return;
+  }
+  TakeRow(s, true, first);
+  bof_ = first;
+  eof_ = !first;
+}
+
+void TTable::First() {
+  CheckBrowseMode();
+  MoveToEnd(true);
+  Notify(TDataEvent::DataSetChanged);
+}
+
+void TTable::Last() {
+  CheckBrowseMode();
+  MoveToEnd(false);
+  Notify(TDataEvent::DataSetChanged);
+}
+
+// A statement over the records after (or before) the current one in index order.
+sqlite3_stmt* TTable::StartFrom(bool forward) {
+  std::string lhs = "(", rhs = "(";
+  std::vector<TValue> binds;
+  if (indexNo_ >= 0)
+    for (int f : file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos) {
+      lhs += file_->KeyExpr(f) + ",";
+      rhs += "?,";
+      binds.push_back(KeyBinding(file_->Fields()[static_cast<std::size_t>(f)], CurrentValue(f)));
+    }
+  lhs += std::string(kRowId) + ")";
+  rhs += "?)";
+  binds.emplace_back(current_.Id);
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + " WHERE " + lhs + (forward ? " > " : " < ") + rhs + OrderBy(forward));
+  for (std::size_t i = 0; i < binds.size(); ++i) rows_->Bind(s, static_cast<int>(i) + 1, binds[i]);
+  return s;
+}
+
+bool TTable::Step(bool forward) {
+  if (!current_.Id) return false;
+  Revalidate();
+  sqlite3_stmt* s = rows_->CanStep(forward) ? rows_->Live() : StartFrom(forward);
+  if (!rows_->Step(s)) {
+    TakeWholeRecord();  // at an end of the table the cursor holds no read lock
+    return false;
+  }
+  TakeRow(s, true, forward);
+  return true;
+}
+
+void TTable::Next() {
+  CheckBrowseMode();
+  if (eof_) return;
+  if (Step(true)) {
+    bof_ = false;
+    Notify(TDataEvent::DataSetChanged);
+  } else {
+    eof_ = true;
+  }
+}
+
+void TTable::Prior() {
+  CheckBrowseMode();
+  if (bof_) return;
+  if (Step(false)) {
+    eof_ = false;
+    Notify(TDataEvent::DataSetChanged);
+  } else {
+    bof_ = true;
+  }
+}
+
+bool TTable::IsEmpty() const {
+  CheckActive();
+  TStmt st(*file_, "SELECT EXISTS(SELECT 1 FROM data)");
+  st.Step("Table cannot be read");
+  return sqlite3_column_int(*st, 0) == 0;
+}
+
+std::int64_t TTable::RecordCount() const {
+  CheckActive();
+  TStmt st(*file_, "SELECT count(*) FROM data");
+  st.Step("Table cannot be read");
+  return sqlite3_column_int64(*st, 0);
+}
+
+void TTable::Refresh() {
+  CheckBrowseMode();
+  if (current_.Id) {
+    TRecord fresh;
+    if (ReadById(current_.Id, fresh)) {
+      SetCurrent(std::move(fresh));
+    } else {
+      Reposition();
+    }
+  } else {
+    MoveToEnd(true);
+  }
+  Notify(TDataEvent::DataSetChanged);
+}
+
+// After the current record went away: the next record, else the prior one (at Eof).
+void TTable::Reposition() {
+  sqlite3_stmt* next = StartFrom(true);
+  if (rows_->Step(next)) {
+    TakeRow(next, true, true);
+    eof_ = bof_ = false;
+    return;
+  }
+  sqlite3_stmt* prior = StartFrom(false);
+  if (rows_->Step(prior)) {
+    TakeRow(prior, true, false);
+    eof_ = true;
+    bof_ = false;
+    return;
+  }
+  ClearCurrent();
+}
+
+// The records from the first whose leading index fields are at or above the key; the
+// statement's last column tells whether a record's leading fields equal it.
+sqlite3_stmt* TTable::KeySearch(const std::vector<TValue>& key) {
+  if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
+  const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
+  if (key.empty() || key.size() > nos.size())
+    throw ETableError("Wrong number of key values for table " + tableName_);
+  std::vector<TValue> binds;
+  std::string lhs, rhs, equal;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const TFieldDef& f = file_->Fields()[static_cast<std::size_t>(nos[i])];
+    binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
+    const std::string param = "?" + std::to_string(i + 1);
+    lhs += (i ? "," : "") + file_->KeyExpr(nos[i]);
+    rhs += (i ? "," : "") + param;
+    equal += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=" + param;
+  }
+  sqlite3_stmt* s = rows_->Get("SELECT " + file_->SelectList() + ",(" + equal + ") FROM data WHERE (" + lhs +
+                               ") >= (" + rhs + ")" + OrderBy(true));
+  for (std::size_t i = 0; i < binds.size(); ++i) rows_->Bind(s, static_cast<int>(i) + 1, binds[i]);
+  return s;
+}
+
+// stmt stands on the record found.
+bool TTable::GoFound(sqlite3_stmt* stmt, bool steppable) {
+  TakeRow(stmt, steppable, true);
+  eof_ = bof_ = false;
+  Notify(TDataEvent::DataSetChanged);
+  return true;
+}
+
+bool TTable::FindKey(const std::vector<TValue>& key) {
+  CheckBrowseMode();
+  sqlite3_stmt* s = KeySearch(key);
+  if (!rows_->Step(s)) return false;
+  if (sqlite3_column_int(s, static_cast<int>(file_->Fields().size()) + 1) == 0) {
+    rows_->Reset(s);
+    return false;
+  }
+  return GoFound(s, true);
+}
+
+void TTable::FindNearest(const std::vector<TValue>& key) {
+  CheckBrowseMode();
+  sqlite3_stmt* s = KeySearch(key);
+  if (rows_->Step(s))
+    GoFound(s, true);
+  else
+    Last();
+}
+
+bool TTable::Locate(const std::string& fields, const std::vector<TValue>& values) {
+  CheckBrowseMode();
+  std::vector<std::string> names = SplitFields(fields);
+  if (names.empty() || names.size() != values.size())
+    throw ETableError("Wrong number of values to locate in " + tableName_);
+  std::string where;
+  std::vector<TValue> binds;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const TField& field = FieldByName(names[i]);
+    const TFieldDef& f = file_->Fields()[static_cast<std::size_t>(field.Index())];
+    TValue v = ConvertForField(f, values[i]);
+    if (i) where += " AND ";
+    if (v.IsNull() || (v.IsBytes() && v.Bytes().empty())) {
+      // A blank matches a NULL and an empty text alike.
+      where += "(" + QuoteId(f.Name) + " IS NULL OR " + QuoteId(f.Name) + "=x'')";
+    } else {
+      where += QuoteId(f.Name) + "=?";
+      binds.push_back(std::move(v));
+    }
+  }
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + " WHERE " + where + OrderBy(true));
+  for (std::size_t i = 0; i < binds.size(); ++i) rows_->Bind(s, static_cast<int>(i) + 1, binds[i]);
+  // Navigation from the record found goes on in index order, not among the matches.
+  return rows_->Step(s) && GoFound(s, false);
+}
+
+TBookmark TTable::GetBookmark() const {
+  CheckActive();
+  return TBookmark{current_.Id};
+}
+
+bool TTable::GotoBookmark(const TBookmark& bookmark) {
+  CheckBrowseMode();
+  if (!bookmark.Valid()) return false;
+  sqlite3_stmt* s = rows_->Get(SelectFrom() + " WHERE " + kRowId + "=?");
+  rows_->Bind(s, 1, TValue(bookmark.RecordId));
+  return rows_->Step(s) && GoFound(s, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTable: editing
+
+void TTable::SetState(TDataSetState state) {
+  if (state_ == state) return;
+  state_ = state;
+  Notify(TDataEvent::StateChanged);
+}
+
+void TTable::Edit() {
+  CheckActive();
+  if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert) return;
+  if (!current_.Id) throw ETableError("Table " + tableName_ + " has no current record to edit");
+  TRecord fresh;
+  if (!ReadById(current_.Id, fresh)) throw ETableError("The record was deleted from " + tableName_);
+  SetCurrent(fresh);
+  buffer_ = std::move(fresh);
+  changed_.assign(buffer_.Values.size(), false);
+  modified_ = false;
+  SetState(TDataSetState::Edit);
+}
+
+void TTable::Insert() {
+  CheckBrowseMode();
+  TakeWholeRecord();                    // the record comes back whole on Cancel
+  beforeInsert_ = std::move(current_);  // current_ is not read while inserting
+  current_ = TRecord();
+  loaded_.clear();
+  buffer_ = TRecord();
+  buffer_.Values.assign(file_->Fields().size(), TValue());
+  changed_.assign(buffer_.Values.size(), false);
+  modified_ = false;
+  ++bufferGeneration_;
+  SetState(TDataSetState::Insert);
+}
+
+void TTable::Post() {
+  CheckActive();
+  if (state_ != TDataSetState::Edit && state_ != TDataSetState::Insert) return;
+  const auto& defs = file_->Fields();
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].Required && buffer_.Values[i].IsNull())
+      throw ETableError("Field '" + defs[i].Name + "' must have a value (" + tableName_ + ")");
+  if (state_ == TDataSetState::Insert || modified_) file_->BeforeChange();
+  if (state_ == TDataSetState::Insert) {
+    TStmt st(*file_, file_->InsertSql());
+    for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
+    st.Step("Record cannot be written");
+    buffer_.Id = sqlite3_last_insert_rowid(file_->Db());
+    ++file_->version;
+  } else if (modified_) {
+    std::string sql = "UPDATE data SET ";
+    std::vector<std::size_t> cols;
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (changed_[i]) {
+        sql += (cols.empty() ? "" : ",") + QuoteId(defs[i].Name) + "=?";
+        cols.push_back(i);
+      }
+    TStmt st(*file_, sql + " WHERE " + kRowId + "=?");
+    for (std::size_t k = 0; k < cols.size(); ++k)
+      BindStored(st, static_cast<int>(k) + 1, defs[cols[k]], buffer_.Values[cols[k]]);
+    st.Bind(static_cast<int>(cols.size()) + 1, TValue(buffer_.Id));
+    st.Step("Record cannot be written");
+    if (sqlite3_changes(file_->Db()) == 0) throw ETableError("The record was deleted from " + tableName_);
+    ++file_->version;
+  }
+  SetCurrent(std::move(buffer_));
+  buffer_ = TRecord();
+  beforeInsert_ = TRecord();
+  modified_ = false;
+  eof_ = bof_ = false;
+  SetState(TDataSetState::Browse);
+  Notify(TDataEvent::DataSetChanged);
+}
+
+void TTable::Cancel() {
+  CheckActive();
+  if (state_ == TDataSetState::Browse) return;
+  if (state_ == TDataSetState::Insert) {
+    current_ = std::move(beforeInsert_);
+    loaded_.assign(current_.Values.size(), 1);
+    complete_ = true;
+    currentVersion_ = 0;  // re-read on the next access
+  }
+  buffer_ = TRecord();
+  beforeInsert_ = TRecord();
+  modified_ = false;
+  ++bufferGeneration_;
+  SetState(TDataSetState::Browse);
+  Notify(TDataEvent::DataSetChanged);
+}
+
+void TTable::Delete() {
+  CheckActive();
+  if (state_ == TDataSetState::Insert) {
+    Cancel();
+    return;
+  }
+  if (state_ == TDataSetState::Edit) Cancel();
+  if (!current_.Id) throw ETableError("Table " + tableName_ + " has no current record to delete");
+  file_->BeforeChange();  // the cursor keeps the record's key to go on from
+  {
+    TStmt st(*file_, std::string("DELETE FROM data WHERE ") + kRowId + "=?");
+    st.Bind(1, TValue(current_.Id));
+    st.Step("Record cannot be deleted");
+  }
+  ++file_->version;
+  Reposition();
+  Notify(TDataEvent::DataSetChanged);
+}
+
+void TTable::EmptyTable() {
+  std::shared_ptr<TTableFile> file = file_ ? file_ : TTableFile::Acquire(FilePath());
+  if (Active() && state_ != TDataSetState::Browse) Cancel();
+  file->Exec("DELETE FROM data");
+  ++file->version;
+  if (Active()) {
+    ClearCurrent();
+    Notify(TDataEvent::DataSetChanged);
+  }
+}
+
+}  // namespace vela

@@ -1,0 +1,481 @@
+// Table files: creation, the definition of fields and indexes and its checks, opening and
+// closing, and the choice of index.
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "platform/TableImpl.h"
+
+namespace fs = std::filesystem;
+
+namespace vela {
+
+using namespace detail;
+
+namespace {
+
+// Marks a database file as one of our tables ("VKT3").
+constexpr int kApplicationId = 0x564B5433;
+constexpr int kSchemaVersion = 1;
+
+std::mutex gRegistryMutex;
+std::map<std::string, std::weak_ptr<TTableFile>>& Registry() {
+  static std::map<std::string, std::weak_ptr<TTableFile>> r;
+  return r;
+}
+
+std::string RegistryKey(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) p = fs::absolute(path).lexically_normal();
+  return p.string();
+}
+
+void ValidateDefs(const std::vector<TFieldDef>& defs) {
+  if (defs.empty()) throw ETableError("A table needs at least one field");
+  std::vector<std::string> seen;
+  for (const TFieldDef& f : defs) {
+    if (f.Name.empty() || f.Name.find('\0') != std::string::npos || f.Name.find(';') != std::string::npos)
+      throw ETableError("Invalid field name '" + f.Name + "'");
+    std::string u = Upper(f.Name);
+    if (u == Upper(kRowId) || std::find(seen.begin(), seen.end(), u) != seen.end())
+      throw ETableError("Duplicate or reserved field name '" + f.Name + "'");
+    seen.push_back(u);
+    if (f.DataType == TFieldType::String && (f.Size < 1 || f.Size > 255))
+      throw ETableError("Invalid size of string field '" + f.Name + "'");
+    if (f.Size < 0) throw ETableError("Invalid size of field '" + f.Name + "'");
+  }
+}
+
+const char* SqlType(TFieldType t) {
+  switch (t) {
+    case TFieldType::Integer:
+    case TFieldType::SmallInt:
+      return "INTEGER";
+    case TFieldType::Float:
+      return "REAL";
+    default:
+      return "BLOB";
+  }
+}
+
+}  // namespace
+
+void TTableFile::LoadDefinition() {
+  // Our mark first: a foreign database must not be read as a table.
+  auto pragmaInt = [&](const char* sql) {
+    TStmt st(*this, sql);
+    if (!st.Step("Table file cannot be read")) return 0;
+    return sqlite3_column_int(*st, 0);
+  };
+  if (pragmaInt("PRAGMA application_id") != kApplicationId)
+    throw ETableError("File " + Name() + " is not a table of this program");
+  if (pragmaInt("PRAGMA user_version") != kSchemaVersion)
+    throw ETableError("Table " + Name() + " has an unknown format version");
+  {
+    TStmt st(*this, "PRAGMA quick_check");
+    if (!st.Step("Table file is damaged") ||
+        std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0))) != "ok")
+      throw ETableError("Table file " + Name() + " is damaged");
+  }
+  fields_.clear();
+  indexes_.clear();
+  byName_.clear();
+  {
+    TStmt st(*this, "SELECT name, type, size, required FROM vela_fields ORDER BY pos");
+    while (st.Step("Table definition cannot be read")) {
+      TFieldDef f;
+      TValue name = ColumnValue(*st, 0);
+      int type = sqlite3_column_int(*st, 1);
+      if (!name.IsBytes() || type < 0 || type > static_cast<int>(TFieldType::Blob))
+        throw ETableError("Table definition of " + Name() + " is damaged");
+      f.Name = name.Bytes();
+      f.DataType = static_cast<TFieldType>(type);
+      f.Size = sqlite3_column_int(*st, 2);
+      f.Required = sqlite3_column_int(*st, 3) != 0;
+      fields_.push_back(std::move(f));
+    }
+  }
+  try {
+    ValidateDefs(fields_);
+  } catch (const ETableError&) {
+    throw ETableError("Table definition of " + Name() + " is damaged");
+  }
+  for (std::size_t i = 0; i < fields_.size(); ++i) byName_[Upper(fields_[i].Name)] = static_cast<int>(i);
+  {
+    // The data table must have exactly our columns.
+    std::vector<std::string> cols;
+    TStmt st(*this, "SELECT name FROM pragma_table_info('data') ORDER BY cid");
+    while (st.Step("Table definition cannot be read")) cols.push_back(ColumnValue(*st, 0).IsBytes() ? ColumnValue(*st, 0).Bytes() : "");
+    bool ok = cols.size() == fields_.size() + 1 && cols[0] == kRowId;
+    for (std::size_t i = 0; ok && i < fields_.size(); ++i) ok = cols[i + 1] == fields_[i].Name;
+    if (!ok) throw ETableError("Table definition of " + Name() + " is damaged");
+  }
+  {
+    TStmt st(*this,
+             "SELECT i.name, i.fields, i.options, (SELECT count(*) FROM sqlite_master m WHERE m.type='index' "
+             "AND m.name='vx_' || i.pos) FROM vela_indexes i ORDER BY i.pos");
+    while (st.Step("Table definition cannot be read")) {
+      TIndexInfo ix;
+      TValue name = ColumnValue(*st, 0), flds = ColumnValue(*st, 1);
+      ix.Def.Name = name.IsBytes() ? name.Bytes() : "";
+      ix.Def.Fields = flds.IsBytes() ? flds.Bytes() : "";
+      ix.Def.Options = static_cast<TIndexOptions>(sqlite3_column_int(*st, 2));
+      bool present = sqlite3_column_int(*st, 3) == 1;
+      for (const std::string& fn : SplitFields(ix.Def.Fields)) ix.FieldNos.push_back(FieldNo(fn));
+      if (!present || ix.FieldNos.empty() ||
+          std::find(ix.FieldNos.begin(), ix.FieldNos.end(), -1) != ix.FieldNos.end())
+        throw ETableError("Index definition of " + Name() + " is damaged");
+      indexes_.push_back(std::move(ix));
+    }
+  }
+  {
+    // Nothing but our own tables and indexes: a trigger or view brought by a file would run
+    // (or answer) in place of the table whenever it is used.
+    TStmt st(*this,
+             "SELECT count(*) FROM sqlite_master WHERE NOT ((type='table' AND name IN "
+             "('data','vela_fields','vela_indexes','sqlite_sequence')) OR (type='index' AND name GLOB 'vx_*'))");
+    if (!st.Step("Table definition cannot be read") || sqlite3_column_int(*st, 0) != 0)
+      throw ETableError("File " + Name() + " is not a table of this program");
+  }
+  {
+    TStmt st(*this, "SELECT count(*) FROM sqlite_master WHERE type='index'");
+    if (!st.Step("Table definition cannot be read") ||
+        sqlite3_column_int(*st, 0) != static_cast<int>(indexes_.size()))
+      throw ETableError("Index definition of " + Name() + " is damaged");
+  }
+  selectList_ = kRowId;
+  insertSql_ = "INSERT INTO data(";
+  std::string values;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    selectList_ += "," + QuoteId(fields_[i].Name);
+    insertSql_ += (i ? "," : "") + QuoteId(fields_[i].Name);
+    values += i ? ",?" : "?";
+  }
+  insertSql_ += ") VALUES(" + values + ")";
+}
+
+std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
+  std::lock_guard lock(gRegistryMutex);
+  std::string key = RegistryKey(path);
+  if (auto it = Registry().find(key); it != Registry().end())
+    if (auto file = it->second.lock()) return file;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw ETableError("Table " + path.filename().string() + " not found");
+  sqlite3* db = nullptr;
+  // One thread uses a connection (the registry has its own lock).
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    throw ETableError("Table " + path.filename().string() + " cannot be opened: " + msg);
+  }
+  auto file = std::make_shared<TTableFile>(path, db);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 2000);
+  // Files come from others' archives: no schema-borne functions, no schema writes.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  try {
+    file->Exec("PRAGMA journal_mode=DELETE");
+    file->Exec("PRAGMA synchronous=FULL");
+    file->LoadDefinition();
+  } catch (const ETableError& e) {
+    std::string what = e.what();
+    if (what.find("is not a table") != std::string::npos || what.find("damaged") != std::string::npos) throw;
+    throw ETableError("Table file " + path.filename().string() + " is damaged or not a table: " + what);
+  }
+  Registry()[key] = file;
+  return file;
+}
+
+bool TTableFile::IsOpenInProcess(const fs::path& path) {
+  std::lock_guard lock(gRegistryMutex);
+  auto it = Registry().find(RegistryKey(path));
+  return it != Registry().end() && !it->second.expired();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTable: setup and creation
+
+TTable::TTable() = default;
+
+TTable::TTable(fs::path databaseName, std::string tableName)
+    : databaseName_(std::move(databaseName)), tableName_(std::move(tableName)) {}
+
+TTable::~TTable() {
+  observers_.clear();  // their owners may be gone already
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TTable::CheckActive() const {
+  if (!Active()) throw ETableError("Table " + tableName_ + " is not open");
+}
+
+void TTable::CheckClosed(const char* what) const {
+  if (Active()) throw ETableError(std::string("Cannot ") + what + " an open table (" + tableName_ + ")");
+}
+
+void TTable::SetDatabaseName(fs::path folder) {
+  CheckClosed("move");
+  databaseName_ = std::move(folder);
+}
+
+void TTable::SetTableName(std::string name) {
+  CheckClosed("rename");
+  tableName_ = std::move(name);
+}
+
+fs::path TTable::FilePath() const { return databaseName_ / tableName_; }
+
+bool TTable::Exists() const {
+  std::error_code ec;
+  return !tableName_.empty() && fs::is_regular_file(FilePath(), ec);
+}
+
+void TTable::ClearFieldDefs() { fieldDefs_.clear(); }
+
+void TTable::AddFieldDef(std::string name, TFieldType type, int size, bool required) {
+  fieldDefs_.push_back(TFieldDef{std::move(name), type, size, required});
+}
+
+const std::vector<TFieldDef>& TTable::FieldDefs() const { return file_ ? file_->Fields() : fieldDefs_; }
+
+void TTable::CreateTable() {
+  CheckClosed("create");
+  if (tableName_.empty()) throw ETableError("No table name given");
+  ValidateDefs(fieldDefs_);
+  const fs::path path = FilePath();
+  if (TTableFile::IsOpenInProcess(path)) throw ETableError("Table " + tableName_ + " is in use");
+  std::error_code ec;
+  fs::remove(path, ec);
+  fs::remove(fs::path(path.string() + "-journal"), ec);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    fs::remove(path, ec);
+    throw ETableError("Table " + tableName_ + " cannot be created: " + msg);
+  }
+  std::exception_ptr failure;
+  {
+    TTableFile file(path, db);
+    try {
+      file.Exec("PRAGMA journal_mode=DELETE");
+      file.Exec("PRAGMA synchronous=FULL");
+      file.Exec("PRAGMA application_id=" + std::to_string(kApplicationId));
+      file.Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+      file.Exec("BEGIN");
+      file.Exec(
+          "CREATE TABLE vela_fields(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, "
+          "size INTEGER NOT NULL, required INTEGER NOT NULL)");
+      file.Exec(
+          "CREATE TABLE vela_indexes(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, fields BLOB NOT NULL, "
+          "options INTEGER NOT NULL)");
+      std::string sql = std::string("CREATE TABLE data(") + kRowId + " INTEGER PRIMARY KEY AUTOINCREMENT";
+      for (const TFieldDef& f : fieldDefs_) {
+        sql += "," + QuoteId(f.Name) + " " + SqlType(f.DataType);
+        if (f.Required) sql += " NOT NULL";
+      }
+      file.Exec(sql + ")");
+      for (std::size_t i = 0; i < fieldDefs_.size(); ++i) {
+        TStmt st(file, "INSERT INTO vela_fields VALUES(?,?,?,?,?)");
+        const TFieldDef& f = fieldDefs_[i];
+        st.Bind(1, TValue(static_cast<std::int64_t>(i)));
+        st.Bind(2, TValue(f.Name));
+        st.Bind(3, TValue(static_cast<int>(f.DataType)));
+        st.Bind(4, TValue(f.Size));
+        st.Bind(5, TValue(f.Required ? 1 : 0));
+        st.Step("Table cannot be created");
+      }
+      file.Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    // A file without its definition would only fail later, as a damaged table.
+    fs::remove(path, ec);
+    fs::remove(fs::path(path.string() + "-journal"), ec);
+    std::rethrow_exception(failure);
+  }
+}
+
+void TTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options) {
+  if (options & ixPrimary) options |= ixUnique;
+  std::shared_ptr<TTableFile> file = file_ ? file_ : TTableFile::Acquire(FilePath());
+  std::vector<std::string> names = SplitFields(fields);
+  if (names.empty()) throw ETableError("Index without fields on " + tableName_);
+  std::string canonical;
+  std::vector<int> nos;
+  for (const std::string& n : names) {
+    int no = file->FieldNo(n);
+    if (no < 0) throw ETableError("Field " + n + " not found in " + tableName_);
+    if (file->Fields()[static_cast<std::size_t>(no)].DataType == TFieldType::Blob)
+      throw ETableError("Blob field " + n + " cannot be indexed");
+    if (std::find(nos.begin(), nos.end(), no) != nos.end()) throw ETableError("Field " + n + " twice in an index");
+    nos.push_back(no);
+    canonical += (canonical.empty() ? "" : ";") + file->Fields()[static_cast<std::size_t>(no)].Name;
+  }
+  for (const TIndexInfo& ix : file->Indexes()) {
+    if ((options & ixPrimary) && (ix.Def.Options & ixPrimary))
+      throw ETableError("Table " + tableName_ + " already has a primary index");
+    if (!name.empty() && Upper(ix.Def.Name) == Upper(name))
+      throw ETableError("Index " + name + " already exists in " + tableName_);
+  }
+  const std::size_t pos = file->Indexes().size();
+  std::string sql = std::string("CREATE ") + ((options & ixUnique) ? "UNIQUE " : "") + "INDEX vx_" +
+                    std::to_string(pos) + " ON data(";
+  for (std::size_t i = 0; i < nos.size(); ++i) sql += (i ? "," : "") + file->KeyExpr(nos[i]);
+  sql += ")";
+  TTableTransaction tx(*this, file);
+  file->Exec(sql);
+  {
+    TStmt st(*file, "INSERT INTO vela_indexes VALUES(?,?,?,?)");
+    st.Bind(1, TValue(static_cast<std::int64_t>(pos)));
+    st.Bind(2, TValue(name));
+    st.Bind(3, TValue(canonical));
+    st.Bind(4, TValue(static_cast<std::int64_t>(options)));
+    st.Step("Index cannot be added");
+  }
+  tx.Commit();
+  file->LoadDefinition();
+  ++file->version;
+}
+
+std::vector<TIndexDef> TTable::IndexDefs() const {
+  std::shared_ptr<TTableFile> file = file_ ? file_ : TTableFile::Acquire(FilePath());
+  std::vector<TIndexDef> out;
+  for (const TIndexInfo& ix : file->Indexes()) out.push_back(ix.Def);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTable: open, close, index choice
+
+void TTable::Open() {
+  if (Active()) return;
+  if (tableName_.empty()) throw ETableError("No table name given");
+  std::shared_ptr<TTableFile> file = TTableFile::Acquire(FilePath());
+  int indexNo = ResolveIndex(*file, indexName_, indexFieldNames_);
+  file_ = std::move(file);
+  indexNo_ = indexNo;
+  const auto& defs = file_->Fields();
+  bool same = fields_.size() == defs.size();
+  for (std::size_t i = 0; same && i < defs.size(); ++i)
+    same = fields_[i]->FieldName() == defs[i].Name && fields_[i]->DataType() == defs[i].DataType &&
+           fields_[i]->Size() == defs[i].Size && fields_[i]->Required() == defs[i].Required;
+  if (!same) {
+    // Field objects survive a close and reopen of the same table, so callers may keep them.
+    fields_.clear();
+    byName_.clear();
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+      fields_.push_back(std::make_unique<TField>(*this, static_cast<int>(i), defs[i]));
+      byName_[Upper(defs[i].Name)] = static_cast<int>(i);
+    }
+  }
+  state_ = TDataSetState::Browse;
+  ++bufferGeneration_;
+  rows_ = std::make_unique<TCursorRows>(*file_);
+  file_->AddCursor(this);
+  try {
+    MoveToEnd(true);
+  } catch (...) {
+    state_ = TDataSetState::Inactive;
+    Detach();
+    throw;
+  }
+  Notify(TDataEvent::ActiveChanged);
+}
+
+bool TTable::CanModify() const { return Active() && sqlite3_db_readonly(file_->Db(), "main") == 0; }
+
+void TTable::Close() {
+  if (!Active()) return;
+  state_ = TDataSetState::Inactive;
+  ++bufferGeneration_;
+  buffer_ = TRecord();
+  current_ = TRecord();
+  loaded_.clear();
+  complete_ = true;
+  beforeInsert_ = TRecord();
+  modified_ = false;
+  eof_ = bof_ = true;
+  Detach();
+  Notify(TDataEvent::ActiveChanged);
+}
+
+int TTable::ResolveIndex(const TTableFile& file, const std::string& name, const std::string& fields) {
+  const auto& ixs = file.Indexes();
+  if (!name.empty()) {
+    for (std::size_t i = 0; i < ixs.size(); ++i)
+      if (Upper(ixs[i].Def.Name) == Upper(name)) return static_cast<int>(i);
+    throw ETableError("Index " + name + " not found in " + file.Name());
+  }
+  if (!fields.empty()) {
+    std::vector<int> want;
+    for (const std::string& n : SplitFields(fields)) want.push_back(file.FieldNo(n));
+    for (std::size_t i = 0; i < ixs.size(); ++i)
+      if (ixs[i].FieldNos == want) return static_cast<int>(i);
+    throw ETableError("No index on " + fields + " in " + file.Name());
+  }
+  for (std::size_t i = 0; i < ixs.size(); ++i)
+    if (ixs[i].Def.Options & ixPrimary) return static_cast<int>(i);
+  return -1;
+}
+
+void TTable::SetIndexName(std::string name) {
+  if (Active()) {
+    CheckBrowseMode();
+    indexNo_ = ResolveIndex(*file_, name, {});
+    IndexChanged();
+  }
+  indexName_ = std::move(name);
+  indexFieldNames_.clear();
+}
+
+void TTable::SetIndexFieldNames(std::string fields) {
+  if (Active()) {
+    CheckBrowseMode();
+    indexNo_ = ResolveIndex(*file_, {}, fields);
+    IndexChanged();
+  }
+  indexFieldNames_ = std::move(fields);
+  indexName_.clear();
+}
+
+// The statements go before the connection they belong to.
+void TTable::Detach() {
+  file_->RemoveCursor(this);
+  rows_.reset();
+  file_.reset();
+}
+
+void TTable::IndexChanged() {
+  rows_->StopStepping();
+  if (current_.Id) eof_ = bof_ = false;
+  Notify(TDataEvent::DataSetChanged);
+}
+
+std::vector<std::string> TTable::IndexFields() const {
+  std::vector<std::string> out;
+  if (!file_ || indexNo_ < 0) {
+    std::shared_ptr<TTableFile> file = file_ ? file_ : TTableFile::Acquire(FilePath());
+    int no = file_ ? indexNo_ : ResolveIndex(*file, indexName_, indexFieldNames_);
+    if (no < 0) return out;
+    for (int f : file->Indexes()[static_cast<std::size_t>(no)].FieldNos)
+      out.push_back(file->Fields()[static_cast<std::size_t>(f)].Name);
+    return out;
+  }
+  for (int f : file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos)
+    out.push_back(file_->Fields()[static_cast<std::size_t>(f)].Name);
+  return out;
+}
+
+}  // namespace vela
