@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/Sjis.h"
+#include "platform/Log.h"
 #include "platform/TableImpl.h"
 
 namespace vela {
@@ -237,6 +238,7 @@ TTableTransaction::~TTableTransaction() {
   try {
     Rollback();
   } catch (...) {
+    LogCaught(lcPlatform(), "table transaction not rolled back");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/Log.h"
 #include "platform/TableImpl.h"
 
 namespace fs = std::filesystem;
@@ -210,6 +211,7 @@ TTable::~TTable() {
   try {
     Close();
   } catch (...) {
+    LogCaught(lcPlatform(), "table not closed cleanly");
   }
 }
 
