@@ -113,6 +113,27 @@ class TCustumDBSheet : public TSpreadSheet {
   bool IsEmptyRow(int row) const;
   void CellChanged(int row, int col) override;
 
+  // ---- answers to the engine and operations (DBSheetRules.cpp) ----
+  bool CanEditCell(int row, int col) override;
+  bool CanSizeOrMove() override;
+  void CloseEditor(bool AStore) override;
+  std::string CellReferenceText(int row, int col, int ownRow, int mark) override;
+  int GetUpperColumn(int col) override;
+  int GetLowerSourceColumn(int col) override;
+  bool HasLowerData(int firstRow, int lastRow, bool anyOwner) override;
+  // A cell whose value comes from the linked reference or extended record.
+  bool IsLinkedCell(int row, int col) const;
+  int DefineCount() const;
+  bool IsColDefined(int col) const;
+  std::string ColFieldName(int col) const;
+  int TreeTextColumn() const;
+  // The shown text of the row's tree-text cell; for the tree cut to 255 bytes, and "(LINE)"
+  // when empty.
+  std::string GetRowCaption(int row, bool forTree) const;
+  // Each column takes its definition's rounding code for the sheet's level and re-rounds its
+  // cells; the rows whose cells changed are written by the next pass.
+  void ApplyColumnRounding(int firstCol, int count);
+
   // ---- events ----
   TGetNewIDEvent OnGetNewID;
   std::function<void(QObject*)> OnChildClose;

@@ -117,6 +117,13 @@ void TCustumDBSheet::WriteCell(int row, int col) {
     rec.InputText = cell->GetEntryText();
     rec.ValueText = cell->GetStoreValueText();
     rec.SecondValue = cell->SecondValue;
+    // Typed texts fit by the input limit; a formula's text result may not. Its value is
+    // computed again when the level is shown, so it is left out, not cut.
+    if (rec.ValueText.size() > kBlobTextLimit) {
+      ReportWriteError("the value of cell " + std::to_string(row) + "," + std::to_string(col) +
+                       " is too long to be stored and is computed again when the level is shown");
+      rec.ValueText.clear();
+    }
   }
   WriteCellBlob(t.FieldByName(std::to_string(col - FixedCols())), rec);
 }

@@ -287,3 +287,60 @@ TEST_F(DBSheetTest, LinkChecksReadTheLinkTablesState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBSheetTest, OnlyDefinedUnlinkedCellsAreEditable) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.CanEditCell(3, 3));
+  EXPECT_FALSE(sheet.CanEditCell(3, 6));  // field 3 is not defined
+  EXPECT_TRUE(sheet.CanSizeOrMove());
+  TSheetCtrl none;
+  sheet.SetSheetCtrl(&none);
+  EXPECT_FALSE(sheet.CanSizeOrMove());
+  sheet.SetSheetCtrl(&defs);
+}
+
+TEST_F(DBSheetTest, PointedCellsAreNamedByTheirLine) {
+  struct TCase {
+    int row, ownRow, mark;
+    bool onlyCol;
+    const char* text;
+  } cases[] = {
+      {5, 8, 0, false, "A3"},      {5, 5, 0, false, "A0"},   {5, 8, 0, true, "A0"},
+      {5, 8, rmTab, false, "!A3"}, {2, 8, rmTab, false, "!A0"}, {5, 8, rmSecond, false, "!A0"},
+  };
+  for (const TCase& c : cases) {
+    sheet.SetOnlyColRefer(c.onlyCol);
+    EXPECT_EQ(sheet.CellReferenceText(c.row, 3, c.ownRow, c.mark), c.text) << c.row << " " << c.mark;
+  }
+}
+
+TEST_F(DBSheetTest, OwnerRowsAndCaptions) {
+  AddRecord(2, 0, 1, rtLowerEmpty, {});
+  AddRecord(3, 0, 2, rtLowerData, {});
+  sheet.ShowLevel(0);
+  EXPECT_FALSE(sheet.HasLowerData(3, 3, false));
+  EXPECT_TRUE(sheet.HasLowerData(3, 3, true));
+  EXPECT_TRUE(sheet.HasLowerData(3, 4, false));
+  EXPECT_EQ(sheet.GetRowCaption(9, true), "(7)");
+}
+
+TEST_F(DBSheetTest, ApplyColumnRoundingMarksTheRowsItReRounds) {
+  TDBDefRecord qty = Def(ckNumber, "qty");
+  qty.LevelRound[0] = 3;
+  defs.Defines().SetRecord(0, qty);
+  sheet.SetSheetLevel(1);
+  AddRecord(2, 0, 1, rtNormal, {{0, "1.25"}});
+  sheet.ShowLevel(0);
+  sheet.GetRow(3)->Changed = 0;
+  sheet.Cells().FindCell(3, 3)->SetRoundCode(3, 3, 0);
+  sheet.ApplyColumnRounding(3, 1);
+  EXPECT_EQ(sheet.GetCell(3, 3)->RoundCode, 3);
+  EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  EXPECT_FALSE(sheet.GetRow(3)->IsChanged());
+}
+
+}  // namespace
