@@ -70,8 +70,9 @@ class TCustumDBSheet : public TSpreadSheet {
   const TGridRect& ChangedRange() const { return fChangedRange; }
 
   // ---- showing a level (DBSheetShow.cpp) ----
-  // 0 the top level, -1 nothing. A shown level is written back first.
-  void ShowLevel(int ownerId);
+  // 0 the top level, -1 nothing. A shown level is written back first; when that fails it
+  // stays shown and false comes back.
+  bool ShowLevel(int ownerId);
   std::int32_t GetSheetKey() const override { return fOwnerId; }
   void GoToRecord(int ownerId, int recordId, int line);
   void DataSetChanged();

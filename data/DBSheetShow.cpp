@@ -87,10 +87,11 @@ void TCustumDBSheet::SetControlsDisabled(bool disable) {
   }
 }
 
-void TCustumDBSheet::ShowLevel(int ownerId) {
-  if (ownerId == fOwnerId) return;
+bool TCustumDBSheet::ShowLevel(int ownerId) {
+  if (ownerId == fOwnerId) return true;
   if (LevelShown()) {
-    WriteLevel(true);
+    // A level that could not be written back stays shown, so that nothing typed is lost.
+    if (!WriteLevel(true)) return false;
     ClearSheet();
     ResetView(true);
   }
@@ -103,6 +104,7 @@ void TCustumDBSheet::ShowLevel(int ownerId) {
     SetTracking(true);
   }
   InvalidateGrid();
+  return true;
 }
 
 void TCustumDBSheet::SelectDefaultLayout(TLoadState& st) {

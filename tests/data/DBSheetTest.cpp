@@ -250,8 +250,11 @@ TEST_F(DBSheetTest, AFullDiskLosesNoTypedRowAndReports) {
   small.rlim_cur = std::filesystem::file_size(dir / "MITDATA.DB");
   setrlimit(RLIMIT_FSIZE, &small);
   const bool written = sheet.WriteLevel(true);
+  const bool left = sheet.ShowLevel(-1);  // leaving would drop the rows: refused
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_FALSE(written);
+  EXPECT_FALSE(left);
+  EXPECT_EQ(sheet.OwnerId(), 0);
   EXPECT_FALSE(errors.empty());
   for (int r = 3; r < 13; ++r) {
     ASSERT_NE(sheet.GetRow(r), nullptr);
