@@ -146,6 +146,8 @@ class TCustumDBSheet : public TSpreadSheet {
 
  protected:
   void SelectChange(int ALayCol, int AMinorRow) override;
+  // Leaving the sheet leaves the row: its pending record is posted.
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct TLoadState;

@@ -43,6 +43,11 @@ void TCustumDBSheet::CloseEditor(bool AStore) {
   PostPendingRecord();
 }
 
+void TCustumDBSheet::focusOutEvent(QFocusEvent* event) {
+  TSpreadSheet::focusOutEvent(event);
+  PostPendingRecord();
+}
+
 std::string TCustumDBSheet::CellReferenceText(int row, int col, int ownRow, int mark) {
   const std::string letters = GetColumnLetters(col);
   const std::string line = row < FixedRows() ? std::string("0") : std::to_string(DataLine(row));

@@ -347,3 +347,51 @@ TEST_F(DBSheetTest, ApplyColumnRoundingMarksTheRowsItReRounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three levels: 50 rows at the top (an owner row, a rate row, a subtotal and a total among
+// them), 10 under the owner row, 3 under one of those.
+TEST_F(DBSheetTest, ThreeLevelsShowAndComeBackUnchanged) {
+  AddRecord(1, 0, -9, 0, {});
+  for (int line = 1; line <= 50; ++line) {
+    int type = rtNormal;
+    std::vector<TCellText> cells{{1, std::to_string(line)}, {2, "item"}};
+    if (line == 1) type = rtLowerData;
+    if (line == 20) type = rtSubTotal, cells.clear();
+    if (line == 50) type = rtTotal, cells.clear();
+    AddRecord(100 + line, 0, line, type, cells);
+  }
+  for (int line = 1; line <= 10; ++line)
+    AddRecord(200 + line, 101, line, line == 1 ? rtLowerData : rtNormal, {{1, std::to_string(10 * line)}});
+  for (int line = 1; line <= 3; ++line) AddRecord(300 + line, 201, line, rtNormal, {{1, "1"}});
+  // A rate row keeps its factor.
+  table.Locate("ID", {130});
+  table.Edit();
+  table.FieldByName("ATTR").SetAsInteger(rtPercent);
+  table.FieldByName("PERCENT").SetAsFloat(0.25);
+  table.Post();
+  const std::int64_t records = table.RecordCount();
+
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  EXPECT_EQ(sheet.GetRowType(3), rtLowerData);
+  EXPECT_EQ(sheet.GetRowType(32), rtPercent);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetRowFactor(32)), 0.25);
+  // Lines 1..19 summed by the subtotal on line 20.
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(22, 4)->Value), 190);
+  EXPECT_EQ(sheet.GetCellText(10, 5), "item");
+  ASSERT_TRUE(sheet.ShowLevel(101));
+  EXPECT_EQ(sheet.GetRowId(12), 210);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(12, 4)->Value), 100);
+  ASSERT_TRUE(sheet.ShowLevel(201));
+  EXPECT_EQ(sheet.GetRowId(5), 303);
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(22, 4)->Value), 190);
+  EXPECT_EQ(sheet.GetRowId(52), 150);
+  // Levels 101 and 201 got their settings records; nothing else was added or removed.
+  EXPECT_EQ(table.RecordCount(), records + 2);
+  for (int id : {101, 130, 150, 210, 303}) EXPECT_EQ(Stored(id)->Undo, 0) << id;
+  EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
