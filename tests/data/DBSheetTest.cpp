@@ -395,3 +395,27 @@ TEST_F(DBSheetTest, ThreeLevelsShowAndComeBackUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  sheet.ShowLevel(0);
+  const std::string big(2000, 'y');
+  Type(3, 5, big);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 4096;  // the rollback journal cannot be written
+  setrlimit(RLIMIT_FSIZE, &small);
+  Leave(8);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(Stored(2)->Input(2), "");
+  EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  EXPECT_EQ(Stored(2)->Input(2), big);
+}
+
+}  // namespace
