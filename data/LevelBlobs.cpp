@@ -53,8 +53,12 @@ void WriteBlob(vela::TField& field, const std::function<void(TStream&)>& write) 
   out.Truncate();
 }
 
-std::string LimitedText(const std::string& s) {
-  return s.size() > kBlobTextLimit ? vela::SjisTruncate(s, kBlobTextLimit) : s;
+// Cutting would store a different cell than the sheet holds; the cell's input limit keeps
+// such texts out, so one arriving here is refused.
+const std::string& LimitedText(const std::string& s) {
+  if (s.size() > kBlobTextLimit)
+    throw EBlobTextTooLong("a cell text of " + std::to_string(s.size()) + " bytes does not fit a cell blob");
+  return s;
 }
 
 }  // namespace
@@ -100,16 +104,19 @@ void ReadCellBlob(vela::TField& field, TBlobCellRecord& record) {
 }
 
 void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record) {
+  // Checked before the blob is touched: a refused cell leaves the stored one as it was.
+  if (record.Kind >= 1) LimitedText(record.InputText);
+  if (record.Kind >= 2) LimitedText(record.ValueText);
   WriteBlob(field, [&](TStream& out) {
     const int kind = record.Kind;
     if (kind >= 1) {
-      const std::string input = LimitedText(record.InputText);
+      const std::string& input = record.InputText;
       WriteRecordHeader(out, kTagInput, static_cast<std::uint16_t>(input.size() + 3));
       out.WriteU8(record.ValueKind);
       out.WriteU16(static_cast<std::uint16_t>(input.size()));
       out.WriteString(input);
     }
-    const std::string value = LimitedText(record.ValueText);
+    const std::string& value = record.ValueText;
     if (kind >= 2 && !value.empty()) {
       WriteRecordHeader(out, kTagValueText, static_cast<std::uint16_t>(value.size() + 2));
       out.WriteU16(static_cast<std::uint16_t>(value.size()));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace vela {
@@ -54,8 +55,13 @@ struct TBlobColumnRecord {
   long double Number = 0;
 };
 
-// Cell texts are read back only up to this length; longer ones are cut when written.
+// Cell texts are read back only up to this length; WriteCellBlob refuses longer ones with
+// EBlobTextTooLong, writing nothing.
 constexpr std::size_t kBlobTextLimit = 2047;
+class EBlobTextTooLong : public std::length_error {
+ public:
+  using std::length_error::length_error;
+};
 
 void ClearBlobCellRecord(TBlobCellRecord& record);
 void ClearBlobColumnRecord(TBlobColumnRecord& record);

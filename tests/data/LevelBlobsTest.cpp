@@ -146,14 +146,27 @@ TEST_F(BlobTest, ReadingCellBlobsOfEveryShape) {
   }
 }
 
-TEST_F(BlobTest, OverlongTextsAreCutToWhatReadsBack) {
-  TBlobCellRecord r;
-  r.Kind = 9;
-  r.InputText = std::string(2046, 'a') + testsupport::SJ("漢");  // 2048 bytes
-  WriteCellBlob(Cell(), r);
+TEST_F(BlobTest, OverlongTextsAreRefusedAndTheStoredCellStays) {
+  TBlobCellRecord stored;
+  stored.Kind = 9;
+  stored.InputText = "kept";
+  WriteCellBlob(Cell(), stored);
+  for (bool inInput : {true, false}) {
+    TBlobCellRecord r;
+    r.Kind = 9;
+    (inInput ? r.InputText : r.ValueText) = std::string(2046, 'a') + testsupport::SJ("漢");  // 2048 bytes
+    EXPECT_THROW(WriteCellBlob(Cell(), r), EBlobTextTooLong);
+    TBlobCellRecord back;
+    ReadCellBlob(Cell(), back);
+    EXPECT_EQ(back.InputText, "kept");
+  }
+  TBlobCellRecord limit;
+  limit.Kind = 9;
+  limit.InputText = std::string(2047, 'a');
+  WriteCellBlob(Cell(), limit);
   TBlobCellRecord back;
   ReadCellBlob(Cell(), back);
-  EXPECT_EQ(back.InputText, std::string(2046, 'a'));  // not split inside the character
+  EXPECT_EQ(back.InputText, limit.InputText);
 }
 
 TEST_F(BlobTest, CellBlobTextNamesTheCell) {

@@ -1,0 +1,114 @@
+// Showing a level of 1,000 rows (five cells each: numbers, a formula, texts) in a level sheet,
+// beside a bare read of the same records and blobs by a plain prepared select over the file.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "data/DBSheet.h"
+#include "foundation/SheetCtrl.h"
+#include "platform/Table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kCells = 5;
+
+struct TBenchFolder {
+  TBenchFolder() : Path(fs::temp_directory_path() / ("vela_bench_dbsheet_" + std::to_string(getpid()))) {
+    fs::remove_all(Path);
+    fs::create_directories(Path);
+    std::string why;
+    if (!CreateSheetTable(Path, "MITDATA.DB", &why)) throw std::runtime_error(why);
+    vela::TTable t(Path, "MITDATA.DB");
+    t.Open();
+    vela::TTableTransaction tx(t);
+    for (int i = 0; i <= kRows; ++i) {
+      t.Insert();
+      t.FieldByName("ID").SetAsInteger(i + 1);
+      t.FieldByName("PARENT").SetAsInteger(0);
+      t.FieldByName("LINE").SetAsInteger(i == 0 ? -9 : i);
+      t.FieldByName("IDLINK").SetAsInteger(-1);
+      t.FieldByName("UNDO").SetAsInteger(0);
+      t.FieldByName("ATTR").SetAsInteger(i == 0 ? 0 : 2);
+      t.FieldByName("COUNT").SetAsInteger(i == 0 ? 0 : kCells + 2);
+      for (int f = 0; i > 0 && f < kCells; ++f) {
+        TBlobCellRecord rec;
+        rec.Kind = 9;
+        rec.InputText = f == 2 ? "=A0*B0" : f < 2 ? std::to_string(i + f) : "item " + std::to_string(i);
+        WriteCellBlob(t.FieldByName(std::to_string(f)), rec);
+      }
+      t.Post();
+    }
+    tx.Commit();
+  }
+  ~TBenchFolder() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+  fs::path Path;
+};
+
+std::size_t PlainRead(sqlite3* db, sqlite3_stmt* st) {
+  std::size_t bytes = 0;
+  sqlite3_bind_int(st, 1, 0);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    for (int f = 0; f < kCells; ++f) bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, 10 + f));
+  sqlite3_reset(st);
+  (void)db;
+  return bytes;
+}
+
+void ShowLevel1000(benchmark::State& state) {
+  static const TBenchFolder folder;
+  TSheetCtrl defs;
+  for (int f = 0; f < kCells; ++f) {
+    TDBDefRecord r;
+    r.Kind = f < 3 ? ckNumber : ckText;
+    r.Name = "c" + std::to_string(f);
+    defs.Defines().SetRecord(f, r);
+  }
+  vela::TTable table(folder.Path, "MITDATA.DB");
+  table.SetIndexName("I_PLINE");
+  table.Open();
+  TDBSheet sheet;
+  sheet.SetSheetCtrl(&defs);
+  sheet.SetColCount(kCells + 3);
+  sheet.SetRowCount(1003);
+  sheet.SetTable(&table);
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_open_v2((folder.Path / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_prepare_v2(db, R"(SELECT * FROM data WHERE "PARENT"=? ORDER BY "LINE")", -1, &st, nullptr);
+  double plainSeconds = 0;
+  double ourSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    sheet.ShowLevel(0);
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(PlainRead(db, st));
+    const auto t2 = std::chrono::steady_clock::now();
+    ourSeconds += std::chrono::duration<double>(t1 - t0).count();
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.PauseTiming();
+    if (sheet.GetCell(kRows + 2, 5)->Value != (kRows) * (kRows + 1.0)) state.SkipWithError("wrong product");
+    sheet.ShowLevel(-1);
+    state.ResumeTiming();
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sqlite_ms"] = plainSeconds / n * 1000;
+  state.counters["sheet_ms"] = ourSeconds / n * 1000;
+  state.counters["ratio"] = ourSeconds / plainSeconds;
+}
+
+}  // namespace
+
+BENCHMARK(ShowLevel1000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,19 @@
+// The level sheet's life: the data link is made with the sheet, a pending record is posted
+// before it goes.
+#include "data/DBSheet.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDBSheet, "vela.data.dbsheet")
+
+TCustumDBSheet::TCustumDBSheet(QWidget* parent)
+    : TSpreadSheet(parent), fDataLink([this] { DataSetChanged(); }) {}
+
+TCustumDBSheet::~TCustumDBSheet() {
+  try {
+    PostPendingRecord();
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "pending record lost on close:" << e.what();
+  }
+  fDataLink.SetTable(nullptr);
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The level sheet: a spreadsheet bound to one area's level table. It shows one level at a time
+// (the live records whose PARENT is the owning row's ID, each in the row of its LINE) and
+// writes every change through to the table: a typed cell goes into its row's record at once,
+// the record is posted when the row is left, and leaving a level writes every changed row and
+// the level settings record (LINE -9) in one table transaction.
+//
+// Rows: a record with LINE n lives in sheet row FixedRows + n - 1; the settings record in the
+// totals row FixedRows - 1. Field "n" belongs to grid column n + FixedCols.
+#include "data/LevelTables.h"
+#include "data/SheetDataLink.h"
+#include "sheet/SSheet.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vela {
+class TTable;
+}
+
+// What a level sheet asks of its area's tree. The sheets run without one; the tree fills it in.
+class TLevelTreeLink {
+ public:
+  virtual ~TLevelTreeLink() = default;
+  // Nesting: while locked the tree does not follow the table.
+  virtual void LockSync(bool lock) = 0;
+  virtual void RemoveRowNode(int recordId) = 0;
+  virtual void UpdateRowNode(int recordId, int line, bool inserted) = 0;
+  virtual void UpdateOwnerImage(int ownerId) = 0;
+  virtual void SelectRecord(int recordId) = 0;
+  virtual void RequestRebuild() = 0;
+};
+
+// The default layout id of the sheet's level.
+using TGetLayoutIDEvent = std::function<int(QObject* Sender)>;
+
+class TCustumDBSheet : public TSpreadSheet {
+  Q_OBJECT
+
+ public:
+  explicit TCustumDBSheet(QWidget* parent = nullptr);
+  // Posts a pending record first.
+  ~TCustumDBSheet() override;
+
+  // ---- binding ----
+  // The level table in PARENT;LINE order (not owned).
+  void SetTable(vela::TTable* table) { fDataLink.SetTable(table); }
+  vela::TTable* Table() const { return fDataLink.Table(); }
+  TSheetDataLink& DataLink() { return fDataLink; }
+  // The reference and extended tables in ID order, or null (not owned).
+  vela::TTable* LinkTanTable() const { return fLinkTanTable; }
+  void SetLinkTanTable(vela::TTable* t) { fLinkTanTable = t; }
+  vela::TTable* LinkSynTable() const { return fLinkSynTable; }
+  void SetLinkSynTable(vela::TTable* t) { fLinkSynTable = t; }
+  TLevelTreeLink* DBTree() const { return fTree; }
+  void SetDBTree(TLevelTreeLink* tree) { fTree = tree; }
+  TCustumDBSheet* ParentSheet() const { return fParentSheet; }
+  void SetParentSheet(TCustumDBSheet* s) { fParentSheet = s; }
+
+  // ---- state ----
+  int OwnerId() const { return fOwnerId; }
+  bool LevelShown() const { return fOwnerId != -1; }
+  int CurrentRecordRow() const { return fCurrentRecordRow; }
+  bool Busy() const { return fBusy; }
+  bool TransferFlag() const { return fTransfer; }
+  void SetTransferFlag(bool on) { fTransfer = on; }
+  bool WriteSuspended() const { return fWriteSuspended; }
+  void SetWriteSuspended(bool on) { fWriteSuspended = on; }
+  const TGridRect& ChangedRange() const { return fChangedRange; }
+
+  // ---- showing a level (DBSheetShow.cpp) ----
+  // 0 the top level, -1 nothing. A shown level is written back first; when that fails it
+  // stays shown and false comes back.
+  bool ShowLevel(int ownerId);
+  std::int32_t GetSheetKey() const override { return fOwnerId; }
+  void GoToRecord(int ownerId, int recordId, int line);
+  void DataSetChanged();
+  void FollowTableRecord();
+  bool PositionTableOnRow(int row);
+  bool LocateRecord(int id);
+  int CurrentTableRow() const;
+  void SetControlsDisabled(bool disable);
+  // 1 target live, 0 missing or removed, -1 link table not open.
+  int CheckTanLink(int id);
+  int CheckSynLink(int id);
+  bool LinkCellRecord(int col, int rowType, TBlobCellRecord& record);
+  bool HasLinkColumns(int rowType, bool dataLinkOnly) const;
+  // The rate id of a "%IDn" text in a simulation column, -1 when it is none; name gets the
+  // rate's name.
+  int ParseRateReference(int col, const std::string& text, std::string* name = nullptr);
+  void ApplyColumnDefaults();
+  int LayoutRevision() const;
+  int LayoutFlags() const;
+  int LayoutBaseStyle(int col) const;
+  // Grid column c stores in field c - FixedCols.
+  bool HasTableField(int col) const;
+  bool AreaHasColumns() const;
+
+  // ---- writing rows back (DBSheetWrite.cpp) ----
+  // Every changed row and the settings record, in one transaction. False (and the failure
+  // reported through OnWriteError) when the pass failed; the rows then stay marked changed.
+  bool WriteLevel(bool keepPosition);
+  bool WriteSettingsRecord();
+  // Kinds: 1 plain write, 2 inside an undoable action, 3 every column.
+  bool WriteRow(int row, int kind);
+  void WriteCell(int row, int col);
+  void ClearTableCell(int row, int col);
+  bool PostPendingRecord();
+  void OpenIDBatch();
+  int NewRecordID();
+  void CloseIDBatch();
+  bool RowDiffersFromRecord(int row);
+  bool IsEmptyRow(int row) const;
+  void CellChanged(int row, int col) override;
+
+  // ---- answers to the engine and operations (DBSheetRules.cpp) ----
+  bool CanEditCell(int row, int col) override;
+  bool CanSizeOrMove() override;
+  void CloseEditor(bool AStore) override;
+  std::string CellReferenceText(int row, int col, int ownRow, int mark) override;
+  int GetUpperColumn(int col) override;
+  int GetLowerSourceColumn(int col) override;
+  bool HasLowerData(int firstRow, int lastRow, bool anyOwner) override;
+  // A cell whose value comes from the linked reference or extended record.
+  bool IsLinkedCell(int row, int col) const;
+  int DefineCount() const;
+  bool IsColDefined(int col) const;
+  std::string ColFieldName(int col) const;
+  int TreeTextColumn() const;
+  // The shown text of the row's tree-text cell; for the tree cut to 255 bytes, and "(LINE)"
+  // when empty.
+  std::string GetRowCaption(int row, bool forTree) const;
+  // Each column takes its definition's rounding code for the sheet's level and re-rounds its
+  // cells; the rows whose cells changed are written by the next pass.
+  void ApplyColumnRounding(int firstCol, int count);
+
+  // ---- events ----
+  TGetNewIDEvent OnGetNewID;
+  std::function<void(QObject*)> OnChildClose;
+  TGetLayoutIDEvent OnGetLayoutID;
+  std::function<bool(QObject*, int AUndo)> OnDataBaseRestore;
+  // A write that did not reach the table; the rows it concerned stay in the sheet, marked
+  // changed, and the next write tries again.
+  std::function<void(TCustumDBSheet*, const std::string& reason)> OnWriteError;
+
+ protected:
+  void SelectChange(int ALayCol, int AMinorRow) override;
+  // Leaving the sheet leaves the row: its pending record is posted.
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  struct TLoadState;
+  void LoadLevelRows();
+  void LoadSettingsRecord(TLoadState& st);
+  void LoadDataRow(TLoadState& st, int row);
+  void LoadCell(TLoadState& st, int row, int col, bool total, bool linked, const TBlobCellRecord& linkRec);
+  int MergedStyle(const TLoadState& st, int col, int current, int stored) const;
+  void SelectDefaultLayout(TLoadState& st);
+  int CheckLink(vela::TTable* table, int id);
+  bool OpenRowRecord(int row, bool compareLine, bool always);
+  bool WriteRowInto(int row, int kind, bool& gone);
+  void WriteRowFields(int row, int kind);
+  void NoteWritten(int row, bool newId);
+  void ReportWriteError(const std::string& reason);
+  void ForgetPass(bool failed);
+  int DataLine(int row) const { return row - FixedRows() + 1; }
+
+  int fOwnerId = -1;
+  int fBatchId = -1;
+  bool fBatchOpen = false;
+  int fCurrentRecordRow = -1;
+  bool fTransfer = false;
+  bool fBusy = false;
+  bool fWriteSuspended = false;
+  TGridRect fChangedRange{0, 0, 0, 0};
+  int fDisableCount = 0;
+  TLevelTreeLink* fTree = nullptr;
+  TCustumDBSheet* fParentSheet = nullptr;
+  TSheetDataLink fDataLink;
+  vela::TTable* fLinkTanTable = nullptr;
+  vela::TTable* fLinkSynTable = nullptr;
+  // Rows written in the running pass, and those that got a new ID: a rolled-back pass marks
+  // them changed again and takes the IDs back, so that nothing typed is lost.
+  std::vector<int> fPassRows;
+  std::vector<int> fPassNewIds;
+  std::vector<std::pair<int, int>> fPassRemoved;  // row, record ID
+  bool fInPass = false;
+};
+
+// The document window's level sheets.
+class TDBSheet : public TCustumDBSheet {
+  Q_OBJECT
+
+ public:
+  using TCustumDBSheet::TCustumDBSheet;
+};

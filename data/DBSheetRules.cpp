@@ -1,0 +1,102 @@
+// The level sheet's answers to the engine: editable cells, reference texts, total columns,
+// rows owning lower levels; and re-rounding a shown level.
+#include "data/DBSheet.h"
+
+#include "foundation/SheetCtrl.h"
+#include "platform/Sjis.h"
+
+int TCustumDBSheet::DefineCount() const {
+  TSheetCtrl* sc = SheetCtrl();
+  if (!sc) return 0;
+  int n = 0;
+  for (int f = 0; f < kLevelDataFields; ++f)
+    if (sc->IsFieldDefined(f)) ++n;
+  return n;
+}
+
+bool TCustumDBSheet::IsColDefined(int col) const { return SheetCtrl() && SheetCtrl()->IsColDefined(col); }
+
+std::string TCustumDBSheet::ColFieldName(int col) const {
+  return SheetCtrl() ? SheetCtrl()->ColFieldName(col) : std::string();
+}
+
+int TCustumDBSheet::TreeTextColumn() const { return SheetCtrl() ? SheetCtrl()->TreeCol() : -1; }
+
+bool TCustumDBSheet::IsLinkedCell(int row, int col) const {
+  TSheetCtrl* sc = SheetCtrl();
+  if (!sc) return false;
+  const int type = GetRowType(row);
+  if (type == rtLinkTan) return sc->GetRefLinkField(col, true) >= 0;
+  if (type == rtLinkSyn) return sc->GetExtLinkField(col, true) >= 0;
+  return false;
+}
+
+bool TCustumDBSheet::CanEditCell(int row, int col) {
+  if (!IsColDefined(col) || IsLinkedCell(row, col)) return false;
+  return TSpreadSheet::CanEditCell(row, col);
+}
+
+bool TCustumDBSheet::CanSizeOrMove() { return DefineCount() > 0 && TSpreadSheet::CanSizeOrMove(); }
+
+void TCustumDBSheet::CloseEditor(bool AStore) {
+  TSpreadSheet::CloseEditor(AStore);
+  PostPendingRecord();
+}
+
+void TCustumDBSheet::focusOutEvent(QFocusEvent* event) {
+  TSpreadSheet::focusOutEvent(event);
+  PostPendingRecord();
+}
+
+std::string TCustumDBSheet::CellReferenceText(int row, int col, int ownRow, int mark) {
+  const std::string letters = GetColumnLetters(col);
+  const std::string line = row < FixedRows() ? std::string("0") : std::to_string(DataLine(row));
+  if (mark == rmTab) return "!" + letters + line;
+  if (mark == rmSecond) return "!" + letters + "0";
+  if (row > 1002) return letters + line;
+  if (OnlyColRefer() || row == ownRow) return letters + "0";
+  return letters + line;
+}
+
+int TCustumDBSheet::GetUpperColumn(int col) { return SheetCtrl() ? SheetCtrl()->GetColUpperTotal(col) : -1; }
+
+int TCustumDBSheet::GetLowerSourceColumn(int col) {
+  TSheetCtrl* sc = SheetCtrl();
+  if (!sc) return -1;
+  for (int f = 0; f < kLevelDataFields; ++f) {
+    if (!sc->IsFieldDefined(f)) continue;
+    const int upper = sc->GetFieldUpperTotal(f);
+    if (upper >= 0 && upper == col - FixedCols()) return f + FixedCols();
+  }
+  return -1;
+}
+
+bool TCustumDBSheet::HasLowerData(int firstRow, int lastRow, bool anyOwner) {
+  for (int r = firstRow; r <= lastRow; ++r) {
+    const int type = GetRowType(r);
+    if (type == rtLowerData || (anyOwner && type == rtLowerEmpty)) return true;
+  }
+  return false;
+}
+
+std::string TCustumDBSheet::GetRowCaption(int row, bool forTree) const {
+  const int col = TreeTextColumn();
+  std::string text = col >= 0 ? GetCellDisplayText(row, col) : std::string();
+  if (!forTree) return text;
+  if (text.size() >= 256) text = vela::SjisTruncate(text, 255);
+  if (text.empty()) text = "(" + std::to_string(DataLine(row)) + ")";
+  return text;
+}
+
+void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
+  if (count <= 0) return;
+  for (int c = firstCol; c < firstCol + count; ++c) {
+    const int code = GetColumnRoundCode(c);
+    ForceColumn(c).RoundCode = static_cast<std::int8_t>(code);
+    for (int r = FixedRows() - 1; r <= LastRecord(); ++r) {
+      TssCell* cell = Cells().FindCell(r, c);
+      if (cell && cell->SetRoundCode(r, c, code)) ForceRow(r).Changed |= 1;
+    }
+  }
+  RecalcAll();
+}

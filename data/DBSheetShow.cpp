@@ -1,0 +1,477 @@
+// Showing a level: the switch between levels, loading a level's records into the sheet and the
+// current row following the table and back.
+#include "data/DBSheet.h"
+
+#include <QLoggingCategory>
+
+#include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
+#include "foundation/SheetCtrl.h"
+#include "platform/Table.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDBSheet)
+
+namespace {
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  for (std::size_t i = 0; prefix[i]; ++i) {
+    if (i >= s.size()) return false;
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// What one load decides from the settings record and carries to the rows.
+struct TCustumDBSheet::TLoadState {
+  bool settingsSeen = false;
+  bool rowSeen = false;
+  bool layoutAssigned = false;
+  bool layoutRevised = false;
+  bool attributesDropped = false;
+  bool totalEntered = false;
+  vela::TTable* t = nullptr;
+  vela::TField* id = nullptr;
+  vela::TField* parent = nullptr;
+  vela::TField* line = nullptr;
+  vela::TField* idlink = nullptr;
+  vela::TField* undo = nullptr;
+  vela::TField* attr = nullptr;
+  vela::TField* count = nullptr;
+  vela::TField* percent = nullptr;
+  vela::TField* extent = nullptr;
+};
+
+bool TCustumDBSheet::HasTableField(int col) const {
+  const int field = col - FixedCols();
+  if (field < 0 || field >= kLevelDataFields) return false;
+  vela::TTable* t = Table();
+  return !t || !t->Active() || t->FindField(std::to_string(field)) != nullptr;
+}
+
+bool TCustumDBSheet::AreaHasColumns() const {
+  if (TSheetCtrl* sc = SheetCtrl()) {
+    for (int f = 0; f < kLevelDataFields; ++f)
+      if (sc->IsFieldDefined(f)) return true;
+    return false;
+  }
+  return RealColCount() > FixedCols();
+}
+
+int TCustumDBSheet::LayoutRevision() const { return LayoutCtrl() ? LayoutCtrl()->Revision() : 0; }
+int TCustumDBSheet::LayoutFlags() const { return LayoutCtrl() ? LayoutCtrl()->RevisionFlags() : 0; }
+
+int TCustumDBSheet::LayoutBaseStyle(int col) const {
+  return LayoutCtrl() ? LayoutCtrl()->GetFieldBaseAttrib(col) : -1;
+}
+
+void TCustumDBSheet::ApplyColumnDefaults() {
+  const int last = std::min(RealColCount(), FixedCols() + kLevelDataFields);
+  for (int c = FixedCols(); c < last; ++c) {
+    if (!HasTableField(c)) continue;
+    TssColumn& column = ForceColumn(c);
+    column.RoundCode = static_cast<std::int8_t>(GetColumnRoundCode(c));
+    column.StyleIndex = GetColumnStyle(c);
+  }
+}
+
+void TCustumDBSheet::SetControlsDisabled(bool disable) {
+  vela::TTable* t = Table();
+  if (disable) {
+    if (fDisableCount++ == 0 && t) t->DisableControls();
+  } else if (fDisableCount > 0) {
+    if (--fDisableCount == 0 && t) t->EnableControls();
+  }
+}
+
+bool TCustumDBSheet::ShowLevel(int ownerId) {
+  if (ownerId == fOwnerId) return true;
+  if (LevelShown()) {
+    // A level that could not be written back stays shown, so that nothing typed is lost.
+    if (!WriteLevel(true)) return false;
+    ClearSheet();
+    ResetView(true);
+  }
+  fOwnerId = ownerId;
+  if (TClipboardCtrl* cc = ClipboardCtrl())
+    if (cc->SourceControl() == this && cc->SourceKey() != ownerId) cc->EndCutMode(nullptr, false);
+  if (ownerId != -1) {
+    SetTracking(false);
+    LoadLevelRows();
+    SetTracking(true);
+  }
+  InvalidateGrid();
+  return true;
+}
+
+void TCustumDBSheet::SelectDefaultLayout(TLoadState& st) {
+  if (OnGetLayoutID) {
+    SelectLayout(OnGetLayoutID(this));
+    if (LayoutId() >= 0) st.layoutAssigned = true;
+  }
+  ApplyColumnDefaults();
+}
+
+void TCustumDBSheet::LoadLevelRows() {
+  if (!LevelShown() || !AreaHasColumns() || !fDataLink.Active()) return;
+  TLoadState st;
+  vela::TTable& t = *Table();
+  st.t = &t;
+  fBusy = true;
+  fChangedRange = TGridRect{0, 0, 0, 0};
+  SetControlsDisabled(true);
+  try {
+    st.id = &t.FieldByName("ID");
+    st.parent = &t.FieldByName("PARENT");
+    st.line = &t.FieldByName("LINE");
+    st.idlink = &t.FieldByName("IDLINK");
+    st.undo = &t.FieldByName("UNDO");
+    st.attr = &t.FieldByName("ATTR");
+    st.count = &t.FieldByName("COUNT");
+    st.percent = &t.FieldByName("PERCENT");
+    st.extent = &t.FieldByName("EXTENT");
+    bool found = t.FindKey({fOwnerId});
+    if (!found && t.IndexFields().empty()) {
+      t.First();
+      found = !t.Eof();
+    }
+    for (; found && !t.Eof(); t.Next()) {
+      if (st.parent->AsInteger() != fOwnerId) break;
+      if (st.undo->AsInteger() != 0) continue;
+      const int line = st.line->AsInteger();
+      if (line == -9) {
+        LoadSettingsRecord(st);
+      } else if (line >= 1 && line <= 1000) {
+        const int row = FixedRows() + line - 1;
+        if (row >= RowCount()) continue;
+        if (!st.settingsSeen && !st.rowSeen) SelectDefaultLayout(st);
+        st.rowSeen = true;
+        LoadDataRow(st, row);
+      }
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "loading level" << fOwnerId << "ended early:" << e.what();
+    ReportWriteError(e.what());
+  }
+  if (!st.settingsSeen && !st.rowSeen) SelectDefaultLayout(st);
+  // A loaded level shows its totals at once, not after the next change.
+  if (st.totalEntered) RecomputeTotalRanges();
+  RecalcAll();
+  fCurrentRecordRow = CurrentRecord();
+  try {
+    PositionTableOnRow(fCurrentRecordRow);
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "positioning after load:" << e.what();
+  }
+  SetControlsDisabled(false);
+  fBusy = false;
+  ApplyFixedColWidths();
+  ApplyFixedRowHeights();
+  SnapCurrentCell();
+  InvalidateGrid();
+  SetModified(st.layoutAssigned || st.layoutRevised);
+}
+
+void TCustumDBSheet::LoadSettingsRecord(TLoadState& st) {
+  st.settingsSeen = true;
+  const int layoutId = st.idlink->AsInteger();
+  if (layoutId < 0) {
+    if (layoutId == -3) st.attributesDropped = true;
+    if (layoutId == -3 || layoutId == -2) st.layoutAssigned = true;
+    if (OnGetLayoutID) {
+      SelectLayout(OnGetLayoutID(this));
+      if (LayoutId() >= 0) st.layoutAssigned = true;
+    }
+  } else {
+    SelectLayout(layoutId);
+    if (LayoutId() < 0 && OnGetLayoutID) {
+      SelectLayout(OnGetLayoutID(this));
+      if (LayoutId() >= 0) st.layoutAssigned = true;
+    }
+  }
+  ApplyColumnDefaults();
+  if (st.attr->AsInteger() != LayoutRevision()) st.layoutRevised = true;
+  const int totalsRow = FixedRows() - 1;
+  ForceRow(totalsRow).RecordId = st.id->AsInteger();
+  if (!st.layoutAssigned && !(st.layoutRevised && (LayoutFlags() & 2))) {
+    TExtentsList widths;
+    ReadExtentsBlob(*st.extent, &widths, ColCount());
+    for (int c = FixedCols(); c < widths.GetCount() && c < ColCount(); ++c)
+      if (widths.GetItem(c) && widths.GetItem(c)->Value) StoreColMmmWidth(c, widths.GetItem(c)->Value, false);
+  }
+  const int last = std::min(RealColCount(), FixedCols() + kLevelDataFields);
+  for (int c = FixedCols(); c < last; ++c) {
+    if (!HasTableField(c)) continue;
+    TBlobColumnRecord rec;
+    ReadColumnBlob(st.t->FieldByName(std::to_string(c - FixedCols())), rec);
+    if (rec.Kind >= 1) ForceColumn(c).RoundCode = static_cast<std::int8_t>(rec.RoundCode);
+    if (rec.Kind >= 2 && GridCtrl()) {
+      TssColumn& column = ForceColumn(c);
+      column.StyleIndex = MergedStyle(st, c, column.StyleIndex, rec.StyleIndex);
+    }
+  }
+}
+
+// The style a stored style becomes against the current (layout) one.
+int TCustumDBSheet::MergedStyle(const TLoadState& st, int col, int current, int stored) const {
+  TGridCtrl* gc = GridCtrl();
+  if (!gc) return stored;
+  if (st.layoutAssigned) return st.attributesDropped ? current : gc->MergeAttrib(current, stored, current, 1);
+  if (st.layoutRevised && (GetColumnOptions(col) & 0x80)) {
+    const int base = LayoutBaseStyle(col);
+    return base < 0 ? current : gc->MergeAttrib(current, stored, base, 0);
+  }
+  return stored;
+}
+
+void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
+  TssRow& r = ForceRow(row);
+  r.RecordId = st.id->AsInteger();
+  const int attr = st.attr->AsInteger();
+  r.RowType = static_cast<std::uint8_t>(attr & 255);
+  r.RowFlags = static_cast<std::uint8_t>((attr >> 8) & 255);
+  if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) r.LinkId = st.idlink->AsInteger();
+  if (r.RowType == rtSubPercent || r.RowType == rtPercent || r.RowType == rtAllPercent)
+    r.Factor = st.percent->AsFloat();
+  int lastLoad = st.count->AsInteger();
+  const int realCols = RealColCount();
+  int link = 0;  // 1 live, -1 not checkable, 0 dropped
+  if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) {
+    // A link row without target counts as unchecked and becomes a normal row.
+    bool checked = false;
+    if (r.LinkId == -1) {
+    } else if (r.RowType == rtLinkTan && DataBaseType() == 0 && HasLinkColumns(rtLinkTan, true)) {
+      link = CheckTanLink(r.LinkId);
+      checked = true;
+    } else if (r.RowType == rtLinkSyn && (DataBaseType() == 0 || DataBaseType() == 1) &&
+               HasLinkColumns(rtLinkSyn, true)) {
+      link = CheckSynLink(r.LinkId);
+      checked = true;
+    }
+    if (!checked) link = 0;
+    if (link == 1) lastLoad = realCols - 1;
+    if (link == 0) {
+      const int oldType = r.RowType;
+      r.RowType = rtNormal;
+      r.LinkId = -1;
+      r.Changed |= 1;
+      RowTypeChanged(row, oldType);
+    }
+  }
+  if (!st.layoutAssigned && !(st.layoutRevised && (LayoutFlags() & 4))) {
+    const int height = ReadRowExtent(*st.extent);
+    if (height != 0) StoreRowMmmHeight(row, height, false);
+  }
+  if (lastLoad < 0 || lastLoad >= realCols) lastLoad = realCols - 1;
+  for (int c = FixedCols(); c < realCols; ++c) {
+    const bool total = IsTotalCell(row, c);
+    TBlobCellRecord linkRec;
+    const bool linked = !total && link == 1 && LinkCellRecord(c, r.RowType, linkRec);
+    if (!total && !linked && c > lastLoad) continue;
+    if (!HasTableField(c)) continue;
+    LoadCell(st, row, c, total, linked, linkRec);
+    if (total && c > lastLoad) {
+      ForceCell(row, c).MarkChanged(1);
+      r.Changed |= 1;
+    }
+  }
+}
+
+void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool linked,
+                              const TBlobCellRecord& linkRec) {
+  TBlobCellRecord rec;
+  ReadCellBlob(st.t->FieldByName(std::to_string(col - FixedCols())), rec);
+  TssRow& r = *GetRow(row);
+  const int defRound = GetDefaultRoundCode(row, col);
+  const int defStyle = GetDefaultStyle(row, col);
+  const int round = rec.Kind >= 4 ? rec.RoundCode : defRound;
+  const int stored = rec.Kind >= 5 ? rec.StyleIndex : defStyle;
+  if (round != defRound) ForceCell(row, col).SetRoundCode(row, col, round);
+  int style = stored;
+  if (GridCtrl()) {
+    if (st.layoutAssigned)
+      style = st.attributesDropped ? defStyle : GridCtrl()->MergeAttrib(defStyle, stored, defStyle, 1);
+    else if (st.layoutRevised && (GetColumnOptions(col) & 0x80))
+      style = LayoutBaseStyle(col) < 0 ? defStyle : GridCtrl()->MergeAttrib(defStyle, stored, LayoutBaseStyle(col), 0);
+  }
+  if (style != defStyle) SetCellStyle(row, col, true, style);
+  if (style != stored) {
+    ForceCell(row, col).MarkChanged(4);
+    r.Changed |= 1;
+  }
+  if (total) {
+    SetCellFormula(row, col, false, std::nullopt, "=ttl(a0)");
+    st.totalEntered = true;
+    return;
+  }
+  if (linked) {
+    std::string text = linkRec.Kind >= 2 ? linkRec.ValueText : std::string();
+    if (GetColumnKind(col) == 3 && ParseRateReference(col, text) < 0) text.clear();
+    if (text.empty() && linkRec.Kind >= 1 && !StartsWithNoCase(linkRec.InputText, "=")) text = linkRec.InputText;
+    std::string name;
+    const int rate = ParseRateReference(col, text, &name);
+    if (rate >= 0)
+      SetCellText(row, col, false, std::nullopt, name, rate);
+    else
+      EnterCellText(row, col, text, false);
+    SetInputError(0);
+    if (col > st.count->AsInteger() || text != rec.InputText) {
+      if (TssCell* c = Cells().FindCell(row, col)) c->MarkChanged(1);
+      r.Changed |= 1;
+      DisplayTextChanged(row, col);
+    }
+    return;
+  }
+  if (rec.Kind < 1 || rec.InputText.empty()) return;
+  std::string name;
+  const bool formula = rec.InputText[0] == '=';
+  const int rate = !formula && rec.Kind >= 2 ? ParseRateReference(col, rec.ValueText, &name) : -1;
+  if (rate >= 0) {
+    SetCellText(row, col, false, rec.InputText, name, rate);
+  } else if (!StartsWithNoCase(rec.InputText, "=TTL")) {
+    if ((rec.ValueKind & 0x0F) == 15) {
+      SetCellError(row, col, 15, rec.InputText);
+    } else if (!EnterCellText(row, col, rec.InputText, false)) {
+      SetCellError(row, col, 14, rec.InputText);
+    }
+  } else {
+    // A total formula outside a total cell is dropped by the next write.
+    if (TssCell* c = Cells().FindCell(row, col)) c->MarkChanged(1);
+    r.Changed |= 1;
+  }
+  SetInputError(0);
+  if (rec.Kind >= 3 && rec.SecondValue != 0 && IsLowerTotalCell(row, col))
+    SetCellSecondValue(row, col, false, rec.SecondValue);
+}
+
+int TCustumDBSheet::CheckLink(vela::TTable* table, int id) {
+  if (!table || !table->Active()) return -1;
+  if (!table->Locate("ID", {id})) return 0;
+  return table->FieldByName("UNDO").AsInteger() == 0 ? 1 : 0;
+}
+
+int TCustumDBSheet::CheckTanLink(int id) { return CheckLink(fLinkTanTable, id); }
+int TCustumDBSheet::CheckSynLink(int id) { return CheckLink(fLinkSynTable, id); }
+
+bool TCustumDBSheet::HasLinkColumns(int rowType, bool dataLinkOnly) const {
+  TSheetCtrl* sc = SheetCtrl();
+  if (!sc) return false;
+  if (rowType == rtLinkTan) return dataLinkOnly ? sc->HasRefDataLink() != 0 : sc->HasRefLink() != 0;
+  if (rowType == rtLinkSyn) return dataLinkOnly ? sc->HasExtDataLink() != 0 : sc->HasExtLink() != 0;
+  return false;
+}
+
+bool TCustumDBSheet::LinkCellRecord(int col, int rowType, TBlobCellRecord& record) {
+  TSheetCtrl* sc = SheetCtrl();
+  if (!sc) return false;
+  int field = -1;
+  vela::TTable* table = nullptr;
+  if (rowType == rtLinkTan) {
+    field = sc->GetRefLinkField(col, true);
+    table = fLinkTanTable;
+  } else if (rowType == rtLinkSyn) {
+    field = sc->GetExtLinkField(col, true);
+    table = fLinkSynTable;
+  }
+  if (field < 0) return false;
+  ClearBlobCellRecord(record);
+  if (table && table->Active())
+    if (vela::TField* f = table->FindField(std::to_string(field))) ReadCellBlob(*f, record);
+  return true;
+}
+
+int TCustumDBSheet::ParseRateReference(int col, const std::string& text, std::string* name) {
+  if (GetColumnKind(col) != 3 || !GridCtrl()) return -1;
+  if (text.size() < 4 || !StartsWithNoCase(text, "%ID")) return -1;
+  int id = 0;
+  for (std::size_t i = 3; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9' || id > 100000000) return -1;
+    id = id * 10 + (text[i] - '0');
+  }
+  std::string rateName = GridCtrl()->GetRateName(id);
+  if (rateName.empty()) return -1;
+  if (name) *name = std::move(rateName);
+  return id;
+}
+
+void TCustumDBSheet::DataSetChanged() {
+  if (fBusy || fDisableCount > 0) return;
+  FollowTableRecord();
+}
+
+void TCustumDBSheet::FollowTableRecord() {
+  if (hasFocus() || !fDataLink.Active()) return;
+  const int row = CurrentTableRow();
+  if (row >= FixedRows() && row < RowCount() && row != CurrentRecord())
+    MoveCurrentCell(CurrentCell().Left, RecordBandToRow(row, BandRowOf(CurrentCell().Top)), false, true, true);
+}
+
+int TCustumDBSheet::CurrentTableRow() const {
+  vela::TTable* t = Table();
+  if (!LevelShown() || !t || !t->Active() || (t->Eof() && t->Bof())) return -1;
+  if (t->FieldByName("PARENT").AsInteger() != fOwnerId) return -1;
+  const int line = t->FieldByName("LINE").AsInteger();
+  if (line <= 0) return -1;
+  const int row = FixedRows() + line - 1;
+  return GetRowId(row) == t->FieldByName("ID").AsInteger() ? row : -1;
+}
+
+bool TCustumDBSheet::LocateRecord(int id) {
+  vela::TTable* t = Table();
+  if (id == -1 || !LevelShown() || !t || !t->Active()) return false;
+  if (!(t->Eof() && t->Bof()) && t->FieldByName("ID").AsInteger() == id) return true;
+  t->DisableControls();
+  bool found = false;
+  try {
+    found = t->Locate("ID", {id});
+  } catch (...) {
+    t->EnableControls();
+    throw;
+  }
+  t->EnableControls();
+  return found;
+}
+
+bool TCustumDBSheet::PositionTableOnRow(int row) {
+  vela::TTable* t = Table();
+  if (!LevelShown() || !t || !t->Active()) return false;
+  const int id = GetRowId(row);
+  if (id == -1) return false;
+  if (!(t->Eof() && t->Bof()) && t->FieldByName("LINE").AsInteger() == DataLine(row) &&
+      t->FieldByName("ID").AsInteger() == id)
+    return true;
+  return LocateRecord(id);
+}
+
+void TCustumDBSheet::GoToRecord(int ownerId, int recordId, int line) {
+  if (hasFocus() || ownerId != fOwnerId || recordId == -1) return;
+  int row = FixedRows() + line - 1;
+  if (line <= 0 || GetRowId(row) != recordId) {
+    row = FindRowById(recordId);
+    if (line > 0 && fTree) fTree->RequestRebuild();
+  }
+  if (row >= FixedRows() && row < RowCount() && row != CurrentRecord())
+    MoveCurrentCell(CurrentCell().Left, RecordBandToRow(row, BandRowOf(CurrentCell().Top)), false, true, true);
+}
+
+void TCustumDBSheet::SelectChange(int ALayCol, int AMinorRow) {
+  TSpreadSheet::SelectChange(ALayCol, AMinorRow);
+  const int r = RecordOfRow(AMinorRow);
+  if (r == fCurrentRecordRow || EditorMode()) return;
+  if (fBusy) {
+    fCurrentRecordRow = r;
+    return;
+  }
+  PostPendingRecord();
+  fCurrentRecordRow = r;
+  bool positioned = false;
+  try {
+    positioned = PositionTableOnRow(r);
+  } catch (const std::exception& e) {
+    ReportWriteError(e.what());
+  }
+  if (positioned && fTree) fTree->SelectRecord(GetRowId(r));
+}

@@ -1,0 +1,443 @@
+// Writing rows back: write-through of typed cells, posting the pending record, writing a whole
+// level, record IDs. A failed write keeps the row in the sheet, marked changed, and reports.
+#include "data/DBSheet.h"
+
+#include <QLoggingCategory>
+
+#include "platform/Table.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDBSheet)
+
+namespace {
+
+bool Open(const vela::TTable& t) {
+  return t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert;
+}
+
+void CancelOpen(vela::TTable& t) {
+  if (Open(t)) t.Cancel();
+}
+
+}  // namespace
+
+void TCustumDBSheet::ReportWriteError(const std::string& reason) {
+  qCWarning(lcDBSheet) << "level" << fOwnerId << "not written:" << reason.c_str();
+  if (OnWriteError) OnWriteError(this, reason);
+}
+
+// ---- IDs ----
+
+int TCustumDBSheet::NewRecordID() {
+  if (fBatchOpen && fBatchId > 0) return fBatchId++;
+  return OnGetNewID ? OnGetNewID(this) : -1;
+}
+
+void TCustumDBSheet::OpenIDBatch() {
+  fBatchOpen = false;
+  fBatchId = NewRecordID();
+  fBatchOpen = fBatchId > 0;
+}
+
+void TCustumDBSheet::CloseIDBatch() {
+  fBatchId = -1;
+  fBatchOpen = false;
+}
+
+// ---- rows ----
+
+bool TCustumDBSheet::IsEmptyRow(int row) const {
+  const TExtentsItem* h = RowExtents().GetItem(row);
+  if (h && h->Value != 0) return false;
+  TssRow* r = GetRow(row);
+  if (!r) return true;
+  if (r->RowType > rtNormal || r->RowFlags != 0 || r->LinkId != -1) return false;
+  for (int i = 0; i < r->Count(); ++i)
+    if (TssCell* c = r->GetCell(i); c && c->Kind != cvEmpty) return false;
+  return true;
+}
+
+void TCustumDBSheet::NoteWritten(int row, bool newId) {
+  if (!fInPass) return;
+  fPassRows.push_back(row);
+  if (newId) fPassNewIds.push_back(row);
+}
+
+// A failed pass was rolled back: what it wrote is to be written again.
+void TCustumDBSheet::ForgetPass(bool failed) {
+  if (failed) {
+    for (int row : fPassNewIds)
+      if (TssRow* r = GetRow(row)) r->RecordId = -1;
+    for (int row : fPassRows) ForceRow(row).Changed |= 1;
+    for (const auto& [row, id] : fPassRemoved) {
+      TssRow& r = ForceRow(row);
+      if (r.RecordId == -1) r.RecordId = id;
+      r.Changed |= 1;
+    }
+  }
+  fPassRemoved.clear();
+  fPassRows.clear();
+  fPassNewIds.clear();
+}
+
+// Opens the row's record when the table is browsing; false when nothing is to be written.
+bool TCustumDBSheet::OpenRowRecord(int row, bool compareLine, bool always) {
+  vela::TTable& t = *Table();
+  const int id = GetRowId(row);
+  if (id == -1) {
+    if (!always) return false;
+    t.Insert();
+    t.FieldByName("PARENT").SetAsInteger(fOwnerId);
+    t.FieldByName("LINE").SetAsInteger(DataLine(row));
+    return true;
+  }
+  if (!LocateRecord(id)) return false;
+  if (t.FieldByName("PARENT").AsInteger() != fOwnerId) return false;
+  if (compareLine && t.FieldByName("LINE").AsInteger() != DataLine(row)) return false;
+  t.Edit();
+  return true;
+}
+
+void TCustumDBSheet::WriteCell(int row, int col) {
+  if (row < FixedRows() || !HasTableField(col) || !fDataLink.Active()) return;
+  vela::TTable& t = *Table();
+  TssCell* cell = Cells().FindCell(row, col);
+  // The open record must be this row's: a record left open for another row is completed first.
+  if (Open(t) && (t.FieldByName("PARENT").AsInteger() != fOwnerId ||
+                  t.FieldByName("LINE").AsInteger() != DataLine(row))) {
+    if (!PostPendingRecord()) return;
+  }
+  if (!Open(t) && !OpenRowRecord(row, true, cell != nullptr)) return;
+  TBlobCellRecord rec;
+  if (cell) {
+    // The change marks stay until the record is posted, so a cancelled post writes it again.
+    rec.Kind = 9;
+    rec.ValueKind = cell->GetBlobKind(row);
+    rec.RoundCode = cell->RoundCode;
+    rec.StyleIndex = cell->StyleIndex;
+    rec.InputText = cell->GetEntryText();
+    rec.ValueText = cell->GetStoreValueText();
+    rec.SecondValue = cell->SecondValue;
+    // Typed texts fit by the input limit; a formula's text result may not. Its value is
+    // computed again when the level is shown, so it is left out, not cut.
+    if (rec.ValueText.size() > kBlobTextLimit) {
+      ReportWriteError("the value of cell " + std::to_string(row) + "," + std::to_string(col) +
+                       " is too long to be stored and is computed again when the level is shown");
+      rec.ValueText.clear();
+    }
+  }
+  WriteCellBlob(t.FieldByName(std::to_string(col - FixedCols())), rec);
+}
+
+void TCustumDBSheet::ClearTableCell(int row, int col) {
+  if (row < FixedRows() || !HasTableField(col) || !fDataLink.Active()) return;
+  vela::TTable& t = *Table();
+  if (!Open(t) && !OpenRowRecord(row, false, true)) return;
+  WriteCellBlob(t.FieldByName(std::to_string(col - FixedCols())), TBlobCellRecord{});
+}
+
+bool TCustumDBSheet::WriteRow(int row, int kind) {
+  if (row < FixedRows() || !fDataLink.Active()) return true;
+  bool gone = false;
+  bool ok = true;
+  try {
+    ok = WriteRowInto(row, kind, gone);
+  } catch (...) {
+    CancelOpen(*Table());
+    if (TssRow* r = GetRow(row)) r->Changed |= 1;
+    throw;
+  }
+  CancelOpen(*Table());
+  return ok;
+}
+
+bool TCustumDBSheet::WriteRowInto(int row, int kind, bool& gone) {
+  vela::TTable& t = *Table();
+  const bool inserting = t.State() == vela::TDataSetState::Insert;
+  TssRow* r = GetRow(row);
+  const TExtentsItem* ownHeight = RowExtents().GetItem(row);
+  const int height = ownHeight ? ownHeight->Value : 0;
+  if (!r) {
+    if (!inserting || height == 0) return true;
+    const int id = NewRecordID();
+    if (id == -1) {
+      ForceRow(row).Changed |= 1;
+      ReportWriteError("no record ID for a new row");
+      return false;
+    }
+    t.FieldByName("ID").SetAsInteger(id);
+    t.FieldByName("PARENT").SetAsInteger(fOwnerId);
+    t.FieldByName("LINE").SetAsInteger(DataLine(row));
+    t.FieldByName("IDLINK").SetAsInteger(-1);
+    t.FieldByName("IDCODE").Clear();
+    t.FieldByName("UNDO").SetAsInteger(0);
+    t.FieldByName("ATTR").SetAsInteger(0);
+    t.FieldByName("COUNT").SetAsInteger(0);
+    t.FieldByName("PERCENT").SetAsFloat(0);
+    WriteRowExtent(t.FieldByName("EXTENT"), height);
+    t.Post();
+    ForceRow(row).RecordId = id;
+    NoteWritten(row, true);
+    return true;
+  }
+  int newId = -1;
+  if (inserting) {
+    if (IsEmptyRow(row)) {
+      t.Cancel();
+      FreeRow(row);
+      gone = true;
+      return true;
+    }
+    newId = NewRecordID();
+    if (newId == -1) {
+      // The row stays as typed; the next write asks again.
+      t.Cancel();
+      r->Changed |= 1;
+      ReportWriteError("no record ID for a new row");
+      return false;
+    }
+    t.FieldByName("ID").SetAsInteger(newId);
+  }
+  t.FieldByName("PARENT").SetAsInteger(fOwnerId);
+  t.FieldByName("LINE").SetAsInteger(DataLine(row));
+  int lastCol = kind == 3 ? RealColCount() - 1 : (inserting ? 0 : t.FieldByName("COUNT").AsInteger());
+  if (kind != 3) lastCol = std::max(lastCol, GetRowCellCount(row));
+  lastCol = std::min(lastCol, FixedCols() + kLevelDataFields - 1);
+  for (int c = FixedCols(); c <= lastCol; ++c) {
+    if (Cells().FindCell(row, c)) {
+      WriteCell(row, c);
+      DropCellIfEmpty(row, c);
+    } else {
+      ClearTableCell(row, c);
+    }
+  }
+  const int recordId = newId != -1 ? newId : t.FieldByName("ID").AsInteger();
+  r = GetRow(row);
+  if (!r || IsEmptyRow(row)) {
+    t.FieldByName("UNDO").SetAsInteger(kind == 2 ? GetNewUndo(false) : -1);
+    t.Post();
+    if (r) FreeRow(row);
+    gone = true;
+    // A rolled-back pass gives the row its ID back, so that the record is removed again.
+    if (fInPass && newId == -1) fPassRemoved.emplace_back(row, recordId);
+    return true;
+  }
+  WriteRowFields(row, kind);
+  t.Post();
+  if (newId != -1) r->RecordId = newId;
+  r->Changed = 0;
+  for (int i = 0; i < r->Count(); ++i)
+    if (TssCell* c = r->GetCell(i)) c->MarkChanged(0);
+  NoteWritten(row, newId != -1);
+  return true;
+}
+
+void TCustumDBSheet::WriteRowFields(int row, int /*kind*/) {
+  vela::TTable& t = *Table();
+  TssRow& r = *GetRow(row);
+  const int type = r.RowType <= rtNormal ? r.GetEffectiveType() : r.RowType;
+  t.FieldByName("IDLINK").SetAsInteger(r.LinkId);
+  t.FieldByName("IDCODE").Clear();
+  t.FieldByName("UNDO").SetAsInteger(0);
+  t.FieldByName("ATTR").SetAsInteger(r.RowFlags * 256 + type);
+  t.FieldByName("COUNT").SetAsInteger(GetRowCellCount(row));
+  t.FieldByName("PERCENT").SetAsFloat(static_cast<double>(r.Factor));
+  const TExtentsItem* h = RowExtents().GetItem(row);
+  WriteRowExtent(t.FieldByName("EXTENT"), h ? h->Value : 0);
+}
+
+bool TCustumDBSheet::PostPendingRecord() {
+  if (!LevelShown() || !fDataLink.Active()) return true;
+  vela::TTable& t = *Table();
+  if (!Open(t) || t.FieldByName("PARENT").AsInteger() != fOwnerId) return true;
+  if (fTree) fTree->LockSync(true);
+  SetControlsDisabled(true);
+  bool ok = true;
+  const bool inserting = t.State() == vela::TDataSetState::Insert;
+  const int row = t.FieldByName("LINE").AsInteger() + FixedRows() - 1;
+  try {
+    if (row < FixedRows() || (!inserting && GetRowId(row) != t.FieldByName("ID").AsInteger())) {
+      t.Cancel();
+    } else {
+      const int id = GetRowId(row);
+      ok = WriteRow(row, 1);
+      if (fTree) {
+        if (!GetRow(row))
+          fTree->RemoveRowNode(id);
+        else if (inserting && GetRowId(row) != -1)
+          fTree->UpdateRowNode(GetRowId(row), DataLine(row), true);
+      }
+    }
+  } catch (const std::exception& e) {
+    ok = false;
+    ReportWriteError(e.what());
+  }
+  CancelOpen(t);
+  if (fTree) fTree->UpdateOwnerImage(fOwnerId);
+  SetControlsDisabled(false);
+  if (fTree) fTree->LockSync(false);
+  return ok;
+}
+
+bool TCustumDBSheet::WriteSettingsRecord() {
+  vela::TTable& t = *Table();
+  const int totalsRow = FixedRows() - 1;
+  const int id = GetRowId(totalsRow);
+  if (id == -1) {
+    t.Insert();
+  } else if (LocateRecord(id)) {
+    t.Edit();
+  } else {
+    return true;
+  }
+  int newId = -1;
+  if (t.State() == vela::TDataSetState::Insert) {
+    newId = NewRecordID();
+    if (newId == -1) {
+      t.Cancel();
+      ReportWriteError("no record ID for the level settings");
+      return false;
+    }
+    t.FieldByName("ID").SetAsInteger(newId);
+  }
+  t.FieldByName("PARENT").SetAsInteger(fOwnerId);
+  t.FieldByName("LINE").SetAsInteger(-9);
+  t.FieldByName("IDLINK").SetAsInteger(LayoutId() >= 0 ? LayoutId() : -1);
+  t.FieldByName("IDCODE").Clear();
+  t.FieldByName("UNDO").SetAsInteger(0);
+  t.FieldByName("ATTR").SetAsInteger(LayoutRevision());
+  t.FieldByName("COUNT").SetAsInteger(LayoutFlags());
+  t.FieldByName("PERCENT").SetAsFloat(0);
+  WriteExtentsBlob(t.FieldByName("EXTENT"), &ColExtents());
+  const int last = std::min(RealColCount(), FixedCols() + kLevelDataFields);
+  for (int c = FixedCols(); c < last; ++c) {
+    if (!HasTableField(c)) continue;
+    TBlobColumnRecord rec;
+    rec.Kind = 9;
+    if (TssColumn* column = GetColumn(c)) {
+      rec.RoundCode = column->RoundCode;
+      rec.StyleIndex = column->StyleIndex;
+    } else {
+      rec.RoundCode = static_cast<std::int16_t>(GetColumnRoundCode(c));
+      rec.StyleIndex = GetColumnStyle(c);
+    }
+    if (TssCell* cell = Cells().FindCell(totalsRow, c)) rec.Number = cell->Value;
+    WriteColumnBlob(t.FieldByName(std::to_string(c - FixedCols())), rec);
+  }
+  t.Post();
+  TssRow& r = ForceRow(totalsRow);
+  if (newId != -1) {
+    r.RecordId = newId;
+    if (fInPass) fPassNewIds.push_back(totalsRow);
+  }
+  r.Changed = 0;
+  for (int i = 0; i < r.Count(); ++i)
+    if (TssCell* c = r.GetCell(i)) c->MarkChanged(0);
+  return true;
+}
+
+bool TCustumDBSheet::WriteLevel(bool keepPosition) {
+  if (!LevelShown() || !AreaHasColumns()) return true;
+  bool ok = true;
+  if (fDataLink.Active()) {
+    CloseEditor(true);
+    ok = PostPendingRecord();
+    vela::TTable& t = *Table();
+    fBusy = true;
+    fChangedRange = TGridRect{0, 0, 0, 0};
+    if (fTree) fTree->LockSync(true);
+    SetControlsDisabled(true);
+    OpenIDBatch();
+    fInPass = true;
+    try {
+      vela::TTableTransaction tx(t);
+      if (!WriteSettingsRecord()) ok = false;
+      for (int row = FixedRows(); row <= LastRecord(); ++row) {
+        TssRow* r = GetRow(row);
+        if (!r || !r->IsChanged()) continue;
+        const bool nodeUpdate = (r->Changed & 0x10) != 0;
+        const int id = r->RecordId;
+        bool inserted = false;
+        if (id == -1) {
+          if (IsEmptyRow(row)) {
+            FreeRow(row);
+            continue;
+          }
+          t.Insert();
+          inserted = true;
+        } else if (LocateRecord(id)) {
+          t.Edit();
+        } else {
+          continue;
+        }
+        if (!WriteRow(row, 1)) ok = false;
+        if (!fTree) continue;
+        if (!GetRow(row))
+          fTree->RemoveRowNode(id);
+        else if ((inserted || nodeUpdate) && GetRowId(row) != -1)
+          fTree->UpdateRowNode(GetRowId(row), DataLine(row), inserted);
+      }
+      tx.Commit();
+      ForgetPass(false);
+    } catch (const std::exception& e) {
+      CancelOpen(t);
+      ForgetPass(true);
+      ok = false;
+      ReportWriteError(e.what());
+    }
+    fInPass = false;
+    if (fTree) fTree->UpdateOwnerImage(fOwnerId);
+    if (!keepPosition) {
+      fCurrentRecordRow = CurrentRecord();
+      try {
+        PositionTableOnRow(fCurrentRecordRow);
+      } catch (const std::exception& e) {
+        qCWarning(lcDBSheet) << "positioning after write:" << e.what();
+      }
+    }
+    CloseIDBatch();
+    SetControlsDisabled(false);
+    if (fTree) fTree->LockSync(false);
+    fBusy = false;
+  }
+  // What did not reach the table keeps the sheet modified, so that it is written again.
+  SetModified(!ok);
+  return ok;
+}
+
+bool TCustumDBSheet::RowDiffersFromRecord(int row) {
+  TssRow* r = GetRow(row);
+  if (row < FixedRows() || !r || r->RecordId == -1 || !fDataLink.Active() || !LocateRecord(r->RecordId))
+    return false;
+  vela::TTable& t = *Table();
+  if (t.FieldByName("UNDO").AsInteger() != 0) return true;
+  const int last = std::min(std::max(t.FieldByName("COUNT").AsInteger(), GetRowCellCount(row)),
+                            FixedCols() + kLevelDataFields - 1);
+  for (int c = FixedCols(); c <= last; ++c) {
+    if (!HasTableField(c)) continue;
+    TBlobCellRecord rec;
+    ReadCellBlob(t.FieldByName(std::to_string(c - FixedCols())), rec);
+    TssCellView view = GetCell(row, c);
+    const TssCell& cell = *view;
+    const int round = rec.Kind >= 4 ? rec.RoundCode : GetDefaultRoundCode(row, c);
+    const int style = rec.Kind >= 5 ? rec.StyleIndex : GetDefaultStyle(row, c);
+    if (rec.InputText != cell.GetEntryText() || rec.ValueText != cell.GetStoreValueText() ||
+        rec.ValueKind != cell.GetBlobKind(row) || rec.SecondValue != cell.SecondValue || round != cell.RoundCode ||
+        style != cell.StyleIndex)
+      return true;
+  }
+  return false;
+}
+
+void TCustumDBSheet::CellChanged(int row, int col) {
+  if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow) {
+    try {
+      WriteCell(row, col);
+    } catch (const std::exception& e) {
+      // The cell keeps its change mark; the row is written again when it is left.
+      if (TssRow* r = GetRow(row)) r->Changed |= 1;
+      CancelOpen(*Table());
+      ReportWriteError(e.what());
+    }
+  }
+  TSpreadSheet::CellChanged(row, col);
+}

@@ -1,0 +1,421 @@
+// Level sheets over a level table made by CreateSheetTable: showing a level, write-through of
+// typed cells, writing a level back, and failed writes that lose nothing.
+#include "data/DBSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "foundation/SheetCtrl.h"
+#include "platform/Table.h"
+#include "support/TestSupport.h"
+
+using namespace vela;
+using testsupport::TempDir;
+
+namespace {
+
+TDBDefRecord Def(int kind, const char* title) {
+  TDBDefRecord r;
+  r.Kind = static_cast<std::int8_t>(kind);
+  r.Name = title;
+  return r;
+}
+
+struct TCellText {
+  int Field;
+  std::string Input;
+};
+
+class DBSheetTest : public ::testing::Test {
+ protected:
+  DBSheetTest() {
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+    table.SetIndexName("I_PLINE");
+    table.Open();
+    byId.Open();
+    defs.Defines().SetRecord(0, Def(ckNumber, "qty"));
+    defs.Defines().SetRecord(1, Def(ckSumNumber, "amount"));
+    defs.Defines().SetRecord(2, Def(ckText, "name"));
+    sheet.SetSheetCtrl(&defs);
+    sheet.SetColCount(8);
+    sheet.SetRowCount(1003);
+    sheet.SetTable(&table);
+    // As the document window answers: the table's highest ID + 1, unless a test fixes one.
+    sheet.OnGetNewID = [this](QObject*) {
+      if (nextId != 0) return nextId;
+      byId.Refresh();
+      byId.Last();
+      return byId.Eof() && byId.Bof() ? 1 : byId.FieldByName("ID").AsInteger() + 1;
+    };
+    sheet.OnWriteError = [this](TCustumDBSheet*, const std::string& why) { errors.push_back(why); };
+  }
+
+  // A record written the way the level sheets write them.
+  void AddRecord(int id, int parent, int line, int attr, std::vector<TCellText> cells, int undo = 0) {
+    table.Insert();
+    table.FieldByName("ID").SetAsInteger(id);
+    table.FieldByName("PARENT").SetAsInteger(parent);
+    table.FieldByName("LINE").SetAsInteger(line);
+    table.FieldByName("IDLINK").SetAsInteger(-1);
+    table.FieldByName("UNDO").SetAsInteger(undo);
+    table.FieldByName("ATTR").SetAsInteger(attr);
+    int count = 0;
+    for (const TCellText& c : cells) {
+      TBlobCellRecord rec;
+      rec.Kind = 9;
+      rec.InputText = c.Input;
+      WriteCellBlob(table.FieldByName(std::to_string(c.Field)), rec);
+      count = std::max(count, c.Field + 3);
+    }
+    table.FieldByName("COUNT").SetAsInteger(count);
+    table.Post();
+  }
+
+  struct TStored {
+    int Parent, Line, Undo, Attr, Count;
+    std::string Input(int field) const { return inputs.at(static_cast<std::size_t>(field)); }
+    std::vector<std::string> inputs;
+  };
+  // The record of an ID as the table holds it now.
+  std::optional<TStored> Stored(int id) {
+    byId.Refresh();
+    if (!byId.Locate("ID", {id})) return std::nullopt;
+    TStored s{byId.FieldByName("PARENT").AsInteger(), byId.FieldByName("LINE").AsInteger(),
+              byId.FieldByName("UNDO").AsInteger(),   byId.FieldByName("ATTR").AsInteger(),
+              byId.FieldByName("COUNT").AsInteger(),  {}};
+    for (int f = 0; f < 4; ++f) {
+      TBlobCellRecord rec;
+      ReadCellBlob(byId.FieldByName(std::to_string(f)), rec);
+      s.inputs.push_back(rec.InputText);
+    }
+    return s;
+  }
+
+  void Type(int row, int col, const std::string& text) {
+    sheet.SetCurrentCell(col, row, false, true);
+    ASSERT_TRUE(sheet.InputCellText(row, col, text, true)) << text;
+  }
+  void Leave(int row) { sheet.SetCurrentCell(3, row, false, true); }
+
+  TempDir dir;
+  TTable table{dir.Path(), "MITDATA.DB"};
+  TTable byId{dir.Path(), "MITDATA.DB"};
+  TSheetCtrl defs;
+  TDBSheet sheet;
+  int nextId = 0;
+  std::vector<std::string> errors;
+};
+
+TEST_F(DBSheetTest, ShowLevelPutsTheLevelsLiveRecordsInTheirRows) {
+  AddRecord(1, 0, -9, 0, {});
+  AddRecord(2, 0, 1, rtNormal, {{0, "2"}, {1, "100"}, {2, "nails"}});
+  AddRecord(3, 0, 2, rtNormal, {{1, "=1+2"}});
+  AddRecord(4, 0, 3, rtTotal, {});
+  AddRecord(5, 0, 4, rtNormal, {{1, "7"}}, -1);    // removed
+  AddRecord(6, 9, 1, rtNormal, {{1, "99"}});       // another level
+  AddRecord(7, 0, 2000, rtNormal, {{1, "5"}});     // out of range
+  AddRecord(8, 0, 5, rtLinkTan, {{1, "=TTL(A0)"}});  // a link the area cannot hold
+  sheet.ShowLevel(0);
+
+  EXPECT_EQ(sheet.OwnerId(), 0);
+  EXPECT_EQ(sheet.GetRowId(2), 1);  // the settings record lives in the totals row
+  EXPECT_EQ(sheet.GetRowId(3), 2);
+  EXPECT_EQ(sheet.GetRowId(4), 3);
+  EXPECT_EQ(sheet.GetRowId(5), 4);
+  EXPECT_EQ(sheet.GetRow(6), nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(3, 4)->Value), 100);
+  EXPECT_EQ(sheet.GetCellText(3, 5), "nails");
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(4, 4)->Value), 3);
+  // The total shows at once, without a change first.
+  EXPECT_EQ(sheet.GetCellInputText(5, 4).substr(0, 4), "=TTL");
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(5, 4)->Value), 103);
+  EXPECT_NE(sheet.GetCell(5, 4)->GetSearchText(), "!REF");
+  // The unheld link became a normal row and its "=TTL" text outside a total cell was dropped.
+  EXPECT_EQ(sheet.GetRowType(7), rtNormal);
+  EXPECT_EQ(sheet.GetCellInputText(7, 4), "");
+  EXPECT_TRUE(sheet.GetRow(7)->IsChanged());
+  EXPECT_FALSE(sheet.Modified());
+}
+
+TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
+  nextId = 41;
+  sheet.ShowLevel(0);
+  Type(3, 3, "12");
+  // The record is open from the first typed cell, with PARENT and LINE only.
+  ASSERT_EQ(table.State(), TDataSetState::Insert);
+  EXPECT_EQ(table.FieldByName("LINE").AsInteger(), 1);
+  Type(3, 5, "bolts");
+  Leave(6);
+  EXPECT_EQ(table.State(), TDataSetState::Browse);
+  auto rec = Stored(41);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->Parent, 0);
+  EXPECT_EQ(rec->Line, 1);
+  EXPECT_EQ(rec->Undo, 0);
+  EXPECT_EQ(rec->Input(0), "12");
+  EXPECT_EQ(rec->Input(2), "bolts");
+  EXPECT_EQ(sheet.GetRowId(3), 41);
+
+  // A level write gives new records consecutive IDs from one OnGetNewID.
+  nextId = 50;
+  sheet.SetTracking(false);
+  sheet.InputCellText(8, 3, "1", true);
+  sheet.InputCellText(9, 3, "2", true);
+  sheet.SetTracking(true);
+  sheet.ForceRow(8).Changed |= 1;
+  sheet.ForceRow(9).Changed |= 1;
+  ASSERT_TRUE(sheet.WriteLevel(false));
+  EXPECT_EQ(sheet.GetRowId(2), 50);  // the settings record first
+  EXPECT_EQ(sheet.GetRowId(8), 51);
+  EXPECT_EQ(sheet.GetRowId(9), 52);
+  EXPECT_EQ(Stored(52)->Line, 7);
+  EXPECT_EQ(Stored(50)->Line, -9);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DBSheetTest, AnEmptiedRowKeepsItsRecordMarkedRemoved) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "2"}});
+  sheet.ShowLevel(0);
+  Type(3, 3, "");
+  Leave(5);
+  EXPECT_EQ(Stored(2)->Undo, -1);
+  EXPECT_EQ(sheet.GetRow(3), nullptr);
+}
+
+TEST_F(DBSheetTest, ARowWithoutIdStaysAndIsWrittenByTheNextWrite) {
+  sheet.ShowLevel(0);
+  nextId = -1;
+  Type(4, 3, "7");
+  Leave(8);
+  EXPECT_FALSE(errors.empty());
+  ASSERT_NE(sheet.GetRow(4), nullptr);
+  EXPECT_EQ(sheet.GetCellText(4, 3), "7");
+  EXPECT_EQ(sheet.GetRowId(4), -1);
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_FALSE(sheet.WriteLevel(true));
+  EXPECT_TRUE(sheet.Modified());
+
+  nextId = 0;
+  errors.clear();
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Stored(sheet.GetRowId(4))->Input(0), "7");
+  EXPECT_FALSE(sheet.Modified());
+}
+
+TEST_F(DBSheetTest, AnOpenRecordOfAnotherRowIsCompletedBeforeACellGoesIn) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  AddRecord(3, 0, 2, rtNormal, {{0, "2"}});
+  sheet.ShowLevel(0);
+  Type(3, 3, "10");
+  // The write-through of row 4 must not land in row 3's open record.
+  sheet.SetWriteSuspended(true);
+  sheet.InputCellText(4, 3, "20", true);
+  sheet.SetWriteSuspended(false);
+  sheet.WriteCell(4, 3);
+  sheet.PostPendingRecord();
+  EXPECT_EQ(Stored(2)->Input(0), "10");
+  EXPECT_EQ(Stored(3)->Input(0), "20");
+}
+
+TEST_F(DBSheetTest, ClosingAndShowingAgainGivesTheSameSheet) {
+  sheet.ShowLevel(0);
+  Type(3, 3, "3");
+  Type(3, 4, "=2*5");
+  Type(5, 5, "washer");
+  sheet.ShowLevel(-1);
+  EXPECT_EQ(sheet.GetRow(3), nullptr);
+  sheet.ShowLevel(0);
+  EXPECT_EQ(sheet.GetCellText(3, 3), "3");
+  EXPECT_EQ(sheet.GetCellInputText(3, 4), "=2*5");
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(3, 4)->Value), 10);
+  EXPECT_EQ(sheet.GetCellText(5, 5), "washer");
+  EXPECT_NE(sheet.GetRowId(2), -1);
+}
+
+TEST_F(DBSheetTest, AFullDiskLosesNoTypedRowAndReports) {
+  sheet.ShowLevel(0);
+  sheet.SetTracking(false);
+  for (int r = 3; r < 13; ++r) {
+    sheet.InputCellText(r, 5, std::string(2000, 'x'), true);
+    sheet.ForceRow(r).Changed |= 1;
+  }
+  sheet.SetTracking(true);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = std::filesystem::file_size(dir / "MITDATA.DB");
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = sheet.WriteLevel(true);
+  const bool left = sheet.ShowLevel(-1);  // leaving would drop the rows: refused
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(left);
+  EXPECT_EQ(sheet.OwnerId(), 0);
+  EXPECT_FALSE(errors.empty());
+  for (int r = 3; r < 13; ++r) {
+    ASSERT_NE(sheet.GetRow(r), nullptr);
+    EXPECT_EQ(sheet.GetRowId(r), -1) << r;  // the IDs of the rolled-back pass are taken back
+    EXPECT_TRUE(sheet.GetRow(r)->IsChanged());
+  }
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  sheet.ShowLevel(-1);
+  sheet.ShowLevel(0);
+  for (int r = 3; r < 13; ++r) EXPECT_EQ(sheet.GetCellText(r, 5), std::string(2000, 'x')) << r;
+}
+
+TEST_F(DBSheetTest, LinkChecksReadTheLinkTablesState) {
+  ASSERT_TRUE(CreateSheetTable(dir.Path(), "TANDATA.DB"));
+  TTable tan(dir.Path(), "TANDATA.DB");
+  EXPECT_EQ(sheet.CheckTanLink(5), -1);  // no table
+  sheet.SetLinkTanTable(&tan);
+  EXPECT_EQ(sheet.CheckTanLink(5), -1);  // not open
+  tan.Open();
+  for (auto [id, undo] : {std::pair{5, 0}, std::pair{6, -4}}) {
+    tan.Insert();
+    tan.FieldByName("ID").SetAsInteger(id);
+    tan.FieldByName("PARENT").SetAsInteger(0);
+    tan.FieldByName("LINE").SetAsInteger(id);
+    tan.FieldByName("IDLINK").SetAsInteger(-1);
+    tan.FieldByName("UNDO").SetAsInteger(undo);
+    tan.FieldByName("ATTR").SetAsInteger(2);
+    tan.Post();
+  }
+  EXPECT_EQ(sheet.CheckTanLink(5), 1);
+  EXPECT_EQ(sheet.CheckTanLink(6), 0);
+  EXPECT_EQ(sheet.CheckTanLink(7), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBSheetTest, OnlyDefinedUnlinkedCellsAreEditable) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.CanEditCell(3, 3));
+  EXPECT_FALSE(sheet.CanEditCell(3, 6));  // field 3 is not defined
+  EXPECT_TRUE(sheet.CanSizeOrMove());
+  TSheetCtrl none;
+  sheet.SetSheetCtrl(&none);
+  EXPECT_FALSE(sheet.CanSizeOrMove());
+  sheet.SetSheetCtrl(&defs);
+}
+
+TEST_F(DBSheetTest, PointedCellsAreNamedByTheirLine) {
+  struct TCase {
+    int row, ownRow, mark;
+    bool onlyCol;
+    const char* text;
+  } cases[] = {
+      {5, 8, 0, false, "A3"},      {5, 5, 0, false, "A0"},   {5, 8, 0, true, "A0"},
+      {5, 8, rmTab, false, "!A3"}, {2, 8, rmTab, false, "!A0"}, {5, 8, rmSecond, false, "!A0"},
+  };
+  for (const TCase& c : cases) {
+    sheet.SetOnlyColRefer(c.onlyCol);
+    EXPECT_EQ(sheet.CellReferenceText(c.row, 3, c.ownRow, c.mark), c.text) << c.row << " " << c.mark;
+  }
+}
+
+TEST_F(DBSheetTest, OwnerRowsAndCaptions) {
+  AddRecord(2, 0, 1, rtLowerEmpty, {});
+  AddRecord(3, 0, 2, rtLowerData, {});
+  sheet.ShowLevel(0);
+  EXPECT_FALSE(sheet.HasLowerData(3, 3, false));
+  EXPECT_TRUE(sheet.HasLowerData(3, 3, true));
+  EXPECT_TRUE(sheet.HasLowerData(3, 4, false));
+  EXPECT_EQ(sheet.GetRowCaption(9, true), "(7)");
+}
+
+TEST_F(DBSheetTest, ApplyColumnRoundingMarksTheRowsItReRounds) {
+  TDBDefRecord qty = Def(ckNumber, "qty");
+  qty.LevelRound[0] = 3;
+  defs.Defines().SetRecord(0, qty);
+  sheet.SetSheetLevel(1);
+  AddRecord(2, 0, 1, rtNormal, {{0, "1.25"}});
+  sheet.ShowLevel(0);
+  sheet.GetRow(3)->Changed = 0;
+  sheet.Cells().FindCell(3, 3)->SetRoundCode(3, 3, 0);
+  sheet.ApplyColumnRounding(3, 1);
+  EXPECT_EQ(sheet.GetCell(3, 3)->RoundCode, 3);
+  EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  EXPECT_FALSE(sheet.GetRow(3)->IsChanged());
+}
+
+}  // namespace
+
+namespace {
+
+// Three levels: 50 rows at the top (an owner row, a rate row, a subtotal and a total among
+// them), 10 under the owner row, 3 under one of those.
+TEST_F(DBSheetTest, ThreeLevelsShowAndComeBackUnchanged) {
+  AddRecord(1, 0, -9, 0, {});
+  for (int line = 1; line <= 50; ++line) {
+    int type = rtNormal;
+    std::vector<TCellText> cells{{1, std::to_string(line)}, {2, "item"}};
+    if (line == 1) type = rtLowerData;
+    if (line == 20) type = rtSubTotal, cells.clear();
+    if (line == 50) type = rtTotal, cells.clear();
+    AddRecord(100 + line, 0, line, type, cells);
+  }
+  for (int line = 1; line <= 10; ++line)
+    AddRecord(200 + line, 101, line, line == 1 ? rtLowerData : rtNormal, {{1, std::to_string(10 * line)}});
+  for (int line = 1; line <= 3; ++line) AddRecord(300 + line, 201, line, rtNormal, {{1, "1"}});
+  // A rate row keeps its factor.
+  table.Locate("ID", {130});
+  table.Edit();
+  table.FieldByName("ATTR").SetAsInteger(rtPercent);
+  table.FieldByName("PERCENT").SetAsFloat(0.25);
+  table.Post();
+  const std::int64_t records = table.RecordCount();
+
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  EXPECT_EQ(sheet.GetRowType(3), rtLowerData);
+  EXPECT_EQ(sheet.GetRowType(32), rtPercent);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetRowFactor(32)), 0.25);
+  // Lines 1..19 summed by the subtotal on line 20.
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(22, 4)->Value), 190);
+  EXPECT_EQ(sheet.GetCellText(10, 5), "item");
+  ASSERT_TRUE(sheet.ShowLevel(101));
+  EXPECT_EQ(sheet.GetRowId(12), 210);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(12, 4)->Value), 100);
+  ASSERT_TRUE(sheet.ShowLevel(201));
+  EXPECT_EQ(sheet.GetRowId(5), 303);
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(22, 4)->Value), 190);
+  EXPECT_EQ(sheet.GetRowId(52), 150);
+  // Levels 101 and 201 got their settings records; nothing else was added or removed.
+  EXPECT_EQ(table.RecordCount(), records + 2);
+  for (int id : {101, 130, 150, 210, 303}) EXPECT_EQ(Stored(id)->Undo, 0) << id;
+  EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  sheet.ShowLevel(0);
+  const std::string big(2000, 'y');
+  Type(3, 5, big);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 4096;  // the rollback journal cannot be written
+  setrlimit(RLIMIT_FSIZE, &small);
+  Leave(8);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(Stored(2)->Input(2), "");
+  EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  EXPECT_EQ(Stored(2)->Input(2), big);
+}
+
+}  // namespace
