@@ -281,8 +281,12 @@ bool TSpreadSheet::HideExtents(bool rows, int first, int last, int& target) {
     changed = true;
   }
   const int count = rows ? RowCount() : ColCount();
-  target = rows ? NextVisibleRecord(last, -1, false, true) : NextVisibleCol(last, -1, false, true);
-  if (target < 0) target = rows ? NextVisibleRecord(first, -1, false, false) : NextVisibleCol(first, -1, false, false);
+  const auto next = [&](int start, bool forward) {
+    const int found = rows ? NextVisibleRecord(start, -1, false, forward) : NextVisibleCol(start, -1, false, forward);
+    return found != start && size(found) > 0 ? found : -1;
+  };
+  target = next(last, true);
+  if (target < 0) target = next(first, false);
   if (target < 0) {
     // One data column or record stays visible.
     target = count - 1;

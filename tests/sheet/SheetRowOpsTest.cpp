@@ -102,3 +102,188 @@ TEST_F(RowOps, EachOperationAdjustsTheSheetAndItsUndoRestoresEveryByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Little-endian record bytes for the expected undo files.
+struct Bytes {
+  std::string b;
+  Bytes& u16(int v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>((v >> 8) & 0xFF);
+    return *this;
+  }
+  Bytes& i32(std::int32_t v) { return u16(v & 0xFFFF).u16((v >> 16) & 0xFFFF); }
+  Bytes& u8(int v) {
+    b += static_cast<char>(v);
+    return *this;
+  }
+  // The attributes of a normal row of a record sheet: no record id, no rate, no link.
+  Bytes& row(int r) {
+    u16(1599).u16(22).u16(r).i32(-1).u8(rtNormal).u8(0);
+    b.append(10, '\0');
+    return i32(-1);
+  }
+  Bytes& text(const std::string& t) {
+    u16(static_cast<int>(t.size()));
+    b += t;
+    return *this;
+  }
+};
+
+TEST_F(RowOps, TheUndoFileOfAStructureStepHoldsTheSnapshotRecords) {
+  TSpreadSheet small;
+  small.SetColCount(6);
+  small.SetRowCount(8);
+  small.SetUndoRedoCtrl(&undo);
+  small.SetTracking(true);
+  ASSERT_EQ(small.GridDrawMode(), 1);
+  ASSERT_TRUE(small.InputCellText(3, 3, "1", true));
+  ASSERT_TRUE(small.InputCellText(4, 3, "=A1*2", true));
+  ASSERT_TRUE(small.InputCellText(4, 4, "x", true));
+  const std::uint8_t marks3 = small.GetCell(3, 3)->Changed, marks4 = small.GetCell(4, 3)->Changed;
+
+  ASSERT_TRUE(small.InsertRows(4, 1));
+  Bytes want;
+  want.u16(9).u16(0);
+  for (int r = 4; r <= 7; ++r) want.u16(1579).u16(6).u16(r).i32(600);
+  want.row(4).u16(1615).u16(15 + 5).u16(4).u16(3).i32(0).u16(0).u8(cvFormulaNumber).u8(0).u8(marks4).text("=A1*2");
+  want.u16(1615).u16(15 + 1).u16(4).u16(4).i32(0).u16(0).u8(cvText).u8(0).u8(small.GetCell(5, 4)->Changed).text("x");
+  want.u16(10).u16(0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), want.b);
+
+  // Columns: widths, column settings, every row inside, nothing outside.
+  small.Undo();
+  ASSERT_EQ(small.GetCellInputText(4, 3), "=A1*2");
+  const std::uint8_t marksText = small.GetCell(4, 4)->Changed;
+  small.ClearColumns(4, 1);
+  Bytes cols;
+  cols.u16(9).u16(0);
+  for (int c = 3; c <= 5; ++c) cols.u16(1585).u16(6).u16(c).i32(0).u16(1586).u16(4).u16(c).u16(0);
+  cols.row(3).u16(1615).u16(16).u16(3).u16(3).i32(0).u16(0).u8(cvNumber).u8(0).u8(marks3).text("1");
+  cols.row(4).u16(1615).u16(20).u16(4).u16(3).i32(0).u16(0).u8(cvFormulaNumber).u8(0).u8(marks4).text("=A1*2");
+  cols.u16(1615).u16(16).u16(4).u16(4).i32(0).u16(0).u8(cvText).u8(0).u8(marksText).text("x");
+  cols.u16(10).u16(0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), cols.b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RowOps, AnInsertThatPushesCellsOffAsksAndNoLeavesEverythingAlone) {
+  Put(3, 9, "edge");
+  const std::string before = SheetBytes(sheet);
+  int accepted = 0;
+  sheet.OnAcceptTabAction = [&](TSpreadSheet*, int, int, int, TRowColAction) { ++accepted; };
+  messages.Answer(vela::mrNo);
+  sheet.InsertColumns(4, 1);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "一部のデータが失われます。よろしいですか？");
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(undo.Kind(), ukNone);
+  EXPECT_TRUE(strokes.empty());
+  EXPECT_EQ(accepted, 0);
+}
+
+TEST_F(RowOps, AReplayedColumnInsertKeepsTheCellsAtTheRightEdge) {
+  Put(3, 9, "edge");
+  testsupport::CapturedLog log;
+  sheet.SetReplaying(true);
+  sheet.InsertColumns(4, 1);
+  sheet.SetReplaying(false);
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(sheet.ColCount(), 11);
+  EXPECT_EQ(sheet.GetCellInputText(3, 10), "edge");
+  EXPECT_EQ(sheet.GetCellInputText(3, 6), "=A1+C1");
+}
+
+TEST_F(RowOps, AStructureUndoThatCannotBeReadLeavesTheRowsAndSaysSo) {
+  sheet.DeleteRows(4, 1);
+  const std::string after = SheetBytes(sheet);
+  // The step's file is cut short inside its records.
+  std::string file = testsupport::ReadFile(dir / "undo.dat");
+  file.resize(file.size() - 12);
+  testsupport::WriteFile(dir / "undo.dat", file);
+  testsupport::CapturedLog log;
+  EXPECT_FALSE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), after);
+  EXPECT_EQ(sheet.GetCellInputText(5, 5), "=SUM(C1)");
+}
+
+TEST_F(RowOps, AMovedFormulaThatGrowsTooLongIsKeptCutAsABrokenReference) {
+  std::string text = "=A1";
+  while (text.size() + 3 <= 2047) text += "+A1";
+  Put(3, 6, text);
+  sheet.RecordsMoved(3, 12, 1);
+  const TssCellView cell = sheet.GetCell(12, 6);
+  EXPECT_EQ(cell->Kind, cvRef);
+  EXPECT_LE(cell->GetEntryText().size(), 2047u);
+  EXPECT_EQ(cell->GetEntryText().substr(0, 9), "'=A10+A10");
+  // The sheet file and the undo step keep it whole.
+  TSpreadSheet copy;
+  copy.SetColCount(10);
+  copy.SetRowCount(20);
+  vela::TMemoryStream m(SheetBytes(sheet));
+  ASSERT_TRUE(copy.ReadSheetStream(m));
+  EXPECT_EQ(copy.GetCell(12, 6)->GetEntryText(), cell->GetEntryText());
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(sheet.GetCellInputText(3, 6), text);
+}
+
+TEST_F(RowOps, SizesHidingAndShowingAreUndoneAndOneColumnStaysVisible) {
+  const std::string before = SheetBytes(sheet);
+  sheet.SetColsWidth({3, 0, 5, 19}, 2500);
+  EXPECT_EQ(sheet.GetColMmmWidth(3), 2500);
+  EXPECT_EQ(undo.Kind(), ukRange);
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+
+  sheet.HideColumns({3, 0, 9, 19});
+  for (int c = 3; c < 9; ++c) EXPECT_LT(sheet.GetColMmmWidth(c), 0) << c;
+  EXPECT_EQ(sheet.GetColMmmWidth(9), 2000);
+  EXPECT_EQ(sheet.CurrentCell().Left, 9);
+  sheet.ShowColumns({5, 0, 5, 19});
+  // The hidden first columns come back with the range; those between it and 9 stay hidden.
+  for (int c = 3; c <= 5; ++c) EXPECT_GT(sheet.GetColMmmWidth(c), 0) << c;
+  for (int c = 6; c <= 8; ++c) EXPECT_LT(sheet.GetColMmmWidth(c), 0) << c;
+  EXPECT_EQ(sheet.GetColMmmWidth(4), 3000);
+  sheet.ShowColumns({6, 0, 8, 19});
+
+  sheet.HideRows({0, 4, 9, 5});
+  EXPECT_EQ(sheet.GetRowMmmHeight(5), -800);
+  EXPECT_FALSE(sheet.RecordVisible(4));
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(sheet.GetRowMmmHeight(5), 800);
+  EXPECT_TRUE(sheet.RecordVisible(4));
+
+  sheet.SetRowsHeight({0, 3, 9, 4}, 900);
+  EXPECT_EQ(sheet.GetRowMmmHeight(4), 900);
+  EXPECT_TRUE(sheet.Undo());
+  sheet.SetColsWidth({3, 0, 9, 19}, 2000);
+  sheet.SetColsWidth({4, 0, 4, 19}, 3000);
+  EXPECT_EQ(SheetBytes(sheet), before);
+  // Nothing to change: no step.
+  sheet.SetRowsHeight({0, 3, 9, 4}, 600);
+  EXPECT_EQ(undo.Kind(), ukNone);
+}
+
+TEST_F(RowOps, RefusedMovesChangeNothing) {
+  const std::string before = SheetBytes(sheet);
+  struct Case {
+    int from, to, count;
+  };
+  for (const Case& c : std::vector<Case>{{5, 6, 3}, {5, 5, 1}, {4, 30, 1}, {4, 5, 0}}) {
+    sheet.RecordsMoved(c.from, c.to, c.count);
+    sheet.ColumnsMoved(c.from, c.to, c.count);
+  }
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_TRUE(strokes.empty());
+  messages.Answer(vela::mrNo);
+  sheet.RecordsMoved(4, 7, 1);
+  EXPECT_EQ(SheetBytes(sheet), before);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "行を移動します。よろしいですか？");
+}
+
+}  // namespace
