@@ -388,6 +388,14 @@ class TSpreadSheet : public TExtGrid,
   void HideColumns(const TGridRect& ARect);
   void ShowColumns(const TGridRect& ARect);
 
+  // ---- the Delete key (SSheetClearValues.cpp) ----
+  // The values of the editable cells of the selection emptied as a range step; false when
+  // nothing changed (no step).
+  bool ClearSelectedValues();
+  // Outside the editor, with editing allowed and the shared state idle: OnUpdateCells (key 46)
+  // may refuse; then the values go and OnInputChange reports the current cell.
+  void DeleteKeyPressed();
+
   // ---- row types and flags (SSheetRowTypes.cpp) ----
   void ApplyRowType(int ARow, int ACount, int ANewType, long double AFactor, bool AAskLowerData, bool AAdded);
   void SetRowFlags(int ARow, int ACount, int AFlags, bool AForce);

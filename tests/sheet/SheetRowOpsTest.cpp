@@ -287,3 +287,34 @@ TEST_F(RowOps, RefusedMovesChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RowOps, TheDeleteKeyClearsTheSelectedValuesAsOneUndoStep) {
+  const std::string before = SheetBytes(sheet);
+  std::vector<int> changes;
+  sheet.OnInputChange = [&](TSpreadSheet*, int, int, std::uint16_t key, const std::string&) { changes.push_back(key); };
+  sheet.SetCurrentCell(3, 3, false, true);
+  sheet.SetCurrentCell(5, 4, false, false);
+  ASSERT_EQ(sheet.GetSelection(), (TGridRect{3, 3, 5, 4}));
+  sheet.DeleteKeyPressed();
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "");
+  EXPECT_EQ(sheet.GetCellInputText(4, 5), "");
+  EXPECT_DOUBLE_EQ(Value(6, 5), 0);
+  EXPECT_EQ(undo.Kind(), ukRange);
+  EXPECT_EQ(changes, std::vector<int>{46});
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_DOUBLE_EQ(Value(6, 5), 23);
+
+  // OnUpdateCells refuses: nothing goes.
+  sheet.OnUpdateCells = [](TSpreadSheet*, int, int, const std::string& v, int key, bool& status) {
+    if (key == 46) status = false;
+    return v;
+  };
+  sheet.DeleteKeyPressed();
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(undo.Kind(), ukNone);
+}
+
+}  // namespace
