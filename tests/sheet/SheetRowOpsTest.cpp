@@ -30,6 +30,9 @@ class RowOps : public ::testing::Test {
     sheet.SetUndoRedoCtrl(&undo);
     sheet.SetTracking(true);
     sheet.OnStrokeStore = [this](TSpreadSheet*, int a, int s, int d, int n) { strokes.push_back({a, s, d, n}); };
+    sheet.OnAcceptTabAction = [this](TSpreadSheet*, int s, int d, int n, TRowColAction a) {
+      accepted.push_back({s, d, n, a});
+    };
     Put(3, 3, "1");
     Put(3, 4, "2");
     Put(3, 5, "=A1+B1");
@@ -51,6 +54,7 @@ class RowOps : public ::testing::Test {
   TUndoRedoCtrl undo;
   TSpreadSheet sheet;
   std::vector<std::array<int, 4>> strokes;
+  std::vector<std::array<int, 4>> accepted;
   vela::ScriptedMessages messages;
 };
 
@@ -85,10 +89,20 @@ TEST_F(RowOps, EachOperationAdjustsTheSheetAndItsUndoRestoresEveryByte) {
   for (const OpCase& c : cases) {
     SCOPED_TRACE(c.name);
     strokes.clear();
+    accepted.clear();
     c.run(sheet);
     EXPECT_EQ(undo.Kind(), c.kind);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(strokes[0], c.stroke);
+    // Clearing tells no partner sheet; the others tell it what the stroke says.
+    const bool clear = c.stroke[0] == 7 || c.stroke[0] == 8;
+    static constexpr int kActionOfStroke[] = {0, acROWADD, acCOLADD, acROWDEL, acCOLDEL, acROWMOVE, acCOLMOVE};
+    if (clear) {
+      EXPECT_TRUE(accepted.empty());
+    } else {
+      ASSERT_EQ(accepted.size(), 1u);
+      EXPECT_EQ(accepted[0], (std::array<int, 4>{c.stroke[1], c.stroke[2], c.stroke[3], kActionOfStroke[c.stroke[0]]}));
+    }
     for (const auto& [r, col, text, value] : c.cells) {
       EXPECT_EQ(sheet.GetCellInputText(r, col), text) << r << "," << col;
       EXPECT_DOUBLE_EQ(Value(r, col), value) << r << "," << col;
@@ -165,6 +179,29 @@ TEST_F(RowOps, TheUndoFileOfAStructureStepHoldsTheSnapshotRecords) {
   cols.u16(1615).u16(16).u16(4).u16(4).i32(0).u16(0).u8(cvText).u8(0).u8(marksText).text("x");
   cols.u16(10).u16(0);
   EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), cols.b);
+
+  // Inserted columns: the widths come first, and the record sheet's rows with every cell.
+  small.Undo();
+  ASSERT_EQ(small.GetCellInputText(4, 4), "x");
+  small.DeleteRows(3, 1);
+  Bytes del;
+  del.u16(9).u16(0);
+  for (int r = 3; r <= 7; ++r) del.u16(1579).u16(6).u16(r).i32(600);
+  del.row(3).u16(1615).u16(16).u16(3).u16(3).i32(0).u16(0).u8(cvNumber).u8(0).u8(marks3).text("1");
+  del.row(4).u16(1615).u16(20).u16(4).u16(3).i32(0).u16(0).u8(cvFormulaNumber).u8(0).u8(marks4).text("=A1*2");
+  del.u16(1615).u16(16).u16(4).u16(4).i32(0).u16(0).u8(cvText).u8(0).u8(marksText).text("x");
+  del.u16(10).u16(0);
+  EXPECT_EQ(undo.Kind(), 4);
+  EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), del.b);
+  small.Undo();
+  small.InsertColumns(3, 1);
+  Bytes ins;
+  ins.u16(9).u16(0);
+  for (int c = 3; c <= 5; ++c) ins.u16(1578).u16(6).u16(c).i32(2000);
+  for (int c = 3; c <= 5; ++c) ins.u16(1585).u16(6).u16(c).i32(0).u16(1586).u16(4).u16(c).u16(0);
+  ins.b += del.b.substr(4 + 5 * 10, del.b.size() - 4 - 5 * 10 - 4);
+  ins.u16(10).u16(0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), ins.b);
 }
 
 }  // namespace
@@ -174,8 +211,6 @@ namespace {
 TEST_F(RowOps, AnInsertThatPushesCellsOffAsksAndNoLeavesEverythingAlone) {
   Put(3, 9, "edge");
   const std::string before = SheetBytes(sheet);
-  int accepted = 0;
-  sheet.OnAcceptTabAction = [&](TSpreadSheet*, int, int, int, TRowColAction) { ++accepted; };
   messages.Answer(vela::mrNo);
   sheet.InsertColumns(4, 1);
   ASSERT_EQ(messages.Texts().size(), 1u);
@@ -183,7 +218,7 @@ TEST_F(RowOps, AnInsertThatPushesCellsOffAsksAndNoLeavesEverythingAlone) {
   EXPECT_EQ(SheetBytes(sheet), before);
   EXPECT_EQ(undo.Kind(), ukNone);
   EXPECT_TRUE(strokes.empty());
-  EXPECT_EQ(accepted, 0);
+  EXPECT_TRUE(accepted.empty());
 }
 
 TEST_F(RowOps, AReplayedColumnInsertKeepsTheCellsAtTheRightEdge) {
@@ -315,6 +350,27 @@ TEST_F(RowOps, TheDeleteKeyClearsTheSelectedValuesAsOneUndoStep) {
   sheet.DeleteKeyPressed();
   EXPECT_EQ(SheetBytes(sheet), before);
   EXPECT_EQ(undo.Kind(), ukNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RowOps, RowsPushedOffTheBottomAreLostOnlyAfterYesAndComeBackWithUndo) {
+  Put(19, 3, "last");
+  const std::string before = SheetBytes(sheet);
+  messages.Answer(vela::mrNo);
+  EXPECT_FALSE(sheet.InsertRows(4, 1));
+  EXPECT_EQ(SheetBytes(sheet), before);
+  messages.Answer(vela::mrYes);
+  ASSERT_TRUE(sheet.InsertRows(4, 1));
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1], "一部のデータが失われます。よろしいですか？");
+  EXPECT_EQ(undo.Kind(), 5);
+  EXPECT_EQ(sheet.GetCellInputText(19, 3), "");
+  EXPECT_EQ(sheet.GetCellInputText(7, 5), "=SUM(C1:C3)");
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
 }
 
 }  // namespace
