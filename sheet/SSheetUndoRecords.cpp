@@ -467,7 +467,7 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
       }
       case utMargins: fPrintMargins = ReadI16x4(p); break;
       default:
-        if (!ReadUndoExtra(rec.Tag, p)) break;
+        (void)ReadUndoExtra(rec.Tag, p);  // a record no one reads is skipped
         break;
     }
   }
