@@ -52,8 +52,12 @@ enum TCellPaintFlag : int {
   cpLeftEdge = 0x10,  // the cell's left edge line is drawn with it
 };
 
-// The structure operations that OnAcceptTabAction tells a partner sheet about.
-enum class TRowColAction : std::uint8_t { Insert, Delete, Move, Copy, Clear };
+// The structure operations that OnAcceptTabAction tells a partner sheet about (the first six
+// only; the others are never sent).
+enum TRowColAction : std::uint8_t {
+  acCOLADD = 0, acROWADD = 1, acCOLDEL = 2, acROWDEL = 3, acCOLMOVE = 4, acROWMOVE = 5,
+  acCOLCLEAR = 6, acROWCLEAR = 7, acROWBREAK = 8,
+};
 
 // What the in-place editor takes from a cell's style.
 struct TInplaceFontInfo {
@@ -62,6 +66,12 @@ struct TInplaceFontInfo {
   std::int32_t Color = 0;
   std::uint8_t Style = 0;      // bold 1, italic 2, underline 4, strike-out 8
   std::uint8_t Alignment = 0;  // high nibble of the justification byte
+};
+
+// One record of an undo step as read from the undo file.
+struct TUndoRecordData {
+  std::uint16_t Tag = 0;
+  std::string Payload;
 };
 
 class TSpreadSheet : public TExtGrid,
@@ -279,7 +289,7 @@ class TSpreadSheet : public TExtGrid,
   // Frames every structure or range operation: asks GetNewUndo(true) for an undo generation.
   virtual void BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount);
   // While tracking: ends any pending copy or cut mark, modified, OnSheetUpdated.
-  virtual void EndAction();
+  virtual void EndAction(int action = 0, const TGridRect& rect = {});
   virtual void RowRemoved(int recordId, int row);  // nothing
   virtual int GetUpperColumn(int col);             // -1
   virtual int GetLowerSourceColumn(int col);       // -1
@@ -342,9 +352,53 @@ class TSpreadSheet : public TExtGrid,
   void KeepCellUndo(int row, int col);
   // Undoes the controller's step when it belongs to this sheet. Range and structure steps
   // replay through UndoRange / UndoStructure.
-  void Undo();
-  virtual void UndoRange();
-  virtual void UndoStructure();
+  // False when a range or structure step could not be replayed (the sheet is then as it was
+  // before the undo).
+  bool Undo();
+  virtual bool UndoRange();
+  virtual bool UndoStructure();
+
+  // ---- range and structure steps in the undo file (SSheetUndoRecords.cpp) ----
+  // Nothing is recorded while replaying, with tracking off or without a controller.
+  void BeginRangeUndo(const TGridRect& rect, bool withRows);
+  // Kinds 3..5: the before-image of the rows of rect (clamped) and what the flags ask for.
+  void BeginSnapshotUndo(int kind, const TGridRect& rect, bool formulaTexts, bool colWidths, bool rowHeights);
+  void WriteUndoRecord(int tag, int row, int col);
+  void WriteUndoMergeRecords(const TGridRect& rect, bool singleCells);
+  void EndUndo(bool recomputeTotals);
+  void BeginTabSheetUndo();
+  void EndTabSheetUndo();
+  // Clear of the controller with that control (null: both sheets of the shared object).
+  void ResetUndo(TUndoSheetLink* control);
+  int GetUndoKind() const;
+
+  // ---- row and column operations (SSheetRowOps.cpp, SSheetColOps.cpp) ----
+  bool InsertRows(int ARow, int ACount, bool ADoAction = true, bool AWithUndo = true);
+  void DeleteRows(int ARow, int ACount);
+  void ClearRows(int ARow, int ACount, bool AWithUndo = true);
+  void RecordsMoved(int AFrom, int ATo, int ACount) override;
+  void SetRowsHeight(const TGridRect& ARect, int AHeight) override;
+  void HideRows(const TGridRect& ARect);
+  void ShowRows(const TGridRect& ARect);
+  void InsertColumns(int ACol, int ACount);
+  void DeleteColumns(int ACol, int ACount);
+  void ClearColumns(int ACol, int ACount, bool AWithUndo = true);
+  void ColumnsMoved(int AFrom, int ATo, int ACount) override;
+  void SetColsWidth(const TGridRect& ARect, int AWidth) override;
+  void HideColumns(const TGridRect& ARect);
+  void ShowColumns(const TGridRect& ARect);
+
+  // ---- the Delete key (SSheetClearValues.cpp) ----
+  // The values of the editable cells of the selection emptied as a range step; false when
+  // nothing changed (no step).
+  bool ClearSelectedValues();
+  // Outside the editor, with editing allowed and the shared state idle: OnUpdateCells (key 46)
+  // may refuse; then the values go and OnInputChange reports the current cell.
+  void DeleteKeyPressed();
+
+  // ---- row types and flags (SSheetRowTypes.cpp) ----
+  void ApplyRowType(int ARow, int ACount, int ANewType, long double AFactor, bool AAskLowerData, bool AAdded);
+  void SetRowFlags(int ARow, int ACount, int AFlags, bool AForce);
 
   // ---- TClipboardSource / TUndoSheetLink ----
   int GridDrawMode() const override { return TExtGrid::GridDrawMode(); }
@@ -577,6 +631,34 @@ class TSpreadSheet : public TExtGrid,
   void InvalidateSelectionHeaders();
   void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }
+  struct TReplayState {
+    bool Totals = false;
+    bool Widths = false;
+    bool Heights = false;
+    bool Columns = false;  // the column settings were reset for their records
+  };
+  bool ReplayUndoFile(bool structure);
+  void ReplayUndoRecords(const std::vector<TUndoRecordData>& records, TReplayState& state);
+  void MergeWithoutUndo(const TCellMergeItem& rect);
+  // Steps shared by the structure operations (SSheetRowOps.cpp).
+  bool AskPartLost();
+  bool AskLostData(int firstRow, int lastRow, int& lostFirst, int& lostCount);
+  void AdjustStructure(int scope, int index, int kind, int count, int destination);
+  void FinishStructure(bool rows, bool withTabUndo, int index, int kind, int count, int destination);
+  struct TParkedCell {
+    int Row = 0, Col = 0;
+    std::string Text;
+  };
+  void ParkMovedCell(int row, int col, int kind, int count, int destination, int from,
+                     std::vector<TParkedCell>& parked);
+  void UnparkCells(const std::vector<TParkedCell>& parked);
+  bool AskMove(bool records);
+  // Hiding and showing: true when anything changed; target the kept visible one.
+  bool HideExtents(bool rows, int first, int last, int& target);
+  bool ShowExtents(bool rows, int& first, int& last);
+  // Closes a size step: true when something changed (repainted, extents updated); else the
+  // empty step is dropped. Record sizes end their action here.
+  bool EndExtentStep(bool changed, bool rows, int action, const TGridRect& rect);
 
   TssCellStore fStore{*this};
   TssFormulaEngine fEngine{*this};

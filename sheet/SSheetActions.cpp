@@ -15,7 +15,6 @@ void TSpreadSheet::WriteUndoBands(vela::TStream&) {}
 void TSpreadSheet::WriteUndoTotals(vela::TStream&) {}
 bool TSpreadSheet::ReadUndoExtra(int, vela::TStream&) { return false; }
 bool TSpreadSheet::CanUndoStructure() { return true; }
-void TSpreadSheet::RecordTabReferenceUndo(int, int) {}
 
 void TSpreadSheet::EngineBeforeTabAdjust(int row, int col) {
   if (Tracking()) RecordTabReferenceUndo(row, col);
@@ -81,7 +80,7 @@ int TSpreadSheet::GetNewUndo(bool countUp) { return OnGetNewUndo ? OnGetNewUndo(
 
 void TSpreadSheet::BeginAction(int, const TGridRect&, int, int) { GetNewUndo(true); }
 
-void TSpreadSheet::EndAction() {
+void TSpreadSheet::EndAction(int, const TGridRect&) {
   if (!Tracking()) return;
   // Whichever sheet was copied from: after a change the marked range no longer holds.
   if (fClipboardCtrl) fClipboardCtrl->EndCutMode(nullptr, true);

@@ -215,6 +215,10 @@ class TssRow {
   std::uint8_t GetEffectiveType() const { return RowType <= rtNormal ? DerivedType() : RowType; }
   bool IsChanged() const;
   void Reserve(int n) { cells_.reserve(static_cast<std::size_t>(n)); }
+  // Structure changes of the slots (SSheetSlots.cpp); each trims trailing holes.
+  void InsertSlots(int i, int count);  // holes before slot i, when the row reaches it
+  void RemoveSlots(int i, int count);  // frees the cells
+  void MoveSlots(int from, int to, int count);
 
  private:
   std::vector<std::unique_ptr<TssCell>> cells_;
@@ -261,6 +265,10 @@ class TssCol {
   TssColumn* Get(int i) const;
   void Put(int i, std::unique_ptr<TssColumn> column);  // i < 0 ignored
   void Trim();
+  // As the slots of a row (SSheetSlots.cpp).
+  void InsertSlots(int i, int count);
+  void RemoveSlots(int i, int count);
+  void MoveSlots(int from, int to, int count);
   void Clear() { cols_.clear(); }
 
  private:

@@ -150,6 +150,7 @@ bool TSpreadSheet::CanGridAcceptKey(int AKey, Qt::KeyboardModifiers AShift) {
   SetSkipNextEnterMove(false);
   fReferenceDue = false;
   if (!TExtGrid::CanGridAcceptKey(AKey, AShift)) return false;
+  if (AKey == Qt::Key_Delete) DeleteKeyPressed();
   TInplaceEdit* editor = InplaceEditor();
   const TGridCoord edit = EditCell();
   if (!TExtGrid::EditorMode() || !editor || edit.X < 0) {

@@ -159,6 +159,8 @@ class TssRefList {
   TssRefItem& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
   // Appends unless an equal item is there (mark 255 matches any); the new index or -1.
   int Add(int top, int left, int bottom, int right, std::uint8_t mark);
+  // Appends without the search: for items known to differ from every item there.
+  void Append(const TssRefItem& item) { items_.push_back(item); }
   int Find(int top, int left, int bottom, int right, std::uint8_t mark) const;
   int Remove(int top, int left, int bottom, int right, std::uint8_t mark);
   void AddAll(const TssRefList& other);

@@ -19,12 +19,13 @@ void TSpreadSheet::KeepCellUndo(int row, int col) {
   fUndoRedoCtrl->CancelCellEdit(this);
 }
 
-void TSpreadSheet::Undo() {
+bool TSpreadSheet::Undo() {
   TUndoRedoCtrl* ctrl = fUndoRedoCtrl;
-  if (TExtGrid::EditorMode() || !ctrl || !ctrl->Sheet()) return;
+  if (TExtGrid::EditorMode() || !ctrl || !ctrl->Sheet()) return true;
   const bool own = ctrl->Sheet() == static_cast<TUndoSheetLink*>(this);
   // Another sheet's step stays for that sheet's own undo.
-  if (!own) return;
+  if (!own) return true;
+  bool ok = true;
   switch (ctrl->Kind()) {
     case ukCellEdit:
       if (ctrl->StepFits(this)) {
@@ -45,18 +46,19 @@ void TSpreadSheet::Undo() {
       }
       break;
     case ukRange:
-      UndoRange();
+      ok = UndoRange();
       break;
     case ukNone:
       break;
     default:
-      UndoStructure();
+      ok = UndoStructure();
       if (SheetReference() == 3 && fTabSheet && ctrl->TabSheetToo()) fTabSheet->Undo();
       break;
   }
   ctrl->Clear(this);
   const TGridRect& cur = CurrentCell();
   SelectChange(cur.Left, cur.Top);
+  return ok;
 }
 
 namespace {
@@ -72,5 +74,15 @@ bool ClosedStep(TUndoRedoCtrl* ctrl, bool replaying) {
 }
 }  // namespace
 
-void TSpreadSheet::UndoRange() { (void)ClosedStep(fUndoRedoCtrl, Replaying()); }
-void TSpreadSheet::UndoStructure() { (void)ClosedStep(fUndoRedoCtrl, Replaying()); }
+bool TSpreadSheet::UndoRange() {
+  if (!ClosedStep(fUndoRedoCtrl, Replaying())) return true;
+  if (fUndoRedoCtrl->Kind() != ukRange || !fUndoRedoCtrl->StepFits(this)) return true;
+  return ReplayUndoFile(false);
+}
+
+bool TSpreadSheet::UndoStructure() {
+  if (!ClosedStep(fUndoRedoCtrl, Replaying())) return true;
+  const int kind = fUndoRedoCtrl->Kind();
+  if (kind < ukStructure || kind > ukStructureLast || !fUndoRedoCtrl->StepFits(this)) return true;
+  return ReplayUndoFile(true);
+}

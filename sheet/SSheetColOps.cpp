@@ -1,0 +1,158 @@
+// Columns inserted, deleted, cleared, moved, sized, hidden and shown.
+#include "sheet/SSheet.h"
+
+#include "platform/Log.h"
+#include "sheet/SSheetFileRecords.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint16_t kUndoColWidth = PlaneTag(skColWidth, TTagPlane::Undo);
+
+}  // namespace
+
+void TSpreadSheet::InsertColumns(int ACol, int ACount) {
+  if (IsLayoutView() || ACount <= 0 || ACol < FixedCols() || ACol >= RealColCount()) return;
+  const int edge = RealColCount() - ACount;
+  bool reaches = false;
+  for (int r = 1; r <= fStore.Rows.Count() && !reaches; ++r)
+    if (const TssRow* row = GetRow(r)) reaches = row->Count() >= edge;
+  if (reaches) {
+    if (Replaying()) {
+      // A replayed stroke asks nothing: the sheet grows so that no cell falls off its edge.
+      qCInfo(lcSheet) << "replayed column insert widens the sheet by" << ACount;
+      SetColCount(ColCount() + ACount);
+    } else {
+      if (!AskPartLost()) return;
+    }
+  }
+  const int limit = RealColCount() - ACount;
+  const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
+  BeginAction(2, rect, 0, 0);
+  BeginSnapshotUndo(3, rect, true, true, false);
+  AdjustStructure(0, ACol, ckInsertCols, ACount, 0);
+  for (int r = 1; r <= fStore.Rows.Count(); ++r) {
+    TssRow* row = GetRow(r);
+    if (!row || row->Count() < ACol) continue;
+    for (int c = row->Count(); c > limit; --c) row->PutCell(c - 1, nullptr);
+    row->InsertSlots(ACol - 1, ACount);
+  }
+  fStore.Rows.Trim();
+  for (int c = fStore.Columns.Count(); c > limit; --c) fStore.Columns.Put(c - 1, nullptr);
+  fStore.Columns.Trim();
+  fStore.Columns.InsertSlots(ACol - 1, ACount);
+  InsertColExtents(ACol, ACount);
+  FinishStructure(false, true, ACol, ckInsertCols, ACount, 0);
+  if (OnAcceptTabAction) OnAcceptTabAction(this, ACol, 0, ACount, acCOLADD);
+  EndUndo(false);
+  EndAction(2, rect);
+  if (OnStrokeStore) OnStrokeStore(this, 2, ACol, 0, ACount);
+}
+
+void TSpreadSheet::DeleteColumns(int ACol, int ACount) {
+  if (IsLayoutView() || ACount <= 0 || ACol < FixedCols() || ACol >= RealColCount()) return;
+  ACount = std::min(ACount, RealColCount() - ACol);
+  const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
+  BeginAction(4, rect, 0, 0);
+  BeginSnapshotUndo(3, rect, true, true, false);
+  AdjustStructure(0, ACol, ckDeleteCols, ACount, 0);
+  for (int r = 1; r <= fStore.Rows.Count(); ++r)
+    if (TssRow* row = GetRow(r); row && row->Count() >= ACol) row->RemoveSlots(ACol - 1, ACount);
+  fStore.Rows.Trim();
+  fStore.Columns.RemoveSlots(ACol - 1, ACount);
+  InsertColExtents(ACol, -ACount);
+  FinishStructure(false, true, ACol, ckDeleteCols, ACount, 0);
+  if (OnAcceptTabAction) OnAcceptTabAction(this, ACol, 0, ACount, acCOLDEL);
+  EndUndo(false);
+  EndAction(4, rect);
+  if (OnStrokeStore) OnStrokeStore(this, 4, ACol, 0, ACount);
+}
+
+void TSpreadSheet::ClearColumns(int ACol, int ACount, bool AWithUndo) {
+  if (IsLayoutView() || ACount < 1 || ACol < FixedCols() || ACol + ACount > RealColCount()) return;
+  const TGridRect rect{ACol, 0, ACol + ACount - 1, LastRecord()};
+  BeginAction(8, rect, 0, 0);
+  if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
+  AdjustStructure(0, ACol, ckClearCols, ACount, 0);
+  for (int r = 1; r <= fStore.Rows.Count(); ++r)
+    if (TssRow* row = GetRow(r))
+      for (int c = ACol; c < ACol + ACount; ++c) row->PutCell(c - 1, nullptr);
+  fStore.Rows.Trim();
+  for (int c = ACol; c < ACol + ACount; ++c) fStore.Columns.Put(c - 1, nullptr);
+  fStore.Columns.Trim();
+  if (!Replaying()) {
+    RecalcAll();
+    const TGridRect& cur = CurrentCell();
+    SelectChange(cur.Left, cur.Top);
+  }
+  if (AWithUndo) EndUndo(false);
+  EndAction(8, rect);
+  if (OnStrokeStore) OnStrokeStore(this, 8, ACol, 0, ACount);
+}
+
+void TSpreadSheet::ColumnsMoved(int AFrom, int ATo, int ACount) {
+  const int last = RealColCount() - 1;
+  if (IsLayoutView() || AFrom == ATo || ACount <= 0 || (AFrom < ATo && AFrom + ACount - 1 >= ATo) ||
+      AFrom < FixedCols() || AFrom + ACount - 1 > last || ATo < FixedCols() || ATo > last)
+    return;
+  if (!AskMove(false)) return;
+  const TGridRect rect{std::min(AFrom, ATo), 0, RealColCount() - 1, RowCount() - 1};
+  BeginAction(6, rect, 0, 0);
+  BeginSnapshotUndo(3, rect, true, true, false);
+  std::vector<TParkedCell> parked;
+  for (int r = 1; r <= fStore.Rows.Count(); ++r)
+    if (const TssRow* row = GetRow(r); row && row->Count() >= AFrom)
+      for (int c = AFrom; c < AFrom + ACount; ++c)
+        if (row->GetCell(c - 1)) ParkMovedCell(r, c, ckMoveCols, ACount, ATo, AFrom, parked);
+  AdjustStructure(0, AFrom, ckMoveCols, ACount, ATo);
+  for (int r = 1; r <= fStore.Rows.Count(); ++r)
+    if (TssRow* row = GetRow(r)) row->MoveSlots(AFrom - 1, ATo - 1, ACount);
+  fStore.Rows.Trim();
+  fStore.Columns.MoveSlots(AFrom - 1, ATo - 1, ACount);
+  TExtGrid::ColumnsMoved(AFrom, ATo, ACount);
+  UnparkCells(parked);
+  FinishStructure(false, true, AFrom, ckMoveCols, ACount, ATo);
+  if (OnAcceptTabAction) OnAcceptTabAction(this, AFrom, ATo, ACount, acCOLMOVE);
+  EndUndo(false);
+  EndAction(6, rect);
+  if (OnStrokeStore) OnStrokeStore(this, 6, AFrom, ATo, ACount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column widths
+
+void TSpreadSheet::SetColsWidth(const TGridRect& ARect, int AWidth) {
+  if (AWidth <= 0 || ARect.Left < FixedCols() || ARect.Top != 0) return;
+  TGridRect rect = ARect;
+  rect.Right = std::min(rect.Right, ColCount() - 1);
+  BeginRangeUndo(rect, false);
+  bool changed = false;
+  for (int c = rect.Left; c <= rect.Right; ++c) {
+    // Hidden columns keep their hidden width.
+    if (!ColVisible(c) || GetColMmmWidth(c) == AWidth) continue;
+    WriteUndoRecord(kUndoColWidth, 0, c);
+    StoreColMmmWidth(c, AWidth, false);
+    changed = true;
+  }
+  if (EndExtentStep(changed, false, 0, rect)) ColRowSized(false);
+}
+
+void TSpreadSheet::HideColumns(const TGridRect& ARect) {
+  if (ARect.Top != 0 || ARect.Left < FixedCols()) return;
+  TGridRect rect = ARect;
+  rect.Right = std::min(rect.Right, ColCount() - 1);
+  BeginRangeUndo(rect, false);
+  int target = -1;
+  if (!EndExtentStep(HideExtents(false, rect.Left, rect.Right, target), false, 0, rect)) return;
+  SetCurrentCell(target, CurrentCell().Top, true, true);
+  ColRowSized(false);
+}
+
+void TSpreadSheet::ShowColumns(const TGridRect& ARect) {
+  if (ARect.Top != 0 || ARect.Left < FixedCols()) return;
+  TGridRect rect = ARect;
+  rect.Right = std::min(rect.Right, ColCount() - 1);
+  BeginRangeUndo(rect, false);
+  if (EndExtentStep(ShowExtents(false, rect.Left, rect.Right), false, 0, rect)) ColRowSized(false);
+}
