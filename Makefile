@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := true
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build test run bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all bootstrap check-layers configure build test run bench fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
@@ -22,10 +22,13 @@ $(BUILD)/build.ninja:
 
 configure: bootstrap $(BUILD)/build.ninja
 
+check-layers:
+	@scripts/check-layers
+
 build: configure
 	cmake --build $(BUILD)
 
-test: build
+test: check-layers build
 	$(MAKE) --no-print-directory fuzz-smoke
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
 
