@@ -1,16 +1,20 @@
-# make test: install what is missing, build, run every test (and each fuzz target briefly).
+# make test: install what is missing, check the layering, build, run the unit tests, run each
+#            fuzz target briefly, then the unit tests again under ASan and UBSan (build-fuzz).
 # make run:  build, lay out a program root and start the program.
 # make bench: build and run the benchmarks.  make fuzz: run the fuzz targets longer.
+# JOBS=n limits the build's parallel jobs (default: ninja's own).
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
 ROOT       := $(BUILD)/root
-FUZZ_SECONDS ?= 10
+FUZZ_SECONDS ?= 300
+NINJA_JOBS := $(if $(JOBS),-j$(JOBS))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build test run bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all bootstrap check-layers configure build unit-test test run bench fuzz fuzz-build fuzz-smoke \
+        sanitize-build sanitize-test minimise-corpus clean
 
 all: build
 
@@ -22,12 +26,18 @@ $(BUILD)/build.ninja:
 
 configure: bootstrap $(BUILD)/build.ninja
 
-build: configure
-	cmake --build $(BUILD)
+check-layers:
+	@scripts/check-layers
 
-test: build
-	$(MAKE) --no-print-directory fuzz-smoke
+build: configure
+	cmake --build $(BUILD) $(NINJA_JOBS)
+
+unit-test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
+
+test: check-layers unit-test
+	$(MAKE) --no-print-directory fuzz-smoke
+	$(MAKE) --no-print-directory sanitize-test
 
 # The root is laid out as an installation: BIN with the program and its ini file (the program
 # keeps its recent files only when the ini exists), MASTER with the default settings and name
@@ -47,13 +57,27 @@ $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVELA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 fuzz-build: bootstrap $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) --target fuzz_all
+	cmake --build $(FUZZ_BUILD) --target fuzz_all $(NINJA_JOBS)
 
+# Every target side by side, a fixed seed and number of runs (fuzz/smoke-runs), so a loaded
+# machine does the same work, not less.
 fuzz-smoke: fuzz-build
-	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) smoke
+	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz smoke
 
+# A search at random; what it finds stays in $(FUZZ_BUILD)/fuzz/corpus for minimise-corpus.
 fuzz: fuzz-build
-	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz 300
+	@scripts/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
+
+minimise-corpus: fuzz-build
+	@scripts/minimise-corpus -b $(FUZZ_BUILD)
+
+# The unit tests built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, beside the
+# fuzz targets (tests/support/TestMain.cpp holds the sanitizer options).
+sanitize-build: bootstrap $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) $(NINJA_JOBS)
+
+sanitize-test: sanitize-build
+	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 900
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -159,13 +159,10 @@ void THistoryMenu::LoadFromRegistry() { list_.Clear(); }
 void THistoryMenu::SaveToRegistry() {}
 
 void THistoryMenu::RemoveItems() {
-  for (auto& a : added_) {
-    if (!a) continue;
-    if (addedTo_) addedTo_->removeAction(a);
-    delete a.data();
-  }
+  // A deleted action leaves every menu that shows it. The menu is not touched here: when the
+  // target goes with its menu, the menu is already half destroyed.
+  for (auto& a : added_) delete a.data();
   added_.clear();
-  addedTo_ = nullptr;
 }
 
 void THistoryMenu::BuildItems() {
@@ -189,7 +186,6 @@ void THistoryMenu::BuildItems() {
       target_->setMenu(menu);
     }
   }
-  addedTo_ = menu;
 
   const bool separator =
       placement_ == Placement::AfterSeparator || (placement_ == Placement::TopLevel && !menu->actions().isEmpty());

@@ -97,7 +97,6 @@ class THistoryMenu : public QObject {
   std::string sectionName_ = "History";
   Placement placement_ = Placement::Own;
   int prefixWidth_ = 0;
-  // The actions added, separator included, and the menu they went into.
+  // The actions added, separator included.
   std::vector<QPointer<QAction>> added_;
-  QPointer<QMenu> addedTo_;
 };

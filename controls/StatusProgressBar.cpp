@@ -108,6 +108,7 @@ void TStatusProgressBar::EndLoading() {
 }
 
 bool TStatusProgressBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == statusBar_.data() && event->type() == QEvent::Resize) PlaceOver(panelIndex_);
+  // The type first: a bar being destroyed still sends events, and is no TStatusBar by then.
+  if (event->type() == QEvent::Resize && watched == statusBar_.data()) PlaceOver(panelIndex_);
   return QProgressBar::eventFilter(watched, event);
 }

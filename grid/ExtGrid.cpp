@@ -70,6 +70,9 @@ TExtGrid::~TExtGrid() {
   // The document's shared state must not go on naming a grid that is gone.
   if (GetDragSource() == this) SetDragSource(nullptr);
   if (GetDropTarget() == this) SetDropTarget(nullptr);
+  // The editor outlives this part of the grid (QWidget deletes it later) and loses the focus as
+  // it goes; it must not reach into a grid that is already gone.
+  if (fEditor) fEditor->SetGrid(nullptr);
 }
 
 void TExtGrid::UpdateBarPolicies() {

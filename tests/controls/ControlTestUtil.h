@@ -1,8 +1,12 @@
 #pragma once
 // Key presses and renders for the control tests, without Qt's test library.
+#include "support/Shots.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <string>
 
 namespace pickertest {
 
@@ -13,6 +17,7 @@ inline void PressKey(QWidget* w, int key, const QString& text = {}) {
   QApplication::sendEvent(w, &release);
 }
 
-inline void SavePng(QWidget* w, const char* name) { w->grab().save(QString("/tmp/ctl-%1.png").arg(name)); }
+// A picture for a person to look at, saved only when asked (tests/support/Shots.h).
+inline void SavePng(QWidget* w, const char* name) { testsupport::SaveShot(*w, (std::string("ctl-") + name).c_str()); }
 
 }  // namespace pickertest

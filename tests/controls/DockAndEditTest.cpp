@@ -105,4 +105,15 @@ TEST(ControlRenders, DockPanelAndCellEdit) {
   main.addDockWidget(Qt::TopDockWidgetArea, panel);
   main.show();
   SavePng(&main, "dock-celledit");
+  // Docked across the top with its title above the edit, which shows the cell text.
+  EXPECT_EQ(main.dockWidgetArea(panel), Qt::TopDockWidgetArea);
+  EXPECT_EQ(panel->geometry().top(), 0);
+  EXPECT_EQ(panel->width(), main.width());
+  EXPECT_EQ(edit->Text(), SJ("=A1+B1 見積"));
+  const QImage shot = main.grab().toImage();
+  const QRect editArea(edit->mapTo(&main, QPoint(0, 0)), edit->size());
+  EXPECT_GT(editArea.top(), 10);
+  EXPECT_GT(testsupport::InkIn(shot, QRect(0, 0, 80, editArea.top())), 20) << "the title";
+  EXPECT_GT(testsupport::InkIn(shot, editArea), 40);
+  EXPECT_EQ(testsupport::InkIn(shot, QRect(0, panel->geometry().bottom() + 1, main.width(), 40)), 0);
 }

@@ -1,5 +1,6 @@
 #include "controls/FileList.h"
 
+#include "support/Shots.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -169,7 +170,26 @@ TEST(FileList, Renders) {
   l.resize(560, 120);
   l.SetDirectory(Folder(d));
   l.show();
-  EXPECT_TRUE(l.grab().save("/tmp/ctl-filelist.png"));
+  testsupport::SaveShot(l, "ctl-filelist");
+  // Folders first, then the files by name; each row draws its name, a file its size in bytes
+  // at the right of its column.
+  ASSERT_EQ(l.topLevelItemCount(), 3);
+  const int name = l.ColumnOf(fiName), size = l.ColumnOf(fiSize);
+  EXPECT_EQ(l.topLevelItem(0)->text(name).toStdString(), "sub");
+  EXPECT_EQ(l.topLevelItem(1)->text(name).toStdString(), "layout.vqm");
+  EXPECT_EQ(l.topLevelItem(2)->text(name).toStdString(), "見積書.vqm");
+  EXPECT_EQ(l.topLevelItem(2)->text(size).trimmed().toStdString(), "5");
+  const QImage rows = l.viewport()->grab().toImage();
+  for (int i = 0; i < 3; ++i) {
+    const QRect row = l.visualItemRect(l.topLevelItem(i));
+    const QRect nameCell(l.columnViewportPosition(name), row.top(), l.columnWidth(name), row.height());
+    const QRect sizeCell(l.columnViewportPosition(size), row.top(), l.columnWidth(size), row.height());
+    EXPECT_GT(testsupport::InkIn(rows, nameCell), 20) << i;
+    const QRect sizeLeft = sizeCell.adjusted(0, 0, -sizeCell.width() / 2, 0);
+    const QRect sizeRight = sizeCell.adjusted(sizeCell.width() / 2, 0, 0, 0);
+    EXPECT_EQ(testsupport::InkIn(rows, sizeLeft), 0) << i;
+    EXPECT_EQ(testsupport::InkIn(rows, sizeRight) > 0, i > 0) << i;
+  }
 }
 
 TEST(FileList, DatesSortNewestFirstWhenAscending) {

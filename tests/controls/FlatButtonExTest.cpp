@@ -1,5 +1,6 @@
 #include "controls/FlatButtonEx.h"
 
+#include "support/Shots.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -182,7 +183,21 @@ TEST(FlatButtonEx, Renders) {
   decorated->SetDown(true);
   decorated->SetCaption(testsupport::SJ("印刷(&P)"));
   form.show();
-  EXPECT_TRUE(form.grab().save("/tmp/ctl-flatbuttonex.png"));
+  const QImage shot = form.grab().toImage();
+  testsupport::SaveShot(shot, "ctl-flatbuttonex");
+  const auto light = [&](int x, int y) { return QColor(shot.pixel(x, y)).lightness(); };
+
+  // The plain button, the default one, is framed and raised (light top, dark bottom) on the
+  // button face, with its caption.
+  EXPECT_GT(light(50, 7), light(50, 32));
+  EXPECT_EQ(QColor(shot.pixel(86, 10)), plain->palette().color(QPalette::Button));
+  EXPECT_GT(testsupport::InkIn(shot, QRect(40, 10, 50, 20)), 10);
+  // The pressed one is sunk and shows the picture behind it where the form has it.
+  EXPECT_LT(light(150, 6), light(150, 33));
+  const QImage behind = tex.toImage();
+  for (int x = 102; x < 110; ++x) EXPECT_EQ(shot.pixel(x, 10), behind.pixel(x, 10)) << x;
+  EXPECT_NE(shot.pixel(102, 10), shot.pixel(104, 10));  // a stripe and the ground
+  EXPECT_GT(testsupport::InkIn(shot, QRect(110, 10, 70, 20)), 10);
 }
 
 TEST(FlatButtonEx, MouseOverMakesItHot) {

@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QSet>
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 using pickertest::PressKey;
@@ -285,8 +287,40 @@ TEST(ControlRenders, FontBoxesAndZoomBox) {
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
   QApplication::sendEvent(size, &enter);
   SavePng(&top, "fontboxes");
+  // Each box shows its value; the face boxes draw the TrueType glyph before the name.
+  EXPECT_EQ(font->ItemText(font->ItemIndex()), SJ("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(size->GetFontSize(), 10);
+  EXPECT_EQ(zoom->GetScale(), 100);
+  const QImage shot = top.grab().toImage();
+  const QImage glyph = TFontComboBoxRx::TrueTypeGlyph().toImage();
+  const QRgb clear = glyph.pixel(0, glyph.height() - 1);
+  QSet<QRgb> colours;
+  int inked = 0;
+  for (int y = 0; y < glyph.height(); ++y)
+    for (int x = 0; x < glyph.width(); ++x)
+      if (glyph.pixel(x, y) != clear) colours.insert(glyph.pixel(x, y)), ++inked;
+  // Pixels of the glyph's colours in the strip before the name.
+  const auto glyphPixels = [&](const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x < box.left() + glyph.width() + 8; ++x)
+        if (colours.contains(shot.pixel(x, y))) ++n;
+    return n;
+  };
+  EXPECT_GE(glyphPixels(font->geometry()), inked / 2);
+  EXPECT_GE(glyphPixels(dialogFont->geometry()), inked / 2);
+  EXPECT_LT(glyphPixels(size->geometry()), inked / 2);
+  for (QWidget* box : std::initializer_list<QWidget*>{font, size, zoom, dialogFont})
+    EXPECT_GT(testsupport::InkIn(shot, box->geometry().adjusted(3, 3, -20, -3)), 20);
+
   font->showPopup();
   if (auto* popup = font->view()->window()) SavePng(popup, "fontbox-list");
+  // The open list marks the current face.
+  QAbstractItemView* list = font->view();
+  const QRect current = list->visualRect(list->currentIndex());
+  const QImage rows = list->viewport()->grab().toImage();
+  EXPECT_EQ(list->currentIndex().row(), font->ItemIndex());
+  EXPECT_EQ(QColor(rows.pixel(current.right() - 2, current.center().y())), list->palette().color(QPalette::Highlight));
   font->hidePopup();
 }
 

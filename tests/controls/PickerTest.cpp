@@ -279,8 +279,33 @@ TEST(ControlRenders, Pickers) {
   lines->SetLineColor(clBlack);
   top.show();
   SavePng(&top, "pickers");
+  // The colour box shows a red swatch (0x0000FF is red), the style box its cross-hatch in blue
+  // (0xFF0000), the others their captions.
+  const QImage shot = top.grab().toImage();
+  const auto count = [&](const QRect& area, QRgb colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFF) == colour;
+    return n;
+  };
+  EXPECT_GT(count(color->geometry(), 0xFF0000), 100);
+  EXPECT_EQ(count(color->geometry(), 0x0000FF), 0);
+  EXPECT_GT(count(style->geometry(), 0x0000FF), 100);
+  EXPECT_EQ(count(style->geometry(), 0xFF0000), 0);
+  EXPECT_EQ(round->GetRoundCode(), 2);
+  EXPECT_EQ(quote->SelectedQuote(), '"');
+  EXPECT_GT(testsupport::InkIn(shot, color->geometry().adjusted(3, 3, -20, -3)), 10);
+  EXPECT_GT(testsupport::InkIn(shot, round->geometry().adjusted(3, 3, -20, -3)), 10);
+  EXPECT_GT(testsupport::InkIn(shot, quote->geometry().adjusted(3, 3, -20, -3)), 3);  // a quote mark
+  EXPECT_GT(testsupport::InkIn(shot, lines->geometry()), 100);  // the line styles
+
   color->showPopup();
   SavePng(color->view()->window(), "colorbox-list");
+  QAbstractItemView* list = color->view();
+  const QRect current = list->visualRect(list->currentIndex());
+  EXPECT_EQ(list->currentIndex().row(), color->ItemIndex());
+  EXPECT_EQ(QColor(list->viewport()->grab().toImage().pixel(current.right() - 2, current.center().y())),
+            list->palette().color(QPalette::Highlight));
   color->hidePopup();
   style->showPopup();
   SavePng(style->view()->window(), "stylebox-list");

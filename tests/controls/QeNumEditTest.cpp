@@ -1,6 +1,7 @@
 #include "controls/QeNumEdit.h"
 
 #include "platform/Fonts.h"
+#include "support/Shots.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -334,7 +335,16 @@ TEST(QeNumEdit, RendersMarksAndNumber) {
   e->SetLeftMark(SJ("約"));
   e->SetRightMark(" mm");
   e->SetText("-1234.5");
-  EXPECT_TRUE(e->grab().save("/tmp/ctl-qenumedit.png"));
+  const QImage shot = e->grab().toImage();
+  testsupport::SaveShot(shot, "ctl-qenumedit");
+  // The marks and the number each stand in their own place, and nothing is drawn before the
+  // left mark or after the right one.
+  const QRect left = e->LeftMarkRect(), right = e->RightMarkRect();
+  EXPECT_GT(testsupport::InkIn(shot, left), 10);
+  EXPECT_GT(testsupport::InkIn(shot, e->ValueTextRect()), 20);
+  EXPECT_GT(testsupport::InkIn(shot, right), 10);
+  EXPECT_EQ(testsupport::InkIn(shot, QRect(2, 2, left.left() - 2, e->height() - 4)), 0);
+  EXPECT_EQ(testsupport::InkIn(shot, QRect(right.right() + 1, 2, e->width() - right.right() - 3, e->height() - 4)), 0);
 }
 
 TEST(QeNumEdit, AutoWidthOnlyOnAnExplicitCall) {

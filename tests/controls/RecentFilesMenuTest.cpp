@@ -1,6 +1,7 @@
 #include "controls/RecentFilesMenu.h"
 
 #include "platform/IniFile.h"
+#include "support/Shots.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -180,6 +181,17 @@ TEST(HistoryMenu, RendersNumberedEntries) {
   h.AddHistory(SJ("/home/user/見積書.vdr"));
   h.AddHistory("/home/user/plan.vdr");
   file->adjustSize();
-  testsupport::TempDir dir;
-  EXPECT_TRUE(file->grab().save(QString::fromStdString((dir / "recentfiles.png").string())));
+  const QImage shot = file->grab().toImage();
+  testsupport::SaveShot(shot, "ctl-recentfiles");
+  // The newest first, numbered from 0, after a separator; each row shows its caption.
+  EXPECT_EQ(Captions(*file), (std::vector<std::string>{"開く(&O)...", "-", "&0 /home/user/plan.vdr",
+                                                       "&1 /home/user/見積書.vdr"}));
+  const QList<QAction*> rows = file->actions();
+  ASSERT_EQ(rows.size(), 4);
+  const QRect open = file->actionGeometry(rows[0]), first = file->actionGeometry(rows[2]),
+              second = file->actionGeometry(rows[3]);
+  EXPECT_LT(open.bottom(), first.top());
+  EXPECT_LT(first.bottom(), second.top());
+  for (const QRect& row : {open, first, second}) EXPECT_GT(testsupport::InkIn(shot, row), 20);
+  EXPECT_EQ(testsupport::InkIn(shot, file->actionGeometry(rows[1])), 0);  // the separator is a light line
 }

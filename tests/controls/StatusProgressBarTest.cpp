@@ -1,5 +1,7 @@
 #include "controls/StatusProgressBar.h"
 
+#include "support/Shots.h"
+
 #include <gtest/gtest.h>
 
 TEST(StatusProgressBar, PlacesItselfOverThePanel) {
@@ -64,5 +66,20 @@ TEST(StatusProgressBar, Renders) {
   p.setRange(0, 100);
   p.setValue(40);
   form.show();
-  EXPECT_TRUE(bar.grab().save("/tmp/ctl-statusprogressbar.png"));
+  const QImage shot = bar.grab().toImage();
+  testsupport::SaveShot(shot, "ctl-statusprogressbar");
+
+  // The progress covers the first panel and its hint, filled two fifths from the left.
+  const QRect r = p.geometry();
+  EXPECT_EQ(r, QRect(0, 2, 180, 20));
+  const int mid = r.center().y();
+  const QColor filled(shot.pixel(r.left() + r.width() / 5, mid)), empty(shot.pixel(r.left() + r.width() * 4 / 5, mid));
+  EXPECT_GT(filled.blue(), filled.red());
+  EXPECT_GT(empty.lightness(), 200);
+  EXPECT_EQ(testsupport::InkIn(shot, QRect(r.left() + r.width() / 2, r.top() + 3, r.width() / 2 - 6, r.height() - 6)), 0);
+  for (int x = r.left() + 3; x < r.left() + r.width() / 3; ++x)  // no hint text shows through
+    EXPECT_EQ(shot.pixel(x, mid), filled.rgb()) << x;
+  // Panel 1 shows its text; the last panel is empty.
+  EXPECT_GT(testsupport::InkIn(shot, QRect(182, 0, 100, 22)), 10);
+  EXPECT_EQ(testsupport::InkIn(shot, QRect(286, 3, 170, 16)), 0);
 }

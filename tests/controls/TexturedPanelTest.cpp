@@ -414,8 +414,23 @@ TEST(ControlRenders, PanelWithShades) {
   label->setGeometry(130, 30, 90, 40);
   panel.SetShadeKind("Box", 1);
   panel.SetShadeKind("Text", 2);
+  panel.grab();  // the first paint collects the shades
   SavePng(&panel, "texturedpanel-shades");
   EXPECT_EQ(panel.Settings().ShadeObjects.size(), 2u);
+  // The background holds the box's shade off its lower right corner, none off its upper left,
+  // and the text's shade under the label.
+  const QImage& back = panel.BackBuffer();
+  const auto light = [&](int x, int y) { return QColor(back.pixel(x, y)).lightness(); };
+  const auto shaded = [&](const QRect& area) {  // a blurred shade is grey, not dark
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += light(x, y) < 180;
+    return n;
+  };
+  EXPECT_LT(light(20 + 80 + 1, 20 + 50 + 1), 100);
+  EXPECT_GT(light(18, 18), 200);
+  EXPECT_GT(shaded(label->geometry()), 200);
+  EXPECT_EQ(shaded(QRect(130, 80, 90, 25)), 0);
 }
 
 TEST(TexturedPanel, BlendTintsWhatLiesBehind) {

@@ -8,8 +8,10 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <cstdlib>
 #include <vector>
 
+#include "support/Shots.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -391,12 +393,34 @@ TEST_F(TreeFixture, RefusedCaptionEditing) {
   EXPECT_FALSE(tree.IsEditing());
 }
 
-TEST_F(TreeFixture, RendersToAnImage) {
-  TempDir dir;
+TEST_F(TreeFixture, RendersTheSelectedRowAndEachLevelFurtherIn) {
   tree.SetSelected(a2);
-  const QString file = QString::fromStdString((dir / "tree.png").string());
-  ASSERT_TRUE(tree.grab().save(file));
-  if (const char* keep = std::getenv("VELA_KEEP_PNG")) tree.grab().save(QString::fromUtf8(keep));
+  QApplication::processEvents();
+  const QImage shot = tree.viewport()->grab().toImage();
+  SaveShot(shot, "tree");
+  const QColor highlight = tree.palette().color(QPalette::Highlight);
+  const auto rowEnd = [&](TCustomTreeViewEx::TNode* n) {
+    return QColor(shot.pixel(shot.width() - 3, tree.visualItemRect(n).center().y()));
+  };
+  const auto marked = [&](TCustomTreeViewEx::TNode* n) {  // the style shades the mark a little
+    const QColor c = rowEnd(n);
+    return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+               std::abs(c.blue() - highlight.blue()) < 24;
+  };
+  EXPECT_TRUE(marked(a2));
+  for (auto* n : {a, a1, a21, b}) EXPECT_FALSE(marked(n));
+  for (auto* n : {a, a1, a21, b}) EXPECT_GT(InkIn(shot, tree.visualItemRect(n)), 20);
+  // The caption's first stroke moves right with each level.
+  const auto firstInk = [&](TCustomTreeViewEx::TNode* n) {
+    const QRect r = tree.visualItemRect(n);
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        if (QColor(shot.pixel(x, y)).lightness() < 128) return x;
+    return -1;
+  };
+  EXPECT_LT(firstInk(a), firstInk(a1));
+  EXPECT_LT(firstInk(a1), firstInk(a21));
+  EXPECT_EQ(firstInk(a), firstInk(b));
 }
 
 }  // namespace

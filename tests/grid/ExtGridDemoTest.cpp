@@ -1,6 +1,7 @@
 // Renders grids with a debug paint of their cell rectangles: fixed cells, a frozen pane and a
-// scrolled view, side by side in /tmp/grid-demo.png.
+// scrolled view, side by side (shot "grid-demo", see tests/support/Shots.h).
 #include "grid/ExtGrid.h"
+#include "support/Shots.h"
 
 #include <QImage>
 #include <QPainter>
@@ -82,7 +83,7 @@ TEST(ExtGridDemo, RendersFixedCellsFrozenPaneAndScrolledView) {
     p.drawImage(a.width() + 10, 0, b);
     p.drawImage(a.width() + b.width() + 20, 0, c);
   }
-  ASSERT_TRUE(all.save("/tmp/grid-demo.png"));
+  testsupport::SaveShot(all, "grid-demo");
 
   // The command column (38 px after the 38 px guide) is a fixed cell; the first data cell is not.
   EXPECT_EQ(a.pixel(50, 60), kFixed);

@@ -1,6 +1,7 @@
-// Renders a grid with a selected range, a column sized by the mouse and the open editor to
-// /tmp/grid-input-demo.png, and a pointing frame to /tmp/grid-pointing-demo.png.
+// Renders a grid with a selected range, a column sized by the mouse and the open editor (shot
+// "grid-input-demo"), then a pointing frame (shot "grid-pointing-demo"); see tests/support/Shots.h.
 #include "GridInputSupport.h"
+#include "support/Shots.h"
 
 #include <QImage>
 #include <QPainter>
@@ -66,21 +67,33 @@ TEST(ExtGridInputDemo, SelectedRangeSizedColumnAndOpenEditor) {
   ASSERT_TRUE(g.InplaceEditor()->isVisible());
   QApplication::processEvents();
   const QImage shot = g.grab().toImage();
-  ASSERT_TRUE(shot.save("/tmp/grid-input-demo.png"));
+  testsupport::SaveShot(shot, "grid-input-demo");
   // The thick frame inverts the white cells around the range: black pixels 2 px outside it.
   const TPixelRect px = g.GridRectToPixels(g.GetSelection());
   EXPECT_EQ(QColor(shot.pixel(px.Right, (px.Top + px.Bottom) / 2)).lightness(), 0);
   EXPECT_EQ(QColor(shot.pixel(px.Right - 3, (px.Top + px.Bottom) / 2)).lightness(), 255);
   // The editor covers its cell less one pixel at the right and the bottom.
   const TPixelRect cell = g.GridRectToPixels(g.CurrentCell());
-  EXPECT_EQ(g.InplaceEditor()->geometry(), QRect(cell.Left, cell.Top, cell.Right - cell.Left - 1, cell.Bottom - cell.Top - 1));
+  const QRect editor(cell.Left, cell.Top, cell.Right - cell.Left - 1, cell.Bottom - cell.Top - 1);
+  EXPECT_EQ(g.InplaceEditor()->geometry(), editor);
 
-  // Pointing: a thin frame round the referred cells, the editor stays on its cell.
+  // Pointing: a one-pixel frame on the referred cells' own edges, the editor stays on its cell.
   g.SetPointingMode(1);
+  ASSERT_EQ(g.PointingMode(), 1);
   Key(Qt::Key_Down);
   Key(Qt::Key_Right, Qt::ShiftModifier);
   QApplication::processEvents();
-  ASSERT_TRUE(g.grab().toImage().save("/tmp/grid-pointing-demo.png"));
+  const QImage pointing = g.grab().toImage();
+  testsupport::SaveShot(pointing, "grid-pointing-demo");
+  EXPECT_EQ(g.GetSelection(), (TGridRect{4, 5, 5, 5}));
+  const TPixelRect ref = g.GridRectToPixels(g.GetSelection());
+  const int midY = (ref.Top + ref.Bottom) / 2, midX = (ref.Left + ref.Right) / 2;
+  EXPECT_EQ(QColor(pointing.pixel(ref.Left, midY)).lightness(), 0);
+  EXPECT_EQ(QColor(pointing.pixel(midX, ref.Top)).lightness(), 0);
+  EXPECT_EQ(QColor(pointing.pixel(ref.Left + 2, midY)).lightness(), 255);
+  EXPECT_EQ(QColor(pointing.pixel(ref.Left - 2, midY)).lightness(), 255);  // no thick frame
+  EXPECT_TRUE(g.InplaceEditor()->isVisible());
+  EXPECT_EQ(g.InplaceEditor()->geometry(), editor);
 }
 
 }  // namespace

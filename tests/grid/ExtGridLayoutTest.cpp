@@ -71,10 +71,10 @@ std::string LayoutBytes(int id, std::array<int, 3> bands = {200, 200, 300}, bool
   cell(2, 11, 3, 11, 5);
   cell(2, 12, 2, 13, 2);
   if (withOrder)
-    for (auto [detail, order] : {std::pair{0, 1}, {5, 2}, {2, 3}})
+    for (const std::pair<int, int>& entry : {std::pair{0, 1}, {5, 2}, {2, 3}})
       WriteRecord(s, 851, [&](TStream& t) {
-        t.WriteI16(static_cast<std::int16_t>(detail));
-        t.WriteI16(static_cast<std::int16_t>(order));
+        t.WriteI16(static_cast<std::int16_t>(entry.first));   // detail
+        t.WriteI16(static_cast<std::int16_t>(entry.second));  // order
       });
   WriteFrameEnd(s);
   return s.TakeData();

@@ -173,12 +173,12 @@ TEST(SheetControl, WithoutSettingsComponentsTheFixedDefaultsHold) {
 }
 
 TEST(SheetControl, SettingsComponentsGiveKindsWidthsAndFormats) {
+  TGridCtrl grid;  // the document's components outlive its sheets
+  TSheetCtrl defs;
   TSpreadSheet s;
   Size(s);
-  TSheetCtrl defs;
   defs.Defines().SetRecord(1, Def(ckNumber, "amount"));
   defs.SetColExtent(4, 3500);
-  TGridCtrl grid;
   TAttribRecord style;
   style.FormatIndex = static_cast<std::uint16_t>(grid.FormatIndexOf("#,##0", true));
   const int styled = grid.AddAttrib(style);
@@ -193,10 +193,10 @@ TEST(SheetControl, SettingsComponentsGiveKindsWidthsAndFormats) {
 }
 
 TEST(SheetControl, CellLinesComeFromTheStyleUnlessTheEventGivesThem) {
+  TGridCtrl grid;  // the document's component outlives its sheets
   TSpreadSheet s;
   Size(s);
   EXPECT_EQ(s.GetCellLines(4, 4), TLineRecord{});
-  TGridCtrl grid;
   TAttribRecord style;
   style.TopLine = 2;
   style.TopColor = 0xFF;

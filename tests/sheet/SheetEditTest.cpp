@@ -6,13 +6,11 @@
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
+#include "support/Shots.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QTest>
-
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,9 +162,16 @@ TEST_F(SheetEdit, DownAfterAnOperatorPointsAndWritesTheReference) {
   Key(Qt::Key_Left);
   EXPECT_EQ(EditorText(), "=A1+A3");
 
-  QPixmap shot = sheet.grab();
-  EXPECT_FALSE(shot.isNull());
-  shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "sheet-edit-pointing.png").string()));
+  // The referred cell A3 gets the thin pointing frame on its own edges.
+  QApplication::processEvents();
+  const QImage shot = sheet.viewport()->grab().toImage();
+  testsupport::SaveShot(shot, "sheet-edit-pointing");
+  const TPixelRect ref = sheet.GridRectToPixels(sheet.GetSelection());
+  const int midY = (ref.Top + ref.Bottom) / 2;
+  EXPECT_EQ(sheet.GetSelection(), (TGridRect{3, 5, 3, 5}));
+  EXPECT_EQ(QColor(shot.pixel(ref.Left, midY)).lightness(), 0);
+  EXPECT_EQ(QColor(shot.pixel(ref.Left + 2, midY)).lightness(), 255);
+  EXPECT_EQ(QColor(shot.pixel(ref.Left - 2, midY)).lightness(), 255);  // a thin frame, not the thick one
 
   Key(Qt::Key_Return);
   EXPECT_EQ(sheet.PointingMode(), 0);

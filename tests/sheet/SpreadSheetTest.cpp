@@ -16,13 +16,16 @@ using testsupport::SJ;
 
 namespace {
 
-// Grid columns 3.. are the data fields 0..; with three fixed rows "A1" is grid (3, 3).
+// Grid columns 3.. are the data fields 0..; with three fixed rows "A1" is grid (3, 3). The
+// settings components, as a document's, outlive the sheet; a test attaches those it uses.
 class SpreadSheet : public ::testing::Test {
  protected:
   SpreadSheet() {
     sheet.SetColCount(10);
     sheet.SetRowCount(20);
   }
+  TSheetCtrl defs;
+  TGridCtrl ctrl;
   TSpreadSheet sheet;
 };
 
@@ -48,7 +51,6 @@ TEST_F(SpreadSheet, WithoutSettingsComponentsEveryColumnIsPlainText) {
 }
 
 TEST_F(SpreadSheet, ColumnDefinitionsGiveKindsTitlesFormulasAndLevelRounding) {
-  TSheetCtrl defs;
   TDBDefRecord amount = Def(ckSumNumber, "amount", "=A0*2");
   amount.LevelRound = {21, 31, 0, 0, 0, 0, 0, 0, 0, -11};
   defs.Defines().SetRecord(1, amount);
@@ -81,10 +83,8 @@ TEST_F(SpreadSheet, ColumnDefinitionsGiveKindsTitlesFormulasAndLevelRounding) {
 }
 
 TEST_F(SpreadSheet, RatesAreLookedUpForSimulationColumnsOnly) {
-  TSheetCtrl defs;
   defs.Defines().SetRecord(0, Def(ckSimulation, "rate"));
   defs.Defines().SetRecord(1, Def(ckNumber, "number"));
-  TGridCtrl ctrl;
   ctrl.Rates().AddRate(-1, "tax", 0.08);
   ctrl.Rates().AddRate(7, "fee", 0.5);
   ctrl.Rates().AddRate(8, "fee", 0.25);
@@ -391,9 +391,7 @@ TEST_F(SpreadSheet, RecordSheetsReadSecondValuesOfTheOwnRow) {
 }
 
 TEST_F(SpreadSheet, RateCellsOfASimulationColumnReadTheirRate) {
-  TSheetCtrl defs;
   defs.Defines().SetRecord(0, Def(ckSimulation, "rate"));
-  TGridCtrl ctrl;
   ctrl.Rates().AddRate(4, "tax", 0.08);
   sheet.SetSheetCtrl(&defs);
   sheet.SetGridCtrl(&ctrl);

@@ -5,6 +5,16 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The sanitizer build (build-fuzz) stops at the first fault and reports where it came from; leaks
+// are reported at exit (LeakSanitizer finds none in Qt's offscreen platform, so nothing is
+// suppressed). Options in the environment still win over these.
+extern "C" const char* __asan_default_options() { return "halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"; }
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+#endif
+#endif
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

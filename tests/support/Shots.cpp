@@ -1,0 +1,28 @@
+#include "Shots.h"
+
+#include <QColor>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+void SaveShot(const QImage& image, const char* name) {
+  const QString folder = qEnvironmentVariable("VELA_TEST_SHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  const QString file = QDir(folder).filePath(QString::fromUtf8(name) + QStringLiteral(".png"));
+  if (!image.save(file)) ADD_FAILURE() << "could not save " << file.toStdString();
+}
+
+void SaveShot(QWidget& widget, const char* name) { SaveShot(widget.grab().toImage(), name); }
+
+int InkIn(const QImage& image, const QRect& area) {
+  int n = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (QColor(image.pixel(x, y)).lightness() < 128) ++n;
+  return n;
+}
+
+}  // namespace testsupport
