@@ -162,16 +162,16 @@ TEST_F(SheetEdit, DownAfterAnOperatorPointsAndWritesTheReference) {
   Key(Qt::Key_Left);
   EXPECT_EQ(EditorText(), "=A1+A3");
 
-  // The referred cell A3 gets the thin pointing frame on its own edges.
+  // The referred cell A3 shows in the pointing colour; its neighbour keeps the plain fill.
   QApplication::processEvents();
   const QImage shot = sheet.viewport()->grab().toImage();
   testsupport::SaveShot(shot, "sheet-edit-pointing");
   const TPixelRect ref = sheet.GridRectToPixels(sheet.GetSelection());
-  const int midY = (ref.Top + ref.Bottom) / 2;
+  const int midX = (ref.Left + ref.Right) / 2, midY = (ref.Top + ref.Bottom) / 2;
   EXPECT_EQ(sheet.GetSelection(), (TGridRect{3, 5, 3, 5}));
-  EXPECT_EQ(QColor(shot.pixel(ref.Left, midY)).lightness(), 0);
-  EXPECT_EQ(QColor(shot.pixel(ref.Left + 2, midY)).lightness(), 255);
-  EXPECT_EQ(QColor(shot.pixel(ref.Left - 2, midY)).lightness(), 255);  // a thin frame, not the thick one
+  const int width = ref.Right - ref.Left;
+  EXPECT_NE(shot.pixel(midX, midY), shot.pixel(midX + width, midY));
+  EXPECT_EQ(shot.pixel(midX + width, midY), shot.pixel(midX + width, midY + (ref.Bottom - ref.Top)));
 
   Key(Qt::Key_Return);
   EXPECT_EQ(sheet.PointingMode(), 0);
