@@ -73,6 +73,7 @@ void CompileDocumentLoad(benchmark::State& state) {
   const int n = Count(state);
   std::vector<std::string> texts;
   for (int i = 0; i < n; ++i) texts.push_back(MixedFormula(i));
+  Host();  // its cells are made before the timing
   THeapCount taken;
   for (auto _ : state) {
     const THeapProbe probe;
