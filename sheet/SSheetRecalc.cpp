@@ -434,15 +434,19 @@ void TSpreadSheet::EngineCellRecalculated(int row, int col) {
   }
 }
 
+// The cells a pass recalculates are repainted together when it ends.
 void TSpreadSheet::RecalcDependents(int row, int col, bool withTotals) {
+  const TRepaintBatch batch(*this);
   fEngine.RecalcDependents(row, col, withTotals);
 }
 
 void TSpreadSheet::RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark) {
+  const TRepaintBatch batch(*this);
   fEngine.RecalcMarkedDependents(row, col, updateTotals, mark);
 }
 
 void TSpreadSheet::RecalcAll() {
+  const TRepaintBatch batch(*this);
   fEngine.RecalcAll();
   InvalidateGrid();
 }
@@ -461,15 +465,25 @@ void TSpreadSheet::ClearCellFormula(int row, int col) {
 
 void TSpreadSheet::UpdateColumnTotals() {
   if (GridDrawMode() != 1) return;
-  for (int c = FixedCols(); c < RealColCount(); ++c) {
-    if (GetColumnKind(c) != 6) continue;
-    long double sum = 0;
-    for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
-      if (GetRowFlags(r) & raNoSum) continue;
-      const TssCell* cell = fStore.FindCell(r, c);
-      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sum += cell->Value;
+  const TRepaintBatch batch(*this);
+  std::vector<int> summed;
+  for (int c = FixedCols(); c < RealColCount(); ++c)
+    if (GetColumnKind(c) == 6) summed.push_back(c);
+  if (summed.empty()) return;
+  // Rows outside, columns inside (ascending, up to the row's last cell): each row is looked
+  // up once; each column still adds its rows from the top down.
+  std::vector<long double> sums(summed.size(), 0);
+  for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
+    const TssRow* row = fStore.GetRow(r);
+    if (!row || (row->RowFlags & raNoSum)) continue;
+    for (std::size_t i = 0; i < summed.size() && summed[i] <= row->Count(); ++i) {
+      const TssCell* cell = row->GetCell(summed[i] - 1);
+      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sums[i] += cell->Value;
     }
-    SetColumnTotal(c, sum);
-    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sum)) InvalidateCell(c, 2);
+  }
+  for (std::size_t i = 0; i < summed.size(); ++i) {
+    const int c = summed[i];
+    SetColumnTotal(c, sums[i]);
+    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sums[i])) InvalidateCell(c, 2);
   }
 }
