@@ -6,6 +6,7 @@
 #include "foundation/NumberText.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Rects.h"
+#include "foundation/ScopedCall.h"
 #include "grid/DragManager.h"
 
 #include <QAbstractScrollArea>
@@ -675,13 +676,4 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
 };
 
 // A repaint batch for the time of a scope.
-class TRepaintBatch {
- public:
-  explicit TRepaintBatch(TExtGrid& AGrid) : fGrid(AGrid) { fGrid.BeginRepaintBatch(); }
-  ~TRepaintBatch() { fGrid.EndRepaintBatch(); }
-  TRepaintBatch(const TRepaintBatch&) = delete;
-  TRepaintBatch& operator=(const TRepaintBatch&) = delete;
-
- private:
-  TExtGrid& fGrid;
-};
+using TRepaintBatch = TScopedCall<TExtGrid, &TExtGrid::BeginRepaintBatch, &TExtGrid::EndRepaintBatch>;

@@ -162,6 +162,8 @@ class TssRefList {
   int Find(int top, int left, int bottom, int right, std::uint8_t mark) const;
   int Remove(int top, int left, int bottom, int right, std::uint8_t mark);
   void AddAll(const TssRefList& other);
+  // Appends without the search of Add, for a caller that knows the item is not there.
+  void Append(const TssRefItem& item) { items_.push_back(item); }
   void Clear() { items_.clear(); }
   const std::vector<TssRefItem>& Items() const { return items_; }
 

@@ -146,7 +146,7 @@ void StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, Set&& set
   sheet.SetInputError(0);
   sheet.ClearCellFormula(row, col);
   set(sheet.ForceCell(row, col));
-  if (recalc) sheet.RecalcDependents(row, col, true);
+  if (recalc) sheet.RecalcEntered(row, col);
   sheet.UpdateRowType(row);
   sheet.CellChanged(row, col);
 }
@@ -185,9 +185,16 @@ bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputT
     return false;
   }
   if (textChanged) c.MarkChanged(ccEntry);
-  c.Kind = cvEmpty;
-  RecalcCell(row, col);
-  if (recalc) RecalcDependents(row, col, true);
+  if (Loading()) {
+    // The load's closing recalculation evaluates it; until then it counts as a formula cell
+    // for the circle test of the formulas entered after it.
+    c.Kind = cvFormulaNumber;
+    RecalcEntered(row, col);
+  } else {
+    c.Kind = cvEmpty;
+    RecalcCell(row, col);
+    if (recalc) RecalcDependents(row, col, true);
+  }
   UpdateRowType(row);
   CellChanged(row, col);
   return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Cells beyond these have no dependents and are skipped by RecalcAll: 3 fixed and 1000 data
@@ -19,6 +20,12 @@ constexpr int kTrackedLastRow = 1002;
 constexpr int kTrackedLastCol = 62;
 // One level pass recalculates this deep; RecalcAll completes the rest.
 constexpr int kRecalcLevelLimit = 500;
+
+inline bool IsTrackedCell(int row, int col) {
+  return row >= 0 && col >= 0 && row <= kTrackedLastRow && col <= kTrackedLastCol;
+}
+// Whether the circle test and the level walk follow a reference of this mark.
+inline bool IsFollowedMark(std::uint8_t mark) { return mark != rmTab && mark != rmSecond; }
 
 // Coordinates of a reference that lost its target, and the total-range placeholders.
 constexpr int kBrokenCol = 704;
@@ -102,6 +109,44 @@ void TssDependentsList::ForEachDependent(int row, int col, std::uint8_t mark, F&
 }
 
 // ---------------------------------------------------------------------------------------------
+// The formula-cell list: one entry (row, col, row, col, 255) per formula cell, in the order in
+// which the formulas were first entered. A position index makes adding, finding and removing
+// cost the same however long the list is; removed entries leave holes until the next walk.
+
+class TssFormulaCellList {
+ public:
+  int Count() const { return live_; }
+  // Appends the cell unless it is listed; false when it was. Entries are single cells.
+  bool Add(int top, int left, int bottom, int right, std::uint8_t mark = rmAny);
+  bool Remove(int top, int left, int bottom, int right, std::uint8_t mark = rmAny);
+  bool Contains(int row, int col) const { return FindSlot(row, col) >= 0; }
+  void Clear();
+  // The entries in list order, as (row, col, row, col, 255).
+  std::vector<TssRefItem> Items() const;
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const TCell& c : cells_)
+      if (c.Row != kHole) f(c.Row, c.Col);
+  }
+
+ private:
+  struct TCell {
+    std::int32_t Row, Col;
+  };
+  static constexpr std::int32_t kHole = INT32_MIN;
+  std::size_t Home(int row, int col) const;
+  long FindSlot(int row, int col) const;  // the slot holding the cell, or -1
+  void Insert(std::uint32_t index);
+  void EraseSlot(std::size_t slot);
+  void Rehash(std::size_t slots);
+  void Compact();  // drops the holes; the slots are rebuilt after
+
+  std::vector<TCell> cells_;
+  std::vector<std::uint32_t> slots_;  // open addressing, linear probing: index into cells_ + 1, 0 empty
+  int live_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // What the engine asks of the sheet that owns it (besides what the formulas ask).
 
 class TssEngineHost : public TFormulaHost {
@@ -130,7 +175,7 @@ class TssFormulaEngine {
   TssFormulaEngine(const TssFormulaEngine&) = delete;
   TssFormulaEngine& operator=(const TssFormulaEngine&) = delete;
 
-  TssRefList& FormulaCells() { return formulaCells_; }
+  TssFormulaCellList& FormulaCells() { return formulaCells_; }
   TssDependentsList& Dependents() { return dependents_; }
   void Clear();
 
@@ -149,9 +194,11 @@ class TssFormulaEngine {
   TssRecalcList CollectRecalcLevels(int row, int col);
   void RecalcDependents(int row, int col, bool updateTotals);
   void RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark);
-  // Every formula within the tracking limits and everything that reads them, each once and
-  // after what it reads; then the column totals.
-  void RecalcAll();
+  // Every formula within the tracking limits (and the cells of alsoCells) and everything that
+  // reads them, each once and after what it reads; then the column totals.
+  void RecalcAll(const std::vector<std::pair<int, int>>& alsoCells = {});
+  // The same from the given cells: each formula among them and every formula that reads them.
+  void RecalcFrom(const std::vector<std::pair<int, int>>& cells);
 
   // Total ranges.
   int TotalRangeStart(int row);
@@ -173,7 +220,7 @@ class TssFormulaEngine {
   int Limit(int kind) { return kind % 2 == 0 ? host_.RealColCount() : host_.RowCount(); }
 
   TssEngineHost& host_;
-  TssRefList formulaCells_;
+  TssFormulaCellList formulaCells_;
   TssDependentsList dependents_;
   std::vector<std::uint32_t> visitStamps_;
   std::vector<int> visitNext_;
