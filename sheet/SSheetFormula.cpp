@@ -50,10 +50,6 @@ bool IsOperatorChar(char k) {
   return k == '&' || k == '*' || k == '+' || k == '-' || k == '/' || k == '^';
 }
 
-std::string CutText(std::string_view s) {
-  return vela::SjisTruncate(s, kTextValueLimit);
-}
-
 }  // namespace
 
 const TFunctionInfo& FunctionInfo(int index) { return kFunctions[index]; }
@@ -122,90 +118,6 @@ std::string ColumnLetters(int n) {
   if (n >= 27 && n <= 61)
     return {static_cast<char>((n - 1) / 26 + 64), static_cast<char>((n - 1) % 26 + 65)};
   return "ZZ";
-}
-
-// ---------------------------------------------------------------------------------------------
-
-ETArrayError::ETArrayError(int code)
-    : std::runtime_error("TArray error. Code " + std::to_string(code)), code_(code) {}
-
-void TExprArray::Error(int code) const { throw ETArrayError(code); }
-
-TExprToken& TExprArray::At(int i) {
-  if (i < 0 || i >= Count()) Error(-12);
-  return items_[static_cast<std::size_t>(i)];
-}
-
-int TExprArray::Add(const TExprToken& t) {
-  items_.push_back(t);
-  return Count() - 1;
-}
-
-const TExprToken& TExprArray::Get(int i) const {
-  if (i < 0 || i >= Count()) Error(-12);
-  return items_[static_cast<std::size_t>(i)];
-}
-
-void TExprArray::Put(int i, const TExprToken& t) { At(i) = t; }
-
-void TExprArray::Insert(int i, const TExprToken& t) {
-  if (i < 0 || i > Count()) Error(-12);
-  items_.insert(items_.begin() + i, t);
-}
-
-void TExprArray::Delete(int i) {
-  if (i < 0 || i >= Count()) Error(-12);
-  items_.erase(items_.begin() + i);
-}
-
-void TExprArray::Clear() {
-  std::vector<TExprToken>().swap(items_);
-  std::vector<std::string>().swap(texts_);
-}
-
-void TExprArray::SetCapacity(int n) {
-  if (n < Count() || static_cast<long long>(n) * ItemSize > 2147483646LL) Error(-14);
-  if (n > Capacity()) items_.reserve(static_cast<std::size_t>(n));
-}
-
-TExprToken TExprArray::MakeToken(char kind, int index, std::string_view text, bool logical,
-                                 long double number) {
-  TExprToken t;
-  t.Kind = kind;
-  t.Index = index;
-  if (kind == 's' || kind == 'p' || kind == 'e') {
-    texts_.push_back(CutText(text));
-    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
-  } else if (kind == 'l') {
-    t.Number = logical ? 1 : 0;
-  } else if (kind == 'n' || kind == 'd') {
-    t.Number = number;
-  }
-  return t;
-}
-
-int TExprArray::AddFrom(const TExprArray& other, int i) {
-  TExprToken t = other.Get(i);
-  if (t.TextId >= 0) {
-    texts_.emplace_back(other.TextOf(t));
-    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
-  }
-  return Add(t);
-}
-
-std::string_view TExprArray::TextOf(const TExprToken& t) const {
-  if (t.TextId < 0 || static_cast<std::size_t>(t.TextId) >= texts_.size()) return {};
-  return texts_[static_cast<std::size_t>(t.TextId)];
-}
-
-void TExprArray::SetText(int i, std::string_view s) {
-  TExprToken& t = At(i);
-  if (t.TextId >= 0 && static_cast<std::size_t>(t.TextId) < texts_.size()) {
-    texts_[static_cast<std::size_t>(t.TextId)] = CutText(s);
-  } else {
-    texts_.push_back(CutText(s));
-    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

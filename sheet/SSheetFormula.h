@@ -2,6 +2,8 @@
 // The formula language: compiled form, the sheet queries the compiler and evaluator need,
 // and their entry points. Plain C++; TSpreadSheet implements TFormulaHost.
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,14 +77,38 @@ constexpr std::size_t kTextValueLimit = 255;
 // ---------------------------------------------------------------------------------------------
 // Token arrays.
 
-// One token: small and flat; a text lives in the owning array's text pool.
-struct TExprToken {
-  std::int32_t Index = 0;  // function, argument count, comparison, reference, -1 literal, error
-  std::uint8_t Flags = 0;  // error flags gathered while evaluating
-  char Kind = 0;
-  std::int32_t TextId = -1;
-  long double Number = 0;  // n and d; l as 1 or 0
+// A long double held in its ten significant bytes (x87 extended), so that a token packs
+// into 16 bytes. Reads and writes as a long double.
+class TPackedExt {
+ public:
+  TPackedExt(long double v = 0) { Set(v); }
+  operator long double() const {
+    long double v = 0;
+    std::memcpy(&v, bytes_, sizeof bytes_);
+    return v;
+  }
+  TPackedExt& operator=(long double v) {
+    Set(v);
+    return *this;
+  }
+
+ private:
+  void Set(long double v) { std::memcpy(bytes_, &v, sizeof bytes_); }
+  unsigned char bytes_[10];
 };
+static_assert(std::numeric_limits<long double>::digits == 64, "long double is the x87 extended format");
+
+// One token: small and flat; a text lives in the owning array's text pool. Index and TextId
+// fit 16 bits: a formula text of at most 2047 bytes holds fewer references, arguments and
+// texts than that.
+struct TExprToken {
+  TPackedExt Number = 0;    // n and d; l as 1 or 0
+  std::int16_t Index = 0;   // function, argument count, comparison, reference, -1 literal, error
+  std::int16_t TextId = -1;
+  std::uint8_t Flags = 0;   // error flags gathered while evaluating
+  char Kind = 0;
+};
+static_assert(sizeof(TExprToken) == 16);
 
 class ETArrayError : public std::runtime_error {
  public:
@@ -93,10 +119,20 @@ class ETArrayError : public std::runtime_error {
   int code_;
 };
 
+// Tokens in one block. A block can be shared: formulas of the same shape compile to the same
+// tokens (their references are counted in their own reference lists), so Share() lets equal
+// arrays hold one block; the next change to a shared array copies the block first.
 class TExprArray {
  public:
-  int Count() const { return static_cast<int>(items_.size()); }
-  int Capacity() const { return static_cast<int>(items_.capacity()); }
+  TExprArray() = default;
+  TExprArray(const TExprArray& other);
+  TExprArray(TExprArray&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  TExprArray& operator=(const TExprArray& other);
+  TExprArray& operator=(TExprArray&& other) noexcept;
+  ~TExprArray();
+
+  int Count() const;
+  int Capacity() const;
   static constexpr int ItemSize = sizeof(TExprToken);
 
   int Add(const TExprToken& t);  // t.TextId must belong to this array (or be -1)
@@ -106,6 +142,9 @@ class TExprArray {
   void Delete(int i);
   void Clear();
   void SetCapacity(int n);
+  // Holds the tokens in the block every equal shared array holds, made to measure.
+  void Share();
+  bool Shared() const;
 
   // A token of this array with its value; the text is cut to 255 bytes.
   TExprToken MakeToken(char kind, int index, std::string_view text = {}, bool logical = false,
@@ -124,7 +163,7 @@ class TExprArray {
   std::string_view TextAt(int i) const { return TextOf(Get(i)); }
   std::string_view TextOf(const TExprToken& t) const;
   void SetKind(int i, char k) { At(i).Kind = k; }
-  void SetIndex(int i, int v) { At(i).Index = v; }
+  void SetIndex(int i, int v);
   void SetNumber(int i, long double v) { At(i).Number = v; }
   void SetLogical(int i, bool v) { At(i).Number = v ? 1 : 0; }
   void SetText(int i, std::string_view s);
@@ -132,13 +171,16 @@ class TExprArray {
     if (bits) At(i).Flags |= bits;
   }
 
-  const TExprToken* Data() const { return items_.data(); }
+  const TExprToken* Data() const;
 
  private:
+  struct TBlock;
   [[noreturn]] void Error(int code) const;
   TExprToken& At(int i);
-  std::vector<TExprToken> items_;
-  std::vector<std::string> texts_;
+  // Makes the block this array's own (a copy when it is shared) with room for n tokens.
+  void Own(int n);
+  int AddText(std::string text);
+  TBlock* block_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -162,6 +204,7 @@ class TssRefList {
   int Find(int top, int left, int bottom, int right, std::uint8_t mark) const;
   int Remove(int top, int left, int bottom, int right, std::uint8_t mark);
   void AddAll(const TssRefList& other);
+  void ShrinkToFit() { items_.shrink_to_fit(); }
   // Appends without the search of Add, for a caller that knows the item is not there.
   void Append(const TssRefItem& item) { items_.push_back(item); }
   void Clear() { items_.clear(); }

@@ -77,6 +77,7 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
     ToPostfix(infix, postfix);
     formula.Expr = std::move(postfix);
     formula.RefList = std::move(refs);
+    formula.RefList.ShrinkToFit();
     engine.Register(row, col, formula.RefList);
     const std::string stored = inputText ? *inputText : normalised;
     textChanged = !formula.Text || *formula.Text != stored;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using testsupport::SJ;
 
 namespace {
@@ -380,6 +382,46 @@ TEST(FormulaCompile, ExprArrayErrors) {
   EXPECT_THROW(a.Delete(-1), ETArrayError);
   a.Clear();
   EXPECT_EQ(a.Count(), 0);
+}
+
+// Formulas of one shape hold one block of tokens; changing a holder copies the block first, so
+// the others keep theirs. Numbers keep every bit of their long double.
+TEST(FormulaCompile, FormulasOfOneShapeShareTheirTokens) {
+  TestHost host;
+  TssFormula a, b, c;
+  ASSERT_EQ(CompileFormula(host, 3, 5, "=A3*1.08+\"x\"", a), 0);
+  ASSERT_EQ(CompileFormula(host, 4, 5, "=A4*1.08+\"x\"", b), 0);
+  ASSERT_EQ(CompileFormula(host, 4, 5, "=A4*1.09+\"x\"", c), 0);
+  EXPECT_TRUE(a.Expr.Shared());
+  EXPECT_EQ(a.Expr.Data(), b.Expr.Data());
+  EXPECT_NE(a.Expr.Data(), c.Expr.Data());
+  EXPECT_EQ(a.Expr.Capacity(), a.Expr.Count());
+  EXPECT_NE(a.RefList[0].Top, b.RefList[0].Top);  // references stay each formula's own
+
+  const TExprToken* before = a.Expr.Data();
+  b.Expr.SetNumber(1, 2.5L);
+  EXPECT_FALSE(b.Expr.Shared());
+  EXPECT_NE(b.Expr.Data(), before);
+  EXPECT_EQ(a.Expr.Data(), before);
+  EXPECT_EQ(a.Expr.NumberAt(1), 1.08L);
+  EXPECT_EQ(b.Expr.NumberAt(1), 2.5L);
+  EXPECT_EQ(b.Expr.TextAt(3), "x");
+
+  TssFormula copy = a;  // copies share too
+  EXPECT_EQ(copy.Expr.Data(), before);
+  a = TssFormula();
+  EXPECT_EQ(copy.Expr.NumberAt(1), 1.08L);
+
+  for (const long double x : {1.0L / 3, -0.0L, 1e-4950L, 1.18973149535723176502e+4932L, 0.1L}) {
+    TExprToken t;
+    t.Number = x;
+    const long double back = t.Number;
+    EXPECT_EQ(std::memcmp(&back, &x, 10), 0);
+  }
+  TExprArray e;
+  e.AddToken('c', 0);
+  EXPECT_THROW(e.SetIndex(0, 40000), ETArrayError);
+  EXPECT_THROW(e.AddToken('c', -40000), ETArrayError);
 }
 
 TEST(FormulaCompile, NormalisedTextsCompileToThemselves) {
