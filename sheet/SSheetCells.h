@@ -101,14 +101,15 @@ class TssCell {
   TssCell(const TssCell&) = delete;
   TssCell& operator=(const TssCell&) = delete;
 
+  // In this order the fields leave no holes: 112 bytes a cell.
   TssCellStore* Owner;
+  std::int32_t RateId = -1;
+  std::int32_t StyleIndex = 0;
   long double Value = 0;
   long double SecondValue = 0;
   std::optional<std::string> Text;           // absent differs from every text
   std::unique_ptr<std::string> DisplayText;  // absent: the same as Text
   std::unique_ptr<TssFormula> Formula;       // counts only for a formula kind
-  std::int32_t RateId = -1;
-  std::int32_t StyleIndex = 0;
   std::uint8_t Kind = cvEmpty;
   std::int8_t RoundCode = 0;
   std::uint8_t Changed = 0;

@@ -5,6 +5,51 @@
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------------------------
+// TssDependentItems
+
+std::uint32_t TssDependentItems::NextLive(std::uint32_t slot) const {
+  while (slot < Slots() && !live_[slot]) ++slot;
+  return slot;
+}
+
+std::uint32_t TssDependentItems::Emplace(const TssRefItem& range) {
+  std::uint32_t slot;
+  if (!free_.empty()) {
+    slot = free_.back();
+    free_.pop_back();
+    (*this)[slot].Range = range;
+    live_[slot] = true;
+  } else {
+    slot = slots_++;
+    if (slot >> kChunkBits >= chunks_.size()) chunks_.push_back(std::make_unique<TssDependentItem[]>(kChunk));
+    (*this)[slot].Range = range;
+    live_.push_back(true);
+  }
+  ++count_;
+  return slot;
+}
+
+void TssDependentItems::Free(std::uint32_t slot) {
+  (*this)[slot].Dependents = TssRefList();
+  live_[slot] = false;
+  free_.push_back(slot);
+  --count_;
+}
+
+TssDependentItems::iterator TssDependentItems::erase(iterator it) {
+  Free(it.slot_);
+  return {this, NextLive(it.slot_ + 1)};
+}
+
+void TssDependentItems::Clear() {
+  chunks_.clear();
+  slots_ = 0;
+  std::vector<bool>().swap(live_);
+  std::vector<std::uint32_t>().swap(free_);
+  count_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TssDependentsList
 
 TssDependentsList::TssDependentsList()
@@ -15,78 +60,101 @@ bool TssDependentsList::MarkMatches(std::uint8_t itemMark, std::uint8_t requeste
   return IsFollowedMark(itemMark);
 }
 
-void TssDependentsList::Link(TssDependentItem& item) {
-  const TssRefItem& r = item.Range;
-  byRange_[CellKey(r.Top, r.Left)].push_back(&item);
-  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
-  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
-  if (top > bottom || left > right) return;
-  for (int c = left; c <= right; ++c)
-    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) BucketAt(b, c).push_back(&item);
+namespace {
+struct TClamped {
+  int Top, Left, Bottom, Right;
+  bool Empty() const { return Top > Bottom || Left > Right; }
+};
+TClamped Clamp(const TssRefItem& r) {
+  return {std::max(r.Top, 0), std::max(r.Left, 0), std::min(r.Bottom, kTrackedLastRow), std::min(r.Right, kTrackedLastCol)};
+}
+}  // namespace
+
+TssDependentsList::Bucket& TssDependentsList::HomeBucket(const TssRefItem& r) {
+  const TClamped c = Clamp(r);
+  return c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
 }
 
-void TssDependentsList::Unlink(TssDependentItem& item) {
-  const TssRefItem& r = item.Range;
-  auto drop = [&item](std::vector<TssDependentItem*>& v) {
-    auto it = std::find(v.begin(), v.end(), &item);
+void TssDependentsList::Link(std::uint32_t slot) {
+  const TClamped c = Clamp(items_[slot].Range);
+  if (c.Empty()) {
+    untracked_.push_back(slot);
+    return;
+  }
+  for (int col = c.Left; col <= c.Right; ++col)
+    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) BucketAt(b, col).push_back(slot);
+}
+
+void TssDependentsList::Unlink(std::uint32_t slot) {
+  const auto drop = [slot](Bucket& v) {
+    auto it = std::find(v.begin(), v.end(), slot);
     if (it != v.end()) v.erase(it);
   };
-  auto found = byRange_.find(CellKey(r.Top, r.Left));
-  if (found != byRange_.end()) {
-    drop(found->second);
-    if (found->second.empty()) byRange_.erase(found);
-  }
-  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
-  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
-  if (top > bottom || left > right) return;
-  for (int c = left; c <= right; ++c)
-    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) drop(BucketAt(b, c));
+  const TClamped c = Clamp(items_[slot].Range);
+  if (c.Empty()) return drop(untracked_);
+  for (int col = c.Left; col <= c.Right; ++col)
+    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) drop(BucketAt(b, col));
 }
 
-TssDependentItem* TssDependentsList::FindItem(const TssRefItem& range) {
-  auto found = byRange_.find(CellKey(range.Top, range.Left));
-  if (found == byRange_.end()) return nullptr;
-  // The one nearest the front of the list: the newest of equal items.
-  TssDependentItem* best = nullptr;
-  for (TssDependentItem* item : found->second) {
-    const TssRefItem& r = item->Range;
-    if (r.Bottom == range.Bottom && r.Right == range.Right && r.Mark == range.Mark) best = item;
+// The last linked of equal items, should a structure change have made two alike.
+long TssDependentsList::FindItem(const TssRefItem& range) {
+  const Bucket& candidates = HomeBucket(range);
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    const TssRefItem& r = items_[*it].Range;
+    if (r.Top == range.Top && r.Left == range.Left && r.Bottom == range.Bottom && r.Right == range.Right &&
+        r.Mark == range.Mark)
+      return *it;
   }
-  return best;
+  return -1;
 }
 
-// The cell's own item list tells whether it reads an item already, so the item's dependents
-// (all the formulas reading that range) are never searched.
+long TssDependentsList::FindEdge(int row, int col, long slot) const {
+  return edges_.Find(CellHash(row, col), [&](const TEdge& e) {
+    return e.Row == row && e.Col == col && (slot < 0 || e.SlotPlusOne == static_cast<std::uint32_t>(slot) + 1);
+  });
+}
+
+void TssDependentsList::AddEdge(int row, int col, std::uint32_t slot) {
+  // At most three quarters of the slots taken.
+  if (4 * (edgeCount_ + 1) > 3 * edges_.Size()) {
+    std::vector<TEdge> kept;
+    kept.reserve(edgeCount_);
+    for (std::size_t i = 0; i < edges_.Size(); ++i)
+      if (edges_[i].Used()) kept.push_back(edges_[i]);
+    edges_.Reset(std::max<std::size_t>(16, 2 * edges_.Size()));
+    for (const TEdge& e : kept) edges_.Place(e, CellHash(e.Row, e.Col));
+  }
+  edges_.Place({row, col, slot + 1}, CellHash(row, col));
+  ++edgeCount_;
+}
+
+// The cell's edges tell whether it reads an item already, so the item's dependents (all the
+// formulas reading that range) are never searched.
 void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
-  auto& mine = byDependent_[CellKey(row, col)];
   for (const TssRefItem& ref : refs.Items()) {
-    TssDependentItem* item = FindItem(ref);
-    if (!item) {
-      items_.push_front({ref, {}});
-      item = &items_.front();
-      where_[item] = items_.begin();
-      Link(*item);
-    } else if (std::find(mine.begin(), mine.end(), item) != mine.end()) {
+    long slot = FindItem(ref);
+    if (slot < 0) {
+      slot = items_.Emplace(ref);
+      Link(static_cast<std::uint32_t>(slot));
+    } else if (FindEdge(row, col, slot) >= 0) {
       continue;
     }
-    item->Dependents.Append({row, col, row, col, rmAny});
-    mine.push_back(item);
+    items_[static_cast<std::uint32_t>(slot)].Dependents.Append({row, col, row, col, rmAny});
+    AddEdge(row, col, static_cast<std::uint32_t>(slot));
   }
-  if (mine.empty()) byDependent_.erase(CellKey(row, col));
 }
 
 void TssDependentsList::RemoveDependent(int row, int col) {
-  auto found = byDependent_.find(CellKey(row, col));
-  if (found == byDependent_.end()) return;
-  std::vector<TssDependentItem*> items = std::move(found->second);
-  byDependent_.erase(found);
-  for (TssDependentItem* item : items) {
-    item->Dependents.Remove(row, col, row, col, rmAny);
-    if (item->Dependents.Count() > 0) continue;
-    Unlink(*item);
-    auto at = where_.find(item);
-    items_.erase(at->second);
-    where_.erase(at);
+  const auto home = [](const TEdge& e) { return CellHash(e.Row, e.Col); };
+  for (long at = FindEdge(row, col, -1); at >= 0; at = FindEdge(row, col, -1)) {
+    const std::uint32_t slot = edges_[static_cast<std::size_t>(at)].SlotPlusOne - 1;
+    edges_.Erase(static_cast<std::size_t>(at), home);
+    --edgeCount_;
+    TssRefList& deps = items_[slot].Dependents;
+    deps.Remove(row, col, row, col, rmAny);
+    if (deps.Count() > 0) continue;
+    Unlink(slot);
+    items_.Free(slot);
   }
 }
 
@@ -98,81 +166,56 @@ TssRefList TssDependentsList::GetDependents(int row, int col, std::uint8_t mark)
 
 bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const {
   if (!IsTrackedCell(row, col)) return false;
-  for (const TssDependentItem* item : BucketAt(row / kBlockRows, col))
-    if (item->Range.Contains(row, col) && MarkMatches(item->Range.Mark, mark) &&
-        item->Dependents.Count() > 0)
+  for (const std::uint32_t slot : BucketAt(row / kBlockRows, col)) {
+    const TssDependentItem& item = items_[slot];
+    if (item.Range.Contains(row, col) && MarkMatches(item.Range.Mark, mark) && item.Dependents.Count() > 0)
       return true;
+  }
   return false;
 }
 
 void TssDependentsList::Clear() {
-  items_.clear();
-  where_.clear();
-  for (Bucket& b : buckets_) b.clear();
-  byRange_.clear();
-  byDependent_.clear();
+  items_.Clear();
+  for (Bucket& b : buckets_) Bucket().swap(b);
+  Bucket().swap(untracked_);
+  edges_.Clear();
+  edgeCount_ = 0;
 }
 
 void TssDependentsList::Reindex() {
   for (Bucket& b : buckets_) b.clear();
-  byRange_.clear();
-  byDependent_.clear();
-  where_.clear();
-  for (auto it = items_.begin(); it != items_.end(); ++it) where_[&*it] = it;
-  // Linked from the back, so that equal ranges keep the front item as the one found.
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-    Link(*it);
-    for (const TssRefItem& d : it->Dependents.Items()) byDependent_[CellKey(d.Top, d.Left)].push_back(&*it);
+  untracked_.clear();
+  std::size_t edges = 0;
+  for (std::uint32_t slot = 0; slot < items_.Slots(); ++slot)
+    if (items_.Live(slot)) edges += static_cast<std::size_t>(items_[slot].Dependents.Count());
+  edges_.Reset(TProbeTable<TEdge>::SizeFor(edges));
+  edgeCount_ = 0;
+  for (std::uint32_t slot = 0; slot < items_.Slots(); ++slot) {
+    if (!items_.Live(slot)) continue;
+    Link(slot);
+    for (const TssRefItem& d : items_[slot].Dependents.Items()) AddEdge(d.Top, d.Left, slot);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // TssFormulaCellList
 
-std::size_t TssFormulaCellList::Home(int row, int col) const {
-  const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(col);
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+std::size_t TssFormulaCellList::HomeOf(const TSlot& s) const {
+  const TCell& c = cells_[s.IndexPlusOne - 1];
+  return CellHash(c.Row, c.Col);
 }
 
 long TssFormulaCellList::FindSlot(int row, int col) const {
-  if (slots_.empty()) return -1;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = Home(row, col);; s = (s + 1) & mask) {
-    const std::uint32_t v = slots_[s];
-    if (v == 0) return -1;
-    const TCell& c = cells_[v - 1];
-    if (c.Row == row && c.Col == col) return static_cast<long>(s);
-  }
-}
-
-void TssFormulaCellList::Insert(std::uint32_t index) {
-  const std::size_t mask = slots_.size() - 1;
-  const TCell& c = cells_[index];
-  std::size_t s = Home(c.Row, c.Col);
-  while (slots_[s] != 0) s = (s + 1) & mask;
-  slots_[s] = index + 1;
-}
-
-// Backward-shift deletion: later members of the probe run move up, so lookups need no marks.
-void TssFormulaCellList::EraseSlot(std::size_t slot) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t hole = slot;
-  for (std::size_t s = (slot + 1) & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    const TCell& c = cells_[slots_[s] - 1];
-    const std::size_t home = Home(c.Row, c.Col);
-    // The entry may fill the hole unless its home lies cyclically in (hole, s].
-    const bool stays = hole <= s ? (hole < home && home <= s) : (hole < home || home <= s);
-    if (stays) continue;
-    slots_[hole] = slots_[s];
-    hole = s;
-  }
-  slots_[hole] = 0;
+  return slots_.Find(CellHash(row, col), [&](const TSlot& s) {
+    const TCell& c = cells_[s.IndexPlusOne - 1];
+    return c.Row == row && c.Col == col;
+  });
 }
 
 void TssFormulaCellList::Rehash(std::size_t slots) {
-  slots_.assign(slots, 0);
+  slots_.Reset(slots);
   for (std::size_t i = 0; i < cells_.size(); ++i)
-    if (cells_[i].Row != kHole) Insert(static_cast<std::uint32_t>(i));
+    if (cells_[i].Row != kHole) slots_.Place({static_cast<std::uint32_t>(i + 1)}, CellHash(cells_[i].Row, cells_[i].Col));
 }
 
 void TssFormulaCellList::Compact() {
@@ -183,15 +226,12 @@ bool TssFormulaCellList::Add(int top, int left, int bottom, int right, std::uint
   if (bottom != top || right != left) throw std::invalid_argument("formula-cell list entries are single cells");
   if (Contains(top, left)) return false;
   // At most half the slots taken, so probe runs stay short.
-  const std::size_t wanted = 2 * (static_cast<std::size_t>(live_) + 1);
-  if (wanted > slots_.size()) {
-    std::size_t n = 16;
-    while (n < 2 * wanted) n *= 2;
+  if (2 * (static_cast<std::size_t>(live_) + 1) > slots_.Size()) {
     Compact();
-    Rehash(n);
+    Rehash(std::max(TProbeTable<TSlot>::SizeFor(static_cast<std::size_t>(live_) + 1), 2 * slots_.Size()));
   }
   cells_.push_back({top, left});
-  Insert(static_cast<std::uint32_t>(cells_.size() - 1));
+  slots_.Place({static_cast<std::uint32_t>(cells_.size())}, CellHash(top, left));
   ++live_;
   return true;
 }
@@ -199,21 +239,21 @@ bool TssFormulaCellList::Add(int top, int left, int bottom, int right, std::uint
 bool TssFormulaCellList::Remove(int top, int left, int, int, std::uint8_t) {
   const long slot = FindSlot(top, left);
   if (slot < 0) return false;
-  cells_[slots_[static_cast<std::size_t>(slot)] - 1].Row = kHole;
-  EraseSlot(static_cast<std::size_t>(slot));
+  cells_[slots_[static_cast<std::size_t>(slot)].IndexPlusOne - 1].Row = kHole;
+  slots_.Erase(static_cast<std::size_t>(slot), [this](const TSlot& s) { return HomeOf(s); });
   --live_;
   if (live_ == 0) {
     Clear();
   } else if (cells_.size() > 2 * static_cast<std::size_t>(live_) + 64) {
     Compact();
-    Rehash(slots_.size());
+    Rehash(slots_.Size());
   }
   return true;
 }
 
 void TssFormulaCellList::Clear() {
-  cells_.clear();
-  slots_.clear();
+  std::vector<TCell>().swap(cells_);
+  slots_.Clear();
   live_ = 0;
 }
 

@@ -117,36 +117,50 @@ namespace {
 
 // The cells reachable from the seeds through the index, each with the cells that read it and
 // the number of reachable cells it reads (Waiting). Built with an explicit stack, each
-// dependent edge once.
+// dependent edge once; the edges of all nodes lie in one array.
 struct TDependentGraph {
   struct Node {
     int Row, Col, Level = 0, Waiting = 0;
-    std::vector<int> Next;
+    std::uint32_t FirstEdge = 0, Edges = 0;
+  };
+  struct TKnown {  // a node by its cell
+    std::int32_t Row = 0, Col = 0;
+    std::uint32_t NodePlusOne = 0;
+    bool Used() const { return NodePlusOne != 0; }
   };
   std::vector<Node> Nodes;
+  std::vector<int> EdgeTo;
 
   TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
-    std::unordered_map<long long, int> known;
-    std::vector<int> stack;
+    TProbeTable<TKnown> known;
+    known.Reset(TProbeTable<TKnown>::SizeFor(seeds.size() + 16));
+    std::vector<int> stack, next;
     auto nodeOf = [&](int r, int c) {
-      auto [it, isNew] = known.try_emplace((static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c),
-                                           static_cast<int>(Nodes.size()));
-      if (isNew) {
-        Nodes.push_back({r, c, 0, 0, {}});
-        stack.push_back(it->second);
+      const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
+      if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
+      if (2 * (Nodes.size() + 1) > known.Size()) {
+        known.Reset(2 * known.Size());
+        for (std::size_t n = 0; n < Nodes.size(); ++n)
+          known.Place({Nodes[n].Row, Nodes[n].Col, static_cast<std::uint32_t>(n + 1)}, CellHash(Nodes[n].Row, Nodes[n].Col));
       }
-      return it->second;
+      const int n = static_cast<int>(Nodes.size());
+      Nodes.push_back({r, c});
+      known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
+      stack.push_back(n);
+      return n;
     };
     for (const auto& [r, c] : seeds) nodeOf(r, c);
     while (!stack.empty()) {
       const int n = stack.back();
       stack.pop_back();
-      std::vector<int> next;
+      next.clear();
       index.ForEachDependent(At(n).Row, At(n).Col, rmOwn, [&](int r, int c) { next.push_back(nodeOf(r, c)); });
       std::sort(next.begin(), next.end());
       next.erase(std::unique(next.begin(), next.end()), next.end());
       for (int m : next) ++At(m).Waiting;
-      At(n).Next = std::move(next);
+      At(n).FirstEdge = static_cast<std::uint32_t>(EdgeTo.size());
+      At(n).Edges = static_cast<std::uint32_t>(next.size());
+      EdgeTo.insert(EdgeTo.end(), next.begin(), next.end());
     }
   }
   Node& At(int n) { return Nodes[static_cast<std::size_t>(n)]; }
@@ -159,7 +173,8 @@ struct TDependentGraph {
       const int n = ready.back();
       ready.pop_back();
       f(n);
-      for (int m : At(n).Next) {
+      for (std::uint32_t e = At(n).FirstEdge; e < At(n).FirstEdge + At(n).Edges; ++e) {
+        const int m = EdgeTo[e];
         Node& d = At(m);
         if (d.Waiting == 0) continue;  // the origin reached again
         d.Level = std::max(d.Level, At(n).Level + 1);
