@@ -7,6 +7,7 @@
 // column c at index c-1 of a row and of the column list.
 #include "foundation/AttribList.h"
 #include "sheet/SSheetFormula.h"
+#include "sheet/SSheetPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,8 +95,9 @@ class TssStoreHost {
   TssCellStore* store_ = nullptr;
 };
 
-// One cell. Plain object owned by its row (or, read-only, the empty cell of a TssCellView).
-class TssCell {
+// One cell. Plain object owned by its row (or, read-only, the empty cell of a TssCellView);
+// cells come from a pool of their own, a full sheet holding tens of thousands.
+class TssCell : public TssPooled<TssCell> {
  public:
   explicit TssCell(TssCellStore* owner) : Owner(owner) {}
   TssCell(const TssCell&) = delete;

@@ -1,6 +1,8 @@
 #pragma once
 // The formula language: compiled form, the sheet queries the compiler and evaluator need,
 // and their entry points. Plain C++; TSpreadSheet implements TFormulaHost.
+#include "sheet/SSheetPool.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -220,8 +222,8 @@ struct TssRangeRecord {
   std::uint8_t Mark = 0;
 };
 
-// Compiled formula of one cell.
-struct TssFormula {
+// Compiled formula of one cell; from a pool of its own, like the cells.
+struct TssFormula : TssPooled<TssFormula> {
   TssRefList RefList;
   TExprArray Expr;                  // postfix
   std::optional<std::string> Text;  // "=" and the normalised text

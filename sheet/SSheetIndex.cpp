@@ -225,8 +225,8 @@ void TssFormulaCellList::Compact() {
 bool TssFormulaCellList::Add(int top, int left, int bottom, int right, std::uint8_t) {
   if (bottom != top || right != left) throw std::invalid_argument("formula-cell list entries are single cells");
   if (Contains(top, left)) return false;
-  // At most half the slots taken, so probe runs stay short.
-  if (2 * (static_cast<std::size_t>(live_) + 1) > slots_.Size()) {
+  // At most three quarters of the slots taken, so probe runs stay short.
+  if (4 * (static_cast<std::size_t>(live_) + 1) > 3 * slots_.Size()) {
     Compact();
     Rehash(std::max(TProbeTable<TSlot>::SizeFor(static_cast<std::size_t>(live_) + 1), 2 * slots_.Size()));
   }
