@@ -1,7 +1,7 @@
 // The cell store of a level sheet of numbers: 60 data columns, a quarter and the full 1,000
 // rows, so that the growth shows. Memory: the heap taken per cell (allocator overhead
-// included, from mallinfo2, and the bytes asked for, from a counting operator new) must stay
-// under 200 bytes. Speed: storing and reading the numbers.
+// included, from mallinfo2, and the usable bytes of the live allocations, from a counting
+// operator new and delete) must stay under 200 bytes. Speed: storing and reading the numbers.
 #include "sheet/SSheetCells.h"
 #include "support/HeapCount.h"
 
@@ -47,7 +47,7 @@ void BM_MemoryOfAFullLevelSheet(benchmark::State& state) {
   }
   const double heapPerCell = static_cast<double>(taken.Held) / cells;
   state.counters["heap_bytes_per_cell"] = heapPerCell;
-  state.counters["asked_bytes_per_cell"] = static_cast<double>(taken.Asked) / cells;
+  state.counters["live_bytes_per_cell"] = static_cast<double>(taken.Live) / cells;
   state.counters["allocations_per_cell"] = static_cast<double>(taken.Allocations) / cells;
   state.SetComplexityN(rows);
   // The growth of the vectors frees as it goes; the live heap is what the sheet keeps.

@@ -84,6 +84,7 @@ void CompileDocumentLoad(benchmark::State& state) {
     taken = probe.Taken();
   }
   state.counters["heap_bytes_per_formula"] = static_cast<double>(taken.Held) / n;
+  state.counters["live_bytes_per_formula"] = static_cast<double>(taken.Live) / n;
   state.counters["allocations_per_formula"] = static_cast<double>(taken.Allocations) / n;
   state.SetItemsProcessed(state.iterations() * n);
   state.SetComplexityN(n);

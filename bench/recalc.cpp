@@ -136,7 +136,9 @@ std::string TwoThirdsText(int d, int c) {
   }
 }
 
+// Entered as a loader enters cells: every formula evaluated once, by the RecalcAll.
 void FillTwoThirds(LevelSheet& s, int rows) {
+  const TSheetLoadScope load(s);
   for (int d = 1; d <= rows; ++d)
     for (int c = 1; c <= kDataCols; ++c) s.InputCellText(GridRow(d), GridCol(c), TwoThirdsText(d, c), false);
   s.RecalcAll();
@@ -164,7 +166,7 @@ void MeasureBuild(benchmark::State& state, int sheetRows, double cells, Fill&& f
   const double f = static_cast<double>(formulas);
   state.counters["formulas"] = f;
   state.counters["heap_bytes_per_formula"] = static_cast<double>(taken.Held) / f;
-  state.counters["asked_bytes_per_formula"] = static_cast<double>(taken.Asked) / f;
+  state.counters["live_bytes_per_formula"] = static_cast<double>(taken.Live) / f;
   state.counters["heap_bytes_per_cell"] = static_cast<double>(taken.Held) / cells;
   state.counters["evaluations_per_formula"] = static_cast<double>(evaluations) / f;
 }
@@ -213,6 +215,7 @@ std::string ChainLinkText(int link) {
 }
 
 void FillChain(LevelSheet& s, int links) {
+  const TSheetLoadScope load(s);
   for (int link = 0; link < links; ++link) {
     const int pair = link / kChainRows, d = link % kChainRows + 1;
     s.InputCellText(GridRow(d), GridCol(2 * pair + 1), std::to_string(d % 7 + 1), false);

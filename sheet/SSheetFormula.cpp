@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -129,26 +130,93 @@ bool SameRef(const TssRefItem& r, int top, int left, int bottom, int right, std:
 }
 }  // namespace
 
+static_assert(std::is_trivially_copyable_v<TssRefItem>);
+
+TssRefList::TssRefList(const TssRefList& other) { Assign(other.Data(), other.Count()); }
+
+TssRefList::TssRefList(TssRefList&& other) noexcept : size_(other.size_) {
+  std::memcpy(storage_, other.storage_, sizeof storage_);
+  other.size_ = 0;
+}
+
+TssRefList& TssRefList::operator=(const TssRefList& other) {
+  if (this != &other) {
+    TssRefList copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TssRefList& TssRefList::operator=(TssRefList&& other) noexcept {
+  if (this != &other) {
+    Release();
+    std::memcpy(storage_, other.storage_, sizeof storage_);
+    size_ = other.size_;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+void TssRefList::Release() {
+  if (OnHeap()) ::operator delete(Heap().Items);
+  size_ = 0;
+}
+
+void TssRefList::Assign(const TssRefItem* items, int n) {
+  Release();
+  Reserve(n);
+  std::copy_n(items, n, Data());
+  size_ = (size_ & kOnHeap) | static_cast<std::uint32_t>(n);
+}
+
+void TssRefList::Reserve(int n) {
+  if (n <= Capacity()) return;
+  const int capacity = std::max(n, 2 * Capacity());
+  auto* items = static_cast<TssRefItem*>(::operator new(static_cast<std::size_t>(capacity) * sizeof(TssRefItem)));
+  const int count = Count();
+  std::copy_n(Data(), count, items);
+  if (OnHeap()) ::operator delete(Heap().Items);
+  new (storage_) THeap{items, static_cast<std::uint32_t>(capacity)};
+  size_ = kOnHeap | static_cast<std::uint32_t>(count);
+}
+
+void TssRefList::ShrinkToFit() {
+  if (!OnHeap() || Heap().Capacity == static_cast<std::uint32_t>(Count())) return;
+  TssRefList exact(*this);
+  *this = std::move(exact);
+}
+
+void TssRefList::Append(const TssRefItem& item) {
+  Reserve(Count() + 1);
+  Data()[Count()] = item;
+  ++size_;
+}
+
+void TssRefList::Clear() { Release(); }
+
 int TssRefList::Find(int top, int left, int bottom, int right, std::uint8_t mark) const {
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (SameRef(items_[i], top, left, bottom, right, mark)) return static_cast<int>(i);
+  for (int i = 0; i < Count(); ++i)
+    if (SameRef(Data()[i], top, left, bottom, right, mark)) return i;
   return -1;
 }
 
 int TssRefList::Add(int top, int left, int bottom, int right, std::uint8_t mark) {
   if (Find(top, left, bottom, right, mark) >= 0) return -1;
-  items_.push_back({top, left, bottom, right, mark});
+  Append({top, left, bottom, right, mark});
   return Count() - 1;
 }
 
 int TssRefList::Remove(int top, int left, int bottom, int right, std::uint8_t mark) {
   const int i = Find(top, left, bottom, right, mark);
-  if (i >= 0) items_.erase(items_.begin() + i);
+  if (i < 0) return i;
+  TssRefItem* items = Data();
+  std::copy(items + i + 1, items + Count(), items + i);
+  --size_;
   return i;
 }
 
 void TssRefList::AddAll(const TssRefList& other) {
-  for (const auto& r : other.items_) Add(r.Top, r.Left, r.Bottom, r.Right, r.Mark);
+  for (const TssRefItem& r : other.Items()) Add(r.Top, r.Left, r.Bottom, r.Right, r.Mark);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -196,25 +198,54 @@ struct TssRefItem {
   }
 };
 
+// References in list order. Most lists (a formula's references, the readers of one range) hold
+// one item: that one lives in the list itself, more go to the heap.
 class TssRefList {
  public:
-  int Count() const { return static_cast<int>(items_.size()); }
-  const TssRefItem& operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }
-  TssRefItem& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
+  TssRefList() = default;
+  TssRefList(const TssRefList& other);
+  TssRefList(TssRefList&& other) noexcept;
+  TssRefList& operator=(const TssRefList& other);
+  TssRefList& operator=(TssRefList&& other) noexcept;
+  ~TssRefList() { Release(); }
+
+  int Count() const { return static_cast<int>(size_ & kCountMask); }
+  const TssRefItem& operator[](int i) const { return Data()[i]; }
+  TssRefItem& operator[](int i) { return Data()[i]; }
   // Appends unless an equal item is there (mark 255 matches any); the new index or -1.
   int Add(int top, int left, int bottom, int right, std::uint8_t mark);
   int Find(int top, int left, int bottom, int right, std::uint8_t mark) const;
   int Remove(int top, int left, int bottom, int right, std::uint8_t mark);
   void AddAll(const TssRefList& other);
-  void ShrinkToFit() { items_.shrink_to_fit(); }
+  void ShrinkToFit();
   // Appends without the search of Add, for a caller that knows the item is not there.
-  void Append(const TssRefItem& item) { items_.push_back(item); }
-  void Clear() { items_.clear(); }
-  const std::vector<TssRefItem>& Items() const { return items_; }
+  void Append(const TssRefItem& item);
+  void Clear();
+  std::span<const TssRefItem> Items() const { return {Data(), static_cast<std::size_t>(Count())}; }
 
  private:
-  std::vector<TssRefItem> items_;
+  static constexpr std::uint32_t kOnHeap = 0x80000000u, kCountMask = 0x7FFFFFFFu;
+  struct THeap {
+    TssRefItem* Items;
+    std::uint32_t Capacity;
+  };
+  bool OnHeap() const { return (size_ & kOnHeap) != 0; }
+  THeap& Heap() { return *std::launder(reinterpret_cast<THeap*>(storage_)); }
+  const THeap& Heap() const { return *std::launder(reinterpret_cast<const THeap*>(storage_)); }
+  TssRefItem* Data() { return OnHeap() ? Heap().Items : std::launder(reinterpret_cast<TssRefItem*>(storage_)); }
+  const TssRefItem* Data() const {
+    return OnHeap() ? Heap().Items : std::launder(reinterpret_cast<const TssRefItem*>(storage_));
+  }
+  int Capacity() const { return OnHeap() ? static_cast<int>(Heap().Capacity) : 1; }
+  void Reserve(int n);  // room for n items, on the heap when more than one
+  void Assign(const TssRefItem* items, int n);
+  void Release();  // frees the heap and leaves the list empty
+
+  // The one item, or the heap's pointer and capacity.
+  alignas(8) unsigned char storage_[sizeof(TssRefItem) > sizeof(THeap) ? sizeof(TssRefItem) : sizeof(THeap)];
+  std::uint32_t size_ = 0;  // the count, and kOnHeap
 };
+static_assert(sizeof(TssRefList) == 24);
 
 // What OnFormulaRange sees; LastRow and LastCol are -1 for a single cell.
 struct TssRangeRecord {

@@ -361,7 +361,7 @@ void TSpreadSheet::RecalcAll() {
   std::vector<std::pair<int, int>> loaded;
   for (const auto& cell : fLoadedCells)
     if (!IsTrackedCell(cell.first, cell.second)) loaded.push_back(cell);
-  fLoadedCells.clear();
+  std::vector<std::pair<int, int>>().swap(fLoadedCells);
   fEngine.RecalcAll(loaded);
   InvalidateGrid();
 }
@@ -386,7 +386,7 @@ void TSpreadSheet::FormulaRemoved(int row, int col) { fEngine.Unregister(row, co
 
 void TSpreadSheet::StoreCleared() {
   fEngine.Clear();
-  fLoadedCells.clear();
+  std::vector<std::pair<int, int>>().swap(fLoadedCells);
 }
 
 void TSpreadSheet::ClearCellFormula(int row, int col) {

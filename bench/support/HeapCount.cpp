@@ -7,31 +7,34 @@
 #include <new>
 
 namespace {
-std::atomic<std::size_t> gAsked{0};
-std::atomic<std::size_t> gAllocations{0};
+std::atomic<std::int64_t> gLive{0};
+std::atomic<std::int64_t> gAllocations{0};
 }  // namespace
 
 void* operator new(std::size_t n) {
-  gAsked.fetch_add(n, std::memory_order_relaxed);
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  gLive.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
   gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+  return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  gLive.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 THeapCount HeapNow() {
-  return {gAsked.load(std::memory_order_relaxed), gAllocations.load(std::memory_order_relaxed),
-          mallinfo2().uordblks};
+  const struct mallinfo2 m = mallinfo2();
+  return {gLive.load(std::memory_order_relaxed), gAllocations.load(std::memory_order_relaxed),
+          static_cast<std::int64_t>(m.uordblks + m.hblkhd)};
 }
 
-// Asked bytes and allocations only grow; held bytes may shrink when the work freed more than
-// it kept, which counts as nothing taken.
 THeapCount THeapProbe::Taken() const {
   const THeapCount now = HeapNow();
-  return {now.Asked - start_.Asked, now.Allocations - start_.Allocations,
-          now.Held > start_.Held ? now.Held - start_.Held : 0};
+  return {now.Live - start_.Live, now.Allocations - start_.Allocations, now.Held - start_.Held};
 }

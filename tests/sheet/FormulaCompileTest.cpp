@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using testsupport::SJ;
 
@@ -422,6 +423,50 @@ TEST(FormulaCompile, FormulasOfOneShapeShareTheirTokens) {
   e.AddToken('c', 0);
   EXPECT_THROW(e.SetIndex(0, 40000), ETArrayError);
   EXPECT_THROW(e.AddToken('c', -40000), ETArrayError);
+}
+
+// A reference list keeps one item in itself and more on the heap; copies, moves, removals and
+// trimming keep the items in order whichever way it holds them.
+TEST(FormulaCompile, ReferenceListsKeepTheirItemsInlineOrOnTheHeap) {
+  auto items = [](const TssRefList& l) {
+    std::vector<int> tops;
+    for (const TssRefItem& r : l.Items()) tops.push_back(r.Top);
+    return tops;
+  };
+  auto listOf = [](int n) {
+    TssRefList l;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(l.Add(i, 1, i, 1, rmOwn), i);
+    return l;
+  };
+  for (int n = 0; n <= 5; ++n) {
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) expected.push_back(i);
+    TssRefList a = listOf(n);
+    EXPECT_EQ(items(a), expected);
+    EXPECT_EQ(a.Add(0, 1, 0, 1, rmOwn), n > 0 ? -1 : 0);  // equal items are not added twice
+    if (n == 0) a.Clear();
+    for (int m = 0; m <= 3; ++m) {
+      TssRefList b = listOf(m);
+      b = a;
+      EXPECT_EQ(items(b), expected);
+      TssRefList c = listOf(m);
+      c = std::move(b);
+      EXPECT_EQ(items(c), expected);
+      EXPECT_EQ(b.Count(), 0);
+    }
+    TssRefList moved(std::move(a));
+    EXPECT_EQ(items(moved), expected);
+    if (n > 0) {
+      EXPECT_EQ(moved.Remove(0, 1, 0, 1, rmOwn), 0);
+      expected.erase(expected.begin());
+      moved.ShrinkToFit();
+      EXPECT_EQ(items(moved), expected);
+      if (moved.Count() > 0) {
+        moved[0].Mark = rmTab;
+        EXPECT_EQ(moved.Find(expected[0], 1, expected[0], 1, rmTab), 0);
+      }
+    }
+  }
 }
 
 TEST(FormulaCompile, NormalisedTextsCompileToThemselves) {
