@@ -66,15 +66,15 @@ const char* FormulaErrorText(int code) {
 
 int FindFunction(std::string_view name) {
   for (int k = 0; k < kFunctionCount; ++k) {
+    // Compared up to the name's end without measuring it first: reference words try here too.
     const char* n = kFunctions[k].Name;
-    if (std::strlen(n) != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) {
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
       char c = name[i];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      same = c == n[i];
+      if (c == '\0' || c != n[i]) break;
     }
-    if (same) return kFunctions[k].Flag < 0 ? -1 : k;
+    if (i == name.size() && n[i] == '\0') return kFunctions[k].Flag < 0 ? -1 : k;
   }
   return -1;
 }

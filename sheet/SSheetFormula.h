@@ -3,9 +3,11 @@
 // and their entry points. Plain C++; TSpreadSheet implements TFormulaHost.
 #include "sheet/SSheetPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -135,12 +137,15 @@ class TExprArray {
   TExprArray& operator=(TExprArray&& other) noexcept;
   ~TExprArray();
 
-  int Count() const;
-  int Capacity() const;
+  int Count() const { return block_ ? block_->Count : 0; }
+  int Capacity() const { return block_ ? block_->Capacity : 0; }
   static constexpr int ItemSize = sizeof(TExprToken);
 
   int Add(const TExprToken& t);  // t.TextId must belong to this array (or be -1)
-  const TExprToken& Get(int i) const;
+  const TExprToken& Get(int i) const {
+    if (i < 0 || i >= Count()) Error(-12);
+    return block_->Tokens()[i];
+  }
   void Put(int i, const TExprToken& t);
   void Insert(int i, const TExprToken& t);
   void Delete(int i);
@@ -148,7 +153,7 @@ class TExprArray {
   void SetCapacity(int n);
   // Holds the tokens in the block every equal shared array holds, made to measure.
   void Share();
-  bool Shared() const;
+  bool Shared() const { return block_ && block_->Pooled; }
 
   // A token of this array with its value; the text is cut to 255 bytes.
   TExprToken MakeToken(char kind, int index, std::string_view text = {}, bool logical = false,
@@ -175,10 +180,26 @@ class TExprArray {
     if (bits) At(i).Flags |= bits;
   }
 
-  const TExprToken* Data() const;
+  const TExprToken* Data() const { return block_ ? block_->Tokens() : nullptr; }
 
  private:
-  struct TBlock;
+  // The tokens follow the header in the same allocation.
+  struct TBlock {
+    std::atomic<std::uint32_t> Refs{1};
+    std::int32_t Count = 0;
+    std::int32_t Capacity = 0;
+    bool Pooled = false;
+    std::size_t Hash = 0;
+    std::unique_ptr<std::vector<std::string>> Texts;  // none for most formulas
+
+    TExprToken* Tokens() { return reinterpret_cast<TExprToken*>(this + 1); }
+    const TExprToken* Tokens() const { return reinterpret_cast<const TExprToken*>(this + 1); }
+    static TBlock* Make(int capacity);
+    static void Free(TBlock* b);
+    TBlock* Copy(int capacity) const;  // a private copy with room for capacity tokens
+    bool SameAs(const TBlock& o) const;
+    std::size_t ComputeHash() const;
+  };
   [[noreturn]] void Error(int code) const;
   TExprToken& At(int i);
   // Makes the block this array's own (a copy when it is shared) with room for n tokens.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,60 +14,58 @@
 
 static_assert(std::is_trivially_copyable_v<TExprToken>);
 
-// The tokens follow the header in the same allocation.
-struct TExprArray::TBlock {
-  std::atomic<std::uint32_t> Refs{1};
-  std::int32_t Count = 0;
-  std::int32_t Capacity = 0;
-  bool Pooled = false;
-  std::size_t Hash = 0;
-  std::unique_ptr<std::vector<std::string>> Texts;  // none for most formulas
+TExprArray::TBlock* TExprArray::TBlock::Make(int capacity) {
+  void* raw = ::operator new(sizeof(TBlock) + static_cast<std::size_t>(capacity) * sizeof(TExprToken));
+  TBlock* b = new (raw) TBlock;
+  b->Capacity = capacity;
+  std::uninitialized_default_construct_n(b->Tokens(), capacity);
+  return b;
+}
 
-  TExprToken* Tokens() { return reinterpret_cast<TExprToken*>(this + 1); }
-  const TExprToken* Tokens() const { return reinterpret_cast<const TExprToken*>(this + 1); }
+void TExprArray::TBlock::Free(TBlock* b) {
+  b->~TBlock();
+  ::operator delete(b);
+}
 
-  static TBlock* Make(int capacity) {
-    void* raw = ::operator new(sizeof(TBlock) + static_cast<std::size_t>(capacity) * sizeof(TExprToken));
-    TBlock* b = new (raw) TBlock;
-    b->Capacity = capacity;
-    std::uninitialized_default_construct_n(b->Tokens(), capacity);
-    return b;
+TExprArray::TBlock* TExprArray::TBlock::Copy(int capacity) const {
+  TBlock* b = Make(std::max(capacity, Count));
+  std::copy_n(Tokens(), Count, b->Tokens());
+  b->Count = Count;
+  if (Texts) b->Texts = std::make_unique<std::vector<std::string>>(*Texts);
+  return b;
+}
+
+namespace {
+const std::vector<std::string>& NoTexts() {
+  static const std::vector<std::string> none;
+  return none;
+}
+}  // namespace
+
+bool TExprArray::TBlock::SameAs(const TBlock& o) const {
+  const std::vector<std::string>& a = Texts ? *Texts : NoTexts();
+  const std::vector<std::string>& b = o.Texts ? *o.Texts : NoTexts();
+  return Count == o.Count && a == b &&
+         std::memcmp(Tokens(), o.Tokens(), static_cast<std::size_t>(Count) * sizeof(TExprToken)) == 0;
+}
+
+std::size_t TExprArray::TBlock::ComputeHash() const {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(Count);
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDULL;
+  };
+  static_assert(sizeof(TExprToken) == 2 * sizeof(std::uint64_t));
+  for (int i = 0; i < Count; ++i) {
+    std::uint64_t w[2];
+    std::memcpy(w, &Tokens()[i], sizeof w);
+    mix(w[0]);
+    mix(w[1]);
   }
-  static void Free(TBlock* b) {
-    b->~TBlock();
-    ::operator delete(b);
-  }
-  // A private copy with room for capacity tokens.
-  TBlock* Copy(int capacity) const {
-    TBlock* b = Make(std::max(capacity, Count));
-    std::copy_n(Tokens(), Count, b->Tokens());
-    b->Count = Count;
-    if (Texts) b->Texts = std::make_unique<std::vector<std::string>>(*Texts);
-    return b;
-  }
-  bool SameAs(const TBlock& o) const {
-    const std::vector<std::string>& a = Texts ? *Texts : Empty();
-    const std::vector<std::string>& b = o.Texts ? *o.Texts : Empty();
-    return Count == o.Count && a == b &&
-           std::memcmp(Tokens(), o.Tokens(), static_cast<std::size_t>(Count) * sizeof(TExprToken)) == 0;
-  }
-  std::size_t ComputeHash() const {
-    // FNV-1a over the token bytes and the texts.
-    std::size_t h = 1469598103934665603ULL;
-    const auto mix = [&h](const void* p, std::size_t n) {
-      const auto* c = static_cast<const unsigned char*>(p);
-      for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ULL;
-    };
-    mix(Tokens(), static_cast<std::size_t>(Count) * sizeof(TExprToken));
-    if (Texts)
-      for (const std::string& t : *Texts) mix(t.data(), t.size() + 1);
-    return h;
-  }
-  static const std::vector<std::string>& Empty() {
-    static const std::vector<std::string> none;
-    return none;
-  }
-};
+  if (Texts)
+    for (const std::string& t : *Texts) mix(std::hash<std::string>()(t));
+  return static_cast<std::size_t>(h ^ (h >> 33));
+}
 
 namespace {
 
@@ -128,10 +127,6 @@ TExprArray::~TExprArray() {
   TBlock::Free(b);
 }
 
-int TExprArray::Count() const { return block_ ? block_->Count : 0; }
-int TExprArray::Capacity() const { return block_ ? block_->Capacity : 0; }
-bool TExprArray::Shared() const { return block_ && block_->Pooled; }
-const TExprToken* TExprArray::Data() const { return block_ ? block_->Tokens() : nullptr; }
 
 void TExprArray::Own(int n) {
   const bool mine = block_ && !block_->Pooled && block_->Refs.load(std::memory_order_acquire) == 1;
@@ -143,36 +138,30 @@ void TExprArray::Own(int n) {
 
 void TExprArray::Share() {
   if (!block_ || block_->Pooled) return;
-  TExprArray exact;
-  TBlock* mine = block_->Copy(block_->Count);
-  exact.block_ = mine;
-  mine->Hash = mine->ComputeHash();
+  const std::size_t hash = block_->ComputeHash();
+  TExprArray shared;
   TBlockPool& pool = Pool();
   {
     const std::lock_guard<std::mutex> lock(pool.Lock);
-    auto [first, last] = pool.Blocks.equal_range(mine->Hash);
-    const auto it = std::find_if(first, last, [mine](const auto& e) { return static_cast<TBlock*>(e.second)->SameAs(*mine); });
+    auto [first, last] = pool.Blocks.equal_range(hash);
+    const auto it = std::find_if(first, last, [this](const auto& e) { return static_cast<TBlock*>(e.second)->SameAs(*block_); });
     if (it != last) {
-      auto* found = static_cast<TBlock*>(it->second);
-      found->Refs.fetch_add(1, std::memory_order_relaxed);
-      exact.block_ = found;
-      TBlock::Free(mine);
+      shared.block_ = static_cast<TBlock*>(it->second);
+      shared.block_->Refs.fetch_add(1, std::memory_order_relaxed);
     } else {
-      mine->Pooled = true;
-      pool.Blocks.emplace(mine->Hash, mine);
+      // The pool's block is made to measure.
+      shared.block_ = block_->Copy(block_->Count);
+      shared.block_->Hash = hash;
+      shared.block_->Pooled = true;
+      pool.Blocks.emplace(hash, shared.block_);
     }
   }
-  std::swap(block_, exact.block_);  // the old block goes with exact
+  std::swap(block_, shared.block_);  // the old block goes with shared
 }
 
 TExprToken& TExprArray::At(int i) {
   if (i < 0 || i >= Count()) Error(-12);
   Own(Count());
-  return block_->Tokens()[i];
-}
-
-const TExprToken& TExprArray::Get(int i) const {
-  if (i < 0 || i >= Count()) Error(-12);
   return block_->Tokens()[i];
 }
 
