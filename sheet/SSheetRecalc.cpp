@@ -335,6 +335,7 @@ void TSpreadSheet::RecalcCell(int row, int col) {
 }
 
 void TSpreadSheet::EngineCellRecalculated(int row, int col) {
+  if (!viewport()->isVisible()) return;  // showing the sheet paints it whole
   const std::uint8_t kind = GetCellKind(row, col);
   // A text may overflow into its neighbours.
   if (kind == cvText || kind == cvFormulaText) {
