@@ -1,7 +1,9 @@
 // Compiling formulas as a document load does, and evaluating them with the values ready,
-// beside a plain C++ loop doing the same arithmetic.
+// beside a plain C++ loop doing the same arithmetic; each at 15,000 and 60,000 formulas, so
+// that the growth shows. The compile also reports the heap a compiled formula keeps.
 #include "foundation/NumberText.h"
 #include "sheet/SSheetFormula.h"
+#include "support/HeapCount.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -65,18 +67,29 @@ std::string MixedFormula(int i) {
   }
 }
 
+int Count(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
 void CompileDocumentLoad(benchmark::State& state) {
+  const int n = Count(state);
   std::vector<std::string> texts;
-  for (int i = 0; i < kFormulas; ++i) texts.push_back(MixedFormula(i));
+  for (int i = 0; i < n; ++i) texts.push_back(MixedFormula(i));
+  Host();  // its cells are made before the timing
+  THeapCount taken;
   for (auto _ : state) {
-    std::vector<TssFormula> formulas(kFormulas);
-    for (int i = 0; i < kFormulas; ++i)
+    const THeapProbe probe;
+    std::vector<TssFormula> formulas(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
       benchmark::DoNotOptimize(CompileFormula(Host(), i % 1000 + 1, 7, texts[static_cast<std::size_t>(i)], formulas[static_cast<std::size_t>(i)]));
     benchmark::ClobberMemory();
+    taken = probe.Taken();
   }
-  state.SetItemsProcessed(state.iterations() * kFormulas);
+  state.counters["heap_bytes_per_formula"] = static_cast<double>(taken.Held) / n;
+  state.counters["live_bytes_per_formula"] = static_cast<double>(taken.Live) / n;
+  state.counters["allocations_per_formula"] = static_cast<double>(taken.Allocations) / n;
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
 }
-BENCHMARK(CompileDocumentLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompileDocumentLoad)->Arg(kFormulas / 4)->Arg(kFormulas)->Unit(benchmark::kMillisecond)->Complexity();
 
 std::vector<TssFormula>& SimpleFormulas() {
   static std::vector<TssFormula> formulas = [] {
@@ -96,10 +109,10 @@ std::vector<TssFormula>& MixedFormulas() {
   return formulas;
 }
 
-double EvaluateAll(const std::vector<TssFormula>& formulas, bool mixed) {
+double EvaluateAll(const std::vector<TssFormula>& formulas, bool mixed, int n = kFormulas) {
   TFormulaValue v;
   double sum = 0;
-  for (int i = 0; i < kFormulas; ++i) {
+  for (int i = 0; i < n; ++i) {
     const int row = mixed ? i % 1000 + 1 : i + 1;
     EvaluateFormula(formulas[static_cast<std::size_t>(i)], row, 7, Host(), v);
     sum += static_cast<double>(v.Number);
@@ -107,10 +120,10 @@ double EvaluateAll(const std::vector<TssFormula>& formulas, bool mixed) {
   return sum;
 }
 
-double PlainLoop() {
+double PlainLoop(int n = kFormulas) {
   BenchHost& h = Host();
   double sum = 0;
-  for (int r = 1; r <= kFormulas; ++r) {
+  for (int r = 1; r <= n; ++r) {
     const long double v = h.Value(r, 1) * h.Value(r, 2) + h.Value(r, 3);
     sum += static_cast<double>(v);
   }
@@ -118,24 +131,30 @@ double PlainLoop() {
 }
 
 void EvaluateSimple(benchmark::State& state) {
+  const int n = Count(state);
   auto& formulas = SimpleFormulas();
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateAll(formulas, false));
-  state.SetItemsProcessed(state.iterations() * kFormulas);
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateAll(formulas, false, n));
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
 }
-BENCHMARK(EvaluateSimple)->Unit(benchmark::kMillisecond);
+BENCHMARK(EvaluateSimple)->Arg(kFormulas / 4)->Arg(kFormulas)->Unit(benchmark::kMillisecond)->Complexity();
 
 void EvaluateMixed(benchmark::State& state) {
+  const int n = Count(state);
   auto& formulas = MixedFormulas();
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateAll(formulas, true));
-  state.SetItemsProcessed(state.iterations() * kFormulas);
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateAll(formulas, true, n));
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
 }
-BENCHMARK(EvaluateMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(EvaluateMixed)->Arg(kFormulas / 4)->Arg(kFormulas)->Unit(benchmark::kMillisecond)->Complexity();
 
 void PlainArithmetic(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(PlainLoop());
-  state.SetItemsProcessed(state.iterations() * kFormulas);
+  const int n = Count(state);
+  for (auto _ : state) benchmark::DoNotOptimize(PlainLoop(n));
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
 }
-BENCHMARK(PlainArithmetic)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainArithmetic)->Arg(kFormulas / 4)->Arg(kFormulas)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Both sides in one timed run: nanoseconds per formula and their ratio.
 void EvaluateBesidePlainLoop(benchmark::State& state) {

@@ -52,7 +52,7 @@ class FuzzSheet : public TssEngineHost {
 };
 
 std::vector<TssRefItem> Sorted(const TssRefList& list) {
-  std::vector<TssRefItem> v = list.Items();
+  std::vector<TssRefItem> v(list.Items().begin(), list.Items().end());
   auto key = [](const TssRefItem& r) { return std::make_tuple(r.Top, r.Left, r.Bottom, r.Right, r.Mark); };
   std::sort(v.begin(), v.end(), [&](const TssRefItem& a, const TssRefItem& b) { return key(a) < key(b); });
   // References that became equal are one reference once compiled again.

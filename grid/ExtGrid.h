@@ -6,6 +6,7 @@
 #include "foundation/NumberText.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Rects.h"
+#include "foundation/ScopedCall.h"
 #include "grid/DragManager.h"
 
 #include <QAbstractScrollArea>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class TGridCtrl;
 class TLayoutCtrl;
@@ -320,11 +322,19 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   TGridRect FrozenPanes() const { return {fFrozenStartCol, fFrozenStartRecord, fFrozenEndCol, fFrozenEndRecord}; }
 
   void InvalidateGrid();
+  // The partial repaints do nothing while the grid is not shown (showing it paints it whole),
+  // and inside a repaint batch they are only gathered.
   void InvalidateGridRect(const TGridRect& ARect);
   void InvalidateRecordRange(const TGridRect& ARect);
   void InvalidateRecords(int AFrom, int ATo);
   void InvalidateRows(int AFromRow, int AToRow);
   void InvalidateCell(int ARealCol, int AMajorRow);
+  // Between Begin and End (nested: the outermost pair counts) the rectangles asked to be
+  // repainted are gathered and turned into pixels once, with one view computation, at the end.
+  void BeginRepaintBatch() { ++fRepaintBatch; }
+  void EndRepaintBatch();
+  // The gathered rectangles of the open batch.
+  const std::vector<TGridRect>& PendingRepaints() const { return fPendingRepaints; }
 
   void ScrollTo(int ACol, int ARecord);
   void MakeCellVisible(int ACol, int ARecord);
@@ -670,4 +680,9 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   int fVertRangeMax = 0;
   int fRepaintCount = 0;
   int fBlitCount = 0;
+  int fRepaintBatch = 0;
+  std::vector<TGridRect> fPendingRepaints;
 };
+
+// A repaint batch for the time of a scope.
+using TRepaintBatch = TScopedCall<TExtGrid, &TExtGrid::BeginRepaintBatch, &TExtGrid::EndRepaintBatch>;

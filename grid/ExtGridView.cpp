@@ -2,6 +2,7 @@
 // passes the limit, so the cost follows what is on screen, not the cell count.
 #include "grid/ExtGrid.h"
 
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -255,16 +256,46 @@ void TExtGrid::InvalidatePixels(const TPixelRect& r) {
 }
 
 void TExtGrid::InvalidateGrid() { RepaintGrid(); }
-void TExtGrid::InvalidateGridRect(const TGridRect& ARect) { InvalidatePixels(GridRectToPixels(ARect, false)); }
-void TExtGrid::InvalidateRecordRange(const TGridRect& ARect) { InvalidatePixels(RecordRectToPixels(ARect, false)); }
+
+// Qt drops the updates of a hidden widget; here the geometry that would feed them is skipped.
+void TExtGrid::InvalidateGridRect(const TGridRect& ARect) {
+  if (!viewport()->isVisible()) return;
+  if (fRepaintBatch > 0) {
+    if (fPendingRepaints.empty() || !(fPendingRepaints.back() == ARect)) fPendingRepaints.push_back(ARect);
+    return;
+  }
+  InvalidatePixels(GridRectToPixels(ARect, false));
+}
+
+void TExtGrid::InvalidateRecordRange(const TGridRect& ARect) {
+  if (!viewport()->isVisible()) return;
+  InvalidateGridRect({ARect.Left, RecordToRow(ARect.Top, false), ARect.Right, RecordToRow(ARect.Bottom, true)});
+}
+
 void TExtGrid::InvalidateRecords(int AFrom, int ATo) { InvalidateRecordRange({0, AFrom, fColCount - 1, ATo}); }
 void TExtGrid::InvalidateRows(int AFromRow, int AToRow) { InvalidateRecords(RecordOfRow(AFromRow), RecordOfRow(AToRow)); }
 
 void TExtGrid::InvalidateCell(int ARealCol, int AMajorRow) {
+  if (!viewport()->isVisible()) return;
   TGridRect r;
   DataCellRect(ARealCol, AMajorRow, r);
   if (r.Left < 0 || r.Top < 0) return;
   InvalidateGridRect(r);
+}
+
+void TExtGrid::EndRepaintBatch() {
+  if (fRepaintBatch <= 0 || --fRepaintBatch > 0 || fPendingRepaints.empty()) return;
+  std::vector<TGridRect> pending;
+  pending.swap(fPendingRepaints);
+  if (!viewport()->isVisible()) return;
+  TGridViewInfo info;
+  CalcViewInfo(info);
+  QRegion region;
+  for (const TGridRect& r : pending) {
+    const TPixelRect p = GridRectToPixels(r, false, info);
+    if (!p.IsEmpty()) region += QRect(p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top);
+  }
+  if (!region.isEmpty()) viewport()->update(region);
 }
 
 // ---- cell boxes ----

@@ -26,6 +26,19 @@ DecimalDigits ToDecimalDigits(long double x, int digits) {
   }
   if (digits < 1) digits = 1;
   if (digits > 20) digits = 20;
+  // A whole number of at most `digits` digits is its own decimal expansion: no rounding, so
+  // the digits come without the costly long double printf.
+  const long double a = std::fabs(x);
+  if (a < 1e18L && a == std::truncl(a)) {
+    char whole[24];
+    const int n = static_cast<int>(std::to_chars(whole, whole + sizeof whole, static_cast<unsigned long long>(a)).ptr - whole);
+    if (n <= digits) {
+      d.digits.assign(whole, static_cast<std::size_t>(n));
+      d.exponent = n - 1;
+      while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+      return d;
+    }
+  }
   char buf[64];
   int n = std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, std::fabs(x));
   // buf: d[.ddd]e(+|-)XX

@@ -416,6 +416,18 @@ class TSpreadSheet : public TExtGrid,
   // Total rows: recomputes the range of every TTL reference and its dependency entries.
   virtual void RecomputeTotalRanges();
 
+  // ---- loading (SSheetRecalc.cpp) ----
+  // While a load is open (nested: the outermost counts), entered formulas are compiled and
+  // registered but not evaluated, and entries recalculate nothing: the cells are kept. Closing
+  // the outermost load recalculates them and what reads them, each formula once; a RecalcAll
+  // inside the load does it instead.
+  void BeginLoad() { ++fLoadDepth; }
+  void EndLoad();
+  bool Loading() const { return fLoadDepth > 0; }
+  // After an entry that asked for recalculation: RecalcDependents (row, col, true), or while
+  // loading the cell kept for the closing recalculation.
+  void RecalcEntered(int row, int col);
+
   // ---- formulas: input, dependencies, totals, adjustment (SSheetInput/Recalc/Totals/Adjust.cpp) ----
   TssFormulaEngine& Engine() { return fEngine; }
   int InputError() const { return fInputError; }
@@ -662,6 +674,8 @@ class TSpreadSheet : public TExtGrid,
 
   TssCellStore fStore{*this};
   TssFormulaEngine fEngine{*this};
+  int fLoadDepth = 0;
+  std::vector<std::pair<int, int>> fLoadedCells;  // entered while loading
   int fInputError = 0;
   TCellMergeList fMerges;
   TSystemCtrl* fSystemCtrl = nullptr;
@@ -693,3 +707,6 @@ class TSpreadSheet : public TExtGrid,
   TGridRect fPrintedCells{-1, -1, -1, -1};  // columns and records PrintCells is drawing
   TGridRect fHeaderSelection{-1, -1, -1, -1};  // the selection the headers were invalidated for
 };
+
+// A load for the time of a scope.
+using TSheetLoadScope = TScopedCall<TSpreadSheet, &TSpreadSheet::BeginLoad, &TSpreadSheet::EndLoad>;

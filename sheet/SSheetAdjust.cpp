@@ -340,8 +340,7 @@ void TssFormulaEngine::AdjustFormulaTexts(int scope, int index, int kind, int co
     if (changed || broken) host_.EngineFormulaAdjusted(at.OldRow, at.OldCol, broken);
   }
   formulaCells_.Clear();
-  // The kept cells were distinct and each moved to a place of its own: no search is needed.
-  for (const TssRefItem& e : kept) formulaCells_.Append(e);
+  for (const TssRefItem& e : kept) formulaCells_.Add(e.Top, e.Left, e.Bottom, e.Right, e.Mark);
 }
 
 void TssFormulaEngine::AdjustReferenceLists(int scope, int index, int kind, int count, int destination) {

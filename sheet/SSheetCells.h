@@ -7,6 +7,7 @@
 // column c at index c-1 of a row and of the column list.
 #include "foundation/AttribList.h"
 #include "sheet/SSheetFormula.h"
+#include "sheet/SSheetPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,21 +95,23 @@ class TssStoreHost {
   TssCellStore* store_ = nullptr;
 };
 
-// One cell. Plain object owned by its row (or, read-only, the empty cell of a TssCellView).
-class TssCell {
+// One cell. Plain object owned by its row (or, read-only, the empty cell of a TssCellView);
+// cells come from a pool of their own, a full sheet holding tens of thousands.
+class TssCell : public TssPooled<TssCell> {
  public:
   explicit TssCell(TssCellStore* owner) : Owner(owner) {}
   TssCell(const TssCell&) = delete;
   TssCell& operator=(const TssCell&) = delete;
 
+  // In this order the fields leave no holes: 112 bytes a cell.
   TssCellStore* Owner;
+  std::int32_t RateId = -1;
+  std::int32_t StyleIndex = 0;
   long double Value = 0;
   long double SecondValue = 0;
   std::optional<std::string> Text;           // absent differs from every text
   std::unique_ptr<std::string> DisplayText;  // absent: the same as Text
   std::unique_ptr<TssFormula> Formula;       // counts only for a formula kind
-  std::int32_t RateId = -1;
-  std::int32_t StyleIndex = 0;
   std::uint8_t Kind = cvEmpty;
   std::int8_t RoundCode = 0;
   std::uint8_t Changed = 0;

@@ -365,6 +365,8 @@ void ToPostfix(const TExprArray& infix, TExprArray& postfix) {
   // ")" directly before a count closed an argument list.
   for (int i = postfix.Count() - 2; i >= first; --i)
     if (postfix.KindAt(i) == ')' && postfix.KindAt(i + 1) == '#') postfix.Delete(i);
+  // The compiled form is read from now on: formulas of the same shape hold one block.
+  postfix.Share();
 }
 
 int CompileFormula(TFormulaHost& sheet, int row, int col, std::string_view formulaText,
@@ -380,6 +382,7 @@ int CompileFormula(TFormulaHost& sheet, int row, int col, std::string_view formu
   formula.Expr.Clear();
   ToPostfix(infix, formula.Expr);
   formula.RefList = std::move(refs);
+  formula.RefList.ShrinkToFit();
   formula.Text = std::move(normalised);
   return 0;
 }

@@ -107,6 +107,8 @@ bool TSpreadSheet::SaveToFile(const std::filesystem::path& fileName, std::string
 
 bool TSpreadSheet::ReadSheetStream(vela::TStream& stream) {
   TWaitCursor wait;
+  // Formulas are evaluated once, by the RecalcAll after the records.
+  const TSheetLoadScope load(*this);
   ClearSheet();
   ResetView(true);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -50,10 +51,6 @@ bool IsOperatorChar(char k) {
   return k == '&' || k == '*' || k == '+' || k == '-' || k == '/' || k == '^';
 }
 
-std::string CutText(std::string_view s) {
-  return vela::SjisTruncate(s, kTextValueLimit);
-}
-
 }  // namespace
 
 const TFunctionInfo& FunctionInfo(int index) { return kFunctions[index]; }
@@ -69,15 +66,15 @@ const char* FormulaErrorText(int code) {
 
 int FindFunction(std::string_view name) {
   for (int k = 0; k < kFunctionCount; ++k) {
+    // Compared up to the name's end without measuring it first: reference words try here too.
     const char* n = kFunctions[k].Name;
-    if (std::strlen(n) != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) {
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
       char c = name[i];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      same = c == n[i];
+      if (c == '\0' || c != n[i]) break;
     }
-    if (same) return kFunctions[k].Flag < 0 ? -1 : k;
+    if (i == name.size() && n[i] == '\0') return kFunctions[k].Flag < 0 ? -1 : k;
   }
   return -1;
 }
@@ -126,90 +123,6 @@ std::string ColumnLetters(int n) {
 
 // ---------------------------------------------------------------------------------------------
 
-ETArrayError::ETArrayError(int code)
-    : std::runtime_error("TArray error. Code " + std::to_string(code)), code_(code) {}
-
-void TExprArray::Error(int code) const { throw ETArrayError(code); }
-
-TExprToken& TExprArray::At(int i) {
-  if (i < 0 || i >= Count()) Error(-12);
-  return items_[static_cast<std::size_t>(i)];
-}
-
-int TExprArray::Add(const TExprToken& t) {
-  items_.push_back(t);
-  return Count() - 1;
-}
-
-const TExprToken& TExprArray::Get(int i) const {
-  if (i < 0 || i >= Count()) Error(-12);
-  return items_[static_cast<std::size_t>(i)];
-}
-
-void TExprArray::Put(int i, const TExprToken& t) { At(i) = t; }
-
-void TExprArray::Insert(int i, const TExprToken& t) {
-  if (i < 0 || i > Count()) Error(-12);
-  items_.insert(items_.begin() + i, t);
-}
-
-void TExprArray::Delete(int i) {
-  if (i < 0 || i >= Count()) Error(-12);
-  items_.erase(items_.begin() + i);
-}
-
-void TExprArray::Clear() {
-  std::vector<TExprToken>().swap(items_);
-  std::vector<std::string>().swap(texts_);
-}
-
-void TExprArray::SetCapacity(int n) {
-  if (n < Count() || static_cast<long long>(n) * ItemSize > 2147483646LL) Error(-14);
-  if (n > Capacity()) items_.reserve(static_cast<std::size_t>(n));
-}
-
-TExprToken TExprArray::MakeToken(char kind, int index, std::string_view text, bool logical,
-                                 long double number) {
-  TExprToken t;
-  t.Kind = kind;
-  t.Index = index;
-  if (kind == 's' || kind == 'p' || kind == 'e') {
-    texts_.push_back(CutText(text));
-    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
-  } else if (kind == 'l') {
-    t.Number = logical ? 1 : 0;
-  } else if (kind == 'n' || kind == 'd') {
-    t.Number = number;
-  }
-  return t;
-}
-
-int TExprArray::AddFrom(const TExprArray& other, int i) {
-  TExprToken t = other.Get(i);
-  if (t.TextId >= 0) {
-    texts_.emplace_back(other.TextOf(t));
-    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
-  }
-  return Add(t);
-}
-
-std::string_view TExprArray::TextOf(const TExprToken& t) const {
-  if (t.TextId < 0 || static_cast<std::size_t>(t.TextId) >= texts_.size()) return {};
-  return texts_[static_cast<std::size_t>(t.TextId)];
-}
-
-void TExprArray::SetText(int i, std::string_view s) {
-  TExprToken& t = At(i);
-  if (t.TextId >= 0 && static_cast<std::size_t>(t.TextId) < texts_.size()) {
-    texts_[static_cast<std::size_t>(t.TextId)] = CutText(s);
-  } else {
-    texts_.push_back(CutText(s));
-    t.TextId = static_cast<std::int32_t>(texts_.size() - 1);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-
 namespace {
 bool SameRef(const TssRefItem& r, int top, int left, int bottom, int right, std::uint8_t mark) {
   return r.Top == top && r.Left == left && r.Bottom == bottom && r.Right == right &&
@@ -217,26 +130,93 @@ bool SameRef(const TssRefItem& r, int top, int left, int bottom, int right, std:
 }
 }  // namespace
 
+static_assert(std::is_trivially_copyable_v<TssRefItem>);
+
+TssRefList::TssRefList(const TssRefList& other) { Assign(other.Data(), other.Count()); }
+
+TssRefList::TssRefList(TssRefList&& other) noexcept : size_(other.size_) {
+  std::memcpy(storage_, other.storage_, sizeof storage_);
+  other.size_ = 0;
+}
+
+TssRefList& TssRefList::operator=(const TssRefList& other) {
+  if (this != &other) {
+    TssRefList copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TssRefList& TssRefList::operator=(TssRefList&& other) noexcept {
+  if (this != &other) {
+    Release();
+    std::memcpy(storage_, other.storage_, sizeof storage_);
+    size_ = other.size_;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+void TssRefList::Release() {
+  if (OnHeap()) ::operator delete(Heap().Items);
+  size_ = 0;
+}
+
+void TssRefList::Assign(const TssRefItem* items, int n) {
+  Release();
+  Reserve(n);
+  std::copy_n(items, n, Data());
+  size_ = (size_ & kOnHeap) | static_cast<std::uint32_t>(n);
+}
+
+void TssRefList::Reserve(int n) {
+  if (n <= Capacity()) return;
+  const int capacity = std::max(n, 2 * Capacity());
+  auto* items = static_cast<TssRefItem*>(::operator new(static_cast<std::size_t>(capacity) * sizeof(TssRefItem)));
+  const int count = Count();
+  std::copy_n(Data(), count, items);
+  if (OnHeap()) ::operator delete(Heap().Items);
+  new (storage_) THeap{items, static_cast<std::uint32_t>(capacity)};
+  size_ = kOnHeap | static_cast<std::uint32_t>(count);
+}
+
+void TssRefList::ShrinkToFit() {
+  if (!OnHeap() || Heap().Capacity == static_cast<std::uint32_t>(Count())) return;
+  TssRefList exact(*this);
+  *this = std::move(exact);
+}
+
+void TssRefList::Append(const TssRefItem& item) {
+  Reserve(Count() + 1);
+  Data()[Count()] = item;
+  ++size_;
+}
+
+void TssRefList::Clear() { Release(); }
+
 int TssRefList::Find(int top, int left, int bottom, int right, std::uint8_t mark) const {
-  for (std::size_t i = 0; i < items_.size(); ++i)
-    if (SameRef(items_[i], top, left, bottom, right, mark)) return static_cast<int>(i);
+  for (int i = 0; i < Count(); ++i)
+    if (SameRef(Data()[i], top, left, bottom, right, mark)) return i;
   return -1;
 }
 
 int TssRefList::Add(int top, int left, int bottom, int right, std::uint8_t mark) {
   if (Find(top, left, bottom, right, mark) >= 0) return -1;
-  items_.push_back({top, left, bottom, right, mark});
+  Append({top, left, bottom, right, mark});
   return Count() - 1;
 }
 
 int TssRefList::Remove(int top, int left, int bottom, int right, std::uint8_t mark) {
   const int i = Find(top, left, bottom, right, mark);
-  if (i >= 0) items_.erase(items_.begin() + i);
+  if (i < 0) return i;
+  TssRefItem* items = Data();
+  std::copy(items + i + 1, items + Count(), items + i);
+  --size_;
   return i;
 }
 
 void TssRefList::AddAll(const TssRefList& other) {
-  for (const auto& r : other.items_) Add(r.Top, r.Left, r.Bottom, r.Right, r.Mark);
+  for (const TssRefItem& r : other.Items()) Add(r.Top, r.Left, r.Bottom, r.Right, r.Mark);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,16 @@
 #pragma once
 // The formula language: compiled form, the sheet queries the compiler and evaluator need,
 // and their entry points. Plain C++; TSpreadSheet implements TFormulaHost.
+#include "sheet/SSheetPool.h"
+
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,14 +83,38 @@ constexpr std::size_t kTextValueLimit = 255;
 // ---------------------------------------------------------------------------------------------
 // Token arrays.
 
-// One token: small and flat; a text lives in the owning array's text pool.
-struct TExprToken {
-  std::int32_t Index = 0;  // function, argument count, comparison, reference, -1 literal, error
-  std::uint8_t Flags = 0;  // error flags gathered while evaluating
-  char Kind = 0;
-  std::int32_t TextId = -1;
-  long double Number = 0;  // n and d; l as 1 or 0
+// A long double held in its ten significant bytes (x87 extended), so that a token packs
+// into 16 bytes. Reads and writes as a long double.
+class TPackedExt {
+ public:
+  TPackedExt(long double v = 0) { Set(v); }
+  operator long double() const {
+    long double v = 0;
+    std::memcpy(&v, bytes_, sizeof bytes_);
+    return v;
+  }
+  TPackedExt& operator=(long double v) {
+    Set(v);
+    return *this;
+  }
+
+ private:
+  void Set(long double v) { std::memcpy(bytes_, &v, sizeof bytes_); }
+  unsigned char bytes_[10];
 };
+static_assert(std::numeric_limits<long double>::digits == 64, "long double is the x87 extended format");
+
+// One token: small and flat; a text lives in the owning array's text pool. Index and TextId
+// fit 16 bits: a formula text of at most 2047 bytes holds fewer references, arguments and
+// texts than that.
+struct TExprToken {
+  TPackedExt Number = 0;    // n and d; l as 1 or 0
+  std::int16_t Index = 0;   // function, argument count, comparison, reference, -1 literal, error
+  std::int16_t TextId = -1;
+  std::uint8_t Flags = 0;   // error flags gathered while evaluating
+  char Kind = 0;
+};
+static_assert(sizeof(TExprToken) == 16);
 
 class ETArrayError : public std::runtime_error {
  public:
@@ -93,19 +125,35 @@ class ETArrayError : public std::runtime_error {
   int code_;
 };
 
+// Tokens in one block. A block can be shared: formulas of the same shape compile to the same
+// tokens (their references are counted in their own reference lists), so Share() lets equal
+// arrays hold one block; the next change to a shared array copies the block first.
 class TExprArray {
  public:
-  int Count() const { return static_cast<int>(items_.size()); }
-  int Capacity() const { return static_cast<int>(items_.capacity()); }
+  TExprArray() = default;
+  TExprArray(const TExprArray& other);
+  TExprArray(TExprArray&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  TExprArray& operator=(const TExprArray& other);
+  TExprArray& operator=(TExprArray&& other) noexcept;
+  ~TExprArray();
+
+  int Count() const { return block_ ? block_->Count : 0; }
+  int Capacity() const { return block_ ? block_->Capacity : 0; }
   static constexpr int ItemSize = sizeof(TExprToken);
 
   int Add(const TExprToken& t);  // t.TextId must belong to this array (or be -1)
-  const TExprToken& Get(int i) const;
+  const TExprToken& Get(int i) const {
+    if (i < 0 || i >= Count()) Error(-12);
+    return block_->Tokens()[i];
+  }
   void Put(int i, const TExprToken& t);
   void Insert(int i, const TExprToken& t);
   void Delete(int i);
   void Clear();
   void SetCapacity(int n);
+  // Holds the tokens in the block every equal shared array holds, made to measure.
+  void Share();
+  bool Shared() const { return block_ && block_->Pooled; }
 
   // A token of this array with its value; the text is cut to 255 bytes.
   TExprToken MakeToken(char kind, int index, std::string_view text = {}, bool logical = false,
@@ -124,7 +172,7 @@ class TExprArray {
   std::string_view TextAt(int i) const { return TextOf(Get(i)); }
   std::string_view TextOf(const TExprToken& t) const;
   void SetKind(int i, char k) { At(i).Kind = k; }
-  void SetIndex(int i, int v) { At(i).Index = v; }
+  void SetIndex(int i, int v);
   void SetNumber(int i, long double v) { At(i).Number = v; }
   void SetLogical(int i, bool v) { At(i).Number = v ? 1 : 0; }
   void SetText(int i, std::string_view s);
@@ -132,13 +180,32 @@ class TExprArray {
     if (bits) At(i).Flags |= bits;
   }
 
-  const TExprToken* Data() const { return items_.data(); }
+  const TExprToken* Data() const { return block_ ? block_->Tokens() : nullptr; }
 
  private:
+  // The tokens follow the header in the same allocation.
+  struct TBlock {
+    std::atomic<std::uint32_t> Refs{1};
+    std::int32_t Count = 0;
+    std::int32_t Capacity = 0;
+    bool Pooled = false;
+    std::size_t Hash = 0;
+    std::unique_ptr<std::vector<std::string>> Texts;  // none for most formulas
+
+    TExprToken* Tokens() { return reinterpret_cast<TExprToken*>(this + 1); }
+    const TExprToken* Tokens() const { return reinterpret_cast<const TExprToken*>(this + 1); }
+    static TBlock* Make(int capacity);
+    static void Free(TBlock* b);
+    TBlock* Copy(int capacity) const;  // a private copy with room for capacity tokens
+    bool SameAs(const TBlock& o) const;
+    std::size_t ComputeHash() const;
+  };
   [[noreturn]] void Error(int code) const;
   TExprToken& At(int i);
-  std::vector<TExprToken> items_;
-  std::vector<std::string> texts_;
+  // Makes the block this array's own (a copy when it is shared) with room for n tokens.
+  void Own(int n);
+  int AddText(std::string text);
+  TBlock* block_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -152,24 +219,54 @@ struct TssRefItem {
   }
 };
 
+// References in list order. Most lists (a formula's references, the readers of one range) hold
+// one item: that one lives in the list itself, more go to the heap.
 class TssRefList {
  public:
-  int Count() const { return static_cast<int>(items_.size()); }
-  const TssRefItem& operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }
-  TssRefItem& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
+  TssRefList() = default;
+  TssRefList(const TssRefList& other);
+  TssRefList(TssRefList&& other) noexcept;
+  TssRefList& operator=(const TssRefList& other);
+  TssRefList& operator=(TssRefList&& other) noexcept;
+  ~TssRefList() { Release(); }
+
+  int Count() const { return static_cast<int>(size_ & kCountMask); }
+  const TssRefItem& operator[](int i) const { return Data()[i]; }
+  TssRefItem& operator[](int i) { return Data()[i]; }
   // Appends unless an equal item is there (mark 255 matches any); the new index or -1.
   int Add(int top, int left, int bottom, int right, std::uint8_t mark);
-  // Appends without the search: for items known to differ from every item there.
-  void Append(const TssRefItem& item) { items_.push_back(item); }
   int Find(int top, int left, int bottom, int right, std::uint8_t mark) const;
   int Remove(int top, int left, int bottom, int right, std::uint8_t mark);
   void AddAll(const TssRefList& other);
-  void Clear() { items_.clear(); }
-  const std::vector<TssRefItem>& Items() const { return items_; }
+  void ShrinkToFit();
+  // Appends without the search of Add, for a caller that knows the item is not there.
+  void Append(const TssRefItem& item);
+  void Clear();
+  std::span<const TssRefItem> Items() const { return {Data(), static_cast<std::size_t>(Count())}; }
 
  private:
-  std::vector<TssRefItem> items_;
+  static constexpr std::uint32_t kOnHeap = 0x80000000u, kCountMask = 0x7FFFFFFFu;
+  struct THeap {
+    TssRefItem* Items;
+    std::uint32_t Capacity;
+  };
+  bool OnHeap() const { return (size_ & kOnHeap) != 0; }
+  THeap& Heap() { return *std::launder(reinterpret_cast<THeap*>(storage_)); }
+  const THeap& Heap() const { return *std::launder(reinterpret_cast<const THeap*>(storage_)); }
+  TssRefItem* Data() { return OnHeap() ? Heap().Items : std::launder(reinterpret_cast<TssRefItem*>(storage_)); }
+  const TssRefItem* Data() const {
+    return OnHeap() ? Heap().Items : std::launder(reinterpret_cast<const TssRefItem*>(storage_));
+  }
+  int Capacity() const { return OnHeap() ? static_cast<int>(Heap().Capacity) : 1; }
+  void Reserve(int n);  // room for n items, on the heap when more than one
+  void Assign(const TssRefItem* items, int n);
+  void Release();  // frees the heap and leaves the list empty
+
+  // The one item, or the heap's pointer and capacity.
+  alignas(8) unsigned char storage_[sizeof(TssRefItem) > sizeof(THeap) ? sizeof(TssRefItem) : sizeof(THeap)];
+  std::uint32_t size_ = 0;  // the count, and kOnHeap
 };
+static_assert(sizeof(TssRefList) == 24);
 
 // What OnFormulaRange sees; LastRow and LastCol are -1 for a single cell.
 struct TssRangeRecord {
@@ -177,8 +274,8 @@ struct TssRangeRecord {
   std::uint8_t Mark = 0;
 };
 
-// Compiled formula of one cell.
-struct TssFormula {
+// Compiled formula of one cell; from a pool of its own, like the cells.
+struct TssFormula : TssPooled<TssFormula> {
   TssRefList RefList;
   TExprArray Expr;                  // postfix
   std::optional<std::string> Text;  // "=" and the normalised text

@@ -78,6 +78,7 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
     ToPostfix(infix, postfix);
     formula.Expr = std::move(postfix);
     formula.RefList = std::move(refs);
+    formula.RefList.ShrinkToFit();
     engine.Register(row, col, formula.RefList);
     const std::string stored = inputText ? *inputText : normalised;
     textChanged = !formula.Text || *formula.Text != stored;
@@ -151,7 +152,7 @@ bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText 
   if (entry && !sheet.EntryTextFits(*entry)) return false;
   sheet.ClearCellFormula(row, col);
   set(sheet.ForceCell(row, col));
-  if (recalc) sheet.RecalcDependents(row, col, true);
+  if (recalc) sheet.RecalcEntered(row, col);
   sheet.UpdateRowType(row);
   sheet.CellChanged(row, col);
   return true;
@@ -193,9 +194,16 @@ bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputT
     return false;
   }
   if (textChanged) c.MarkChanged(ccEntry);
-  c.Kind = cvEmpty;
-  RecalcCell(row, col);
-  if (recalc) RecalcDependents(row, col, true);
+  if (Loading()) {
+    // The load's closing recalculation evaluates it; until then it counts as a formula cell
+    // for the circle test of the formulas entered after it.
+    c.Kind = cvFormulaNumber;
+    RecalcEntered(row, col);
+  } else {
+    c.Kind = cvEmpty;
+    RecalcCell(row, col);
+    if (recalc) RecalcDependents(row, col, true);
+  }
   UpdateRowType(row);
   CellChanged(row, col);
   return true;

@@ -1,4 +1,4 @@
-// The dependency index, the circular test and the level-ordered recalculation.
+// Registration, the circular test and the level-ordered recalculation.
 #include "sheet/SSheetRecalc.h"
 
 #include "sheet/SSheet.h"
@@ -7,133 +7,6 @@
 #include "platform/DateTime.h"
 
 #include <algorithm>
-
-namespace {
-
-bool IsTracked(int row, int col) {
-  return row >= 0 && col >= 0 && row <= kTrackedLastRow && col <= kTrackedLastCol;
-}
-
-bool Followed(std::uint8_t mark) { return mark != rmTab && mark != rmSecond; }
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// TssDependentsList
-
-TssDependentsList::TssDependentsList()
-    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)) {}
-
-bool TssDependentsList::MarkMatches(std::uint8_t itemMark, std::uint8_t requested) {
-  if (requested == rmTab || requested == rmSecond) return itemMark == requested;
-  return Followed(itemMark);
-}
-
-void TssDependentsList::Link(TssDependentItem& item) {
-  const TssRefItem& r = item.Range;
-  byRange_[CellKey(r.Top, r.Left)].push_back(&item);
-  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
-  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
-  if (top > bottom || left > right) return;
-  for (int c = left; c <= right; ++c)
-    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) BucketAt(b, c).push_back(&item);
-}
-
-void TssDependentsList::Unlink(TssDependentItem& item) {
-  const TssRefItem& r = item.Range;
-  auto drop = [&item](std::vector<TssDependentItem*>& v) {
-    auto it = std::find(v.begin(), v.end(), &item);
-    if (it != v.end()) v.erase(it);
-  };
-  auto found = byRange_.find(CellKey(r.Top, r.Left));
-  if (found != byRange_.end()) {
-    drop(found->second);
-    if (found->second.empty()) byRange_.erase(found);
-  }
-  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, kTrackedLastRow);
-  const int left = std::max(r.Left, 0), right = std::min(r.Right, kTrackedLastCol);
-  if (top > bottom || left > right) return;
-  for (int c = left; c <= right; ++c)
-    for (int b = top / kBlockRows; b <= bottom / kBlockRows; ++b) drop(BucketAt(b, c));
-}
-
-TssDependentItem* TssDependentsList::FindItem(const TssRefItem& range) {
-  auto found = byRange_.find(CellKey(range.Top, range.Left));
-  if (found == byRange_.end()) return nullptr;
-  // The one nearest the front of the list: the newest of equal items.
-  TssDependentItem* best = nullptr;
-  for (TssDependentItem* item : found->second) {
-    const TssRefItem& r = item->Range;
-    if (r.Bottom == range.Bottom && r.Right == range.Right && r.Mark == range.Mark) best = item;
-  }
-  return best;
-}
-
-void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
-  auto& mine = byDependent_[CellKey(row, col)];
-  for (const TssRefItem& ref : refs.Items()) {
-    TssDependentItem* item = FindItem(ref);
-    if (!item) {
-      items_.push_front({ref, {}});
-      item = &items_.front();
-      where_[item] = items_.begin();
-      Link(*item);
-    }
-    if (item->Dependents.Add(row, col, row, col, rmAny) >= 0) mine.push_back(item);
-  }
-  if (mine.empty()) byDependent_.erase(CellKey(row, col));
-}
-
-void TssDependentsList::RemoveDependent(int row, int col) {
-  auto found = byDependent_.find(CellKey(row, col));
-  if (found == byDependent_.end()) return;
-  std::vector<TssDependentItem*> items = std::move(found->second);
-  byDependent_.erase(found);
-  for (TssDependentItem* item : items) {
-    item->Dependents.Remove(row, col, row, col, rmAny);
-    if (item->Dependents.Count() > 0) continue;
-    Unlink(*item);
-    auto at = where_.find(item);
-    items_.erase(at->second);
-    where_.erase(at);
-  }
-}
-
-TssRefList TssDependentsList::GetDependents(int row, int col, std::uint8_t mark) const {
-  TssRefList out;
-  ForEachDependent(row, col, mark, [&out](int r, int c) { out.Add(r, c, r, c, rmAny); });
-  return out;
-}
-
-bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const {
-  if (!IsTracked(row, col)) return false;
-  for (const TssDependentItem* item : BucketAt(row / kBlockRows, col))
-    if (item->Range.Contains(row, col) && MarkMatches(item->Range.Mark, mark) &&
-        item->Dependents.Count() > 0)
-      return true;
-  return false;
-}
-
-void TssDependentsList::Clear() {
-  items_.clear();
-  where_.clear();
-  for (Bucket& b : buckets_) b.clear();
-  byRange_.clear();
-  byDependent_.clear();
-}
-
-void TssDependentsList::Reindex() {
-  for (Bucket& b : buckets_) b.clear();
-  byRange_.clear();
-  byDependent_.clear();
-  where_.clear();
-  for (auto it = items_.begin(); it != items_.end(); ++it) where_[&*it] = it;
-  // Linked from the back, so that equal ranges keep the front item as the one found.
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-    Link(*it);
-    for (const TssRefItem& d : it->Dependents.Items()) byDependent_[CellKey(d.Top, d.Left)].push_back(&*it);
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Registration
@@ -201,6 +74,12 @@ bool TssFormulaEngine::RefersToCell(int row, int col, int targetRow, int targetC
 // An explicit stack of cells still to look at. A cell that has been looked at once is not
 // looked at again: what it reads was pushed then. Cells outside the sheet hold no formula.
 bool TssFormulaEngine::RefsReachCell(const TssRefList& refs, int targetRow, int targetCol) {
+  // A cell that no formula reads closes no circle: only a reference of its own can reach it.
+  // So a formula entered where nothing reads it (the end of a chain) walks nothing.
+  if (IsTrackedCell(targetRow, targetCol) && !dependents_.HasDependents(targetRow, targetCol, rmOwn))
+    return std::any_of(refs.Items().begin(), refs.Items().end(), [&](const TssRefItem& r) {
+      return IsFollowedMark(r.Mark) && r.Contains(targetRow, targetCol);
+    });
   const int rows = host_.RowCount(), cols = host_.RealColCount();
   BeginVisit(rows, cols);
   std::vector<const TssRefItem*> stack;
@@ -215,12 +94,12 @@ bool TssFormulaEngine::RefsReachCell(const TssRefList& refs, int targetRow, int 
         const TssFormula* f = host_.EngineFormula(y, x);
         if (!f) continue;
         for (const TssRefItem& ref : f->RefList.Items())
-          if (Followed(ref.Mark)) stack.push_back(&ref);
+          if (IsFollowedMark(ref.Mark)) stack.push_back(&ref);
       }
     return false;
   };
   for (const TssRefItem& ref : refs.Items()) {
-    if (!Followed(ref.Mark)) continue;
+    if (!IsFollowedMark(ref.Mark)) continue;
     if (scan(ref)) return true;
     while (!stack.empty()) {
       const TssRefItem* r = stack.back();
@@ -238,36 +117,50 @@ namespace {
 
 // The cells reachable from the seeds through the index, each with the cells that read it and
 // the number of reachable cells it reads (Waiting). Built with an explicit stack, each
-// dependent edge once.
+// dependent edge once; the edges of all nodes lie in one array.
 struct TDependentGraph {
   struct Node {
     int Row, Col, Level = 0, Waiting = 0;
-    std::vector<int> Next;
+    std::uint32_t FirstEdge = 0, Edges = 0;
+  };
+  struct TKnown {  // a node by its cell
+    std::int32_t Row = 0, Col = 0;
+    std::uint32_t NodePlusOne = 0;
+    bool Used() const { return NodePlusOne != 0; }
   };
   std::vector<Node> Nodes;
+  std::vector<int> EdgeTo;
 
   TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
-    std::unordered_map<long long, int> known;
-    std::vector<int> stack;
+    TProbeTable<TKnown> known;
+    known.Reset(TProbeTable<TKnown>::SizeFor(seeds.size() + 16));
+    std::vector<int> stack, next;
     auto nodeOf = [&](int r, int c) {
-      auto [it, isNew] = known.try_emplace((static_cast<long long>(r) << 32) ^ static_cast<unsigned>(c),
-                                           static_cast<int>(Nodes.size()));
-      if (isNew) {
-        Nodes.push_back({r, c, 0, 0, {}});
-        stack.push_back(it->second);
+      const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
+      if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
+      if (2 * (Nodes.size() + 1) > known.Size()) {
+        known.Reset(2 * known.Size());
+        for (std::size_t n = 0; n < Nodes.size(); ++n)
+          known.Place({Nodes[n].Row, Nodes[n].Col, static_cast<std::uint32_t>(n + 1)}, CellHash(Nodes[n].Row, Nodes[n].Col));
       }
-      return it->second;
+      const int n = static_cast<int>(Nodes.size());
+      Nodes.push_back({r, c});
+      known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
+      stack.push_back(n);
+      return n;
     };
     for (const auto& [r, c] : seeds) nodeOf(r, c);
     while (!stack.empty()) {
       const int n = stack.back();
       stack.pop_back();
-      std::vector<int> next;
+      next.clear();
       index.ForEachDependent(At(n).Row, At(n).Col, rmOwn, [&](int r, int c) { next.push_back(nodeOf(r, c)); });
       std::sort(next.begin(), next.end());
       next.erase(std::unique(next.begin(), next.end()), next.end());
       for (int m : next) ++At(m).Waiting;
-      At(n).Next = std::move(next);
+      At(n).FirstEdge = static_cast<std::uint32_t>(EdgeTo.size());
+      At(n).Edges = static_cast<std::uint32_t>(next.size());
+      EdgeTo.insert(EdgeTo.end(), next.begin(), next.end());
     }
   }
   Node& At(int n) { return Nodes[static_cast<std::size_t>(n)]; }
@@ -280,7 +173,8 @@ struct TDependentGraph {
       const int n = ready.back();
       ready.pop_back();
       f(n);
-      for (int m : At(n).Next) {
+      for (std::uint32_t e = At(n).FirstEdge; e < At(n).FirstEdge + At(n).Edges; ++e) {
+        const int m = EdgeTo[e];
         Node& d = At(m);
         if (d.Waiting == 0) continue;  // the origin reached again
         d.Level = std::max(d.Level, At(n).Level + 1);
@@ -337,26 +231,42 @@ void TssFormulaEngine::RecalcMarkedDependents(int row, int col, bool updateTotal
   if (updateTotals) host_.UpdateColumnTotals();
 }
 
-// One topological order over the listed formulas and their dependents: every cell is
+namespace {
+
+// One topological order over the seeds and their dependents: every formula among them is
 // evaluated once, after every cell it reads, however deep the chains are.
-void TssFormulaEngine::RecalcAll() {
-  std::vector<std::pair<int, int>> seeds;
-  for (const TssRefItem& f : formulaCells_.Items())
-    if (IsTracked(f.Top, f.Left)) seeds.emplace_back(f.Top, f.Left);
-  TDependentGraph graph(dependents_, seeds);
+void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
+  TDependentGraph graph(index, seeds);
   std::vector<int> ready;
   for (int n = static_cast<int>(graph.Nodes.size()) - 1; n >= 0; --n)
     if (graph.At(n).Waiting == 0) ready.push_back(n);
   std::vector<std::uint8_t> done(graph.Nodes.size());
   auto recalc = [&](int n) {
     done[static_cast<std::size_t>(n)] = 1;
-    host_.EngineRecalcCell(graph.At(n).Row, graph.At(n).Col);
+    const auto& node = graph.At(n);
+    if (host.EngineFormula(node.Row, node.Col)) host.EngineRecalcCell(node.Row, node.Col);
   };
   graph.Walk(std::move(ready), recalc);
   // A circle the index should never hold: its cells once each, in list order.
   for (std::size_t n = 0; n < graph.Nodes.size(); ++n)
     if (!done[n]) recalc(static_cast<int>(n));
-  host_.UpdateColumnTotals();
+  host.UpdateColumnTotals();
+}
+
+}  // namespace
+
+void TssFormulaEngine::RecalcAll(const std::vector<std::pair<int, int>>& alsoCells) {
+  std::vector<std::pair<int, int>> seeds;
+  seeds.reserve(static_cast<std::size_t>(formulaCells_.Count()) + alsoCells.size());
+  formulaCells_.ForEach([&seeds](int row, int col) {
+    if (IsTrackedCell(row, col)) seeds.emplace_back(row, col);
+  });
+  seeds.insert(seeds.end(), alsoCells.begin(), alsoCells.end());
+  RecalcInOrder(host_, dependents_, seeds);
+}
+
+void TssFormulaEngine::RecalcFrom(const std::vector<std::pair<int, int>>& cells) {
+  RecalcInOrder(host_, dependents_, cells);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,6 +335,7 @@ void TSpreadSheet::RecalcCell(int row, int col) {
 }
 
 void TSpreadSheet::EngineCellRecalculated(int row, int col) {
+  if (!viewport()->isVisible()) return;  // showing the sheet paints it whole
   const std::uint8_t kind = GetCellKind(row, col);
   // A text may overflow into its neighbours.
   if (kind == cvText || kind == cvFormulaText) {
@@ -434,22 +345,50 @@ void TSpreadSheet::EngineCellRecalculated(int row, int col) {
   }
 }
 
+// The cells a pass recalculates are repainted together when it ends.
 void TSpreadSheet::RecalcDependents(int row, int col, bool withTotals) {
+  const TRepaintBatch batch(*this);
   fEngine.RecalcDependents(row, col, withTotals);
 }
 
 void TSpreadSheet::RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark) {
+  const TRepaintBatch batch(*this);
   fEngine.RecalcMarkedDependents(row, col, updateTotals, mark);
 }
 
 void TSpreadSheet::RecalcAll() {
-  fEngine.RecalcAll();
+  const TRepaintBatch batch(*this);
+  // Formulas a load entered beyond the tracking limits are in no pass but this one.
+  std::vector<std::pair<int, int>> loaded;
+  for (const auto& cell : fLoadedCells)
+    if (!IsTrackedCell(cell.first, cell.second)) loaded.push_back(cell);
+  std::vector<std::pair<int, int>>().swap(fLoadedCells);
+  fEngine.RecalcAll(loaded);
   InvalidateGrid();
+}
+
+void TSpreadSheet::RecalcEntered(int row, int col) {
+  if (Loading()) {
+    fLoadedCells.emplace_back(row, col);
+  } else {
+    RecalcDependents(row, col, true);
+  }
+}
+
+void TSpreadSheet::EndLoad() {
+  if (fLoadDepth == 0 || --fLoadDepth > 0 || fLoadedCells.empty()) return;
+  std::vector<std::pair<int, int>> loaded;
+  loaded.swap(fLoadedCells);
+  const TRepaintBatch batch(*this);
+  fEngine.RecalcFrom(loaded);
 }
 
 void TSpreadSheet::FormulaRemoved(int row, int col) { fEngine.Unregister(row, col); }
 
-void TSpreadSheet::StoreCleared() { fEngine.Clear(); }
+void TSpreadSheet::StoreCleared() {
+  fEngine.Clear();
+  std::vector<std::pair<int, int>>().swap(fLoadedCells);
+}
 
 void TSpreadSheet::ClearCellFormula(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
@@ -461,15 +400,25 @@ void TSpreadSheet::ClearCellFormula(int row, int col) {
 
 void TSpreadSheet::UpdateColumnTotals() {
   if (GridDrawMode() != 1) return;
-  for (int c = FixedCols(); c < RealColCount(); ++c) {
-    if (GetColumnKind(c) != 6) continue;
-    long double sum = 0;
-    for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
-      if (GetRowFlags(r) & raNoSum) continue;
-      const TssCell* cell = fStore.FindCell(r, c);
-      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sum += cell->Value;
+  const TRepaintBatch batch(*this);
+  std::vector<int> summed;
+  for (int c = FixedCols(); c < RealColCount(); ++c)
+    if (GetColumnKind(c) == 6) summed.push_back(c);
+  if (summed.empty()) return;
+  // Rows outside, columns inside (ascending, up to the row's last cell): each row is looked
+  // up once; each column still adds its rows from the top down.
+  std::vector<long double> sums(summed.size(), 0);
+  for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
+    const TssRow* row = fStore.GetRow(r);
+    if (!row || (row->RowFlags & raNoSum)) continue;
+    for (std::size_t i = 0; i < summed.size() && summed[i] <= row->Count(); ++i) {
+      const TssCell* cell = row->GetCell(summed[i] - 1);
+      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sums[i] += cell->Value;
     }
-    SetColumnTotal(c, sum);
-    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sum)) InvalidateCell(c, 2);
+  }
+  for (std::size_t i = 0; i < summed.size(); ++i) {
+    const int c = summed[i];
+    SetColumnTotal(c, sums[i]);
+    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sums[i])) InvalidateCell(c, 2);
   }
 }

@@ -4,13 +4,17 @@
 // in the sheet, which it reaches through TssEngineHost. Plain C++, no widgets.
 #include "foundation/Rects.h"
 #include "sheet/SSheetFormula.h"
+#include "sheet/SSheetProbe.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Cells beyond these have no dependents and are skipped by RecalcAll: 3 fixed and 1000 data
@@ -19,6 +23,12 @@ constexpr int kTrackedLastRow = 1002;
 constexpr int kTrackedLastCol = 62;
 // One level pass recalculates this deep; RecalcAll completes the rest.
 constexpr int kRecalcLevelLimit = 500;
+
+inline bool IsTrackedCell(int row, int col) {
+  return row >= 0 && col >= 0 && row <= kTrackedLastRow && col <= kTrackedLastCol;
+}
+// Whether the circle test and the level walk follow a reference of this mark.
+inline bool IsFollowedMark(std::uint8_t mark) { return mark != rmTab && mark != rmSecond; }
 
 // Coordinates of a reference that lost its target, and the total-range placeholders.
 constexpr int kBrokenCol = 704;
@@ -45,9 +55,62 @@ struct TssRecalcItem {
 };
 using TssRecalcList = std::vector<TssRecalcItem>;
 
-// One item per distinct (range, mark) that some formula reads, newest first. Lookups by cell
-// go through a bucket index of columns and blocks of rows, and each dependent knows its
-// items, so a query costs what it finds rather than the size of the index.
+// The items of the index, each in a slot that keeps its place while it lives; a freed slot is
+// taken again by the next new item. Walked in slot order; a walk may erase the item it is at.
+class TssDependentItems {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TssDependentItem;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TssDependentItem*;
+    using reference = TssDependentItem&;
+    iterator() = default;
+    reference operator*() const { return (*owner_)[slot_]; }
+    pointer operator->() const { return &(*owner_)[slot_]; }
+    iterator& operator++() {
+      slot_ = owner_->NextLive(slot_ + 1);
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return slot_ == o.slot_; }
+
+   private:
+    friend class TssDependentItems;
+    iterator(TssDependentItems* owner, std::uint32_t slot) : owner_(owner), slot_(slot) {}
+    TssDependentItems* owner_ = nullptr;
+    std::uint32_t slot_ = 0;
+  };
+
+  iterator begin() { return {this, NextLive(0)}; }
+  iterator end() { return {this, Slots()}; }
+  iterator erase(iterator it);  // frees the item's slot; the next item
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+  std::uint32_t Emplace(const TssRefItem& range);
+  void Free(std::uint32_t slot);
+  void Clear();
+  TssDependentItem& operator[](std::uint32_t slot) { return chunks_[slot >> kChunkBits][slot & (kChunk - 1)]; }
+  const TssDependentItem& operator[](std::uint32_t slot) const {
+    return chunks_[slot >> kChunkBits][slot & (kChunk - 1)];
+  }
+  std::uint32_t Slots() const { return slots_; }
+  bool Live(std::uint32_t slot) const { return live_[slot]; }
+
+ private:
+  static constexpr std::uint32_t kChunkBits = 8, kChunk = 1u << kChunkBits;  // items stay put
+  std::uint32_t NextLive(std::uint32_t slot) const;
+  std::vector<std::unique_ptr<TssDependentItem[]>> chunks_;
+  std::uint32_t slots_ = 0;
+  std::vector<bool> live_;
+  std::vector<std::uint32_t> free_;
+  std::size_t count_ = 0;
+};
+
+// One item per distinct (range, mark) that some formula reads. Lookups by cell go through a
+// bucket index of columns and blocks of rows, and each dependent's items are found through a
+// table of its edges, so a query costs what it finds rather than the size of the index.
 class TssDependentsList {
  public:
   TssDependentsList();
@@ -66,40 +129,89 @@ class TssDependentsList {
 
   int Count() const { return static_cast<int>(items_.size()); }
   void Clear();
-  // In list order (newest first).
-  std::list<TssDependentItem>& Items() { return items_; }
-  const std::list<TssDependentItem>& Items() const { return items_; }
+  TssDependentItems& Items() { return items_; }
+  const TssDependentItems& Items() const { return items_; }
   // After the items were changed in place (structure changes): rebuilds the lookups.
   void Reindex();
 
  private:
   static constexpr int kBlockRows = 16;
   static constexpr int kBlocks = kTrackedLastRow / kBlockRows + 1;
-  using Bucket = std::vector<TssDependentItem*>;
-  static long long CellKey(int row, int col) { return (static_cast<long long>(row) << 32) ^ static_cast<unsigned>(col); }
+  using Bucket = std::vector<std::uint32_t>;  // item slots
+  struct TEdge {  // the dependent (Row, Col) reads the item in slot SlotPlusOne - 1
+    std::int32_t Row = 0, Col = 0;
+    std::uint32_t SlotPlusOne = 0;
+    bool Used() const { return SlotPlusOne != 0; }
+  };
   static bool MarkMatches(std::uint8_t itemMark, std::uint8_t requested);
   Bucket& BucketAt(int block, int col) { return buckets_[static_cast<std::size_t>(col * kBlocks + block)]; }
   const Bucket& BucketAt(int block, int col) const {
     return buckets_[static_cast<std::size_t>(col * kBlocks + block)];
   }
-  void Link(TssDependentItem& item);
-  void Unlink(TssDependentItem& item);
-  TssDependentItem* FindItem(const TssRefItem& range);
+  // The bucket that holds an item of this range when it holds one: its clamped top-left's.
+  Bucket& HomeBucket(const TssRefItem& r);
+  void Link(std::uint32_t slot);
+  void Unlink(std::uint32_t slot);
+  long FindItem(const TssRefItem& range);  // the slot, or -1
+  long FindEdge(int row, int col, long slot) const;  // slot -1: any edge of the cell
+  void AddEdge(int row, int col, std::uint32_t slot);
 
-  std::list<TssDependentItem> items_;
-  std::unordered_map<const TssDependentItem*, std::list<TssDependentItem>::iterator> where_;
+  TssDependentItems items_;
   std::vector<Bucket> buckets_;
-  std::unordered_map<long long, std::vector<TssDependentItem*>> byRange_;  // key: Top, Left
-  std::unordered_map<long long, std::vector<TssDependentItem*>> byDependent_;
+  Bucket untracked_;  // items with no cell inside the tracking limits
+  TProbeTable<TEdge> edges_;
+  std::size_t edgeCount_ = 0;
 };
 
 template <class F>
 void TssDependentsList::ForEachDependent(int row, int col, std::uint8_t mark, F&& f) const {
-  if (row < 0 || col < 0 || row > kTrackedLastRow || col > kTrackedLastCol) return;
-  for (const TssDependentItem* item : BucketAt(row / kBlockRows, col))
-    if (item->Range.Contains(row, col) && MarkMatches(item->Range.Mark, mark))
-      for (const TssRefItem& d : item->Dependents.Items()) f(d.Top, d.Left);
+  if (!IsTrackedCell(row, col)) return;
+  for (const std::uint32_t slot : BucketAt(row / kBlockRows, col)) {
+    const TssDependentItem& item = items_[slot];
+    if (item.Range.Contains(row, col) && MarkMatches(item.Range.Mark, mark))
+      for (const TssRefItem& d : item.Dependents.Items()) f(d.Top, d.Left);
+  }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The formula-cell list: one entry (row, col, row, col, 255) per formula cell, in the order in
+// which the formulas were first entered. A position index makes adding, finding and removing
+// cost the same however long the list is; removed entries leave holes until the next walk.
+
+class TssFormulaCellList {
+ public:
+  int Count() const { return live_; }
+  // Appends the cell unless it is listed; false when it was. Entries are single cells.
+  bool Add(int top, int left, int bottom, int right, std::uint8_t mark = rmAny);
+  bool Remove(int top, int left, int bottom, int right, std::uint8_t mark = rmAny);
+  bool Contains(int row, int col) const { return FindSlot(row, col) >= 0; }
+  void Clear();
+  // The entries in list order, as (row, col, row, col, 255).
+  std::vector<TssRefItem> Items() const;
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const TCell& c : cells_)
+      if (c.Row != kHole) f(c.Row, c.Col);
+  }
+
+ private:
+  struct TCell {
+    std::int32_t Row, Col;
+  };
+  struct TSlot {
+    std::uint32_t IndexPlusOne = 0;  // into cells_
+    bool Used() const { return IndexPlusOne != 0; }
+  };
+  static constexpr std::int32_t kHole = INT32_MIN;
+  std::size_t HomeOf(const TSlot& s) const;
+  long FindSlot(int row, int col) const;  // the slot holding the cell, or -1
+  void Rehash(std::size_t slots);
+  void Compact();  // drops the holes; the slots are rebuilt after
+
+  std::vector<TCell> cells_;
+  TProbeTable<TSlot> slots_;
+  int live_ = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // What the engine asks of the sheet that owns it (besides what the formulas ask).
@@ -134,7 +246,7 @@ class TssFormulaEngine {
   TssFormulaEngine(const TssFormulaEngine&) = delete;
   TssFormulaEngine& operator=(const TssFormulaEngine&) = delete;
 
-  TssRefList& FormulaCells() { return formulaCells_; }
+  TssFormulaCellList& FormulaCells() { return formulaCells_; }
   TssDependentsList& Dependents() { return dependents_; }
   void Clear();
 
@@ -153,9 +265,11 @@ class TssFormulaEngine {
   TssRecalcList CollectRecalcLevels(int row, int col);
   void RecalcDependents(int row, int col, bool updateTotals);
   void RecalcMarkedDependents(int row, int col, bool updateTotals, std::uint8_t mark);
-  // Every formula within the tracking limits and everything that reads them, each once and
-  // after what it reads; then the column totals.
-  void RecalcAll();
+  // Every formula within the tracking limits (and the cells of alsoCells) and everything that
+  // reads them, each once and after what it reads; then the column totals.
+  void RecalcAll(const std::vector<std::pair<int, int>>& alsoCells = {});
+  // The same from the given cells: each formula among them and every formula that reads them.
+  void RecalcFrom(const std::vector<std::pair<int, int>>& cells);
 
   // Total ranges.
   int TotalRangeStart(int row);
@@ -177,7 +291,7 @@ class TssFormulaEngine {
   int Limit(int kind) { return kind % 2 == 0 ? host_.RealColCount() : host_.RowCount(); }
 
   TssEngineHost& host_;
-  TssRefList formulaCells_;
+  TssFormulaCellList formulaCells_;
   TssDependentsList dependents_;
   std::vector<std::uint32_t> visitStamps_;
   std::vector<int> visitNext_;

@@ -1,6 +1,9 @@
 // The sparse lists of the cell store and the sheet-level access to them.
 #include "sheet/SSheetCells.h"
 
+// A full sheet holds tens of thousands of cells: a new field finds a hole first.
+static_assert(sizeof(TssCell) <= 112);
+
 #include <algorithm>
 #include <stdexcept>
 

@@ -75,58 +75,62 @@ bool TSpreadSheet::ImportText(const std::filesystem::path& fileName, const std::
   };
 
   const std::optional<std::string> content = vela::ReadWholeFile(fileName);
-  if (!content) {
-    logLine(ImportStoppedText(), {}, false);
-    result = false;
-  } else {
-    int skipped = 0;
-    try {
-      ForEachLine(*content, [&](std::string_view line) {
-        if (line.empty()) return true;
-        if (skipped < settings.SkipLines) {
-          ++skipped;
-          return true;
-        }
-        if (lastRow >= rowCount) {
-          logLine(BeyondLastRowText(), line, true);
-          result = false;
-          return true;
-        }
-        int pos = 1;
-        std::int64_t shift = 0;
-        if (settings.CustomLeading != 0) {
-          for (int i = 0; i < settings.LeadingCount && FieldsRemain(line, pos); ++i)
-            NextDelimitedField(line, sep, q, pos);
-        } else {
-          for (int i = 1; i <= kLeadingFields; ++i) {
-            const std::string field = NextDelimitedField(line, sep, q, pos);
-            if (i == kShiftField) shift = ShiftOf(field);
-          }
-        }
-        // Every row at or past RowCount is the same to later lines; capping keeps the sum small.
-        lastRow = std::min(lastRow + std::min(shift, rowCount) + 1, rowCount);
-        if (lastRow >= rowCount) {
-          logLine(BeyondLastRowText(), line, true);
-          result = false;
-          return true;
-        }
-        const int row = static_cast<int>(lastRow);
-        for (int col = FixedCols(); col < RealColCount() && FieldsRemain(line, pos); ++col) {
-          const std::string field = NextDelimitedField(line, sep, q, pos);
-          if (field.empty()) continue;
-          if (EnterCellText(row, col, field, true) || SetCellError(row, col, cvError, field)) continue;
-          // A field longer than a cell keeps cannot be stored: the import stops there.
-          fInputError = 0;
-          logLine(ImportStoppedText(), {}, false);
-          result = false;
-          return false;
-        }
-        return true;
-      });
-    } catch (const std::exception&) {
-      vela::LogCaught(lcSheet(), "text import stopped");
+  {
+    // The stored cells and what reads them are recalculated once, when the load closes.
+    const TSheetLoadScope load(*this);
+    if (!content) {
       logLine(ImportStoppedText(), {}, false);
       result = false;
+    } else {
+      int skipped = 0;
+      try {
+        ForEachLine(*content, [&](std::string_view line) {
+          if (line.empty()) return true;
+          if (skipped < settings.SkipLines) {
+            ++skipped;
+            return true;
+          }
+          if (lastRow >= rowCount) {
+            logLine(BeyondLastRowText(), line, true);
+            result = false;
+            return true;
+          }
+          int pos = 1;
+          std::int64_t shift = 0;
+          if (settings.CustomLeading != 0) {
+            for (int i = 0; i < settings.LeadingCount && FieldsRemain(line, pos); ++i)
+              NextDelimitedField(line, sep, q, pos);
+          } else {
+            for (int i = 1; i <= kLeadingFields; ++i) {
+              const std::string field = NextDelimitedField(line, sep, q, pos);
+              if (i == kShiftField) shift = ShiftOf(field);
+            }
+          }
+          // Every row at or past RowCount is the same to later lines; capping keeps the sum small.
+          lastRow = std::min(lastRow + std::min(shift, rowCount) + 1, rowCount);
+          if (lastRow >= rowCount) {
+            logLine(BeyondLastRowText(), line, true);
+            result = false;
+            return true;
+          }
+          const int row = static_cast<int>(lastRow);
+          for (int col = FixedCols(); col < RealColCount() && FieldsRemain(line, pos); ++col) {
+            const std::string field = NextDelimitedField(line, sep, q, pos);
+            if (field.empty()) continue;
+            if (EnterCellText(row, col, field, true) || SetCellError(row, col, cvError, field)) continue;
+            // A field longer than a cell keeps cannot be stored: the import stops there.
+            fInputError = 0;
+            logLine(ImportStoppedText(), {}, false);
+            result = false;
+            return false;
+          }
+          return true;
+        });
+      } catch (const std::exception&) {
+        vela::LogCaught(lcSheet(), "text import stopped");
+        logLine(ImportStoppedText(), {}, false);
+        result = false;
+      }
     }
   }
 

@@ -1,6 +1,9 @@
 #include "platform/NumText.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -29,6 +32,28 @@ TEST(NumText, GeneralFloatText) {
       {std::numeric_limits<long double>::infinity(), "INF"},
   };
   for (const auto& c : cases) EXPECT_EQ(GeneralFloatText(c.x), c.text) << static_cast<double>(c.x);
+}
+
+// Whole numbers take a path of their own; its digits must be those of the rounded printf form
+// at every precision, also where the number has more digits than the precision keeps.
+TEST(NumText, WholeNumberDigitsMatchThePrintfForm) {
+  const long double wholes[] = {1, 7, 10, 100, 120, 999, 1000, 123456789, 999999999999999.0L, 1e15L,
+                                1000000000000001.0L, 123456789012345678.0L, 999999999999999999.0L};
+  for (const long double w : wholes)
+    for (const long double x : {w, -w})
+      for (const int digits : {1, 2, 3, 15, 18, 20}) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, std::fabs(x));
+        std::string expected;
+        const char* p = buf;
+        for (; *p != 'e'; ++p)
+          if (*p != '.') expected.push_back(*p);
+        while (expected.size() > 1 && expected.back() == '0') expected.pop_back();
+        const DecimalDigits d = ToDecimalDigits(x, digits);
+        EXPECT_EQ(d.digits, expected) << buf << " digits " << digits;
+        EXPECT_EQ(d.exponent, std::atoi(p + 1)) << buf << " digits " << digits;
+        EXPECT_EQ(d.negative, x < 0);
+      }
 }
 
 TEST(NumText, FixedFloatTextRoundsTheDecimalForm) {

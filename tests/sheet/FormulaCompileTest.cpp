@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using testsupport::SJ;
 
 namespace {
@@ -385,6 +388,90 @@ TEST(FormulaCompile, ExprArrayErrors) {
   EXPECT_THROW(a.Delete(-1), ETArrayError);
   a.Clear();
   EXPECT_EQ(a.Count(), 0);
+}
+
+// Formulas of one shape hold one block of tokens; changing a holder copies the block first, so
+// the others keep theirs. Numbers keep every bit of their long double.
+TEST(FormulaCompile, FormulasOfOneShapeShareTheirTokens) {
+  TestHost host;
+  TssFormula a, b, c;
+  ASSERT_EQ(CompileFormula(host, 3, 5, "=A3*1.08+\"x\"", a), 0);
+  ASSERT_EQ(CompileFormula(host, 4, 5, "=A4*1.08+\"x\"", b), 0);
+  ASSERT_EQ(CompileFormula(host, 4, 5, "=A4*1.09+\"x\"", c), 0);
+  EXPECT_TRUE(a.Expr.Shared());
+  EXPECT_EQ(a.Expr.Data(), b.Expr.Data());
+  EXPECT_NE(a.Expr.Data(), c.Expr.Data());
+  EXPECT_EQ(a.Expr.Capacity(), a.Expr.Count());
+  EXPECT_NE(a.RefList[0].Top, b.RefList[0].Top);  // references stay each formula's own
+
+  const TExprToken* before = a.Expr.Data();
+  b.Expr.SetNumber(1, 2.5L);
+  EXPECT_FALSE(b.Expr.Shared());
+  EXPECT_NE(b.Expr.Data(), before);
+  EXPECT_EQ(a.Expr.Data(), before);
+  EXPECT_EQ(a.Expr.NumberAt(1), 1.08L);
+  EXPECT_EQ(b.Expr.NumberAt(1), 2.5L);
+  EXPECT_EQ(b.Expr.TextAt(3), "x");
+
+  TssFormula copy = a;  // copies share too
+  EXPECT_EQ(copy.Expr.Data(), before);
+  a = TssFormula();
+  EXPECT_EQ(copy.Expr.NumberAt(1), 1.08L);
+
+  for (const long double x : {1.0L / 3, -0.0L, 1e-4950L, 1.18973149535723176502e+4932L, 0.1L}) {
+    TExprToken t;
+    t.Number = x;
+    const long double back = t.Number;
+    EXPECT_EQ(std::memcmp(&back, &x, 10), 0);
+  }
+  TExprArray e;
+  e.AddToken('c', 0);
+  EXPECT_THROW(e.SetIndex(0, 40000), ETArrayError);
+  EXPECT_THROW(e.AddToken('c', -40000), ETArrayError);
+}
+
+// A reference list keeps one item in itself and more on the heap; copies, moves, removals and
+// trimming keep the items in order whichever way it holds them.
+TEST(FormulaCompile, ReferenceListsKeepTheirItemsInlineOrOnTheHeap) {
+  auto items = [](const TssRefList& l) {
+    std::vector<int> tops;
+    for (const TssRefItem& r : l.Items()) tops.push_back(r.Top);
+    return tops;
+  };
+  auto listOf = [](int n) {
+    TssRefList l;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(l.Add(i, 1, i, 1, rmOwn), i);
+    return l;
+  };
+  for (int n = 0; n <= 5; ++n) {
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) expected.push_back(i);
+    TssRefList a = listOf(n);
+    EXPECT_EQ(items(a), expected);
+    EXPECT_EQ(a.Add(0, 1, 0, 1, rmOwn), n > 0 ? -1 : 0);  // equal items are not added twice
+    if (n == 0) a.Clear();
+    for (int m = 0; m <= 3; ++m) {
+      TssRefList b = listOf(m);
+      b = a;
+      EXPECT_EQ(items(b), expected);
+      TssRefList c = listOf(m);
+      c = std::move(b);
+      EXPECT_EQ(items(c), expected);
+      EXPECT_EQ(b.Count(), 0);
+    }
+    TssRefList moved(std::move(a));
+    EXPECT_EQ(items(moved), expected);
+    if (n > 0) {
+      EXPECT_EQ(moved.Remove(0, 1, 0, 1, rmOwn), 0);
+      expected.erase(expected.begin());
+      moved.ShrinkToFit();
+      EXPECT_EQ(items(moved), expected);
+      if (moved.Count() > 0) {
+        moved[0].Mark = rmTab;
+        EXPECT_EQ(moved.Find(expected[0], 1, expected[0], 1, rmTab), 0);
+      }
+    }
+  }
 }
 
 TEST(FormulaCompile, NormalisedTextsCompileToThemselves) {

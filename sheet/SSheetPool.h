@@ -1,0 +1,51 @@
+#pragma once
+// Blocks of one size for the many small objects of a sheet (cells, formulas), carved from
+// slabs without an allocator header per block. When the last block comes back, every slab
+// goes back to the heap, so closing the sheets returns their memory.
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+class TssBlockPool {
+ public:
+  explicit TssBlockPool(std::size_t blockSize);
+  TssBlockPool(const TssBlockPool&) = delete;
+  TssBlockPool& operator=(const TssBlockPool&) = delete;
+
+  std::size_t BlockSize() const { return size_; }
+  void* Allocate();
+  void Release(void* p) noexcept;
+
+  // The pool of a class: never destroyed, as objects in static storage may outlive it.
+  template <class T>
+  static TssBlockPool& Of() {
+    static TssBlockPool* pool = new TssBlockPool(sizeof(T));
+    return *pool;
+  }
+
+ private:
+  static constexpr std::size_t kSlabBytes = 64 * 1024;
+  std::mutex lock_;
+  std::size_t size_;
+  std::size_t perSlab_;
+  std::vector<void*> slabs_;
+  void* free_ = nullptr;  // the free blocks, linked through their first bytes
+  std::size_t used_ = 0;  // blocks handed out of the newest slab
+  std::size_t live_ = 0;
+};
+
+// A base that allocates the class T through its pool; another size (a class derived from T)
+// goes to the heap as usual.
+template <class T>
+struct TssPooled {
+  static void* operator new(std::size_t n) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    return n == sizeof(T) ? TssBlockPool::Of<T>().Allocate() : ::operator new(n);
+  }
+  static void operator delete(void* p, std::size_t n) noexcept {
+    if (n == sizeof(T))
+      TssBlockPool::Of<T>().Release(p);
+    else
+      ::operator delete(p);
+  }
+};
