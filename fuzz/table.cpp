@@ -1,7 +1,6 @@
 // Table files as they come out of a document archive: open, walk in every index, read every field.
 #include "platform/Table.h"
-
-#include <unistd.h>
+#include "tests/support/ScratchRoot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +9,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("vela_fuzz_table_" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  const std::filesystem::path& dir = testsupport::ScratchRoot("vela_fuzz_table");  // removed at exit
   {
     std::ofstream out(dir / "T.DB", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
