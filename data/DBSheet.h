@@ -30,6 +30,13 @@ class TLevelTreeLink {
   virtual void UpdateOwnerImage(int ownerId) = 0;
   virtual void SelectRecord(int recordId) = 0;
   virtual void RequestRebuild() = 0;
+  // The records below the record leave the tree, stamped with the current undo generation.
+  virtual void DeleteLowerLevel(int /*recordId*/) {}
+  virtual void RefreshRowNode(int /*recordId*/) {}
+  // Full-item view with more nodes than it shows well.
+  virtual bool TooManyNodes() const { return false; }
+  virtual bool IsRebuildRequested() const { return false; }
+  virtual void RebuildTree() {}
 };
 
 // The default layout id of the sheet's level.
@@ -113,6 +120,11 @@ class TCustumDBSheet : public TSpreadSheet {
   bool RowDiffersFromRecord(int row);
   bool IsEmptyRow(int row) const;
   void CellChanged(int row, int col) override;
+  // Structure and range actions (DBSheetActions.cpp): the rows an action touched are written
+  // when it ends; removed records keep the action's undo generation.
+  void BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount) override;
+  void EndAction(int action = 0, const TGridRect& rect = {}) override;
+  void RowRemoved(int recordId, int row) override;
 
   // ---- answers to the engine and operations (DBSheetRules.cpp) ----
   bool CanEditCell(int row, int col) override;
@@ -164,6 +176,16 @@ class TCustumDBSheet : public TSpreadSheet {
   void NoteWritten(int row, bool newId);
   void ReportWriteError(const std::string& reason);
   void ForgetPass(bool failed);
+  // One write pass: an ID batch and one table transaction; a failure rolls back and marks what
+  // it wrote as changed again. The batch stays open for the caller to close.
+  bool RunWritePass(const std::function<bool()>& body);
+  struct TPassRow {
+    int id = -1;
+    bool written = false, inserted = false, gone = false, nodeUpdate = false, ok = true;
+  };
+  // Opens the row's record (inserts one for a row without ID) and writes the row.
+  TPassRow WritePassRow(int row, int kind, bool allColumnsWhenEditing = false);
+  void PositionOnCurrentCell();
   int DataLine(int row) const { return row - FixedRows() + 1; }
 
   int fOwnerId = -1;

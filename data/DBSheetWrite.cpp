@@ -335,65 +335,85 @@ bool TCustumDBSheet::WriteSettingsRecord() {
   return true;
 }
 
+bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
+  vela::TTable& t = *Table();
+  OpenIDBatch();
+  fInPass = true;
+  bool ok = true;
+  try {
+    vela::TTableTransaction tx(t);
+    ok = body();
+    tx.Commit();
+    ForgetPass(false);
+  } catch (const std::exception& e) {
+    CancelOpen(t);
+    ForgetPass(true);
+    ok = false;
+    ReportWriteError(e.what());
+  }
+  fInPass = false;
+  if (fTree) fTree->UpdateOwnerImage(fOwnerId);
+  return ok;
+}
+
+TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool allColumnsWhenEditing) {
+  TPassRow out;
+  TssRow* r = GetRow(row);
+  vela::TTable& t = *Table();
+  out.nodeUpdate = r && (r->Changed & 0x10) != 0;
+  out.id = r ? r->RecordId : -1;
+  if (!r || out.id == -1) {
+    if (!r || IsEmptyRow(row)) {
+      if (r) FreeRow(row);
+      return out;
+    }
+    t.Insert();
+    out.inserted = true;
+  } else if (LocateRecord(out.id)) {
+    t.Edit();
+  } else {
+    return out;
+  }
+  out.written = true;
+  if (allColumnsWhenEditing && !out.inserted) kind = 3;
+  out.ok = WriteRow(row, kind);
+  out.gone = GetRow(row) == nullptr;
+  if (out.gone && fTree && out.id != -1) fTree->RemoveRowNode(out.id);
+  return out;
+}
+
+void TCustumDBSheet::PositionOnCurrentCell() {
+  fCurrentRecordRow = CurrentRecord();
+  try {
+    PositionTableOnRow(fCurrentRecordRow);
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "positioning after write:" << e.what();
+  }
+}
+
 bool TCustumDBSheet::WriteLevel(bool keepPosition) {
   if (!LevelShown() || !AreaHasColumns()) return true;
   bool ok = true;
   if (fDataLink.Active()) {
     CloseEditor(true);
     ok = PostPendingRecord();
-    vela::TTable& t = *Table();
     fBusy = true;
     fChangedRange = TGridRect{0, 0, 0, 0};
     if (fTree) fTree->LockSync(true);
     SetControlsDisabled(true);
-    OpenIDBatch();
-    fInPass = true;
-    try {
-      vela::TTableTransaction tx(t);
-      if (!WriteSettingsRecord()) ok = false;
-      for (int row = FixedRows(); row <= LastRecord(); ++row) {
-        TssRow* r = GetRow(row);
-        if (!r || !r->IsChanged()) continue;
-        const bool nodeUpdate = (r->Changed & 0x10) != 0;
-        const int id = r->RecordId;
-        bool inserted = false;
-        if (id == -1) {
-          if (IsEmptyRow(row)) {
-            FreeRow(row);
-            continue;
-          }
-          t.Insert();
-          inserted = true;
-        } else if (LocateRecord(id)) {
-          t.Edit();
-        } else {
-          continue;
-        }
-        if (!WriteRow(row, 1)) ok = false;
-        if (!fTree) continue;
-        if (!GetRow(row))
-          fTree->RemoveRowNode(id);
-        else if ((inserted || nodeUpdate) && GetRowId(row) != -1)
-          fTree->UpdateRowNode(GetRowId(row), DataLine(row), inserted);
-      }
-      tx.Commit();
-      ForgetPass(false);
-    } catch (const std::exception& e) {
-      CancelOpen(t);
-      ForgetPass(true);
-      ok = false;
-      ReportWriteError(e.what());
-    }
-    fInPass = false;
-    if (fTree) fTree->UpdateOwnerImage(fOwnerId);
-    if (!keepPosition) {
-      fCurrentRecordRow = CurrentRecord();
-      try {
-        PositionTableOnRow(fCurrentRecordRow);
-      } catch (const std::exception& e) {
-        qCWarning(lcDBSheet) << "positioning after write:" << e.what();
-      }
-    }
+    ok = RunWritePass([&] {
+           bool passOk = WriteSettingsRecord();
+           for (int row = FixedRows(); row <= LastRecord(); ++row) {
+             TssRow* r = GetRow(row);
+             if (!r || !r->IsChanged()) continue;
+             const TPassRow w = WritePassRow(row, 1);
+             if (!w.ok) passOk = false;
+             if (fTree && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
+               fTree->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+           }
+           return passOk;
+         }) && ok;
+    if (!keepPosition) PositionOnCurrentCell();
     CloseIDBatch();
     SetControlsDisabled(false);
     if (fTree) fTree->LockSync(false);

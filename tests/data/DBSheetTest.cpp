@@ -419,3 +419,54 @@ TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
 }
 
 }  // namespace
+
+// Structure actions rewrite the rows they touched when they end; removed records keep the
+// action's undo generation.
+TEST_F(DBSheetTest, DeletedRowsKeepTheActionsGenerationAndRowsBelowTakeTheirNewLines) {
+  for (int i = 0; i < 5; ++i) AddRecord(10 + i, 0, i + 1, rtNormal, {{0, std::to_string(i + 1)}});
+  int generation = -7;
+  sheet.OnGetNewUndo = [&](TSpreadSheet*, bool countUp) { return countUp ? --generation : generation; };
+  sheet.ShowLevel(0);
+  sheet.DeleteRows(4, 3);  // lines 2, 3, 4
+  for (int id : {11, 12, 13}) EXPECT_EQ(Stored(id)->Undo, -8) << id;
+  EXPECT_EQ(Stored(10)->Line, 1);
+  EXPECT_EQ(Stored(14)->Line, 2);
+  EXPECT_EQ(Stored(14)->Undo, 0);
+  EXPECT_EQ(sheet.GetRowId(4), 14);
+  EXPECT_EQ(table.State(), TDataSetState::Browse);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DBSheetTest, InsertedRowsShiftTheRecordsBelowAndNewRowsGetTheBatchsIds) {
+  for (int i = 0; i < 3; ++i) AddRecord(10 + i, 0, i + 1, rtNormal, {{0, std::to_string(i + 1)}});
+  sheet.ShowLevel(0);
+  ASSERT_TRUE(sheet.InsertRows(4, 2));
+  EXPECT_EQ(Stored(10)->Line, 1);
+  EXPECT_EQ(Stored(11)->Line, 4);
+  EXPECT_EQ(Stored(12)->Line, 5);
+  // The blank rows get no record; typing into one and leaving it writes one.
+  EXPECT_EQ(sheet.GetRowId(4), -1);
+  nextId = 41;
+  Type(4, 3, "9");
+  Leave(8);
+  EXPECT_EQ(Stored(41)->Line, 2);
+  EXPECT_EQ(Stored(41)->Input(0), "9");
+
+  // Shown again, the level is the sheet as it was left.
+  sheet.ShowLevel(-1);
+  sheet.ShowLevel(0);
+  EXPECT_EQ(sheet.GetCellText(4, 3), "9");
+  EXPECT_EQ(sheet.GetCellText(6, 3), "2");
+  EXPECT_EQ(sheet.GetCellText(7, 3), "3");
+}
+
+TEST_F(DBSheetTest, AColumnInsertRewritesEveryColumnOfTheTouchedRows) {
+  AddRecord(10, 0, 1, rtNormal, {{0, "1"}, {2, "a"}});
+  sheet.ShowLevel(0);
+  sheet.InsertColumns(3, 1);
+  auto rec = Stored(10);
+  EXPECT_EQ(rec->Input(0), "");
+  EXPECT_EQ(rec->Input(1), "1");
+  EXPECT_EQ(rec->Input(3), "a");
+  EXPECT_TRUE(errors.empty());
+}
