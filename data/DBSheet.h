@@ -125,6 +125,9 @@ class TCustumDBSheet : public TSpreadSheet {
   void BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount) override;
   void EndAction(int action = 0, const TGridRect& rect = {}) override;
   void RowRemoved(int recordId, int row) override;
+  // Only the step just done may be undone; a row move or copy first has the document window
+  // restore the records it removed.
+  bool CanUndoStructure() override;
 
   // ---- answers to the engine and operations (DBSheetRules.cpp) ----
   bool CanEditCell(int row, int col) override;
@@ -146,6 +149,11 @@ class TCustumDBSheet : public TSpreadSheet {
   // Each column takes its definition's rounding code for the sheet's level and re-rounds its
   // cells; the rows whose cells changed are written by the next pass.
   void ApplyColumnRounding(int firstCol, int count);
+  // The shown level takes another layout; unless dropAttributes, the sheet's own styles are
+  // carried onto the new layout's (its ruled lines kept). Nothing when it shows that one.
+  void ChangeLayout(int layoutId, bool dropAttributes);
+  // Every column and cell takes the layout's style; own widths and heights are dropped.
+  void RestoreLayoutAttributes();
 
   // ---- events ----
   TGetNewIDEvent OnGetNewID;
@@ -187,6 +195,9 @@ class TCustumDBSheet : public TSpreadSheet {
   TPassRow WritePassRow(int row, int kind, bool allColumnsWhenEditing = false);
   void PositionOnCurrentCell();
   int DataLine(int row) const { return row - FixedRows() + 1; }
+  // Each data column and its cells from the totals row down take the layout's column style,
+  // or with merge the style they had carried onto it (oldBase: the styles of the layout before).
+  void ApplyLayoutStyles(const std::vector<int>& oldBase, bool merge);
 
   int fOwnerId = -1;
   int fBatchId = -1;

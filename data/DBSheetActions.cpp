@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "data/DBSheet.h"
+#include "foundation/GridCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
 #include "platform/Table.h"
 
 namespace {
@@ -109,4 +111,72 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
   TSpreadSheet::EndAction(action, rect);
   // What did not reach the table keeps the sheet modified; the next pass writes it again.
   if (!ok) SetModified(true);
+}
+
+bool TCustumDBSheet::CanUndoStructure() {
+  TUndoRedoCtrl* ctrl = UndoRedoCtrl();
+  if (!Tracking() || !ctrl || !fDataLink.Active()) return false;
+  const int generation = ctrl->UndoGeneration();
+  const int current = GetNewUndo(false);
+  // The undo drew a generation of its own; any other between means another step came first.
+  if (generation == 0 || generation != current + 1) return false;
+  if (ctrl->Kind() != ukStructureLast) return true;  // 5: a row move or copy
+  if (!OnDataBaseRestore || !OnDataBaseRestore(this, generation)) return false;
+  const TRect& r = ctrl->StepRect();
+  vela::TTable& t = *Table();
+  for (int row = r.Top; row <= std::min(r.Bottom, LastRecord()); ++row) {
+    const int id = GetRowId(row);
+    if (id == -1 || !LocateRecord(id)) continue;
+    t.Edit();
+    t.FieldByName("UNDO").SetAsInteger(current);
+    t.Post();
+  }
+  return true;
+}
+
+// ---- layouts ----
+
+void TCustumDBSheet::ApplyLayoutStyles(const std::vector<int>& oldBase, bool merge) {
+  TGridCtrl* pool = GridCtrl();
+  for (int c = FixedCols(); c < RealColCount(); ++c) {
+    const int layoutStyle = GetColumnStyle(c);
+    const int base = c < static_cast<int>(oldBase.size()) ? oldBase[static_cast<std::size_t>(c)] : 0;
+    auto restyle = [&](int current) {
+      return merge && pool ? pool->MergeAttrib(layoutStyle, current, base, 1) : layoutStyle;
+    };
+    if (c < Cells().Columns.Count())
+      if (TssColumn* col = Cells().Columns.Get(c)) col->StyleIndex = restyle(col->StyleIndex);
+    for (int r = FixedRows() - 1; r <= LastRecord(); ++r) {
+      TssCell* cell = Cells().FindCell(r, c);
+      if (!cell) continue;
+      const int style = restyle(cell->StyleIndex);
+      if (style == cell->StyleIndex) continue;
+      cell->StyleIndex = style;
+      ForceRow(r).Changed |= 1;
+    }
+  }
+  // A row with a height of its own keeps it in its record.
+  for (int r = FixedRows(); r <= LastRecord(); ++r)
+    if (const TExtentsItem* h = RowExtents().GetItem(r); h && h->Value != 0) ForceRow(r).Changed |= 1;
+}
+
+void TCustumDBSheet::ChangeLayout(int layoutId, bool dropAttributes) {
+  if (layoutId == LayoutId()) return;
+  const TGridRect rect{FixedCols(), FixedRows(), RealColCount() - 1, std::max(LastRecord(), FixedRows())};
+  std::vector<int> oldBase(static_cast<std::size_t>(std::max(RealColCount(), 0)));
+  for (int c = FixedCols(); c < RealColCount(); ++c) oldBase[static_cast<std::size_t>(c)] = GetColumnStyle(c);
+  BeginAction(17, rect, 0, 0);
+  SelectLayout(layoutId);
+  ApplyLayoutStyles(oldBase, !dropAttributes);
+  InvalidateGrid();
+  EndAction(17, rect);
+}
+
+void TCustumDBSheet::RestoreLayoutAttributes() {
+  const TGridRect rect{FixedCols(), FixedRows(), RealColCount() - 1, std::max(LastRecord(), FixedRows())};
+  BeginAction(17, rect, 0, 0);
+  // Rows with heights of their own are marked here, so the emptied heights are written.
+  ApplyLayoutStyles({}, false);
+  ResetView(true);
+  EndAction(17, rect);
 }

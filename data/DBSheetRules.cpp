@@ -2,6 +2,8 @@
 // rows owning lower levels; and re-rounding a shown level.
 #include "data/DBSheet.h"
 
+#include <algorithm>
+
 #include "foundation/SheetCtrl.h"
 #include "platform/Sjis.h"
 
@@ -90,6 +92,8 @@ std::string TCustumDBSheet::GetRowCaption(int row, bool forTree) const {
 
 void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
   if (count <= 0) return;
+  const TGridRect rect{firstCol, 0, firstCol + count - 1, std::max(LastRecord(), FixedRows())};
+  BeginAction(16, rect, 0, 0);
   for (int c = firstCol; c < firstCol + count; ++c) {
     const int code = GetColumnRoundCode(c);
     ForceColumn(c).RoundCode = static_cast<std::int8_t>(code);
@@ -99,4 +103,5 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
     }
   }
   RecalcAll();
+  EndAction(16, rect);
 }

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "foundation/SheetCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -330,7 +331,7 @@ TEST_F(DBSheetTest, OwnerRowsAndCaptions) {
   EXPECT_EQ(sheet.GetRowCaption(9, true), "(7)");
 }
 
-TEST_F(DBSheetTest, ApplyColumnRoundingMarksTheRowsItReRounds) {
+TEST_F(DBSheetTest, ApplyColumnRoundingWritesTheRowsItReRounds) {
   TDBDefRecord qty = Def(ckNumber, "qty");
   qty.LevelRound[0] = 3;
   defs.Defines().SetRecord(0, qty);
@@ -341,9 +342,10 @@ TEST_F(DBSheetTest, ApplyColumnRoundingMarksTheRowsItReRounds) {
   sheet.Cells().FindCell(3, 3)->SetRoundCode(3, 3, 0);
   sheet.ApplyColumnRounding(3, 1);
   EXPECT_EQ(sheet.GetCell(3, 3)->RoundCode, 3);
-  EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
-  ASSERT_TRUE(sheet.WriteLevel(true));
   EXPECT_FALSE(sheet.GetRow(3)->IsChanged());
+  sheet.ShowLevel(-1);
+  sheet.ShowLevel(0);
+  EXPECT_EQ(sheet.GetCell(3, 3)->RoundCode, 3);
 }
 
 }  // namespace
@@ -468,5 +470,62 @@ TEST_F(DBSheetTest, AColumnInsertRewritesEveryColumnOfTheTouchedRows) {
   EXPECT_EQ(rec->Input(0), "");
   EXPECT_EQ(rec->Input(1), "1");
   EXPECT_EQ(rec->Input(3), "a");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DBSheetTest, UndoingADeleteBringsTheRecordsBackOnlyForTheLastStep) {
+  for (int i = 0; i < 4; ++i) AddRecord(10 + i, 0, i + 1, rtNormal, {{0, std::to_string(i + 1)}});
+  int generation = -1;
+  sheet.OnGetNewUndo = [&](TSpreadSheet*, bool countUp) { return countUp ? --generation : generation; };
+  TUndoRedoObject shared;
+  TUndoRedoCtrl undo;
+  undo.SetUndoFileName(dir.Path() / "UNDO.VUD");
+  undo.SetUndoRedoObject(&shared);
+  sheet.SetUndoRedoCtrl(&undo);
+  sheet.ShowLevel(0);
+
+  sheet.DeleteRows(4, 2);
+  ASSERT_EQ(Stored(11)->Undo, -2);
+  ASSERT_TRUE(sheet.Undo());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Stored(10 + i)->Undo, 0) << i;
+    EXPECT_EQ(Stored(10 + i)->Line, i + 1) << i;
+    EXPECT_EQ(sheet.GetCellText(3 + i, 3), std::to_string(i + 1)) << i;
+  }
+
+  // Another area's step drew a generation in between: the sheet refuses and nothing changes.
+  sheet.DeleteRows(3, 1);
+  const int deleted = generation;
+  --generation;
+  sheet.Undo();
+  EXPECT_EQ(Stored(10)->Undo, deleted);
+  EXPECT_EQ(sheet.GetCellText(3, 3), "2");
+  sheet.SetUndoRedoCtrl(nullptr);
+}
+
+TEST_F(DBSheetTest, RestoringTheLayoutsAttributesRewritesTheRestyledRows) {
+  AddRecord(10, 0, 1, rtNormal, {{0, "1"}});
+  AddRecord(11, 0, 2, rtNormal, {{0, "2"}});
+  sheet.ShowLevel(0);
+  // The same layout again is no step at all.
+  int steps = 0;
+  sheet.OnGetNewUndo = [&](TSpreadSheet*, bool countUp) { return countUp ? -(++steps) : -steps; };
+  sheet.ChangeLayout(sheet.LayoutId(), false);
+  EXPECT_EQ(steps, 0);
+
+  sheet.SetCellStyle(3, 3, true, 5);
+  sheet.ForceRow(3).Changed |= 1;
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  sheet.ShowLevel(-1);
+  sheet.ShowLevel(0);
+  ASSERT_EQ(sheet.GetCell(3, 3)->StyleIndex, 5);
+  steps = 0;
+  sheet.RestoreLayoutAttributes();
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(sheet.GetCell(3, 3)->StyleIndex, sheet.GetColumnStyle(3));
+  EXPECT_FALSE(sheet.GetRow(3)->IsChanged());  // written by the action's pass
+  sheet.ShowLevel(-1);
+  sheet.ShowLevel(0);
+  EXPECT_EQ(sheet.GetCell(3, 3)->StyleIndex, sheet.GetColumnStyle(3));
   EXPECT_TRUE(errors.empty());
 }
