@@ -98,6 +98,8 @@ bool TCustumDBSheet::ShowLevel(int ownerId) {
   fOwnerId = ownerId;
   if (TClipboardCtrl* cc = ClipboardCtrl())
     if (cc->SourceControl() == this && cc->SourceKey() != ownerId) cc->EndCutMode(nullptr, false);
+  // A step of the level left behind cannot be undone here.
+  ResetUndo(this);
   if (ownerId != -1) {
     SetTracking(false);
     LoadLevelRows();
