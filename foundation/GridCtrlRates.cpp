@@ -15,7 +15,11 @@ constexpr std::uint16_t tagRate = 736;
 }  // namespace
 
 void TPercentList::AddRate(int id, std::string name, double value) {
-  if (id < 0) id = ++nextId_;
+  // A given id counts as handed out, so no new rate takes it again.
+  if (id < 0)
+    id = ++nextId_;
+  else
+    nextId_ = std::max(nextId_, id);
   Add(std::make_unique<TPercentItem>(TPercentItem{id, std::move(name), value}));
 }
 
