@@ -77,3 +77,22 @@ bool CreateAttribTable(const std::filesystem::path& databaseName, const std::str
     for (const TDef& f : kFields) t.AddFieldDef(f.Name, f.Type, 0, std::string_view(f.Name) == "INDEX");
   }, [](TTable& t) { t.AddIndex("", "INDEX", vela::ixPrimary | vela::ixUnique); });
 }
+
+bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttributes) {
+  if (!table.Active() || !table.FindKey({ownerId})) return false;
+  if (table.FieldByName("LINE").AsInteger() != -9) return false;
+  table.DisableControls();
+  try {
+    table.Edit();
+    table.FieldByName("IDLINK").SetAsInteger(dropAttributes ? -3 : -2);
+    table.FieldByName("ATTR").SetAsInteger(0);
+    table.FieldByName("COUNT").SetAsInteger(0);
+    table.Post();
+  } catch (const vela::ETableError&) {
+    if (table.State() != vela::TDataSetState::Browse) table.Cancel();
+    table.EnableControls();
+    throw;
+  }
+  table.EnableControls();
+  return true;
+}

@@ -34,6 +34,15 @@ bool CreateSheetTable(const std::filesystem::path& databaseName, const std::stri
 bool CreateAttribTable(const std::filesystem::path& databaseName, const std::string& tableName,
                        std::string* errorText = nullptr);
 
+namespace vela {
+class TTable;
+}
+// The level owned by ownerId takes its default layout when next shown: its settings record
+// (LINE -9) gets IDLINK -2 (the cells keep their display attributes but the ruled lines) or,
+// with dropAttributes, -3, and ATTR and COUNT 0. The table is in PARENT;LINE order. False when
+// the table is closed or the level has no settings record.
+bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttributes);
+
 // One cell of a cell blob. Kind counts the parts present (0 nothing, 1 value-kind byte and
 // input text, 2 + value text, 3 + second value, 4 + rounding code, 5 + style index); writers
 // of whole cells pass 9.

@@ -8,9 +8,10 @@
 
 #include <functional>
 
-inline void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk) {
+inline void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
+                               const char* okCaption = "OK") {
   auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* ok = buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole);
+  QPushButton* ok = buttons->addButton(QString::fromUtf8(okCaption), QDialogButtonBox::AcceptRole);
   QPushButton* cancel = buttons->addButton(QString::fromUtf8("キャンセル"), QDialogButtonBox::RejectRole);
   QObject::connect(ok, &QPushButton::clicked, &dialog, std::move(onOk));
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
