@@ -1,6 +1,8 @@
 #include "Shots.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -14,7 +16,13 @@ void SaveShot(const QImage& image, const char* name) {
   if (!image.save(file)) ADD_FAILURE() << "could not save " << file.toStdString();
 }
 
-void SaveShot(QWidget& widget, const char* name) { SaveShot(widget.grab().toImage(), name); }
+void SaveShot(QWidget& widget, const char* name) {
+  if (qEnvironmentVariable("VELA_TEST_SHOTS").isEmpty()) return;
+  // Shown widgets lay themselves out from the event loop, which a test may not have run yet.
+  QCoreApplication::processEvents();
+  if (widget.layout()) widget.layout()->activate();
+  SaveShot(widget.grab().toImage(), name);
+}
 
 int InkIn(const QImage& image, const QRect& area) {
   int n = 0;
