@@ -116,6 +116,8 @@ void TCustomDBTreeView::DeleteSelected() {
     }
     if (!CanModifyData()) return;
     if (OnTreeDoDelete) OnTreeDoDelete(this, node, false);
+    // The after-event gets the node only while it still exists.
+    const QPersistentModelIndex kept(indexFromItem(node));
     {
       TBusy busy(this);
       TControlsOff off(fDataLink.DataSet());
@@ -130,10 +132,8 @@ void TCustomDBTreeView::DeleteSelected() {
         ReportError(e.what());
       }
     }
-    if (fRebuildRequested) {
-      RebuildAfterEdit();
-      node = nullptr;
-    }
+    if (fRebuildRequested) RebuildAfterEdit();
+    node = kept.isValid() && !fRebuilding ? itemFromIndex(kept) : nullptr;
     if (OnTreeDoDelete) OnTreeDoDelete(this, node, true);
     return;
   }
