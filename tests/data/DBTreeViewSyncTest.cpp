@@ -1,0 +1,142 @@
+// A level tree and two level sheets of its area in step: rows added, renamed, re-typed and
+// removed in the sheets reach the tree's nodes without a rebuild; selections follow.
+#include <gtest/gtest.h>
+
+#include "DBTreeSupport.h"
+#include "data/DBSheet.h"
+#include "data/DBTreeView.h"
+#include "foundation/SheetCtrl.h"
+
+using namespace treetest;
+using testsupport::SJ;
+
+namespace {
+
+TDBDefRecord Def(int kind, const char* title) {
+  TDBDefRecord r;
+  r.Kind = static_cast<std::int8_t>(kind);
+  r.Name = title;
+  return r;
+}
+
+class DBTreeSyncTest : public ::testing::Test, public TreeTable {
+ protected:
+  DBTreeSyncTest() {
+    defs.Defines().SetRecord(0, Def(ckNumber, "qty"));
+    defs.Defines().SetRecord(1, Def(ckSumNumber, "amount"));
+    defs.Defines().SetRecord(2, Def(ckText, "name"));
+    for (TDBSheet* s : {&top, &low}) {
+      s->SetSheetCtrl(&defs);
+      s->SetColCount(8);
+      s->SetRowCount(1003);
+      s->SetTable(&table);
+      s->SetDBTree(&tree);
+      s->OnGetNewID = [this](QObject*) { return NextRecordID(table); };
+    }
+    Add(1, 0, -9, 0);
+    Add(10, 0, 1, rtLowerData, {{2, "A"}});
+    Add(11, 10, -9, 0);
+    Add(12, 10, 1, rtNormal, {{2, "a1"}});
+    tree.SetDataSource(&table);
+    tree.SetTableTextField("2");
+    tree.SetFullItemView(true);
+    tree.resize(300, 400);
+    top.ShowLevel(0);
+    low.ShowLevel(10);
+  }
+
+  void Type(TDBSheet& s, int line, const std::string& text) {
+    const int row = line + 2;
+    s.SetCurrentCell(kNameCol, row, false, true);
+    ASSERT_TRUE(s.InputCellText(row, kNameCol, text, true)) << text;
+    s.SetCurrentCell(3, 900, false, true);  // leaves the row: its record is posted
+  }
+  // What the sheet's cell and row-type changes mark for the next write.
+  void Rewrite(TDBSheet& s, int line) {
+    s.ForceRow(line + 2).Changed |= rcTreeItem | rcWriteBack;
+    ASSERT_TRUE(s.WriteLevel(true));
+  }
+
+  static constexpr int kNameCol = 5;  // field "2"
+  TSheetCtrl defs;
+  TDBTreeView tree;
+  TDBSheet top, low;
+};
+
+TEST_F(DBTreeSyncTest, AddRenameRetypeAndRemoveKeepTheTreeInStep) {
+  ASSERT_EQ(Shape(tree), "(Root)#15{A#4{a1#2}}");
+
+  // Added: a row of each sheet; in the lower level one below, then one between.
+  Type(top, 2, "B");
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#4{a1#2} B#2}");
+  Type(low, 3, "a3");
+  Type(low, 2, "a2");
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#4{a1#2 a2#2 a3#2} B#2}");
+
+  // Renamed.
+  Type(top, 1, "A!");
+  Rewrite(top, 1);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#4{a1#2 a2#2 a3#2} B#2}");
+
+  // Re-typed, in the normal view: an owner row gets a node, an ordinary row loses it.
+  tree.SetFullItemView(false);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#4}");
+  top.SetRowType(4, rtLowerEmpty);
+  Rewrite(top, 2);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#4 B#3}");
+  top.SetRowType(4, rtNormal);
+  Rewrite(top, 2);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#4}");
+
+  // Removed: the rows of the lower level one by one; the owner ends as an empty owner.
+  tree.SetFullItemView(true);
+  Type(low, 2, "");
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#4{a1#2 a3#2} B#2}");
+  Type(low, 1, "");
+  Type(low, 3, "");
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#3 B#2}");
+  EXPECT_FALSE(tree.IsRebuildRequested());
+  // A rebuild sees the same.
+  tree.RebuildTree();
+  EXPECT_EQ(Shape(tree), "(Root)#15{A!#3 B#2}");
+}
+
+TEST_F(DBTreeSyncTest, TheTreeFollowsTheSheetsRowOnlyWithSynchronisationOn) {
+  tree.SetFullItemView(false);
+  Type(low, 2, "a2");
+  tree.SetSelected(tree.GetFirstNode());
+  // Off: moving through the rows leaves the selection alone.
+  low.SetCurrentCell(3, 3, false, true);
+  EXPECT_EQ(tree.SelectedID(), 0);
+  tree.SetOptions(tree.Options() | dtSynchronizeDataSet);
+  low.SetCurrentCell(3, 4, false, true);
+  EXPECT_EQ(tree.SelectedID(), 10);  // the node of the level the sheet shows
+  // Suspended around a long run, and back.
+  tree.SetSelected(tree.GetFirstNode());
+  EXPECT_TRUE(tree.SuspendSync());
+  low.SetCurrentCell(3, 3, false, true);
+  EXPECT_EQ(tree.SelectedID(), 0);
+  tree.ResumeSync();
+  EXPECT_TRUE(tree.HasOption(dtSynchronizeDataSet));
+}
+
+TEST_F(DBTreeSyncTest, ARowNodeFoundAwayFromTheHintIsReportedSo) {
+  QTreeWidgetItem* a = tree.FindNodeByID(10);
+  bool inHint = true;
+  EXPECT_EQ(tree.FindRowNode(tree.GetFirstNode(), 10, inHint, 12), a->child(0));
+  EXPECT_FALSE(inHint);
+  EXPECT_EQ(tree.FindRowNode(a, 10, inHint, 12), a->child(0));
+  EXPECT_TRUE(inHint);
+  // A caption of 300 bytes is cut; an empty one names the row.
+  EXPECT_TRUE(tree.SyncNodeCaption(a, 10, std::string(300, 'z'), 1, 12));
+  EXPECT_EQ(TCustomTreeViewEx::NodeText(a->child(0)), std::string(255, 'z'));
+  EXPECT_TRUE(tree.SyncNodeCaption(a, 10, "", 1, 12));
+  EXPECT_EQ(TCustomTreeViewEx::NodeText(a->child(0)), "(1)");
+  // A node that cannot be found asks for a rebuild, which the idle point carries out.
+  EXPECT_FALSE(tree.SyncNodeCaption(nullptr, 10, "x", 1, 999));
+  EXPECT_TRUE(tree.IsRebuildRequested());
+  tree.RebuildIfRequested();
+  EXPECT_FALSE(tree.IsRebuildRequested());
+}
+
+}  // namespace
