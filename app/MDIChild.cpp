@@ -396,7 +396,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   } else if (Modified || OpenMode == 2) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     keepWorkFolder_ = true;
-    qCInfo(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();
+    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();
   }
   if (!mayClose) {
     main_->CloseCancelled = true;

@@ -69,7 +69,7 @@ TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
     } else if (vela::FindIgnoringCase(folder, "VELAINFO.VLZ")) {
       sweep.LeftOver.push_back(folder);
     } else {
-      qCInfo(lcApp) << "work folder without information file kept:" << folder.c_str();
+      qCDebug(lcApp) << "work folder without information file kept:" << folder.c_str();
       sweep.Kept.push_back(folder);
     }
   }
