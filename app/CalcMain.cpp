@@ -1,5 +1,7 @@
 #include "app/CalcMain.h"
 
+#include "app/MDIChild.h"
+
 #include "controls/RecentFilesMenu.h"
 #include "foundation/FileHelpers.h"
 #include "controls/StatusProgressBar.h"
@@ -128,7 +130,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
   historyMenu_->SetKeyName(paths_.IniFile);
   historyMenu_->SetSectionName("HISTORY");
   historyMenu_->SetTargetMenuItem(reopenSeparator_);
-  historyMenu_->OnSelectHistory = [this](THistoryMenu*, const std::string& file) { OpenDocument(file); };
+  historyMenu_->OnSelectHistory = [this](THistoryMenu*, const std::string& file) { HistoryMenuSelectHistory(file); };
   historyMenu_->Open();
 
   LastDialogFolder = SjisToPath(ReadIniString("CURRENT", "Dialog", ""));
@@ -136,13 +138,22 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
   RegisterFileAssociation();
   MakeWorkFolders();
+  RemoveStaleWorkFolders();
 }
 
-TMainForm::~TMainForm() = default;
+// The document windows go first: they use the settings and services of this window.
+TMainForm::~TMainForm() {
+  // Closed ones too: their deletion may still be pending.
+  const QList<TMDIChild*> children = mdiArea_->findChildren<TMDIChild*>();
+  for (TMDIChild* child : children) delete child;
+}
 
 void TMainForm::BuildMenus() {
   auto u = [](const char* s) { return QString::fromUtf8(s); };
   fileMenu_ = menuBar()->addMenu(u("ファイル(&F)"));
+  QAction* open = fileMenu_->addAction(u("開く(&O)..."));
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] { AcFileOpenExecute(); });
   reopenMenu_ = fileMenu_->addMenu(u("開き直す(&R)"));
   reopenSeparator_ = reopenMenu_->addSeparator();
   fileMenu_->addSeparator();
@@ -327,21 +338,8 @@ void TMainForm::StartUp() {
                                            argument.toStdString()),
                         vela::mtWarning, vela::mbOK);
   }
+  OfferLeftOverWorkFolders();
 }
-
-bool TMainForm::OpenDocument(const std::string& fileName, const std::string& folder) {
-  std::error_code ec;
-  if (fileName.empty() || !fs::is_regular_file(SjisToPath(fileName), ec)) {
-    historyMenu_->RemoveHistory(fileName);
-    return false;
-  }
-  if (!OpenDocumentWindow(fileName, folder)) return false;
-  historyMenu_->AddHistory(fileName);
-  return true;
-}
-
-// Document windows are not built yet: nothing is opened, so nothing is reported as opened.
-bool TMainForm::OpenDocumentWindow(const std::string&, const std::string&) { return false; }
 
 bool TMainForm::FormCloseQuery() {
   CloseCancelled = false;

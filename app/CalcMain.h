@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@ class QPrinter;
 class TStatusBar;
 class TStatusProgressBar;
 class THistoryMenu;
+class TMDIChild;
 
 namespace vela {
 class TNamedMutex;
@@ -98,13 +101,31 @@ class TMainForm : public QMainWindow {
   void SetProgressSteps(int total);
   void StatusBarResize();
 
-  // The deferred start-up step (printer settings, the command-line document).
+  // The deferred start-up step (printer settings, the command-line document, then the work
+  // folders an abnormal end left, offered for reopening).
   void StartUp();
-  // Opens a document file; a missing file leaves the recent-files list. folder: a prepared
-  // work folder, empty for none.
-  bool OpenDocument(const std::string& fileName, const std::string& folder = {});
-  // Opens the document window of an existing file; true when it was opened.
-  virtual bool OpenDocumentWindow(const std::string& fileName, const std::string& folder);
+
+  // --- opening documents (CalcMainOpen.cpp) ---
+  // fileName: Shift-JIS. A prepared folder opens a new document (the name is then only the
+  // caption); a ".VLZ" file reopens the work folder that holds it; any other file is a
+  // document archive, extracted into a new work folder. True when a window was opened.
+  bool OpenDocument(const std::string& fileName, const std::filesystem::path& preparedFolder = {});
+  // byCaption: the document file shown by a window (reopened folders have none); else the
+  // work folder. Case is ignored. show brings the window found to the front.
+  bool FindOpenDocument(const std::filesystem::path& path, bool byCaption, bool show);
+  std::filesystem::path NewWorkFolderName(const std::filesystem::path& documentName);
+  void RemoveStaleWorkFolders();
+  // Left-over folders of an abnormal end found at start, offered by StartUp.
+  const std::vector<std::filesystem::path>& LeftOverWorkFolders() const { return leftOvers_; }
+  void ExtractError() { ExtractFailed = true; }
+  void ExtractProgress(int percent);
+  void AcFileOpenExecute();
+  void HistoryMenuSelectHistory(const std::string& fileName) { OpenDocument(fileName); }
+  std::vector<TMDIChild*> DocumentWindows() const;
+  static constexpr int kMaxDocuments = 5;
+  // The open dialog; tests answer it. Gives the chosen file, empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> ChooseOpenFile;
+
   // The close question of every document window; false keeps the program running.
   bool FormCloseQuery();
   // The session manager asked to end the session.
@@ -135,6 +156,9 @@ class TMainForm : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void MakeWorkFolders();
+  void OfferLeftOverWorkFolders();
+  bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder);
+  void DiscardFolder(const std::filesystem::path& folder);
   void WriteDialogFolder();
 
   TMainFormSetup setup_;
@@ -150,4 +174,6 @@ class TMainForm : public QMainWindow {
   THistoryMenu* historyMenu_ = nullptr;
   TStatusBar* statusBar_ = nullptr;
   TStatusProgressBar* progressBar_ = nullptr;
+  std::vector<std::filesystem::path> leftOvers_;
+  std::filesystem::path openDialogFile_;  // the open dialog's remembered file
 };

@@ -1,5 +1,7 @@
 #include "app/CalcMain.h"
 
+#include "DocumentFixtures.h"
+
 #include "support/TestSupport.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
@@ -213,26 +215,19 @@ TEST(MainForm, OpenWithAssociationPassesTheWholePath) {
   EXPECT_EQ(seen[1], QUrl("https://example.com/"));
 }
 
-// Stands in for the document windows: every existing file opens.
-class OpeningForm : public TMainForm {
- public:
-  using TMainForm::TMainForm;
-  bool OpenDocumentWindow(const std::string&, const std::string&) override { return true; }
-};
-
 // Code page 932 has no "é": the ini file is still found by its path.
 TEST(MainForm, RecentFilesOutliveTheWindow) {
   for (const char* parent : {static_cast<const char*>(nullptr), "Café"}) {
     SCOPED_TRACE(parent ? parent : "-");
     Root r(true, parent);
     fs::path doc = r.dir / "a.vlq";
-    WriteFile(doc, "x");
+    docfix::WriteDocument(doc);
     {
-      OpeningForm form(r.Setup());
+      TMainForm form(r.Setup());
       ASSERT_TRUE(form.OpenDocument(doc.string()));
       EXPECT_TRUE(form.close());
     }
-    OpeningForm form(r.Setup());
+    TMainForm form(r.Setup());
     ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
     EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
     ASSERT_EQ(form.HistoryMenu()->Entries().size(), 1u);
@@ -271,7 +266,7 @@ TEST(MainForm, ADialogFolderTheIniCannotHoldIsReportedAndTheStoredOneKept) {
 TEST(MainForm, ACommandLineFileCodePage932CannotNameIsReported) {
   Root r(true);
   vela::ScriptedMessages msgs;
-  OpeningForm form(r.Setup({QString::fromUtf8("/Café/a.vlq")}));
+  TMainForm form(r.Setup({QString::fromUtf8("/Café/a.vlq")}));
   form.StartUp();
   ASSERT_EQ(msgs.Shown().size(), 1u);
   EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
@@ -301,15 +296,15 @@ TEST(MainForm, TheDesktopShowsTheCaptionAlone) {
 TEST(MainForm, StartUpOpensOnlyTheFirstArgumentAndDropsAMissingOne) {
   Root r(true);
   fs::path doc = r.dir / "a.vlq";
-  WriteFile(doc, "x");
+  docfix::WriteDocument(doc);
   {
-    OpeningForm form(r.Setup({QString::fromStdString(doc.string()), "/second.vlq"}));
+    TMainForm form(r.Setup({QString::fromStdString(doc.string()), "/second.vlq"}));
     form.StartUp();
     ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
     EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
   }
   Root other(true);
-  OpeningForm form(other.Setup({"/missing.vlq"}));
+  TMainForm form(other.Setup({"/missing.vlq"}));
   form.StartUp();
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
 }
@@ -317,8 +312,8 @@ TEST(MainForm, StartUpOpensOnlyTheFirstArgumentAndDropsAMissingOne) {
 TEST(MainForm, FirstShowPostsTheStartUpOnce) {
   Root r(true);
   fs::path doc = r.dir / "a.vlq";
-  WriteFile(doc, "x");
-  OpeningForm form(r.Setup({QString::fromStdString(doc.string())}));
+  docfix::WriteDocument(doc);
+  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
   form.show();
   EXPECT_TRUE(form.ShownOnce);
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);  // not yet: posted
@@ -335,8 +330,11 @@ TEST(MainForm, AFileThatNoWindowOpensIsNotReportedOpened) {
   fs::path doc = r.dir / "a.vlq";
   WriteFile(doc, "x");
   TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
   EXPECT_FALSE(form.OpenDocument(doc.string()));
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts().back(), "ファイルを展開できません。ディスクを確認してください。");
 }
 
 TEST(MainForm, CancelOnOneDocumentKeepsItAndTheRestAndWritesNothing) {

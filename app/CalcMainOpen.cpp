@@ -1,0 +1,232 @@
+// Opening documents: work folders under EXTRACT, the three open modes, the open dialog and the
+// recent files.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/WorkFolders.h"
+#include "container/Archiver.h"
+#include "controls/RecentFilesMenu.h"
+#include "controls/StatusProgressBar.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Sjis.h"
+
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <new>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathOf(const std::string& sjis) { return fs::path(vela::SjisToUtf8(sjis)); }
+QString PathText(const fs::path& p) { return QString::fromStdString(p.string()); }
+bool Upper(const fs::path& p, const char* extension) { return vela::SjisUpper(p.extension().string()) == extension; }
+
+void Warn(const char* utf8) { ShowMessageDialog(vela::SjisFromUtf8(utf8), vela::mtWarning, vela::mbOK); }
+
+const char* const kCannotExtract = "ファイルを展開できません。ディスクを確認してください。";
+
+}  // namespace
+
+std::vector<TMDIChild*> TMainForm::DocumentWindows() const {
+  std::vector<TMDIChild*> list;
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+    if (auto* child = qobject_cast<TMDIChild*>(sub->widget())) list.push_back(child);
+  return list;
+}
+
+bool TMainForm::FindOpenDocument(const fs::path& path, bool byCaption, bool show) {
+  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+  for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
+    auto* child = qobject_cast<TMDIChild*>(windows[i]->widget());
+    if (!child) continue;
+    if (!byCaption) {
+      if (PathText(child->WorkFolder).compare(PathText(path), Qt::CaseInsensitive) == 0) return true;
+      continue;
+    }
+    if (child->OpenMode == 2) continue;
+    if (child->windowTitle().compare(PathText(path), Qt::CaseInsensitive) != 0) continue;
+    if (show) {
+      if (windows[i]->isMinimized()) windows[i]->showNormal();
+      mdiArea_->setActiveSubWindow(windows[i]);
+    }
+    return true;
+  }
+  return false;
+}
+
+fs::path TMainForm::NewWorkFolderName(const fs::path& documentName) {
+  const fs::path extract = vela::NativePath(paths_.RootPath, "EXTRACT");
+  std::error_code ec;
+  fs::path folder;
+  do {
+    ++WorkFolderCounter;
+    folder = extract / (documentName.string() + std::to_string(WorkFolderCounter) + ".VDR");
+  } while (fs::exists(fs::symlink_status(folder, ec)));
+  return folder;
+}
+
+void TMainForm::RemoveStaleWorkFolders() {
+  TStaleSweep sweep = SweepStaleWorkFolders(vela::NativePath(paths_.RootPath, "EXTRACT"));
+  leftOvers_ = std::move(sweep.LeftOver);
+}
+
+// Each folder an abnormal end left is offered with the reopening question.
+void TMainForm::OfferLeftOverWorkFolders() {
+  const std::vector<fs::path> folders = leftOvers_;
+  for (const fs::path& folder : folders) {
+    std::optional<fs::path> info = vela::FindIgnoringCase(folder, "VELAINFO.VLZ");
+    if (!info || WorkFolderOwned(folder)) continue;
+    if (auto text = vela::Utf8ToSjisChecked(info->string()))
+      OpenDocument(*text);
+    else
+      qCWarning(lcApp) << "left-over work folder has a name code page 932 cannot hold:" << folder.c_str();
+  }
+}
+
+void TMainForm::ExtractProgress(int percent) {
+  if (percent > 0 && percent < progressBar_->maximum()) SetProgress(percent);
+}
+
+// A folder of a document that will not open: marked, so that a folder that cannot be removed
+// now goes at the next start.
+void TMainForm::DiscardFolder(const fs::path& folder) {
+  if (!LiesUnder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"))) return;
+  MarkCleanClose(folder);
+  RemoveFolder(folder);
+}
+
+bool TMainForm::ExtractDocument(const fs::path& file, const fs::path& folder) {
+  ExtractFailed = false;
+  std::error_code ec;
+  if (fs::exists(folder, ec)) ClearFolder(folder);
+  try {
+    TArchiver archive;
+    archive.OnError = [this](TArchiverRoot*, const std::exception&, const TFileEntry&, TErrorAction&) {
+      ExtractError();
+    };
+    archive.OnFileProgress = [this](TArchiverRoot*, int percent) { ExtractProgress(percent); };
+    archive.SetFileName(file);
+    archive.SetExtractPath(folder);
+    archive.Open();
+    archive.ExtractAll();
+    archive.Close();
+  } catch (const EArchiverAbort&) {
+    ExtractFailed = true;  // the user has been asked already
+  } catch (const std::exception& e) {
+    vela::LogCaught(lcApp(), std::string("document not extracted: ") + e.what());
+    ExtractFailed = true;
+  }
+  return !ExtractFailed;
+}
+
+bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& preparedFolder) {
+  const fs::path path = PathOf(fileName);
+  std::error_code ec;
+  if (preparedFolder.empty() && (fileName.empty() || !fs::is_regular_file(path, ec))) {
+    historyMenu_->RemoveHistory(fileName);
+    return false;
+  }
+  int mode = 0;
+  fs::path folder;
+  if (!preparedFolder.empty()) {
+    mode = 1;
+    folder = preparedFolder;
+  } else if (Upper(path, ".VLZ")) {
+    folder = path.parent_path();
+    // A folder another running program holds is as open as one of our own windows.
+    if (FindOpenDocument(folder, false, false) || !IsWorkFolderName(folder) || WorkFolderOwned(folder)) {
+      Warn("指定されたファイルは編集できません！");
+      return false;
+    }
+    if (ShowMessageDialog(vela::SjisFromUtf8("指定されたファイルは展開ファイルです。\r\n\r\n異常終了した場合にのみ指定してください！"
+                                             "\r\n\r\n　　　　データを開きますか？"),
+                          vela::mtError, vela::mbYes | vela::mbNo) != vela::mrYes)
+      return false;
+    mode = 2;
+  } else {
+    if (IsWorkFolderName(path.parent_path())) {
+      Warn("指定されたフォルダには作成できません！");
+      return false;
+    }
+    if (FindOpenDocument(path, true, true)) {
+      Warn("指定されたファイルは編集中です！");
+      return false;
+    }
+    folder = NewWorkFolderName(path.stem());
+  }
+
+  progressBar_->setMaximum(mode == 0 ? 200 : 100);
+  SetProgressSteps(0);
+  SetProgress(0);
+  auto finish = [this] { SetProgress(progressBar_->maximum()); };
+  if (mode == 0) {
+    if (!ExtractDocument(path, folder)) {
+      finish();
+      ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
+      historyMenu_->RemoveHistory(fileName);
+      DiscardFolder(folder);
+      return false;
+    }
+    if (!fs::is_directory(folder, ec)) {
+      finish();
+      ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
+      historyMenu_->RemoveHistory(fileName);  // it would fail the same way when chosen again
+      return false;
+    }
+  }
+  auto lock = std::make_unique<TWorkFolderLock>(folder);
+  if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
+
+  TMDIChild* child = nullptr;
+  try {
+    child = new TMDIChild(this);
+  } catch (const std::bad_alloc&) {
+    finish();
+    ShowMessageDialog(vela::SjisFromUtf8("メモリが足りません。プログラムを終了してください。"), vela::mtError, vela::mbOK);
+    if (mode != 2) DiscardFolder(folder);
+    return false;
+  }
+  child->AdoptWorkFolderLock(std::move(lock));
+  child->setWindowTitle(mode == 2 ? QString::fromUtf8("(無題)") : vela::SjisToQString(fileName));
+  QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  SetProgress((mode == 0 ? 100 : 0) + 10);
+  if (!child->LoadDocument(folder, mode)) {
+    finish();
+    historyMenu_->RemoveHistory(fileName);
+    if (mode == 2) child->KeepWorkFolder();
+    child->WorkFolder = folder;  // the window removes the folder it goes with
+    delete sub;
+    return false;
+  }
+  finish();
+  if (mode == 0) historyMenu_->AddHistory(fileName);
+  sub->show();
+  mdiArea_->setActiveSubWindow(sub);
+  return true;
+}
+
+void TMainForm::AcFileOpenExecute() {
+  if (DocumentWindows().size() >= static_cast<std::size_t>(kMaxDocuments)) {
+    ShowMessageDialog(vela::SjisFromUtf8("データファイルは最大５物件まで表示可能です。"), vela::mtInformation, vela::mbOK);
+    return;
+  }
+  if (!Upper(openDialogFile_, ".VLQ")) openDialogFile_.clear();
+  const fs::path start = openDialogFile_.empty() ? DialogFolder() : DialogFolder() / openDialogFile_.filename();
+  const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
+  const QString chosen = ChooseOpenFile ? ChooseOpenFile(this, PathText(start), filter)
+                                        : QFileDialog::getOpenFileName(this, QString(), PathText(start), filter);
+  if (chosen.isEmpty()) return;
+  const fs::path file = chosen.toStdString();
+  openDialogFile_ = file;
+  if (auto text = vela::QStringToSjisChecked(chosen))
+    OpenDocument(*text);
+  else
+    ShowMessageDialog(vela::SjisFromUtf8("ファイル名に扱えない文字が含まれているため、開けません。\r\n\r\n" +
+                                         chosen.toStdString()),
+                      vela::mtWarning, vela::mbOK);
+  SetDialogFolder(file.parent_path());
+}

@@ -1,0 +1,416 @@
+#include "app/MDIChild.h"
+
+#include "app/CalcMain.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Sjis.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QWidget* PageWidget(QWidget* content) {
+  auto* page = new QWidget;
+  auto* box = new QVBoxLayout(page);
+  box->setContentsMargins(0, 0, 0, 0);
+  if (content) box->addWidget(content);  // Align client
+  return page;
+}
+
+struct TAreaText {
+  const char* RootTab;
+  const char* TreeTab;
+};
+constexpr TAreaText kAreaTexts[kAreaCount] = {
+    {"書類シート", "書類シート"},
+    {"参照シート", "参照シート"},
+    {"拡張シート", "Ext"},
+};
+
+}  // namespace
+
+TLevelTree* TMDIChild::MakeLevelTree(QWidget* parent) {
+  auto* tree = new TLevelTree(parent);
+  tree->setHeaderHidden(true);
+  tree->SetDragImageShow(tvdisNever);
+  tree->setMouseTracking(true);  // HotTrack
+  return tree;
+}
+
+TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent), main_(mainForm) {
+  setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
+  MDIVelaInfoCtrl.SetVelaSysVers(20000);
+  MDIVelaInfoCtrl.SetVelaSysProg(kVelaProgram);
+  MDIGridCtrl.SetAttribTable(&AttribTable);
+  PopupData = new QMenu(this);
+  PopupTree = new QMenu(this);
+  BuildAreas();
+  BuildDocks();
+  cxMitPageCtrl->setCurrentIndex(0);
+  cxTanPageCtrl->setCurrentIndex(1);
+  cxSynPageCtrl->setCurrentIndex(1);
+  dxDockSynPanel->hide();
+
+  SetupTitleSheet();
+  SetupSheet(MitRootSheet, arMit, 1);
+  SetupSheet(TanRootSheet, arTan, 1);
+  SetupSheet(SynRootSheet, arSyn, 1);
+  for (int area = 0; area < kAreaCount; ++area) {
+    TDBSheet* parentSheet = sheets_[area][1];
+    for (int i = 0; i < 9; ++i) parentSheet = AddLevelSheet(area, parentSheet);
+  }
+}
+
+TMDIChild::~TMDIChild() {
+  // The sheets post their pending records into the tables; they go first.
+  for (auto& area : sheets_)
+    for (TDBSheet*& s : area) s = nullptr;
+  MitTitleSheet = MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
+  delete takeCentralWidget();
+  for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
+  MitTree = TanTree = SynTree = nullptr;
+  CloseTables();
+  const bool remove = !keepWorkFolder_;
+  if (folderLock_) folderLock_->Release();
+  try {
+    const fs::path extract = vela::NativePath(main_->RootPath(), "EXTRACT");
+    for (const fs::path& folder : {WorkFolder, SecondWorkFolder}) {
+      if (!remove || folder.empty() || !LiesUnder(folder, extract)) continue;
+      if (!MarkCleanClose(folder)) qCWarning(lcApp) << "close mark not written:" << folder.c_str();
+      RemoveFolder(folder);
+    }
+  } catch (const std::exception& e) {
+    vela::LogCaught(lcApp(), std::string("work folder not removed: ") + e.what());
+  }
+}
+
+vela::TTable& TMDIChild::Table(int area) { return area == arMit ? MitTable : area == arTan ? TanTable : SynTable; }
+vela::TTable& TMDIChild::Refer(int area) { return area == arMit ? MitRefer : area == arTan ? TanRefer : SynRefer; }
+TSheetCtrl& TMDIChild::SheetCtrlOf(int area) {
+  return area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
+}
+TUndoRedoCtrl& TMDIChild::UndoCtrlOf(int area) {
+  return area == arMit ? MitUndoCtrl : area == arTan ? TanUndoCtrl : SynUndoCtrl;
+}
+TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
+QTabWidget* TMDIChild::PageCtrl(int area) const {
+  return area == arMit ? cxMitPageCtrl : area == arTan ? cxTanPageCtrl : cxSynPageCtrl;
+}
+
+TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
+  if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages) return nullptr;
+  return sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)];
+}
+
+int TMDIChild::PageIndexOf(const TSpreadSheet* sheet) const {
+  for (const auto& area : sheets_)
+    for (int i = 1; i < kLevelPages; ++i)
+      if (sheet && area[static_cast<std::size_t>(i)] == sheet) return i;
+  return -1;
+}
+
+int TMDIChild::AreaOf(const TSpreadSheet* sheet) const {
+  if (sheet && sheet == MitTitleSheet) return arMit;
+  for (int a = 0; a < kAreaCount; ++a)
+    for (TDBSheet* s : sheets_[static_cast<std::size_t>(a)])
+      if (s && s == sheet) return a;
+  return -1;
+}
+
+QTabWidget* TMDIChild::MakePageCtrl(int area) {
+  auto* pages = new QTabWidget;
+  pages->setTabPosition(QTabWidget::South);
+  pages->setDocumentMode(true);
+  // Page 0: the title page of the document area, an empty hidden placeholder elsewhere.
+  pages->addTab(PageWidget(nullptr), area == arMit ? U("表題シート") : QString());
+  if (area != arMit) pages->setTabVisible(0, false);
+  return pages;
+}
+
+TDBSheet* TMDIChild::MakeRootSheet(int area, QTabWidget* pages) {
+  auto* sheet = new TDBSheet;
+  sheet->SetGridDrawMode(1);
+  sheet->SetColCount(kPlainCols);
+  sheet->SetRowCount(kSheetRows);
+  sheet->SetOptions(sheet->Options().With(goRowMoving));
+  sheet->SetIsCellOnCycle(true);
+  pages->addTab(PageWidget(sheet), U(kAreaTexts[area].RootTab));
+  sheets_[static_cast<std::size_t>(area)][1] = sheet;
+  return sheet;
+}
+
+void TMDIChild::BuildAreas() {
+  cxMitPageCtrl = MakePageCtrl(arMit);
+  cxTanPageCtrl = MakePageCtrl(arTan);
+  cxSynPageCtrl = MakePageCtrl(arSyn);
+  MitRootSheet = MakeRootSheet(arMit, cxMitPageCtrl);
+  TanRootSheet = MakeRootSheet(arTan, cxTanPageCtrl);
+  SynRootSheet = MakeRootSheet(arSyn, cxSynPageCtrl);
+  MitRootSheet->SetSheetReference(3);
+  MitRootSheet->SetRowSideDrawing(3);
+  MitRootSheet->OnSheetTitle = [this](TSpreadSheet*) { return RootSheetTitle(arMit); };
+  TanRootSheet->SetSheetReference(1);
+  TanRootSheet->SetRowSideDrawing(0);
+  TanRootSheet->OnSheetTitle = [this](TSpreadSheet*) { return RootSheetTitle(arTan); };
+  SynRootSheet->SetSheetReference(1);
+  SynRootSheet->SetRowSideDrawing(0);
+  SynRootSheet->SetSheetExtentsUsed(true);
+  // The layout controllers of the root sheets of the document and reference areas.
+  for (int area : {arMit, arTan}) {
+    auto& slot = layouts_[static_cast<std::size_t>(area * kLevelPages + 1)];
+    slot = std::make_unique<TLayoutCtrl>();
+    sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(slot.get());
+  }
+  MitTitleSheet = new TSpreadSheet;
+  static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(MitTitleSheet);
+  setCentralWidget(cxMitPageCtrl);  // BasePanel
+}
+
+void TMDIChild::BuildDocks() {
+  setDockNestingEnabled(false);
+  cxTreePageCtrl = new QTabWidget;
+  cxTreePageCtrl->setTabPosition(QTabWidget::South);
+  cxTreePageCtrl->setDocumentMode(true);
+  for (int area = 0; area < kAreaCount; ++area) {
+    TLevelTree* tree = MakeLevelTree(nullptr);
+    tree->SetOwnerWindow(this);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxTreePageCtrl->addTab(PageWidget(tree), U(kAreaTexts[area].TreeTab));
+    (area == arMit ? MitTree : area == arTan ? TanTree : SynTree) = tree;
+  }
+  cxTreePageCtrl->setTabVisible(arSyn, false);
+  SynTree->setVisible(false);
+
+  auto makeDock = [this](const char* title, QWidget* content, Qt::DockWidgetArea where, bool floatable) {
+    auto* dock = new QDockWidget(U(title), this);
+    dock->setWidget(content);
+    QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable;
+    if (floatable) features |= QDockWidget::DockWidgetFloatable;
+    dock->setFeatures(features);
+    addDockWidget(where, dock);
+    return dock;
+  };
+  dxDockTreePanel = makeDock(" ツリー画面", cxTreePageCtrl, Qt::LeftDockWidgetArea, true);
+  dxDockTanPanel = makeDock(" 参照シート", cxTanPageCtrl, Qt::BottomDockWidgetArea, true);
+  dxDockSynPanel = makeDock("拡張シート", cxSynPageCtrl, Qt::TopDockWidgetArea, false);
+  resizeDocks({dxDockTreePanel}, {200}, Qt::Horizontal);
+}
+
+void TMDIChild::SetupTitleSheet() {
+  TSpreadSheet* s = MitTitleSheet;
+  s->SetGridDrawMode(2);
+  s->SetColCount(kPlainCols);
+  s->SetRowCount(kSheetRows);
+  s->SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
+  s->SetUndoRedoCtrl(&TitleUndoCtrl);
+  s->SetGridCtrl(&MDIGridCtrl);
+  s->SetTabSheet(MitRootSheet);
+  s->SetSheetReference(2);
+  s->SetShowZeroValues(true);
+  s->SetDisplayFormulas(false);
+  s->SetOwnerWindow(this);
+  s->SetSystemCtrl(&main_->SystemCtrl());
+  s->SetClipboardCtrl(&main_->ClipboardCtrl());
+  s->setContextMenuPolicy(Qt::CustomContextMenu);
+  s->OnFocusHandler = [this](TExtGrid* g, bool update) { return MdiSheetFocusHandler(g, update); };
+  s->OnSelectChange = [this](TSpreadSheet* sh, int col, int row) { SelectCellChange(sh, col, row); };
+  s->OnInputChange = [this](TSpreadSheet* sh, int row, int col, std::uint16_t, const std::string& text) {
+    InputTextChange(sh, row, col, text);
+  };
+  s->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
+  s->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
+  s->OnSheetUpdated = [this](TSpreadSheet* sh) { MdiSheetUpdated(sh); };
+  s->OnColRowSized = [this](TSpreadSheet* sh, bool) {
+    Modified = true;
+    sh->SetModified(true);
+  };
+  s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };
+  MitRootSheet->SetTabSheet(MitTitleSheet);
+}
+
+void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
+  const bool withLayouts = area != arSyn;
+  sheet->SetSheetCtrl(&SheetCtrlOf(area));
+  sheet->SetUndoRedoCtrl(&UndoCtrlOf(area));
+  sheet->SetTable(&Table(area));
+  sheet->SetDBTree(nullptr);  // the level tree joins through TLevelTreeLink
+  sheet->SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
+  sheet->SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
+  sheet->SetDataBaseType(area);
+  sheet->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
+  sheet->OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
+  sheet->OnChildClose = [this, area](QObject* s) { ChildClose(area, s); };
+  sheet->OnMouseDown = [this, area](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    SheetMouseDown(area);
+  };
+  sheet->OnGridDblClick = [this, area](TExtGrid* g, const TGridRect& r) { return GridDblClick(area, g, r); };
+  if (withLayouts)
+    sheet->OnGetLayoutID = [this, area](QObject* s) { return DefaultLayoutID(area, s); };
+  else
+    sheet->OnGetLayoutID = nullptr;
+  sheet->OnColRowSized = [this, area](TSpreadSheet* s, bool) { SheetColRowSized(area, s); };
+  sheet->OnMovingAction = [](TExtGrid*, bool) {};
+  sheet->OnDataBaseRestore = [this, area](QObject*, int undo) { return DataBaseRestore(area, undo); };
+  sheet->OnWriteError = [this](TCustumDBSheet* s, const std::string& why) { SheetWriteError(s, why); };
+  if (area == arSyn) {
+    sheet->SetSheetExtentsUsed(true);
+    sheet->SetLinesDrawing(0);
+  }
+  sheet->SetOwnerWindow(this);
+  sheet->SetSheetLevel(pageIndex);
+  sheet->SetRowCount(kSheetRows);
+  sheet->SetGridCtrl(&MDIGridCtrl);
+  sheet->SetSystemCtrl(&main_->SystemCtrl());
+  sheet->SetClipboardCtrl(&main_->ClipboardCtrl());
+  sheet->SetDefaultDrawing(false);
+  sheet->setContextMenuPolicy(Qt::CustomContextMenu);
+  sheet->SetIsCellOnCycle(true);
+  sheet->OnFocusHandler = [this](TExtGrid* g, bool update) { return MdiSheetFocusHandler(g, update); };
+  sheet->OnSelectChange = [this](TSpreadSheet* s, int col, int row) { SelectCellChange(s, col, row); };
+  sheet->OnInputChange = [this](TSpreadSheet* s, int row, int col, std::uint16_t, const std::string& text) {
+    InputTextChange(s, row, col, text);
+  };
+  sheet->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
+  sheet->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
+  sheet->OnCanEditCell = [this](TSpreadSheet* s, int, int) { return SheetCanEditCell(s); };
+  sheet->OnSheetUpdated = [this](TSpreadSheet* s) { MdiSheetUpdated(s); };
+  if (TLayoutCtrl* layout = sheet->LayoutCtrl())
+    layout->OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) { return MdiGetLayoutName(id, revision); };
+}
+
+TDBSheet* TMDIChild::AddLevelSheet(int area, TDBSheet* parentSheet) {
+  QTabWidget* pages = PageCtrl(area);
+  auto* sheet = new TDBSheet;
+  const int index = pages->addTab(PageWidget(sheet), QString());
+  pages->setTabVisible(index, false);
+  if (area != arSyn) {
+    auto& slot = layouts_[static_cast<std::size_t>(area * kLevelPages + index)];
+    slot = std::make_unique<TLayoutCtrl>();
+    sheet->SetLayoutCtrl(slot.get());
+  }
+  sheet->SetParentSheet(parentSheet);
+  sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(index)] = sheet;
+  SetupSheet(sheet, area, pages->count() - 1);
+  return sheet;
+}
+
+void TMDIChild::SetSheetColumnCount(TDBSheet* sheet, TSheetCtrl& sheetCtrl, bool forcePlain) {
+  const int n = forcePlain ? 0 : sheetCtrl.Defines().GetCount();
+  const int cols = n > 0 ? n + kFixedCols : kPlainCols;
+  sheet->SetColCount(cols);
+  if (TLayoutCtrl* layout = sheet->LayoutCtrl()) layout->SetPlainColCount(cols);
+}
+
+void TMDIChild::ApplySystemSettings(int area) {
+  TSystemCtrl& system = main_->SystemCtrl();
+  for (int page = 1; page < kLevelPages; ++page) {
+    TDBSheet* sheet = LevelSheet(area, page);
+    if (!sheet) continue;
+    SetSheetColumnCount(sheet, SheetCtrlOf(area));
+    // The setting switches cycling both ways, so that the environment dialog can turn it off.
+    sheet->SetIsCellOnCycle(system.CellCycle() == 1);
+    sheet->SetLinesDrawing(system.LayoutLines());
+  }
+}
+
+void TMDIChild::ApplySystemSettingsToAll() {
+  TSystemCtrl& system = main_->SystemCtrl();
+  for (int area = 0; area < kAreaCount; ++area)
+    for (int page = 1; page < kLevelPages; ++page)
+      if (TDBSheet* sheet = LevelSheet(area, page)) {
+        sheet->SetIsCellOnCycle(system.CellCycle() == 1);
+        sheet->SetLinesDrawing(system.LayoutLines());
+      }
+}
+
+void TMDIChild::ApplyViewOptions(int area, int pageIndex) {
+  TDBSheet* sheet = LevelSheet(area, pageIndex);
+  if (!sheet) return;
+  sheet->SetColCmdDrawing(ColCommands);
+  sheet->SetColSideDrawing(ColLinks ? 2 : 1);
+  if (pageIndex >= (area == arMit ? 1 : 2)) sheet->SetRowSideDrawing(RowTotals ? 3 : 1);
+}
+
+void TMDIChild::ForgetOwnerNodes(int area) {
+  // The level sheets look their owner's node up by ID whenever they need it; nothing is cached.
+  (void)area;
+}
+
+void TMDIChild::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->installEventFilter(this);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  dxDockTanPanel->hide();
+  dxDockSynPanel->hide();
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && watched == parentWidget()) {
+    const Qt::WindowStates now = parentWidget()->windowState();
+    if (now & Qt::WindowMinimized)
+      Minimise();
+    else if (Minimised)
+      Restore();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// Floating panels are windows of their own: they hide with the minimised document and come
+// back with it only when they were showing.
+void TMDIChild::Minimise() {
+  if (Minimised) return;
+  if (dxDockTreePanel->isFloating()) {
+    TreePanelWasVisible = dxDockTreePanel->isVisible();
+    dxDockTreePanel->hide();
+  }
+  if (dxDockTanPanel->isFloating()) {
+    TanPanelWasVisible = dxDockTanPanel->isVisible();
+    dxDockTanPanel->hide();
+  }
+  Minimised = true;
+}
+
+void TMDIChild::Restore() {
+  if (dxDockTreePanel->isFloating() && TreePanelWasVisible) dxDockTreePanel->show();
+  if (dxDockTanPanel->isFloating() && TanPanelWasVisible) dxDockTanPanel->show();
+  Minimised = false;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+  bool mayClose = true;
+  if (OnSaveOnClose) {
+    mayClose = OnSaveOnClose(this, !main_->EndingSession);
+  } else if (Modified || OpenMode == 2) {
+    // Without a save road the tables hold the changes: the folder stays for reopening.
+    keepWorkFolder_ = true;
+    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();
+  }
+  if (!mayClose) {
+    main_->CloseCancelled = true;
+    event->ignore();
+    return;
+  }
+  if (dxDockTreePanel->isFloating()) {
+    dxDockTreePanel->hide();
+    for (int area = 0; area < kAreaCount; ++area) Tree(area)->clear();
+    dxDockTreePanel->setFloating(false);
+  }
+  if (dxDockTanPanel->isFloating()) {
+    dxDockTanPanel->hide();
+    dxDockTanPanel->setFloating(false);
+  }
+  event->accept();
+}

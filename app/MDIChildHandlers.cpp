@@ -1,0 +1,128 @@
+// What the document window answers to the events of its sheets and trees.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "platform/Log.h"
+
+#include <QTabWidget>
+
+namespace fs = std::filesystem;
+
+int TMDIChild::GetNewID(int area) {
+  vela::TTable& t = Refer(area);
+  if (!t.Active()) return -1;
+  try {
+    t.Last();
+    if (t.Eof() && t.Bof()) return 1;  // an empty table
+    return t.FieldByName("ID").AsInteger() + 1;
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), std::string("no new record ID: ") + e.what());
+    return -1;
+  }
+}
+
+int TMDIChild::GetUndoCount(int area, bool countUp) {
+  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
+  if (countUp) --counter;
+  return counter;
+}
+
+void TMDIChild::SetUndoCount(int area, int undo) {
+  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
+  if (undo < counter) counter = undo;
+}
+
+// Revives the records an undone row move or copy had stamped with its generation.
+bool TMDIChild::DataBaseRestore(int area, int undo) {
+  if (undo == 0) return true;
+  vela::TTable& t = Refer(area);
+  try {
+    t.Close();
+    t.SetIndexFieldNames("UNDO");
+    t.Open();
+    while (t.FindKey({undo})) {
+      t.Edit();
+      t.FieldByName("UNDO").SetAsInteger(0);
+      t.Post();
+    }
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), std::string("undone rows not revived: ") + e.what());
+  }
+  try {
+    if (t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert) t.Cancel();
+    t.Close();
+    t.SetIndexFieldNames("ID");
+    t.Open();
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), std::string("table not reopened in ID order: ") + e.what());
+  }
+  return true;
+}
+
+int TMDIChild::DefaultLayoutID(int area, QObject* sender) {
+  const int page = PageIndexOf(qobject_cast<TSpreadSheet*>(sender));
+  if (page < 1) return -1;
+  return area == arMit ? MDIVelaInfoCtrl.GetMitLevelLayout(page) : MDIVelaInfoCtrl.GetTanLevelLayout(page);
+}
+
+fs::path TMDIChild::MdiGetLayoutName(int id, int& revision) {
+  std::string name;
+  std::int32_t rev = 0;
+  if (!MDIVelaInfoCtrl.FindLayout(id, rev, name)) return {};
+  revision = rev;
+  return WorkFolder / name;
+}
+
+std::string TMDIChild::RootSheetTitle(int area) const {
+  return area == arMit ? MDIVelaInfoCtrl.MitTitle() : MDIVelaInfoCtrl.TanTitle();
+}
+
+bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
+  const int area = AreaOf(sheet);
+  return PageIndexOf(sheet) >= 1 && area >= 0 && SheetCtrlOf(area).Defines().GetCount() > 0;
+}
+
+void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { Modified = true; }
+
+void TMDIChild::SheetColRowSized(int, TSpreadSheet* sheet) {
+  Modified = true;
+  sheet->SetModified(true);
+}
+
+// Closing the deeper pages with their totals passed up comes with the level navigation.
+void TMDIChild::ChildClose(int, QObject*) {}
+
+void TMDIChild::SheetMouseDown(int area) {
+  CurrentArea = area;
+  FocusKind = area;
+}
+
+// Navigation from the row header columns comes with the level navigation; until then the
+// double click is the grid's own.
+bool TMDIChild::GridDblClick(int area, TExtGrid*, const TGridRect&) {
+  SheetMouseDown(area);
+  return false;
+}
+
+bool TMDIChild::MdiSheetFocusHandler(TExtGrid*, bool) { return true; }
+
+void TMDIChild::SelectCellChange(TSpreadSheet*, int, int) {}
+
+void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string&) {}
+
+void TMDIChild::SheetKeyDown(TExtGrid*, int&, Qt::KeyboardModifiers) {}
+
+void TMDIChild::SheetKeyPress(TExtGrid*, char16_t&) {}
+
+// The rows stay in the sheet, marked changed; the next write tries again.
+void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
+  qCWarning(lcApp) << "level rows not written:" << reason.c_str();
+  Modified = true;
+}
+
+void TMDIChild::Recalculate(int returnPage) {
+  for (int area = 0; area < kAreaCount; ++area)
+    if (TDBSheet* root = LevelSheet(area, 1); root && root->LevelShown()) root->RecalcAll();
+  MitTitleSheet->RecalcAll();
+  RecalcNeeded = false;
+  if (returnPage >= 0 && returnPage < cxMitPageCtrl->count()) cxMitPageCtrl->setCurrentIndex(returnPage);
+}

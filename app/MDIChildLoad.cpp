@@ -1,0 +1,249 @@
+// Loading a document window from its work folder.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "controls/StatusProgressBar.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Sjis.h"
+
+#include <QTabWidget>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDataDamaged = "データファイルに異常があります。\r\n\r\n当データはロードできません。";
+
+void LoadError(const std::string& why) {
+  if (!why.empty()) qCWarning(lcApp) << "document not loaded:" << why.c_str();
+  ShowMessageDialog(vela::SjisFromUtf8(kDataDamaged), vela::mtError, vela::mbOK);
+}
+
+// A file of the work folder, found ignoring case as the system names it.
+fs::path InFolder(const fs::path& folder, const char* name) { return vela::NativePath(folder, name); }
+
+std::string VersionText(const TVelaInfoCtrl& info, const char* second) {
+  char head[160];
+  std::snprintf(head, sizeof head, "当データは、ファイルバージョン %d.%d.%d で作成されています。",
+                static_cast<int>(info.MajorVersion()), static_cast<int>(info.MinorVersion()),
+                static_cast<int>(info.Release()));
+  return vela::SjisFromUtf8(std::string(head) + "\r\n\r\n" + second);
+}
+
+struct TAreaFiles {
+  const char* Define;
+  const char* Extent;
+  const char* Data;
+  const char* Undo;
+};
+constexpr TAreaFiles kAreaFiles[kAreaCount] = {
+    {"MITDEFINE.VQV", "MITEXTENT.VQV", "MITDATA.DB", "MITUNDO.UND"},
+    {"TANDEFINE.VQV", "TANEXTENT.VQV", "TANDATA.DB", "TANUNDO.UND"},
+    {"SYNDEFINE.VQV", "SYNEXTENT.VQV", "SYNDATA.DB", "SYNUNDO.UND"},
+};
+
+// The version rule: true when the document may be loaded (after its question, if any).
+bool VersionAllows(const TVelaInfoCtrl& info, int openMode) {
+  const int major = info.MajorVersion(), minor = info.MinorVersion(), release = info.Release();
+  if (major < 2) {
+    ShowMessageDialog(VersionText(info, "データコンバート処理を行ってください。"), vela::mtError, vela::mbOK);
+    return false;
+  }
+  if (major > 2 || minor > 0) {
+    ShowMessageDialog(VersionText(info, "このプログラムではロードできません。\r\n\r\nプログラムのバージョンアップを行ってください。"),
+                      vela::mtError, vela::mbOK);
+    return false;
+  }
+  if (openMode != 1 && release > 1) {
+    const int answer = ShowMessageDialog(
+        VersionText(info, "当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\nこのままデータをロードしますか？"),
+        vela::mtConfirmation, vela::mbYes | vela::mbNo);
+    return answer == vela::mrYes;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TMDIChild::OpenTables(std::string* errorText) {
+  struct TOpen {
+    vela::TTable& Table;
+    const char* File;
+    const char* IndexFields;  // or null for the index name
+    const char* IndexName;
+  };
+  const TOpen order[] = {
+      {AttribTable, "ATTRIB.DB", "INDEX", nullptr},  {MitRefer, "MITDATA.DB", "ID", nullptr},
+      {MitTable, "MITDATA.DB", nullptr, "I_PLINE"},  {TanRefer, "TANDATA.DB", "ID", nullptr},
+      {TanTable, "TANDATA.DB", nullptr, "I_PLINE"},  {SynRefer, "SYNDATA.DB", "ID", nullptr},
+      {SynTable, "SYNDATA.DB", nullptr, "I_PLINE"},
+  };
+  for (const TOpen& o : order) {
+    try {
+      o.Table.Close();
+      o.Table.SetDatabaseName(WorkFolder);
+      o.Table.SetTableName(InFolder(WorkFolder, o.File).filename().string());
+      if (o.IndexFields)
+        o.Table.SetIndexFieldNames(o.IndexFields);
+      else
+        o.Table.SetIndexName(o.IndexName);
+      o.Table.Open();
+    } catch (const vela::ETableError& e) {
+      if (errorText) *errorText = std::string(o.File) + ": " + e.what();
+      CloseTables();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TMDIChild::CloseTables() {
+  for (vela::TTable* t : {&MitTable, &TanTable, &SynTable, &MitRefer, &TanRefer, &SynRefer, &AttribTable}) {
+    try {
+      t->Close();
+    } catch (const vela::ETableError& e) {
+      vela::LogCaught(lcApp(), std::string("table not closed: ") + e.what());
+    }
+  }
+}
+
+bool TMDIChild::LoadDocument(const fs::path& workFolder, int openMode) {
+  WorkFolder = workFolder;
+  OpenMode = openMode;
+  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  std::string why;
+  if (!MDIVelaInfoCtrl.LoadFromFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why)) {
+    LoadError(why);
+    return false;
+  }
+  if (openMode == 1)
+    for (int area = 0; area < kAreaCount; ++area) MDIVelaInfoCtrl.SetDataFlag(area, 0);
+  if (!VersionAllows(MDIVelaInfoCtrl, openMode)) return false;
+
+  for (int area = 0; area < kAreaCount; ++area)
+    SheetCtrlOf(area).LoadDefineFile(InFolder(WorkFolder, kAreaFiles[area].Define));
+  treeTitles_ = {MDIVelaInfoCtrl.MitTitle(), MDIVelaInfoCtrl.TanTitle(), vela::SjisFromUtf8("(拡張シート)")};
+  for (int area = 0; area < kAreaCount; ++area) {
+    const std::string field = SheetCtrlOf(area).GetTreeFieldName();
+    if (!field.empty()) treeTextFields_[static_cast<std::size_t>(area)] = field;
+  }
+  if (!OpenTables(&why)) {
+    LoadError(why);
+    return false;
+  }
+  for (int area = 0; area < kAreaCount; ++area)
+    SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));
+  for (int area = 0; area < kAreaCount; ++area) ApplySystemSettings(area);
+
+  const int base = openMode == 0 ? 100 : 0;
+  main_->SetProgress(base + 20);
+  MDIGridCtrl.LoadAll(true);
+  MDIGridCtrl.LoadRates();
+  main_->SetProgress(base + 30);
+  try {
+    for (int area = 0; area < kAreaCount; ++area) {
+      RebuildAreaTree(area);
+      main_->SetProgress(base + 40 + 10 * area);
+    }
+    for (int area = 0; area < kAreaCount; ++area) {
+      LoadRootSheet(area, false);
+      main_->SetProgress(base + 70 + 10 * area);
+    }
+    const TSpreadSheet::TSheetLoadResult title = MitTitleSheet->LoadFromFile(InFolder(WorkFolder, "MITTITLE.VQV"));
+    // A damaged title sheet would be saved back empty: the document is not loaded.
+    if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
+  } catch (const vela::ETableError& e) {
+    CloseTables();
+    LoadError(e.what());
+    return false;
+  } catch (const EReadError& e) {
+    CloseTables();
+    LoadError(e.what());
+    return false;
+  }
+  MitTitleSheet->SetTracking(true);
+
+  CurrentArea = 0;
+  FocusKind = -1;
+  cxTreePageCtrl->setCurrentIndex(0);
+  TitleUndoCtrl.SetUndoFileName(InFolder(WorkFolder, "TITLUNDO.UND"));
+  for (int area = 0; area < kAreaCount; ++area)
+    UndoCtrlOf(area).SetUndoFileName(InFolder(WorkFolder, kAreaFiles[area].Undo));
+  DecideRecalculation(openMode);
+
+  MitTitleSheet->setFocus();
+  CurrentArea = 0;
+  FocusKind = 0;
+  return true;
+}
+
+void TMDIChild::DecideRecalculation(int openMode) {
+  if (openMode == 1) {
+    Modified = true;
+    return;
+  }
+  Modified = false;
+  bool recalc = (MDIVelaInfoCtrl.Flags() & kVelaInfoRecalcOnOpen) != 0;
+  const int program = MDIVelaInfoCtrl.ProgNumber();
+  if (!recalc && program != kVelaProgram && program >= 1000) {
+    main_->SetProgress(main_->ProgressBar()->maximum());  // the question shows without the bar
+    recalc = ShowMessageDialog(vela::SjisFromUtf8("データファイルは当アプリケーション以外で作成されています。\r\n\r\n"
+                                                  "全データの再計算を行いますか？"),
+                               vela::mtInformation, vela::mbYes | vela::mbNo) == vela::mrYes;
+  }
+  if (!recalc) return;
+  MDIVelaInfoCtrl.SetFlags(0);
+  std::string why;
+  if (!MDIVelaInfoCtrl.SaveToFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why))
+    qCWarning(lcApp) << "information file not rewritten:" << why.c_str();  // the next save writes it
+  Recalculate(0);
+  Modified = true;
+}
+
+void TMDIChild::LoadRootSheet(int area, bool force) {
+  TDBSheet* root = LevelSheet(area, 1);
+  if (!root || (root->LevelShown() && !force)) return;
+  if (root->LevelShown() && !root->ShowLevel(-1)) return;  // a level that could not be written stays
+  root->ShowLevel(0);
+}
+
+// Until the level tree class joins: the root item and the rows that own a lower level, by
+// PARENT and LINE, with the caption of the tree-text field.
+void TMDIChild::RebuildAreaTree(int area) {
+  TLevelTree* tree = Tree(area);
+  tree->clear();
+  const std::string& title = treeTitles_[static_cast<std::size_t>(area)];
+  TLevelTree::TNode* root = tree->AddNode(nullptr, title.empty() ? "(Root)" : title, rtRoot);
+  vela::TTable& t = Refer(area);
+  if (!t.Active()) return;
+  struct TRec {
+    int Id, Line, Type;
+    std::string Caption;
+  };
+  std::multimap<int, TRec> byParent;
+  const std::string& field = treeTextFields_[static_cast<std::size_t>(area)];
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("UNDO").AsInteger() != 0) continue;
+    const int line = t.FieldByName("LINE").AsInteger();
+    const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
+    if (line < 1 || (type != rtLowerEmpty && type != rtLowerData)) continue;
+    TRec r{t.FieldByName("ID").AsInteger(), line, type, {}};
+    if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) CellBlobText(*f, r.Caption);
+    if (r.Caption.empty()) r.Caption = "(" + std::to_string(line) + ")";
+    byParent.emplace(t.FieldByName("PARENT").AsInteger(), std::move(r));
+  }
+  std::function<void(TLevelTree::TNode*, int, int)> add = [&](TLevelTree::TNode* node, int parent, int depth) {
+    if (depth > 10) return;
+    auto [first, last] = byParent.equal_range(parent);
+    std::vector<TRec> kids;
+    for (auto it = first; it != last; ++it) kids.push_back(it->second);
+    std::sort(kids.begin(), kids.end(), [](const TRec& a, const TRec& b) { return a.Line < b.Line; });
+    for (const TRec& k : kids) add(tree->AddNode(node, k.Caption, k.Type), k.Id, depth + 1);
+  };
+  add(root, 0, 1);
+  root->setExpanded(true);
+}

@@ -1,0 +1,77 @@
+#include "app/WorkFolders.h"
+
+#include "foundation/FileHelpers.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Sjis.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+const char* const kWorkFolderLockName = "VELAOPEN";
+const char* const kCleanCloseMarkName = "VELACLOSE.MRK";
+
+TWorkFolderLock::TWorkFolderLock(const fs::path& folder) : folder_(folder), mutex_(kWorkFolderLockName, folder) {}
+
+bool WorkFolderOwned(const fs::path& folder) { return vela::TNamedMutex(kWorkFolderLockName, folder).Exists(); }
+
+bool MarkCleanClose(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  return vela::AtomicReplace(folder / kCleanCloseMarkName, "closed\n");
+}
+
+bool HasCleanCloseMark(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_regular_file(folder / kCleanCloseMarkName, ec);
+}
+
+bool LiesUnder(const fs::path& path, const fs::path& base) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return false;
+  const fs::path b = fs::weakly_canonical(fs::absolute(base, ec), ec);
+  if (ec || b.empty()) return false;
+  auto pi = p.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++pi) {
+    if (bi->empty()) continue;  // a trailing separator
+    if (pi == p.end() || *pi != *bi) return false;
+  }
+  for (; pi != p.end(); ++pi)
+    if (!pi->empty() && *pi != ".") return true;
+  return false;
+}
+
+bool IsWorkFolderName(const fs::path& folder) {
+  return vela::SjisUpper(folder.extension().string()) == ".VDR";
+}
+
+TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
+  TStaleSweep sweep;
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(extractFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kindError;
+    if (it->is_directory(kindError) && !it->is_symlink(kindError) && IsWorkFolderName(it->path()))
+      folders.push_back(it->path());
+  }
+  std::sort(folders.begin(), folders.end());
+  for (const fs::path& folder : folders) {
+    if (WorkFolderOwned(folder)) {
+      sweep.Kept.push_back(folder);
+    } else if (HasCleanCloseMark(folder)) {
+      RemoveFolder(folder);
+      if (fs::exists(folder, ec))
+        sweep.Kept.push_back(folder);  // a sub-folder or a file that cannot go: tried again next start
+      else
+        sweep.Removed.push_back(folder);
+    } else if (vela::FindIgnoringCase(folder, "VELAINFO.VLZ")) {
+      sweep.LeftOver.push_back(folder);
+    } else {
+      qCDebug(lcApp) << "work folder without information file kept:" << folder.c_str();
+      sweep.Kept.push_back(folder);
+    }
+  }
+  return sweep;
+}

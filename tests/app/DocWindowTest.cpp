@@ -1,0 +1,624 @@
+// The document window and the opening road: documents made by the project's own classes are
+// opened through the main window as a user opens them.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/WorkFolders.h"
+
+#include "DocumentFixtures.h"
+#include "controls/RecentFilesMenu.h"
+#include "controls/StatusProgressBar.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "support/Shots.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTabWidget>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Root {
+  TempDir dir;
+  fs::path app;
+  explicit Root(bool withIni = true) : app(dir / "App") {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    if (withIni) WriteFile(app / "BIN" / "velakt3.ini", "");
+  }
+  TMainFormSetup Setup(QStringList args = {}) const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.Arguments = std::move(args);
+    s.NotifyDesktop = false;
+    return s;
+  }
+  fs::path Extract() const { return app / "EXTRACT"; }
+  // A document in the folder docs.
+  fs::path Document(const char* utf8Name, const docfix::TInfo& info = {}) const {
+    fs::path file = dir / "docs" / fs::path(utf8Name);
+    fs::create_directories(file.parent_path());
+    docfix::WriteDocument(file, info);
+    return file;
+  }
+};
+
+std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
+std::string Utf8(const std::string& sjis) { return vela::SjisToUtf8(sjis); }
+
+std::vector<fs::path> WorkFolders(const fs::path& extract) {
+  std::vector<fs::path> list;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(extract, ec)) list.push_back(e.path().filename());
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What a user sees of the sample document: title, root levels and tree.
+void ExpectSampleShown(TMDIChild& w) {
+  EXPECT_EQ(Utf8(w.MitTitleSheet->GetCellText(3, 3)), "御見積書");
+  EXPECT_EQ(Utf8(w.MitTitleSheet->GetCellText(4, 4)), "倉庫新築工事");
+  EXPECT_EQ(w.MitRootSheet->OwnerId(), 0);
+  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(3, 3)), "直接工事費");
+  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費");
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.MitRootSheet->GetCell(4, 5)->Value), 12500);
+  EXPECT_EQ(Utf8(w.TanRootSheet->GetCellText(3, 3)), "型枠");
+  ASSERT_EQ(w.MitTree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = w.MitTree->topLevelItem(0);
+  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root)), "見積書");
+  ASSERT_EQ(root->childCount(), 1);
+  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root->child(0))), "直接工事費");
+  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.TanTree->topLevelItem(0))), "単価表");
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);  // the title page
+  EXPECT_FALSE(w.Modified);
+}
+
+}  // namespace
+
+TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
+  Root r;
+  TMainForm form(r.Setup());
+  TMDIChild w(&form);
+  for (int area = 0; area < kAreaCount; ++area) {
+    QTabWidget* pages = w.PageCtrl(area);
+    ASSERT_EQ(pages->count(), kLevelPages) << area;
+    EXPECT_EQ(pages->isTabVisible(0), area == arMit);
+    EXPECT_TRUE(pages->isTabVisible(1));
+    for (int p = 2; p < kLevelPages; ++p) {
+      EXPECT_FALSE(pages->isTabVisible(p)) << area << "/" << p;
+      TDBSheet* sheet = w.LevelSheet(area, p);
+      ASSERT_NE(sheet, nullptr);
+      EXPECT_EQ(w.PageIndexOf(sheet), p);
+      EXPECT_EQ(sheet->SheetLevel(), p);
+      EXPECT_EQ(sheet->ParentSheet(), w.LevelSheet(area, p - 1));
+      EXPECT_EQ(sheet->DataBaseType(), area);
+      EXPECT_EQ(sheet->LayoutCtrl() != nullptr, area != arSyn);
+    }
+  }
+  EXPECT_EQ(w.LevelSheet(arMit, 1), w.MitRootSheet);
+  EXPECT_EQ(w.MitRootSheet->LinkTanTable(), &w.TanRefer);
+  EXPECT_EQ(w.TanRootSheet->LinkTanTable(), nullptr);
+  EXPECT_EQ(w.TanRootSheet->LinkSynTable(), &w.SynRefer);
+  EXPECT_EQ(w.SynRootSheet->LinkSynTable(), nullptr);
+  EXPECT_EQ(w.MitTitleSheet->TabSheet(), w.MitRootSheet);
+  EXPECT_EQ(w.MitRootSheet->TabSheet(), w.MitTitleSheet);
+  EXPECT_EQ(w.UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
+  EXPECT_EQ(w.FocusKind, -1);
+  EXPECT_TRUE(w.dxDockSynPanel->isHidden());
+  w.show();
+  EXPECT_TRUE(w.dxDockTanPanel->isHidden());
+  EXPECT_TRUE(w.dxDockSynPanel->isHidden());
+  EXPECT_FALSE(w.dxDockTreePanel->isHidden());
+}
+
+TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
+  Root r;
+  TMainForm form(r.Setup());
+  TMDIChild w(&form);
+  w.ApplySystemSettings(arMit);
+  EXPECT_EQ(w.MitRootSheet->ColCount(), 63);
+  EXPECT_EQ(w.MitRootSheet->LayoutCtrl()->PlainColCount(), 63);
+  for (int f = 0; f < 12; ++f) w.MitSheetCtrl.Defines().SetRecord(f, docfix::Def(ckText, "x"));
+  w.ApplySystemSettings(arMit);
+  EXPECT_EQ(w.LevelSheet(arMit, 4)->ColCount(), 15);
+  EXPECT_EQ(w.MitRootSheet->LayoutCtrl()->PlainColCount(), 15);
+  w.SetSheetColumnCount(w.MitRootSheet, w.MitSheetCtrl, true);
+  EXPECT_EQ(w.MitRootSheet->ColCount(), 63);
+}
+
+TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
+  vela::ScriptedMessages msgs;
+  form.StartUp();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  TMDIChild& w = *form.DocumentWindows()[0];
+  EXPECT_EQ(w.windowTitle().toStdString(), doc.string());
+  EXPECT_EQ(w.OpenMode, 0);
+  EXPECT_EQ(w.WorkFolder, r.Extract() / "見積1.VDR");
+  EXPECT_TRUE(WorkFolderOwned(w.WorkFolder));
+  ExpectSampleShown(w);
+  EXPECT_TRUE(msgs.Texts().empty());
+  ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
+  EXPECT_EQ(form.HistoryMenu()->List()[0], Sjis(doc));
+  EXPECT_TRUE(form.ProgressBar()->isHidden());
+}
+
+TEST(DocWindow, FileOpenAndTheRecentFilesOpenTheSameDocument) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup());
+  QString offeredFilter;
+  form.ChooseOpenFile = [&](QWidget*, const QString&, const QString& filter) {
+    offeredFilter = filter;
+    return QString::fromStdString(doc.string());
+  };
+  form.AcFileOpenExecute();
+  EXPECT_EQ(offeredFilter.toStdString(), "Vela ﾌｧｲﾙ(*.vlq)");
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  ExpectSampleShown(*form.DocumentWindows()[0]);
+  EXPECT_EQ(form.LastDialogFolder, doc.parent_path());
+  CloseAll(form);
+  ASSERT_EQ(form.HistoryMenu()->Entries().size(), 1u);
+  form.HistoryMenu()->Entries()[0]->trigger();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  ExpectSampleShown(*form.DocumentWindows()[0]);
+  EXPECT_EQ(form.DocumentWindows()[0]->WorkFolder, r.Extract() / "見積2.VDR");
+}
+
+TEST(DocWindow, WorkFoldersCountUpInOneRunAndGoWithTheirWindows) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup());
+  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積1.VDR"}));
+  CloseAll(form);
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積2.VDR"}));
+  CloseAll(form);
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+  EXPECT_EQ(form.WorkFolderCounter, 2);
+}
+
+TEST(DocWindow, AnOpenDocumentComesForwardWhateverTheCaseOfItsName) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  const fs::path upper = r.Document("見積.VLQ");  // another file on this file system
+  TMainForm form(r.Setup());
+  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  ASSERT_TRUE(form.OpenDocument(Sjis(r.Document("other.vlq"))));
+  vela::ScriptedMessages msgs;
+  for (const fs::path& again : {doc, upper}) {
+    msgs.Clear();
+    EXPECT_FALSE(form.OpenDocument(Sjis(again)));
+    ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集中です！"}));
+    EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
+    EXPECT_EQ(form.MdiArea()->activeSubWindow()->windowTitle().toStdString(), doc.string());
+  }
+  EXPECT_EQ(form.DocumentWindows().size(), 2u);
+  EXPECT_EQ(WorkFolders(r.Extract()).size(), 2u);
+}
+
+TEST(DocWindow, FileOpenRefusesASixthDocumentButTheRecentFilesDoNot) {
+  Root r;
+  TMainForm form(r.Setup());
+  std::vector<fs::path> docs;
+  for (int i = 0; i < 6; ++i) docs.push_back(r.Document(("doc" + std::to_string(i) + ".vlq").c_str()));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(form.OpenDocument(Sjis(docs[static_cast<std::size_t>(i)])));
+  vela::ScriptedMessages msgs;
+  bool asked = false;
+  form.ChooseOpenFile = [&](QWidget*, const QString&, const QString&) {
+    asked = true;
+    return QString::fromStdString(docs[5].string());
+  };
+  form.AcFileOpenExecute();
+  EXPECT_FALSE(asked);
+  ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルは最大５物件まで表示可能です。"}));
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtInformation);
+  form.HistoryMenuSelectHistory(Sjis(docs[5]));
+  EXPECT_EQ(form.DocumentWindows().size(), 6u);
+}
+
+TEST(DocWindow, ATruncatedArchiveLeavesNoFolderAndLeavesTheRecentFiles) {
+  Root r;
+  const fs::path doc = r.Document("cut.vlq");
+  const std::string bytes = ReadFile(doc);
+  WriteFile(doc, bytes.substr(0, bytes.size() / 2));
+  TMainForm form(r.Setup());
+  form.HistoryMenu()->AddHistory(Sjis(doc));
+  vela::ScriptedMessages msgs;
+  EXPECT_FALSE(form.OpenDocument(Sjis(doc)));
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts().back(), "ファイルを展開できません。ディスクを確認してください。");
+  EXPECT_EQ(msgs.Shown().back().type, vela::mtError);
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  EXPECT_TRUE(form.ProgressBar()->isHidden());
+}
+
+TEST(DocWindow, AMissingRecentFileLeavesTheListWithoutAMessage) {
+  Root r;
+  TMainForm form(r.Setup());
+  const std::string gone = Sjis(r.dir / "gone.vlq");
+  form.HistoryMenu()->AddHistory(gone);
+  vela::ScriptedMessages msgs;
+  form.HistoryMenuSelectHistory(gone);
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+}
+
+TEST(DocWindow, ADocumentInsideAWorkFolderIsRefused) {
+  Root r;
+  fs::create_directories(r.dir / "x.VDR");
+  docfix::WriteDocument(r.dir / "x.VDR" / "a.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  EXPECT_FALSE(form.OpenDocument(Sjis(r.dir / "x.VDR" / "a.vlq")));
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたフォルダには作成できません！"}));
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+}
+
+TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRefused) {
+  Root r;
+  const fs::path left = r.Extract() / "見積7.VDR";
+  docfix::WriteWorkFolder(left);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);
+  ASSERT_TRUE(form.OpenDocument(Sjis(left / "VELAINFO.VLZ")));
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0], "指定されたファイルは展開ファイルです。\r\n\r\n異常終了した場合にのみ指定してください！"
+                             "\r\n\r\n　　　　データを開きますか？");
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtError);
+  EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbYes | vela::mbNo));
+  TMDIChild& w = *form.DocumentWindows()[0];
+  EXPECT_EQ(w.windowTitle().toStdString(), "(無題)");
+  EXPECT_EQ(w.OpenMode, 2);
+  EXPECT_EQ(w.WorkFolder, left);
+  ExpectSampleShown(w);
+  EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積7.VDR"}));
+  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+  EXPECT_EQ(form.WorkFolderCounter, 0);
+  // Its folder is in use now; and an untitled window is never found by caption.
+  msgs.Clear();
+  EXPECT_FALSE(form.OpenDocument(Sjis(left / "VELAINFO.VLZ")));
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集できません！"}));
+  EXPECT_FALSE(form.FindOpenDocument("(無題)", true, false));
+  // A ".VLZ" outside a work folder, and No to the question, open nothing.
+  msgs.Clear();
+  fs::create_directories(r.dir / "plain");
+  WriteFile(r.dir / "plain" / "VELAINFO.VLZ", "");
+  EXPECT_FALSE(form.OpenDocument(Sjis(r.dir / "plain" / "VELAINFO.VLZ")));
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集できません！"}));
+  docfix::WriteWorkFolder(r.Extract() / "b1.VDR");
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  EXPECT_FALSE(form.OpenDocument(Sjis(r.Extract() / "b1.VDR" / "VELAINFO.VLZ")));
+  EXPECT_EQ(form.DocumentWindows().size(), 1u);
+}
+
+TEST(DocWindow, ATableThatCannotOpenIsReportedAndTheDocumentFileStaysAsItWas) {
+  Root r;
+  const fs::path work = r.dir / "src";
+  docfix::WriteWorkFolder(work);
+  WriteFile(work / "TANDATA.DB", "this is no table");
+  const fs::path doc = r.dir / "bad.vlq";
+  docfix::Pack(work, doc);
+  const std::string before = ReadFile(doc);
+  TMainForm form(r.Setup());
+  form.HistoryMenu()->AddHistory(Sjis(doc));
+  vela::ScriptedMessages msgs;
+  EXPECT_FALSE(form.OpenDocument(Sjis(doc)));
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルに異常があります。\r\n\r\n当データはロードできません。"}));
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtError);
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+  EXPECT_EQ(ReadFile(doc), before);
+}
+
+TEST(DocWindow, AReopenedFolderWhoseLoadFailsIsKept) {
+  Root r;
+  const fs::path left = r.Extract() / "k1.VDR";
+  docfix::WriteWorkFolder(left);
+  WriteFile(left / "MITDATA.DB", "damaged");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);
+  EXPECT_FALSE(form.OpenDocument(Sjis(left / "VELAINFO.VLZ")));
+  EXPECT_TRUE(fs::exists(left / "VELAINFO.VLZ"));
+  EXPECT_EQ(ReadFile(left / "MITDATA.DB"), "damaged");
+}
+
+struct TVersionCase {
+  int Major, Minor, Release, Mode;
+  std::vector<int> Answers;
+  bool Loads;
+  const char* Message;  // "" none
+};
+
+TEST(DocWindow, TheVersionRuleOfTheInformationFile) {
+  const std::string head = "当データは、ファイルバージョン ";
+  const TVersionCase cases[] = {
+      {2, 0, 0, 0, {}, true, ""},
+      {2, 0, 1, 0, {}, true, ""},
+      {2, 0, 2, 0, {vela::mrYes}, true, "2.0.2 で作成されています。\r\n\r\n当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\nこのままデータをロードしますか？"},
+      {2, 0, 2, 0, {vela::mrNo}, false, "2.0.2 で作成されています。\r\n\r\n当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\nこのままデータをロードしますか？"},
+      {2, 0, 5, 1, {}, true, ""},
+      {2, 1, 0, 0, {}, false, "2.1.0 で作成されています。\r\n\r\nこのプログラムではロードできません。\r\n\r\nプログラムのバージョンアップを行ってください。"},
+      {3, 0, 0, 0, {}, false, "3.0.0 で作成されています。\r\n\r\nこのプログラムではロードできません。\r\n\r\nプログラムのバージョンアップを行ってください。"},
+      {1, 5, 3, 0, {}, false, "1.5.3 で作成されています。\r\n\r\nデータコンバート処理を行ってください。"},
+  };
+  Root r;
+  TMainForm form(r.Setup());
+  for (const TVersionCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Major) + "." + std::to_string(c.Minor) + "." + std::to_string(c.Release));
+    TempDir t;
+    docfix::TInfo info;
+    info.Major = c.Major, info.Minor = c.Minor, info.Release = c.Release;
+    docfix::WriteWorkFolder(t.Path(), info);
+    vela::ScriptedMessages msgs;
+    for (int a : c.Answers) msgs.Answer(a);
+    TMDIChild w(&form);
+    EXPECT_EQ(w.LoadDocument(t.Path(), c.Mode), c.Loads);
+    if (*c.Message) {
+      ASSERT_EQ(msgs.Texts().size(), 1u);
+      EXPECT_EQ(msgs.Texts()[0], head + c.Message);
+    } else {
+      EXPECT_TRUE(msgs.Texts().empty());
+    }
+    if (c.Loads) {
+      EXPECT_EQ(w.Modified, c.Mode == 1);
+    } else {
+      EXPECT_FALSE(w.MitTable.Active());
+    }
+  }
+}
+
+TEST(DocWindow, TheRecalculationFlagIsClearedInTheFileAndTheDocumentStartsModified) {
+  Root r;
+  TMainForm form(r.Setup());
+  TempDir t;
+  docfix::TInfo info;
+  info.Flags = 1;
+  docfix::WriteWorkFolder(t.Path(), info);
+  vela::ScriptedMessages msgs;
+  TMDIChild w(&form);
+  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(msgs.Texts().empty());
+  TVelaInfoCtrl again;
+  ASSERT_TRUE(again.LoadFromFile(t.Path() / "VELAINFO.VLZ"));
+  EXPECT_EQ(again.Flags(), 0);
+}
+
+TEST(DocWindow, ADocumentOfAnotherProgramAsksToRecalculate) {
+  Root r;
+  TMainForm form(r.Setup());
+  for (int program : {600, 999, 1000, 1234}) {
+    SCOPED_TRACE(program);
+    TempDir t;
+    docfix::TInfo info;
+    info.Program = program;
+    docfix::WriteWorkFolder(t.Path(), info);
+    vela::ScriptedMessages msgs;
+    msgs.Answer(vela::mrNo);
+    TMDIChild w(&form);
+    ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+    if (program >= 1000) {
+      EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルは当アプリケーション以外で作成されています。\r\n\r\n全データの再計算を行いますか？"}));
+      EXPECT_EQ(msgs.Shown()[0].type, vela::mtInformation);
+    } else {
+      EXPECT_TRUE(msgs.Texts().empty());
+    }
+    EXPECT_FALSE(w.Modified);
+  }
+}
+
+TEST(DocWindow, LoadRootSheetWithoutForceLeavesAShownLevelAlone) {
+  Root r;
+  TMainForm form(r.Setup());
+  TempDir t;
+  docfix::WriteWorkFolder(t.Path());
+  TMDIChild w(&form);
+  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  w.MitRootSheet->SetCellString(4, 3, "changed in the sheet only");
+  w.LoadRootSheet(arMit, false);
+  EXPECT_EQ(w.MitRootSheet->GetCellText(4, 3), "changed in the sheet only");
+  w.MitRootSheet->SetCellString(4, 3, vela::SjisFromUtf8("諸経費"));
+  w.LoadRootSheet(arMit, true);
+  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費");
+}
+
+TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
+  Root r;
+  TMainForm form(r.Setup());
+  TempDir t;
+  docfix::WriteWorkFolder(t.Path());
+  TMDIChild w(&form);
+  EXPECT_EQ(w.GetNewID(arMit), -1);  // closed
+  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  EXPECT_EQ(w.GetNewID(arMit), 6);
+  EXPECT_EQ(w.GetNewID(arSyn), 1);
+  EXPECT_EQ(w.GetUndoCount(arMit, true), -2);
+  EXPECT_EQ(w.GetUndoCount(arMit, true), -3);
+  EXPECT_EQ(w.GetUndoCount(arMit, false), -3);
+  w.SetUndoCount(arTan, -10);
+  EXPECT_EQ(w.GetUndoCount(arTan, true), -11);
+  w.SetUndoCount(arTan, -5);
+  EXPECT_EQ(w.GetUndoCount(arTan, false), -11);
+  EXPECT_TRUE(w.SheetCanEditCell(w.MitRootSheet));
+  EXPECT_FALSE(w.SheetCanEditCell(w.SynRootSheet));  // no definitions
+  EXPECT_EQ(w.DefaultLayoutID(arMit, w.MitTitleSheet), -1);
+}
+
+TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
+  Root r;
+  TMainForm form(r.Setup());
+  TempDir t;
+  docfix::WriteWorkFolder(t.Path());
+  {
+    vela::TTable mit(t.Path(), "MITDATA.DB");
+    mit.SetIndexFieldNames("ID");
+    mit.Open();
+    for (int id : {3, 5}) {
+      ASSERT_TRUE(mit.FindKey({id}));
+      mit.Edit();
+      mit.FieldByName("UNDO").SetAsInteger(id == 3 ? -4 : -2);
+      mit.Post();
+    }
+  }
+  TMDIChild w(&form);
+  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  EXPECT_TRUE(w.DataBaseRestore(arMit, -4));
+  ASSERT_TRUE(w.MitRefer.Active());
+  EXPECT_EQ(w.MitRefer.IndexFieldNames(), "ID");
+  ASSERT_TRUE(w.MitRefer.FindKey({3}));
+  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.MitRefer.FindKey({5}));
+  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), -2);
+}
+
+TEST(DocWindow, TheWindowRemovesOnlyAFolderInsideExtract) {
+  Root r;
+  TMainForm form(r.Setup());
+  const fs::path outside = r.dir / "EXTRACT" / "a.VDR";  // contains the text, lies elsewhere
+  const fs::path dotted = r.Extract() / ".." / "b.VDR";
+  const fs::path inside = r.Extract() / "c.VDR";
+  for (const fs::path& folder : {outside, dotted, inside}) {
+    docfix::WriteWorkFolder(folder);
+    { TMDIChild w(&form); ASSERT_TRUE(w.LoadDocument(folder, 0)); }
+  }
+  EXPECT_TRUE(fs::exists(outside / "VELAINFO.VLZ"));
+  EXPECT_TRUE(fs::exists(r.app / "b.VDR" / "VELAINFO.VLZ"));
+  EXPECT_FALSE(fs::exists(inside));
+}
+
+TEST(WorkFolders, LiesUnderResolvesThePath) {
+  TempDir t;
+  fs::create_directories(t / "EXTRACT" / "a.VDR");
+  fs::create_directory_symlink(t / "EXTRACT", t / "link");
+  struct Case {
+    fs::path Path;
+    bool Under;
+  } cases[] = {
+      {t / "EXTRACT" / "a.VDR", true},
+      {t / "link" / "a.VDR", true},
+      {t / "EXTRACT" / "x" / ".." / "a.VDR", true},
+      {t / "EXTRACT", false},
+      {t / "EXTRACT" / ".", false},
+      {t / "EXTRACT" / ".." / "a.VDR", false},
+      {t / "EXTRACTED" / "a.VDR", false},
+      {t / "other" / "EXTRACT" / "a.VDR", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LiesUnder(c.Path, t / "EXTRACT"), c.Under) << c.Path;
+}
+
+TEST(WorkFolders, TheStartRemovesOnlyCleanlyClosedFoldersNobodyOwns) {
+  Root r;
+  fs::create_directories(r.Extract());
+  docfix::WriteWorkFolder(r.Extract() / "clean1.VDR");
+  MarkCleanClose(r.Extract() / "clean1.VDR");
+  docfix::WriteWorkFolder(r.Extract() / "crash1.VDR");
+  docfix::WriteWorkFolder(r.Extract() / "owned1.VDR");
+  MarkCleanClose(r.Extract() / "owned1.VDR");
+  TWorkFolderLock lock(r.Extract() / "owned1.VDR");
+  ASSERT_TRUE(lock.Take());
+  fs::create_directories(r.Extract() / "empty1.VDR");  // nothing to reopen
+  fs::create_directories(r.Extract() / "other");       // no work folder
+  TMainForm form(r.Setup());
+  EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"crash1.VDR", "empty1.VDR", "other", "owned1.VDR"}));
+  EXPECT_EQ(form.LeftOverWorkFolders(), (std::vector<fs::path>{r.Extract() / "crash1.VDR"}));
+}
+
+// The program is killed with a document open and an edit typed: the next start keeps the
+// folder and offers it; reopened, it shows the edit.
+TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's folders
+  EXPECT_EXIT(
+      {
+        TMainForm form(r.Setup());
+        if (!form.OpenDocument(Sjis(doc))) std::_Exit(3);
+        TDBSheet* root = form.DocumentWindows()[0]->MitRootSheet;
+        root->SetCurrentCell(3, 4, false, true);
+        if (!root->InputCellText(4, 3, vela::SjisFromUtf8("諸経費（改）"), true)) std::_Exit(4);
+        root->SetCurrentCell(3, 3, false, true);  // leaving the row posts it
+        std::raise(SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  ASSERT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積1.VDR"}));
+  TMainForm form(r.Setup());
+  ASSERT_EQ(form.LeftOverWorkFolders(), (std::vector<fs::path>{r.Extract() / "見積1.VDR"}));
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);
+  form.StartUp();
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  TMDIChild& w = *form.DocumentWindows()[0];
+  EXPECT_EQ(w.OpenMode, 2);
+  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費（改）");
+  // Closed without a save, the reopened folder stays for another try.
+  CloseAll(form);
+  EXPECT_TRUE(fs::exists(r.Extract() / "見積1.VDR" / "VELAINFO.VLZ"));
+}
+
+TEST(DocWindow, MinimisingHidesAFloatingTreePanelAndRestoringShowsItAgain) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup());
+  form.show();
+  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  TMDIChild& w = *form.DocumentWindows()[0];
+  QMdiSubWindow* sub = form.MdiArea()->subWindowList()[0];
+  w.dxDockTreePanel->setFloating(true);
+  w.dxDockTreePanel->show();
+  sub->showMinimized();
+  EXPECT_TRUE(w.Minimised);
+  EXPECT_TRUE(w.dxDockTreePanel->isHidden());
+  EXPECT_TRUE(w.dxDockTanPanel->isHidden());  // docked: left alone
+  sub->showNormal();
+  EXPECT_FALSE(w.Minimised);
+  EXPECT_FALSE(w.dxDockTreePanel->isHidden());
+  EXPECT_TRUE(w.dxDockTanPanel->isHidden());
+  CloseAll(form);
+}
+
+TEST(DocWindow, Screenshot) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
+  form.resize(1100, 760);
+  form.show();
+  QApplication::processEvents();  // the start-up step opens the document
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  TMDIChild& w = *form.DocumentWindows()[0];
+  form.MdiArea()->subWindowList()[0]->showMaximized();
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  QApplication::processEvents();
+  const QImage shot = form.grab().toImage();
+  const QRect sheet(w.MitRootSheet->mapTo(&form, QPoint(0, 0)), w.MitRootSheet->size());
+  EXPECT_GT(InkIn(shot, sheet), 100);
+  SaveShot(shot, "docwin-main-window");
+  CloseAll(form);
+}
