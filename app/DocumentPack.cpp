@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kJournalSuffix = "-JOURNAL";
+constexpr std::string_view kWalSuffix = "-WAL";
 
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -27,7 +28,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 // SQLite's files beside a table: a rollback journal is the state of an unfinished write and
 // belongs to no document.
 bool IsTableSideFile(std::string_view upper) {
-  return EndsWith(upper, kJournalSuffix) || EndsWith(upper, "-WAL") || EndsWith(upper, "-SHM");
+  return EndsWith(upper, kJournalSuffix) || EndsWith(upper, kWalSuffix) || EndsWith(upper, "-SHM");
 }
 
 bool AcceptedName(const std::string& fileName, bool withLevelTables) {
@@ -106,18 +107,22 @@ bool PurgeUndoRows(const fs::path& workFolder, int keepMit, int keepTan, int kee
 bool SettleTableJournals(const fs::path& workFolder, std::string* errorText) {
   std::error_code ec;
   std::vector<fs::path> journals;
-  for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec))
-    if (EndsWith(vela::SjisUpper(it->path().filename().string()), kJournalSuffix)) journals.push_back(it->path());
+  for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string upper = vela::SjisUpper(it->path().filename().string());
+    if (EndsWith(upper, kJournalSuffix) || EndsWith(upper, kWalSuffix)) journals.push_back(it->path());
+  }
   if (ec) {
     if (errorText) *errorText = "cannot list " + workFolder.string() + ": " + ec.message();
     return false;
   }
   for (const fs::path& journal : journals) {
     const std::string name = journal.filename().string();
-    const std::string tableName = name.substr(0, name.size() - kJournalSuffix.size());
+    const std::size_t suffix = EndsWith(vela::SjisUpper(name), kWalSuffix) ? kWalSuffix.size() : kJournalSuffix.size();
+    const std::string tableName = name.substr(0, name.size() - suffix);
     if (!fs::is_regular_file(workFolder / tableName, ec)) continue;  // no table: nothing to roll back
     try {
-      // Opening reads the table, and the first read rolls a left-over journal back.
+      // Opening reads the table: the first read rolls a left-over journal back, and the
+      // table's journal mode folds a write-ahead log into the file.
       vela::TTable t(workFolder, tableName);
       t.Open();
       t.Close();
@@ -136,11 +141,22 @@ bool SettleTableJournals(const fs::path& workFolder, std::string* errorText) {
 TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, const TPackOptions& options,
                            std::string* errorText) {
   std::string reason;
+  // A linked document is replaced where it lies, and the link stays.
+  std::error_code ec;
+  const fs::path real = fs::is_symlink(target, ec) ? fs::weakly_canonical(target, ec) : target;
+  const fs::path& into = ec ? target : real;
+  // A read-only document (no write permission for its owner) stays as it is, as a copy over
+  // it would; for every user, as a read-only attribute holds.
+  const fs::file_status status = fs::status(into, ec);
+  if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    if (errorText) *errorText = into.string() + " is read-only";
+    return TPackResult::ReplaceFailed;
+  }
   if (!SettleTableJournals(workFolder, &reason)) {
     if (errorText) *errorText = reason;
     return TPackResult::TablesUnsettled;
   }
-  std::optional<fs::path> temp = vela::MakeTempFileBeside(target, &reason);
+  std::optional<fs::path> temp = vela::MakeTempFileBeside(into, &reason);
   if (!temp) {
     if (errorText) *errorText = reason;
     return TPackResult::ArchiveFailed;
@@ -173,13 +189,12 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     failed = true;
     reason = e.what();
   }
-  std::error_code ec;
   if (failed) {
     fs::remove(*temp, ec);
     if (errorText) *errorText = reason;
     return TPackResult::ArchiveFailed;
   }
-  if (!vela::CommitReplace(*temp, target, &reason)) {
+  if (!vela::CommitReplace(*temp, into, &reason)) {
     if (errorText) *errorText = reason;
     return TPackResult::ReplaceFailed;
   }

@@ -366,6 +366,17 @@ bool TSampleBuilder::WriteTitleSheet() {
       {9, 3, "有効期限"},             {9, 4, "見積提出後30日"}, {11, 4, "株式会社ベラ建設"},
       {12, 4, "東京都千代田区丸の内1-1-1"},
   };
+  TAttribRecord heading = InitAttribRecord();
+  heading.FontSize = 18;
+  heading.FontStyle = 1;     // bold
+  heading.Justify = 0x22;    // centred
+  heading.BottomLine = 138;  // double
+  TAttribRecord sum = grid_.GetAttrib(moneyStyle_);
+  sum.FontSize = 12;
+  sum.FontStyle = 1;
+  sum.BottomLine = 18;  // thin
+  title.SetCellStyle(3, 4, true, grid_.AddAttrib(heading));
+  title.SetCellStyle(7, 4, true, grid_.AddAttrib(sum));
   for (const TTitleCell& c : cells)
     if (!title.InputCellText(c.Row, c.Col, SJ(c.Text), true)) return Fail(std::string("title input refused: ") + c.Text);
   title.RecalcAll();

@@ -246,6 +246,24 @@ TEST_F(DocumentPackSave, AFullDiskKeepsTheOldDocument) {
   EXPECT_TRUE(log.Has("vela.app", QtWarningMsg, "File too large"));
 }
 
+TEST_F(DocumentPackSave, ALinkedDocumentIsReplacedWhereItLies) {
+  fs::create_directory(dir / "real");
+  WriteFile(dir / "real" / "DOC.VLQ", "the old document");
+  fs::create_symlink(dir / "real" / "DOC.VLQ", target);
+  ASSERT_TRUE(SaveWorkFolder(work, target));
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_EQ(Entries(dir / "real" / "DOC.VLQ").count("MITDATA.DB"), 1u);
+  EXPECT_EQ(FilesIn(dir / "real"), 1);
+}
+
+TEST_F(DocumentPackSave, AReadOnlyDocumentStays) {
+  WriteFile(target, "the old document");
+  fs::permissions(target, fs::perms::owner_read);
+  EXPECT_FALSE(SaveWorkFolder(work, target));
+  EXPECT_EQ(U8(messages.Shown().back().text), kCannotWrite);
+  EXPECT_EQ(ReadFile(target), "the old document");
+}
+
 TEST_F(DocumentPackSave, AJournalLeftByACrashIsRolledBackAndNeverPacked) {
   const std::vector<int> ids = Ids(work, "MITDATA.DB");
   {

@@ -235,6 +235,16 @@ TEST_F(SampleDocumentTest, TheTopLevelAndTheTitleSheetLoadWithTheirValues) {
   EXPECT_EQ(title.GetCellInputText(7, 4), "=!F0");
   EXPECT_DOUBLE_EQ(static_cast<double>(title.GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
   EXPECT_EQ(title.GetCellKind(8, 4), cvDate);
+  // The heading and the amount keep their formats.
+  TGridCtrl grid;
+  vela::TTable attrib(Out(), "ATTRIB.DB");
+  attrib.SetIndexFieldNames("INDEX");
+  attrib.Open();
+  grid.SetAttribTable(&attrib);
+  grid.LoadAll(false);
+  EXPECT_EQ(grid.GetFontSize(title.GetCell(3, 4)->StyleIndex), 18);
+  EXPECT_EQ(U8(grid.GetFormatText(title.GetCell(7, 4)->StyleIndex)), "#,##0");
+  EXPECT_EQ(U8(grid.GetFormatText(root.GetCell(7, amount)->StyleIndex)), "#,##0");
 }
 
 }  // namespace
