@@ -21,6 +21,14 @@ namespace {
 constexpr std::string_view kJournalSuffix = "-JOURNAL";
 constexpr std::string_view kWalSuffix = "-WAL";
 
+// Paths here are the file system's (UTF-8), not Shift-JIS: only their ASCII letters are folded.
+std::string PathUpper(const fs::path& p) {
+  std::string s = p.string();
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -108,7 +116,7 @@ bool SettleTableJournals(const fs::path& workFolder, std::string* errorText) {
   std::error_code ec;
   std::vector<fs::path> journals;
   for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string upper = vela::SjisUpper(it->path().filename().string());
+    const std::string upper = PathUpper(it->path().filename());
     if (EndsWith(upper, kJournalSuffix) || EndsWith(upper, kWalSuffix)) journals.push_back(it->path());
   }
   if (ec) {
@@ -117,7 +125,7 @@ bool SettleTableJournals(const fs::path& workFolder, std::string* errorText) {
   }
   for (const fs::path& journal : journals) {
     const std::string name = journal.filename().string();
-    const std::size_t suffix = EndsWith(vela::SjisUpper(name), kWalSuffix) ? kWalSuffix.size() : kJournalSuffix.size();
+    const std::size_t suffix = EndsWith(PathUpper(name), kWalSuffix) ? kWalSuffix.size() : kJournalSuffix.size();
     const std::string tableName = name.substr(0, name.size() - suffix);
     if (!fs::is_regular_file(workFolder / tableName, ec)) continue;  // no table: nothing to roll back
     try {
@@ -221,13 +229,13 @@ bool CheckTargetPath(const fs::path& path, bool forSaving, const fs::path& capti
   // A link to a work folder is refused like the folder itself.
   const fs::path resolved = fs::weakly_canonical(folder, ec);
   for (const fs::path& f : {folder, ec ? folder : resolved}) {
-    const std::string last = vela::SjisUpper(f.filename().string());
+    const std::string last = PathUpper(f.filename());
     if (last == "EXTRACT" || EndsWith(last, ".VDR")) {
       Warn("指定されたフォルダには作成できません。");
       return false;
     }
   }
-  const std::string ext = vela::SjisUpper(path.extension().string());
+  const std::string ext = PathUpper(path.extension());
   if (forSaving) {
     const bool same = QString::fromStdString(path.string())
                           .compare(QString::fromStdString(caption.string()), Qt::CaseInsensitive) == 0;
