@@ -39,8 +39,15 @@ bool IsTableSideFile(std::string_view upper) {
   return EndsWith(upper, kJournalSuffix) || EndsWith(upper, kWalSuffix) || EndsWith(upper, "-SHM");
 }
 
+// A folder separator, not the second byte of a character such as "表".
+bool HasFolderPart(std::string_view sjis) {
+  for (std::size_t i = 0; i < sjis.size(); i += vela::SjisCharLen(sjis, i))
+    if (sjis[i] == '\\' || sjis[i] == '/') return true;
+  return false;
+}
+
 bool AcceptedName(const std::string& fileName, bool withLevelTables) {
-  if (fileName.empty() || fileName.find_first_of("\\/") != std::string::npos) return false;
+  if (fileName.empty() || HasFolderPart(fileName)) return false;
   const std::string upper = vela::SjisUpper(fileName);
   if (IsTableSideFile(upper)) return false;
   const std::size_t dot = upper.rfind('.');

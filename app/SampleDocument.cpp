@@ -24,7 +24,7 @@ std::string SJ(const char* utf8) { return vela::SjisFromUtf8(utf8); }
 // A row of the unit-price list (reference area, top level).
 struct TPriceRow {
   const char* Name;
-  const char* Spec;
+  const char* Standard;
   const char* Unit;
   const char* Price;
 };
@@ -45,46 +45,46 @@ enum : int { prLabourer, prCarpenter, prFitter, prBoard, prCloth, prFlooring, pr
 
 enum class TRowKind { Item, Link, Owner, Total };
 
-struct TRowSpec {
+struct TSampleRow {
   TRowKind Kind = TRowKind::Item;
   const char* Name = "";
-  const char* Spec = "";
+  const char* Standard = "";
   const char* Quantity = "";
   const char* Unit = "";
   const char* Price = "";
   const char* Note = "";
-  int Price_ = -1;  // Link: index into kPrices
+  int PriceRow = -1;  // Link: index into kPrices
   int TotalType = 0;
   bool Added = true;
   double Factor = 0;
-  std::vector<TRowSpec> Lower;  // Owner: the level it owns
+  std::vector<TSampleRow> Lower;  // Owner: the level it owns
 };
 
-TRowSpec Item(const char* name, const char* spec, const char* qty, const char* unit, const char* price,
-              const char* note = "") {
-  TRowSpec r;
-  r.Name = name, r.Spec = spec, r.Quantity = qty, r.Unit = unit, r.Price = price, r.Note = note;
+TSampleRow Item(const char* name, const char* standard, const char* qty, const char* unit, const char* price,
+                const char* note = "") {
+  TSampleRow r;
+  r.Name = name, r.Standard = standard, r.Quantity = qty, r.Unit = unit, r.Price = price, r.Note = note;
   return r;
 }
-TRowSpec Link(int price, const char* qty, const char* note = "") {
-  TRowSpec r;
-  r.Kind = TRowKind::Link, r.Price_ = price, r.Quantity = qty, r.Note = note;
+TSampleRow Link(int price, const char* qty, const char* note = "") {
+  TSampleRow r;
+  r.Kind = TRowKind::Link, r.PriceRow = price, r.Quantity = qty, r.Note = note;
   return r;
 }
-TRowSpec Owner(const char* name, std::vector<TRowSpec> lower) {
-  TRowSpec r;
+TSampleRow Owner(const char* name, std::vector<TSampleRow> lower) {
+  TSampleRow r;
   r.Kind = TRowKind::Owner, r.Name = name, r.Quantity = "1", r.Unit = "式", r.Lower = std::move(lower);
   return r;
 }
 // Totals that only show a sum are non-added rows, so that nothing is counted twice.
-TRowSpec Total(const char* name, int type, bool added = false, double factor = 0) {
-  TRowSpec r;
+TSampleRow Total(const char* name, int type, bool added = false, double factor = 0) {
+  TSampleRow r;
   r.Kind = TRowKind::Total, r.Name = name, r.TotalType = type, r.Added = added, r.Factor = factor;
   return r;
 }
 
 // 種目 / 科目 / 細目.
-std::vector<TRowSpec> SampleRows() {
+std::vector<TSampleRow> SampleRows() {
   return {
       Owner("建築工事",
             {
@@ -149,8 +149,8 @@ class TSampleBuilder {
   void SetUpSheet(TDBSheet& s, TSheetCtrl& defs, vela::TTable& table, vela::TTable& byId, int dbType, int level);
   bool Type(TDBSheet& s, int row, int field, const char* text);
   bool FillPrices();
-  bool EnterRow(TDBSheet& s, int row, const TRowSpec& spec);
-  bool FillLevel(int page, int ownerId, const std::vector<TRowSpec>& rows);
+  bool EnterRow(TDBSheet& s, int row, const TSampleRow& item);
+  bool FillLevel(int page, int ownerId, const std::vector<TSampleRow>& rows);
   bool WriteTitleSheet();
   bool WriteInfo();
 
@@ -221,7 +221,7 @@ bool TSampleBuilder::WriteDefinitions() {
   amount.Formula = "=C0*E0";
   amount.UpperTotal = sfUnitPrice;  // a level's total is its owning row's unit price
   amount.LevelRound.fill(1);        // whole yen, halves up
-  const TDBDefRecord mit[] = {Linked(Def(ckTreeText, "品名"), stName),   Linked(Def(ckText, "規格"), stSpec),
+  const TDBDefRecord mit[] = {Linked(Def(ckTreeText, "品名"), stName),   Linked(Def(ckText, "規格"), stStandard),
                               Def(ckNumber, "数量"),                      Linked(Def(ckText, "単位"), stUnit),
                               Linked(Def(ckNumber, "単価"), stUnitPrice), amount,
                               Def(ckText, "備考")};
@@ -271,7 +271,7 @@ bool TSampleBuilder::FillPrices() {
   s.ForceColumn(Col(stUnitPrice)).StyleIndex = moneyStyle_;
   int row = s.FixedRows();
   for (const TPriceRow& p : kPrices) {
-    if (!Type(s, row, stName, p.Name) || !Type(s, row, stSpec, p.Spec) || !Type(s, row, stUnit, p.Unit) ||
+    if (!Type(s, row, stName, p.Name) || !Type(s, row, stStandard, p.Standard) || !Type(s, row, stUnit, p.Unit) ||
         !Type(s, row, stUnitPrice, p.Price))
       return false;
     ++row;
@@ -282,42 +282,42 @@ bool TSampleBuilder::FillPrices() {
   return true;
 }
 
-bool TSampleBuilder::EnterRow(TDBSheet& s, int row, const TRowSpec& spec) {
-  switch (spec.Kind) {
+bool TSampleBuilder::EnterRow(TDBSheet& s, int row, const TSampleRow& item) {
+  switch (item.Kind) {
     case TRowKind::Item:
     case TRowKind::Owner:
-      if (!Type(s, row, sfName, spec.Name) || !Type(s, row, sfSpec, spec.Spec) ||
-          !Type(s, row, sfQuantity, spec.Quantity) || !Type(s, row, sfUnit, spec.Unit) ||
-          !Type(s, row, sfUnitPrice, spec.Price) || !Type(s, row, sfNote, spec.Note))
+      if (!Type(s, row, sfName, item.Name) || !Type(s, row, sfStandard, item.Standard) ||
+          !Type(s, row, sfQuantity, item.Quantity) || !Type(s, row, sfUnit, item.Unit) ||
+          !Type(s, row, sfUnitPrice, item.Price) || !Type(s, row, sfNote, item.Note))
         return false;
-      if (spec.Kind == TRowKind::Owner) {
+      if (item.Kind == TRowKind::Owner) {
         s.SetRowType(row, rtLowerEmpty);
         s.GetRow(row)->Changed |= 1;
       }
       return true;
     case TRowKind::Link: {
       // As a row dragged from the reference sheet: its values are taken, then the row links.
-      const TPriceRow& p = kPrices[spec.Price_];
-      if (!Type(s, row, sfName, p.Name) || !Type(s, row, sfSpec, p.Spec) || !Type(s, row, sfUnit, p.Unit) ||
-          !Type(s, row, sfUnitPrice, p.Price) || !Type(s, row, sfQuantity, spec.Quantity) ||
-          !Type(s, row, sfNote, spec.Note))
+      const TPriceRow& p = kPrices[item.PriceRow];
+      if (!Type(s, row, sfName, p.Name) || !Type(s, row, sfStandard, p.Standard) || !Type(s, row, sfUnit, p.Unit) ||
+          !Type(s, row, sfUnitPrice, p.Price) || !Type(s, row, sfQuantity, item.Quantity) ||
+          !Type(s, row, sfNote, item.Note))
         return false;
       s.SetRowType(row, rtLinkTan);
-      s.SetRowLinkId(row, priceIds_.at(static_cast<std::size_t>(spec.Price_)));
+      s.SetRowLinkId(row, priceIds_.at(static_cast<std::size_t>(item.PriceRow)));
       s.GetRow(row)->Changed |= 1;
       return true;
     }
     case TRowKind::Total:
-      if (!Type(s, row, sfName, spec.Name)) return false;
-      s.ApplyRowType(row, 1, spec.TotalType, spec.Factor, false, spec.Added);
-      return s.GetRowType(row) == spec.TotalType || Fail(std::string("row type not set: ") + spec.Name);
+      if (!Type(s, row, sfName, item.Name)) return false;
+      s.ApplyRowType(row, 1, item.TotalType, item.Factor, false, item.Added);
+      return s.GetRowType(row) == item.TotalType || Fail(std::string("row type not set: ") + item.Name);
   }
   return false;
 }
 
 // Enters a level on its page, then each owned level on the next page, whose total becomes the
 // owning row's unit price (and the hidden value of its amount), as closing a level passes it up.
-bool TSampleBuilder::FillLevel(int page, int ownerId, const std::vector<TRowSpec>& rows) {
+bool TSampleBuilder::FillLevel(int page, int ownerId, const std::vector<TSampleRow>& rows) {
   TDBSheet& s = *pages_.at(static_cast<std::size_t>(page - 1));
   if (!s.ShowLevel(ownerId)) return Fail("a level could not be shown");
   s.ForceColumn(Col(sfUnitPrice)).StyleIndex = moneyStyle_;

@@ -10,7 +10,7 @@
 // 数量 × 単価 and passes its level total up as the owning row's 単価.
 enum : int {
   sfName = 0,
-  sfSpec = 1,
+  sfStandard = 1,
   sfQuantity = 2,
   sfUnit = 3,
   sfUnitPrice = 4,
@@ -20,7 +20,7 @@ enum : int {
 // Columns of the reference area: 品名, 規格, 単位, 単価.
 enum : int {
   stName = 0,
-  stSpec = 1,
+  stStandard = 1,
   stUnit = 2,
   stUnitPrice = 3,
 };

@@ -102,6 +102,7 @@ TEST(DocumentPack, DocumentAndTemplateFilesByName) {
       {"MITDATA.DB-journal", false, false}, {"ATTRIB.DB-JOURNAL", false, false}, {"MITDATA.DB-wal", false, false},
       {"MITUNDO.UND", false, false},    {"LAYUNDO.UND", false, false},     {"NOTES.TXT", false, false},
       {"MITDATA", true, false},         {"SUB\\X.VQV", false, false},      {".VQV", true, true},
+      {"表.VQM", true, true},            {"ソ\\X.VQV", false, false},
   };
   for (const TCase& c : cases) {
     const std::string name = SJ(c.Name);
