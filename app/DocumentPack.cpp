@@ -228,6 +228,16 @@ bool SaveWorkFolder(const fs::path& workFolder, const fs::path& target, const TP
   return false;
 }
 
+bool SaveDocumentFolder(const fs::path& workFolder, const fs::path& target, const TPackOptions& options) {
+  std::string reason;
+  const int keepTan = HighestRecordId(workFolder, "TANDATA.DB", &reason);
+  const int keepSyn = HighestRecordId(workFolder, "SYNDATA.DB", &reason);
+  // Without a readable highest ID nothing of that table may go: -1 would keep none.
+  if (keepTan < 0 || keepSyn < 0 || !PurgeUndoRows(workFolder, -1, keepTan, keepSyn, &reason))
+    qCWarning(lcApp).noquote() << "undo rows not purged:" << vela::LogText(reason);
+  return SaveWorkFolder(workFolder, target, options);
+}
+
 bool CheckTargetPath(const fs::path& path, bool forSaving, const fs::path& caption,
                      const std::function<bool(const fs::path&)>& openElsewhere) {
   std::error_code ec;

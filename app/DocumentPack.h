@@ -2,8 +2,10 @@
 // Saving a work folder as a document or template file, the parts a document window calls once
 // its shown levels and side files are written back and its tables closed:
 //
-//   PurgeUndoRows(work, -1, HighestRecordId(work, "TANDATA.DB"), HighestRecordId(work, "SYNDATA.DB"));
-//   if (!SaveWorkFolder(work, target, TPackKind::Document)) ...   // the user has seen why
+//   if (!SaveDocumentFolder(work, target)) ...   // the user has seen why
+//
+// which is PurgeUndoRows (keeping the highest IDs of the reference and extended tables) and
+// SaveWorkFolder.
 //
 // The archive is written to a temporary file beside the target, synced and renamed over it, so a
 // failure at any step leaves the old file whole.
@@ -67,6 +69,12 @@ TPackResult PackWorkFolder(const std::filesystem::path& workFolder, const std::f
 // 確認してください。" when it cannot replace the target. True when saved.
 bool SaveWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                     const TPackOptions& options = {});
+
+// What a save does once the window's tables are closed: the undo-marked rows purged (the
+// reference and extended tables keeping their highest ID), then SaveWorkFolder. A purge that
+// fails is logged and the save goes on: the rows it leaves are skipped by every reader.
+bool SaveDocumentFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
+                        const TPackOptions& options = {});
 
 // The target check of the save dialog (forSaving) and of export. `caption` is the window's own
 // document; `openElsewhere` tells whether another document window shows a path. Every refusal

@@ -131,7 +131,12 @@ class TSampleBuilder {
   explicit TSampleBuilder(fs::path folder) : folder_(std::move(folder)) {}
 
   bool Build(std::string* errorText) {
-    const bool ok = BuildAll();
+    bool ok = false;
+    try {
+      ok = BuildAll();
+    } catch (const std::exception& e) {  // a table or file that failed under the sheets
+      Fail(e.what());
+    }
     if (!ok && errorText) *errorText = error_;
     return ok;
   }

@@ -247,6 +247,34 @@ TEST_F(DocumentPackSave, AFullDiskKeepsTheOldDocument) {
   EXPECT_TRUE(log.Has("vela.app", QtWarningMsg, "File too large"));
 }
 
+TEST_F(DocumentPackSave, ADocumentIsSavedWithoutItsUndoRowsButTheHighestReferenceId) {
+  {
+    vela::TTable tan(work, "TANDATA.DB"), mit(work, "MITDATA.DB");
+    tan.SetIndexFieldNames("ID");
+    tan.Open();
+    mit.Open();
+    ASSERT_TRUE(tan.Locate("ID", {2}));
+    tan.Edit();
+    tan.FieldByName("UNDO").SetAsInteger(-1);
+    tan.Post();
+    AddRecord(tan, 900, -3);
+    AddRecord(mit, 950, -1);
+  }
+  std::vector<int> tanIds = Ids(work, "TANDATA.DB"), mitIds = Ids(work, "MITDATA.DB");
+  ASSERT_TRUE(SaveDocumentFolder(work, target));
+  std::erase(tanIds, 2);
+  mitIds.pop_back();
+  TArchiver a;
+  a.SetFileName(target);
+  a.SetExtractPath(dir / "out");
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  EXPECT_EQ(Ids(dir / "out", "TANDATA.DB"), tanIds);
+  EXPECT_EQ(tanIds.back(), 900);
+  EXPECT_EQ(Ids(dir / "out", "MITDATA.DB"), mitIds);
+}
+
 TEST_F(DocumentPackSave, ALinkedDocumentIsReplacedWhereItLies) {
   fs::create_directory(dir / "real");
   WriteFile(dir / "real" / "DOC.VLQ", "the old document");
