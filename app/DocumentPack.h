@@ -38,8 +38,8 @@ int HighestRecordId(const std::filesystem::path& workFolder, const std::string& 
 bool PurgeUndoRows(const std::filesystem::path& workFolder, int keepMit, int keepTan, int keepSyn,
                    std::string* errorText = nullptr);
 
-// Rolls back what a crash left in the folder's tables (a "*.DB-journal" beside its table) by
-// opening each such table once. False, with the reason, when a journal stays: its table is in
+// Rolls back what a crash left in the folder's tables (a "*.DB-journal" or "*.DB-wal" beside
+// its table) by opening each such table once. False, with the reason, when a journal stays: its table is in
 // use or cannot be opened.
 bool SettleTableJournals(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
 
@@ -47,7 +47,7 @@ enum class TPackResult {
   Saved,
   TablesUnsettled,  // a journal could not be rolled back: nothing written
   ArchiveFailed,    // the temporary archive could not be written whole
-  ReplaceFailed,    // it could not be synced or renamed over the target
+  ReplaceFailed,    // a read-only target, or the archive could not be synced or renamed over it
 };
 
 struct TPackOptions {
@@ -59,8 +59,8 @@ struct TPackOptions {
 };
 
 // Archives the work folder (journals settled first) into a temporary file beside target and
-// puts it in target's place. Anything but Saved leaves target as it was and no temporary file;
-// errorText gets the reason.
+// puts it in target's place (a symbolic link's target, the link staying). Anything but Saved
+// leaves target as it was and no temporary file; errorText gets the reason.
 TPackResult PackWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                            const TPackOptions& options, std::string* errorText = nullptr);
 
