@@ -41,14 +41,17 @@ test: check-layers unit-test
 
 # The root is laid out as an installation: BIN with the program and its ini file (the program
 # keeps its recent files only when the ini exists), MASTER with the default settings and name
-# masters; what is there already stays. EXTRACT, SENDTO and LOG are the program's own.
+# masters, SAMPLE with the sample estimate the build made; what is there already stays. EXTRACT,
+# SENDTO and LOG are the program's own. The program opens the sample unless ARGS names a document.
+SAMPLE_DOC = $(abspath $(ROOT))/SAMPLE/SAMPLE.VLQ
 run: build
-	@mkdir -p $(ROOT)/BIN $(ROOT)/TEMPLATE
+	@mkdir -p $(ROOT)/BIN $(ROOT)/TEMPLATE $(ROOT)/SAMPLE
 	@cp -f $(BUILD)/app/velakt3 $(ROOT)/BIN/velakt3
 	@$(BUILD)/app/velakt3-root $(ROOT)/BIN/velakt3
 	@if [ -d resources/TEMPLATE ]; then cp -rn resources/TEMPLATE/. $(ROOT)/TEMPLATE/; fi
-	cd $(ROOT)/BIN && if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./velakt3 $(ARGS); \
-	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./velakt3 $(ARGS); fi
+	@[ -e $(ROOT)/SAMPLE/SAMPLE.VLQ ] || cp $(BUILD)/app/SAMPLE.VLQ $(ROOT)/SAMPLE/SAMPLE.VLQ
+	cd $(ROOT)/BIN && if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./velakt3 $(or $(ARGS),$(SAMPLE_DOC)); \
+	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./velakt3 $(or $(ARGS),$(SAMPLE_DOC)); fi
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" --benchmark_min_time=0.2 || exit 1; fi; done

@@ -1,5 +1,7 @@
 #include "container/ArchiveFile.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -59,6 +61,7 @@ std::size_t TArchiveFile::ReadSome(void* buf, std::size_t n) {
 void TArchiveFile::WriteBytes(const void* buf, std::size_t n) {
   const auto* p = static_cast<const char*>(buf);
   std::size_t done = 0;
+  if (n > 0 && vela::FileFault(vela::TFileStep::Write, path_)) throw vela::EWriteError(ErrorText("cannot write", path_));
   while (done < n) {
     ssize_t r = ::pwrite(fd_, p + done, n - done, pos_);
     if (r < 0 && errno == EINTR) continue;

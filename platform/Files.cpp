@@ -61,11 +61,34 @@ bool RemoveFolderIfEmpty(const fs::path& folder) {
 
 namespace {
 
+TFileFaultHook& FaultHook() {
+  static TFileFaultHook hook;
+  return hook;
+}
+
+}  // namespace
+
+TFileFaultHook SetFileFaultHook(TFileFaultHook hook) {
+  TFileFaultHook old = std::move(FaultHook());
+  FaultHook() = std::move(hook);
+  return old;
+}
+
+int FileFault(TFileStep step, const fs::path& path) {
+  if (!FaultHook()) return 0;
+  const int e = FaultHook()(step, path);
+  if (e != 0) errno = e;
+  return e;
+}
+
+namespace {
+
 std::string ErrnoText(const char* what, const fs::path& p) {
   return std::string(what) + " " + p.string() + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(int fd, const fs::path& path, std::string_view data) {
+  if (FileFault(TFileStep::Write, path)) return false;
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
@@ -78,6 +101,23 @@ bool WriteAll(int fd, std::string_view data) {
     left -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool SyncFile(int fd, const fs::path& path) {
+  if (FileFault(TFileStep::Sync, path)) return false;
+  return ::fsync(fd) == 0;
+}
+
+bool RenameOver(const fs::path& from, const fs::path& to) {
+  if (FileFault(TFileStep::Rename, to)) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Keep the old file's permissions where there is one; a new file gets the usual 0644.
+void TakeTargetMode(int fd, const fs::path& target) {
+  struct stat st;
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  ::fchmod(fd, mode);
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -99,17 +139,14 @@ bool AtomicReplace(const fs::path& target, std::string_view content, std::string
     return false;
   }
   fs::path tmp = tmpl;
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, tmp, content) && SyncFile(fd, tmp);
   std::string err = ok ? std::string() : ErrnoText("cannot write", tmp);
-  // Keep the old file's permissions where there is one; a new file gets the usual 0644.
-  struct stat st;
-  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode);
+  TakeTargetMode(fd, target);
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = ErrnoText("cannot write", tmp);
   }
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (ok && !RenameOver(tmp, target)) {
     ok = false;
     err = ErrnoText("cannot replace", target);
   }
@@ -119,6 +156,47 @@ bool AtomicReplace(const fs::path& target, std::string_view content, std::string
     return false;
   }
   SyncFolder(folder);
+  return true;
+}
+
+std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText) {
+  fs::path folder = target.parent_path();
+  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    if (errorText) *errorText = ErrnoText("cannot create a temporary file for", target);
+    return std::nullopt;
+  }
+  ::close(fd);
+  return fs::path(tmpl);
+}
+
+bool CommitReplace(const fs::path& written, const fs::path& target, std::string* errorText) {
+  std::string err;
+  int fd = ::open(written.c_str(), O_RDWR | O_CLOEXEC);
+  bool ok = fd >= 0;
+  if (!ok) err = ErrnoText("cannot open", written);
+  if (ok && !SyncFile(fd, written)) {
+    ok = false;
+    err = ErrnoText("cannot write", written);
+  }
+  if (fd >= 0) {
+    if (ok) TakeTargetMode(fd, target);
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      err = ErrnoText("cannot write", written);
+    }
+  }
+  if (ok && !RenameOver(written, target)) {
+    ok = false;
+    err = ErrnoText("cannot replace", target);
+  }
+  if (!ok) {
+    ::unlink(written.c_str());
+    if (errorText) *errorText = err;
+    return false;
+  }
+  SyncFolder(target.parent_path());
   return true;
 }
 

@@ -34,6 +34,24 @@ bool AtomicReplace(const fs::path& target, std::string_view content, std::string
 bool AtomicReplaceWith(const fs::path& target, const std::function<void(std::string& out)>& produce,
                        std::string* errorText = nullptr);
 
+// Steps of writing a file whose failure tests provoke: every write of AtomicReplace and of the
+// archive file layer, the syncs and the renames of AtomicReplace and CommitReplace.
+enum class TFileStep { Write, Sync, Rename };
+// Answers an errno value to make the step fail with, 0 to let it run.
+using TFileFaultHook = std::function<int(TFileStep step, const fs::path& path)>;
+// Installs a hook (tests only); returns the one it replaces.
+TFileFaultHook SetFileFaultHook(TFileFaultHook hook);
+// 0, or the errno value the installed hook gives for the step (errno is then set to it).
+int FileFault(TFileStep step, const fs::path& path);
+
+// Creates an empty, unused file beside target (same folder, hidden name), for content that
+// CommitReplace puts in target's place afterwards. nullopt with errorText when it cannot.
+std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText = nullptr);
+// Syncs the written file, renames it over target (keeping an old target's permissions) and
+// syncs the folder. On failure target stays as it was, the written file is removed and false
+// comes back with errorText set.
+bool CommitReplace(const fs::path& written, const fs::path& target, std::string* errorText = nullptr);
+
 // Whole-file read; nullopt when the file cannot be read.
 std::optional<std::string> ReadWholeFile(const fs::path& path);
 

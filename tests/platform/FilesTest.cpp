@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace vela;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -59,6 +62,72 @@ TEST(Files, AtomicReplaceKeepsTheOldFileOnFailure) {
   int files = 0;
   for (auto& e : fs::directory_iterator(root.Path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+namespace {
+
+// A hook that fails one step once, for as long as it lives.
+class FailStep {
+ public:
+  explicit FailStep(TFileStep step) {
+    old_ = SetFileFaultHook([step](TFileStep s, const fs::path&) { return s == step ? ENOSPC : 0; });
+  }
+  ~FailStep() { SetFileFaultHook(std::move(old_)); }
+
+ private:
+  TFileFaultHook old_;
+};
+
+int RegularFiles(const fs::path& folder) {
+  int files = 0;
+  for (auto& e : fs::directory_iterator(folder)) files += e.is_regular_file();
+  return files;
+}
+
+}  // namespace
+
+TEST(Files, AFailedStepOfAReplaceLeavesTheOldFileAndNoTemporary) {
+  for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
+    TempDir root;
+    const fs::path f = root / "DOC.VLQ";
+    WriteFile(f, "old");
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::string err;
+    {
+      FailStep fail(step);
+      EXPECT_FALSE(AtomicReplace(f, "new", &err)) << static_cast<int>(step);
+      EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+    }
+    EXPECT_EQ(ReadFile(f), "old");
+    EXPECT_EQ(RegularFiles(root.Path()), 1);
+
+    auto tmp = MakeTempFileBeside(f, &err);
+    ASSERT_TRUE(tmp) << err;
+    EXPECT_EQ(tmp->parent_path(), f.parent_path());
+    WriteFile(*tmp, "written");
+    if (step != TFileStep::Write) {
+      FailStep fail(step);
+      EXPECT_FALSE(CommitReplace(*tmp, f, &err));
+      EXPECT_EQ(ReadFile(f), "old");
+      EXPECT_EQ(RegularFiles(root.Path()), 1);  // the written file is gone
+      tmp = MakeTempFileBeside(f, &err);
+      WriteFile(*tmp, "written");
+    }
+    ASSERT_TRUE(CommitReplace(*tmp, f, &err)) << err;
+    EXPECT_EQ(ReadFile(f), "written");
+    EXPECT_EQ(RegularFiles(root.Path()), 1);
+    // The document keeps the permissions it had.
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+}
+
+TEST(Files, CommitReplaceOfAMissingFileFails) {
+  TempDir root;
+  std::string err;
+  EXPECT_FALSE(CommitReplace(root / "gone", root / "DOC.VLQ", &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(fs::exists(root / "DOC.VLQ"));
 }
 
 TEST(MessageService, ScriptedAnswersAndRecordsEveryMessage) {

@@ -1,0 +1,36 @@
+#pragma once
+// The sample estimate that an installation ships: a small interior renovation job with a
+// title sheet, three levels of document sheets (種目 / 科目 / 細目 rows of quantity × unit
+// price), a reference sheet of unit prices that item rows link to, an overhead rate row and
+// total rows. It is made by the program's own classes, the way an estimator's edits make it.
+#include <filesystem>
+#include <string>
+
+// Columns of the document area (data fields): 品名, 規格, 数量, 単位, 単価, 金額, 備考. 金額 is
+// 数量 × 単価 and passes its level total up as the owning row's 単価.
+enum : int {
+  sfName = 0,
+  sfStandard = 1,
+  sfQuantity = 2,
+  sfUnit = 3,
+  sfUnitPrice = 4,
+  sfAmount = 5,
+  sfNote = 6,
+};
+// Columns of the reference area: 品名, 規格, 単位, 単価.
+enum : int {
+  stName = 0,
+  stStandard = 1,
+  stUnit = 2,
+  stUnitPrice = 3,
+};
+
+// What the sample adds up to: 直接工事費, 諸経費 (10 %) and the grand total.
+constexpr long double kSampleDirectCost = 783010;
+constexpr long double kSampleOverhead = 78301;
+constexpr long double kSampleTotal = 861311;
+
+// Fills an empty (or missing) work folder with the sample's tables and side files. Needs a
+// QApplication (the level sheets are widgets, never shown). False with the reason when a table
+// or file cannot be made.
+bool BuildSampleWorkFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);

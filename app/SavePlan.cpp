@@ -1,0 +1,67 @@
+#include "app/SavePlan.h"
+
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <cstdio>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SJ(const char* utf8) { return vela::SjisFromUtf8(utf8); }
+
+std::string VersionText(const TDocVersion& v) {
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "%d.%d.%d", v.Major, v.Minor, v.Release);
+  return SJ("当データは、ファイルバージョン ") + numbers + SJ(" で作成されています。");
+}
+
+}  // namespace
+
+bool IsOldVersion(int openMode, const TDocVersion& v) {
+  return openMode != 1 && v.Major == 2 && v.Minor == 0 && v.Release > 1;
+}
+
+std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool modified, const TDocVersion& version,
+                                          const std::string& caption, bool mayCancel) {
+  const bool old = IsOldVersion(openMode, version);
+  const std::string lost = SJ("当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\n");
+  if (kind != skClose) {
+    if (!old) return std::nullopt;
+    return TSaveQuestion{VersionText(version) + "\r\n\r\n" + lost + SJ("このままデータを保存しますか？"), 3,
+                         vela::mbYes | vela::mbNo};
+  }
+  if (!modified) return std::nullopt;
+  const char* head = openMode == 2   ? "データが変更されています。名前を付けて保存しますか？\r\n\r\n"
+                     : openMode == 1 ? "データが変更されています。新規保存しますか？\r\n\r\n"
+                                       "保存しない場合ファイルは作成されません。\r\n\r\n"
+                                     : "データが変更されています。上書保存しますか？\r\n\r\n";
+  const unsigned buttons = vela::mbYes | vela::mbNo | (mayCancel ? vela::mbCancel : 0u);
+  return TSaveQuestion{SJ(head) + (old ? lost : std::string()) + "[" + caption + "]", 3, buttons};
+}
+
+TSaveTarget SaveTargetFor(TSaveKind kind, int openMode, bool modified, bool oldVersion, int answer) {
+  if (kind != skClose) {
+    if (oldVersion && answer != vela::mrYes) return TSaveTarget::Stop;
+    if (kind == skSaveAs || openMode == 2) return TSaveTarget::Dialog;
+    return TSaveTarget::Caption;
+  }
+  if (!modified) return TSaveTarget::None;
+  if (answer == vela::mrYes) return openMode == 2 ? TSaveTarget::DialogUntilChosen : TSaveTarget::Caption;
+  if (answer == vela::mrNo) return TSaveTarget::None;
+  return TSaveTarget::Stop;
+}
+
+fs::path SaveDialogStartName(const fs::path& current) {
+  std::string ext = current.extension().string();
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext == ".VLQ" ? current : fs::path();
+}
+
+fs::path WithVlqExtension(const fs::path& chosen) {
+  fs::path out = chosen;
+  out.replace_extension(".VLQ");
+  return out;
+}

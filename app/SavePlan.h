@@ -1,0 +1,46 @@
+#pragma once
+// What a document window asks before it saves, and where the save goes: the question by save
+// kind, open mode and version, and the save dialog's name rule. No window is needed.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+enum TSaveKind { skSave = 0, skSaveAs = 1, skClose = 2, skOptimise = 3 };
+
+struct TDocVersion {
+  int Major = 2;
+  int Minor = 0;
+  int Release = 1;
+};
+
+// A save may lose what a newer release of the program stored: true when the open mode is not 1
+// (a new document) and the version is 2.0.x with x above 1.
+bool IsOldVersion(int openMode, const TDocVersion& version);
+
+struct TSaveQuestion {
+  std::string Text;  // Shift-JIS
+  int DialogType = 3;
+  unsigned Buttons = 0;  // vela::TMsgDlgBtn
+};
+
+// The question a save asks first; nullopt when it asks none (caption: the window's caption,
+// Shift-JIS).
+std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool modified, const TDocVersion& version,
+                                          const std::string& caption, bool mayCancel);
+
+enum class TSaveTarget {
+  Stop,               // the save ends with false
+  None,               // nothing is saved; the save goes on without a target (true)
+  Caption,            // the window's caption is the target
+  Dialog,             // the save dialog runs once
+  DialogUntilChosen,  // the save dialog runs until a name passes the check or is cancelled
+};
+
+// Where the save goes after `answer` (a vela::TModalResult; mrNone when no question was asked).
+TSaveTarget SaveTargetFor(TSaveKind kind, int openMode, bool modified, bool oldVersion, int answer);
+
+// The name the save dialog starts with: the current one when it ends in ".VLQ" (any case),
+// else none.
+std::filesystem::path SaveDialogStartName(const std::filesystem::path& current);
+// The chosen name with ".VLQ" in place of its extension.
+std::filesystem::path WithVlqExtension(const std::filesystem::path& chosen);
