@@ -59,7 +59,12 @@ inline bool AreaFieldsRemain(std::string_view line, std::size_t pos) { return po
 // nullopt when the text is no number for ParseNumberText (foundation/NumberText.h).
 std::optional<std::string> PlainNumberText(std::string_view text);
 
-// What a read field becomes as the typed input of a cell: an unquoted number in its plain form;
+// "1.5E-6" as "0.0000015": an exponent form in plain digits, exactly; nullopt for anything else
+// or an exponent beyond 40.
+std::optional<std::string> ExpandExponentText(std::string_view text);
+
+// What a read field becomes as the typed input of a cell: an unquoted number (also in
+// exponent form) in its plain form;
 // a quoted text that typing would take for something else (a number, formula, logical value,
 // date, "'" text, or "." in a column with a formula) gets the leading "'" that keeps it text.
 std::string ImportFieldValue(const TAreaField& field, bool columnHasFormula);
@@ -215,6 +220,7 @@ class TAreaTextImport {
   const std::string* CheckFields() const;
   bool ImportLine(const TAreaTextLine& line, TImportRunResult& result);
   void InsertRow(const TParsedImportLine& parsed);
+  void MarkOwner(int id, int attr);
   void Log(const std::string& reason, std::string_view line, TImportRunResult& result);
   void LogAlone(const std::string& text, TImportRunResult& result);
   int NextId();
@@ -235,6 +241,8 @@ class TAreaTextImport {
   int lastLine_[kAreaMaxLevels + 1];
   int firstLevel_ = -1;
   int previousLevel_ = 1;
+  int lastRowId_ = -1;  // the row inserted last, and its ATTR
+  int lastRowAttr_ = 0;
   int nextId_ = -1;
 };
 

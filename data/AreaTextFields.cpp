@@ -120,12 +120,57 @@ std::optional<std::string> PlainNumberText(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> ExpandExponentText(std::string_view text) {
+  // [-]digits[.digits](E|e)[+|-]digits, nothing else.
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::string digits;
+  std::ptrdiff_t point = -1;
+  for (; i < text.size() && text[i] != 'E' && text[i] != 'e'; ++i) {
+    if (text[i] == '.' && point < 0) {
+      point = static_cast<std::ptrdiff_t>(digits.size());
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      digits.push_back(text[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits.empty() || i >= text.size()) return std::nullopt;
+  ++i;
+  bool expNegative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+  if (i >= text.size() || text.size() - i > 3) return std::nullopt;
+  int exponent = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    exponent = exponent * 10 + (text[i] - '0');
+  }
+  // Far beyond what a cell can show in plain digits: the text stays as it was.
+  if (exponent > 40) return std::nullopt;
+  std::ptrdiff_t intDigits = (point < 0 ? static_cast<std::ptrdiff_t>(digits.size()) : point) + (expNegative ? -exponent : exponent);
+  if (intDigits < 0) {
+    digits.insert(0, static_cast<std::size_t>(-intDigits), '0');
+    intDigits = 0;
+  }
+  if (static_cast<std::size_t>(intDigits) > digits.size()) digits.append(static_cast<std::size_t>(intDigits) - digits.size(), '0');
+  std::string plain = negative ? "-" : "";
+  plain += digits.substr(0, static_cast<std::size_t>(intDigits));
+  if (static_cast<std::size_t>(intDigits) < digits.size()) {
+    plain += '.';
+    plain += digits.substr(static_cast<std::size_t>(intDigits));
+  }
+  return PlainNumberText(plain);
+}
+
 std::string ImportFieldValue(const TAreaField& field, bool columnHasFormula) {
   const std::string& t = field.Text;
   if (t.empty()) return t;
   if (!field.Quoted) {
     if (t == ".") return t;
     if (std::optional<std::string> plain = PlainNumberText(t)) return *plain;
+    // Typing takes no exponent form; the value is kept in plain digits.
+    if (std::optional<std::string> plain = ExpandExponentText(t)) return *plain;
     return t;
   }
   // Typed input decides what a text is; a quoted field is text, so whatever typing would take

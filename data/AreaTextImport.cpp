@@ -206,6 +206,8 @@ void TAreaTextImport::ResetState() {
   if (options_.LastRow > 2) lastLine_[1] = std::min(options_.LastRow - 2, kAreaMaxLine);
   firstLevel_ = -1;
   previousLevel_ = 1;
+  lastRowId_ = -1;
+  lastRowAttr_ = 0;
 }
 
 void TAreaTextImport::Split(std::string_view line) {
@@ -376,6 +378,16 @@ std::uint8_t InputKind(const std::string& text, bool columnHasFormula) {
 
 }  // namespace
 
+// A normal row that the next lines go below owns a level with data now, as the level sheet
+// would mark it.
+void TAreaTextImport::MarkOwner(int id, int attr) {
+  if (!table_.Locate("ID", {id})) return;
+  table_.Edit();
+  fields_->Attr.SetAsInteger((attr & ~0xFF) | 4);
+  table_.Post();
+  lastRowAttr_ = (attr & ~0xFF) | 4;
+}
+
 void TAreaTextImport::InsertRow(const TParsedImportLine& p) {
   const int L = p.Level;
   owner_[L] = nextId_;
@@ -421,6 +433,8 @@ void TAreaTextImport::InsertRow(const TParsedImportLine& p) {
     fields_->Count.SetAsInteger(0);
   }
   table_.Post();
+  lastRowId_ = nextId_;
+  lastRowAttr_ = p.Type | p.Flags;
   ++nextId_;
   previousLevel_ = L;
 }
@@ -472,6 +486,16 @@ bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& re
     Log(importlog::TooManyRows(), line.Text, result);
     LogAlone(importlog::AbortData(), result);
     return false;
+  }
+  if (L > previousLevel_ && owner_[previousLevel_] == lastRowId_ && (lastRowAttr_ & 0xFF) == 2) {
+    try {
+      MarkOwner(lastRowId_, lastRowAttr_);
+    } catch (const vela::ETableError&) {
+      vela::LogCaught(lcData(), "import owner not marked");
+      if (table_.State() != vela::TDataSetState::Browse) table_.Cancel();
+      LogAlone(importlog::AbortFile(), result);
+      return false;
+    }
   }
   for (int j = previousLevel_; j < L; ++j) {
     if (owner_[j] >= 0) continue;

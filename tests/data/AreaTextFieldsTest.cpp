@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Unquoted: numbers take their plain form, exactly as written.
         TValueCase{"1234", "1234"}, TValueCase{"\"1,234\"", "'1,234"}, TValueCase{"50%", "0.5"},
         TValueCase{"１２３", "123"}, TValueCase{"007", "7"}, TValueCase{"$1234.50", "1234.5"},
-        TValueCase{"-0.00", "0"}, TValueCase{"0.0000015", "0.0000015"}, TValueCase{"1.5E-6", "1.5E-6"},
+        TValueCase{"-0.00", "0"}, TValueCase{"0.0000015", "0.0000015"}, TValueCase{"1.5E-6", "0.0000015"},
+        TValueCase{"1E20", "100000000000000000000"}, TValueCase{"-2.5e+3", "-2500"}, TValueCase{"1E999", "1E999"},
+        TValueCase{"1E", "1E"}, TValueCase{"E5", "E5"},
         TValueCase{"12345678901234567890", "12345678901234567890"}, TValueCase{"0.1234567890123456789", "0.1234567890123456789"},
         TValueCase{"2.5%", "0.025"}, TValueCase{".", "."}, TValueCase{"abc", "abc"},
         // Quoted: text, whatever it looks like.
@@ -126,6 +128,7 @@ TBlobCellRecord Cell(int valueKind, const std::string& input, const std::string&
 
 TEST(AreaTextExportCell, NumbersKeepTheirValue) {
   const TExportOptions o;
+  EXPECT_EQ(ExportCellText(Cell(2, "0.0000015", "0.000002"), ckNumber, false, o, false), "0.0000015");
   EXPECT_EQ(ExportCellText(Cell(2, "1.5E-6", "0.000002"), ckNumber, false, o, false), "1.5E-6");
   EXPECT_EQ(ExportCellText(Cell(2, "12345678901234567890", "1.23456789012346E19"), ckNumber, false, o, false),
             "12345678901234567890");

@@ -67,6 +67,8 @@ TEST_F(AreaTextImportTest, ASkippedLevelGetsAnOwnerRow) {
   EXPECT_EQ(owner.Attr, 4);
   EXPECT_EQ(owner.Count, 0);
   EXPECT_EQ(Row(3).Parent, 2);
+  // The row the lower lines went under owns a level with data.
+  EXPECT_EQ(Row(1).Attr, 4);
 }
 
 TEST_F(AreaTextImportTest, ALevelUpForgetsTheLinesBelow) {
