@@ -26,6 +26,7 @@ class TField;
 }  // namespace vela
 class TSheetCtrl;
 class TGridCtrl;
+class TSpreadSheet;
 
 // A field longer than a cell keeps is refused on every line.
 constexpr std::size_t kAreaFieldLimit = 2047;
@@ -252,6 +253,9 @@ TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTe
                                 vela::TTable& table, const TSheetCtrl& defs, const TImportOptions& options,
                                 const TImportMapping& mapping, std::function<int()> getNewId = {});
 std::filesystem::path ImportLogPath(const std::filesystem::path& root);
+// Target 0: the title sheet's own text import of the file, with the log LOG\IMPORT.TXT.
+TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file,
+                                 TSpreadSheet& title, const TImportOptions& options);
 
 // ---------------------------------------------------------------------------------------------
 // Export (AreaTextExport.cpp)
@@ -342,6 +346,9 @@ bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, con
                      const TGridCtrl* grid, const TExportOptions& options,
                      const std::vector<TTreeOrderItem>* order, std::string* errorText = nullptr);
 std::filesystem::path ExportTempPath(const std::filesystem::path& root);
+// Target 0: the title sheet's own text into SENDTO\TXTSEND.TMP.
+bool WriteTitleExportFile(const std::filesystem::path& root, TSpreadSheet& title, const TExportOptions& options,
+                          std::string* errorText = nullptr);
 // Copies the temporary file over the chosen one (atomic replace).
 bool CopyExportFile(const std::filesystem::path& root, const std::filesystem::path& target,
                     std::string* errorText = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
+#include "sheet/SSheet.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -387,4 +388,15 @@ bool CopyExportFile(const std::filesystem::path& root, const std::filesystem::pa
     return false;
   }
   return vela::AtomicReplace(target, *content, errorText);
+}
+
+bool WriteTitleExportFile(const std::filesystem::path& root, TSpreadSheet& title, const TExportOptions& options,
+                          std::string* errorText) {
+  std::error_code ec;
+  std::filesystem::create_directories(vela::NativePath(root, "SENDTO"), ec);
+  TSpreadSheet::TTextExportSettings st;
+  st.TabSeparated = options.TabSeparated;
+  st.VisibleRowsOnly = options.SkipHiddenRows != 0;
+  st.SkipHiddenCells = options.SkipHiddenCells != 0;
+  return title.ExportText(ExportTempPath(root), st, errorText);
 }

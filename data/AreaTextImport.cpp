@@ -8,6 +8,7 @@
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
+#include "sheet/SSheet.h"
 #include "sheet/SSheetRecalc.h"
 
 #include <algorithm>
@@ -584,5 +585,24 @@ TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTe
   std::string why;
   result.LogWritten = vela::AtomicReplace(ImportLogPath(root), result.Log, &why);
   if (!result.LogWritten) qCDebug(lcData()) << "import log not written:" << vela::LogText(why);
+  return result;
+}
+
+TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file, TSpreadSheet& title,
+                                 const TImportOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(vela::NativePath(root, "LOG"), ec);
+  TSpreadSheet::TTextImportSettings st;
+  st.CustomLeading = options.AreaText() ? 0 : 1;
+  st.DialogValue = options.Mode;
+  st.TabSeparated = options.TabSeparated == 1 ? 1 : 0;
+  st.QuoteChar = options.QuoteChar();
+  st.LeadingCount = options.SkipFields;
+  st.SkipLines = options.HeaderLines;
+  TImportRunResult result;
+  std::string why;
+  result.Ok = title.ImportText(file, ImportLogPath(root), st, &why);
+  result.LogWritten = why.empty();
+  if (result.LogWritten) result.Log = vela::ReadWholeFile(ImportLogPath(root)).value_or(std::string());
   return result;
 }

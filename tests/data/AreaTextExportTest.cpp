@@ -269,3 +269,22 @@ TEST(AreaTextRoundTrip, TheSampleKeepsWhatTheFaultsLost) {
   EXPECT_NE(text.find(",12345678901234567890,"), std::string::npos) << text;
   EXPECT_NE(text.find(",\"007\""), std::string::npos) << text;
 }
+
+TEST(AreaTextTitleSheet, TheTitleSheetsTextGoesThroughTheSameFiles) {
+  TempDir root;
+  TSpreadSheet a, b;
+  for (TSpreadSheet* s : {&a, &b}) {
+    s->SetColCount(10);
+    s->SetRowCount(30);
+  }
+  ASSERT_TRUE(a.EnterCellText(a.FixedRows(), a.FixedCols(), SJ("表題"), true));
+  ASSERT_TRUE(a.EnterCellText(a.FixedRows() + 2, a.FixedCols() + 1, "12", true));
+  TExportOptions o;
+  ASSERT_TRUE(WriteTitleExportFile(root.Path(), a, o));
+  TImportOptions in = AreaOptions(0);
+  const TImportRunResult r = ImportTitleText(root.Path(), ExportTempPath(root.Path()), b, in);
+  EXPECT_TRUE(r.Ok);
+  EXPECT_TRUE(r.LogWritten);
+  EXPECT_EQ(b.GetCellText(b.FixedRows(), b.FixedCols()), SJ("表題"));
+  EXPECT_EQ(b.GetCell(b.FixedRows() + 2, b.FixedCols() + 1)->Value, 12);
+}
