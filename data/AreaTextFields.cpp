@@ -1,0 +1,308 @@
+// Fields of the area text and the decoding of a text file into Shift-JIS lines.
+#include "data/AreaText.h"
+
+#include "foundation/NumberText.h"
+#include "platform/Files.h"
+#include "platform/NumText.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheetRecalc.h"
+
+#include <charconv>
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view TrimBoth(std::string_view t) {
+  while (!t.empty() && IsBlankOrControl(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsBlankOrControl(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+}  // namespace
+
+TAreaField ReadAreaField(std::string_view line, char sep, char quote, std::size_t& pos) {
+  TAreaField f;
+  if (pos > line.size()) return f;
+  std::size_t i = pos;
+  bool inQuotes = false;
+  std::size_t keep = 0;  // trimming stops at the last byte taken inside quotes
+  const auto put = [&](std::string_view bytes) {
+    if (f.Text.size() + bytes.size() > kAreaFieldLimit) {
+      f.Status = TFieldRead::TooLong;
+      return;
+    }
+    f.Text.append(bytes);
+    if (inQuotes) keep = f.Text.size();
+  };
+  bool ended = false;
+  while (i < line.size()) {
+    const std::size_t n = vela::SjisCharLen(line, i);
+    if (n == 2) {
+      put(line.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    const char c = line[i];
+    if (c == sep && !inQuotes) {
+      ++i;
+      ended = true;
+      break;
+    }
+    if (quote != 0 && c == quote) {
+      f.Quoted = true;
+      if (inQuotes && i + 1 < line.size() && line[i + 1] == quote) {
+        put(line.substr(i, 1));
+        i += 2;
+        continue;
+      }
+      inQuotes = !inQuotes;
+      ++i;
+      continue;
+    }
+    put(line.substr(i, 1));
+    ++i;
+  }
+  pos = ended ? i : line.size() + 1;
+  if (inQuotes && f.Status == TFieldRead::Ok) f.Status = TFieldRead::OpenQuote;
+  while (f.Text.size() > keep && IsBlankOrControl(f.Text.back())) f.Text.pop_back();
+  return f;
+}
+
+std::optional<std::string> PlainNumberText(std::string_view text) {
+  if (!ParseNumberText(text).IsNumber) return std::nullopt;
+  std::string_view t = TrimBoth(text);
+  bool percent = false;
+  if (t.size() > 1 && t.back() == '%') {
+    percent = true;
+    t.remove_suffix(1);
+  }
+  // The digits as ParseNumberText took them, grouping commas dropped.
+  std::string digits;
+  std::size_t point = std::string::npos;
+  bool negative = false, started = false;
+  for (std::size_t i = 0; i < t.size();) {
+    char c = t[i];
+    if (vela::SjisCharLen(t, i) == 2) {
+      c = vela::FullWidthToAscii(static_cast<unsigned char>(t[i]), static_cast<unsigned char>(t[i + 1]));
+      i += 2;
+    } else {
+      ++i;
+      if (!started && (c == ' ' || c == '$' || c == '\\')) continue;
+    }
+    started = true;
+    if (c == '-') {
+      negative = true;
+    } else if (c == '.') {
+      point = digits.size();
+    } else if (c >= '0' && c <= '9') {
+      digits.push_back(c);
+    }
+  }
+  std::ptrdiff_t intDigits = static_cast<std::ptrdiff_t>(point == std::string::npos ? digits.size() : point);
+  if (percent) intDigits -= 2;
+  if (intDigits < 0) {
+    digits.insert(0, static_cast<std::size_t>(-intDigits), '0');
+    intDigits = 0;
+  }
+  std::string whole = digits.substr(0, static_cast<std::size_t>(intDigits));
+  std::string fraction = digits.substr(static_cast<std::size_t>(intDigits));
+  const std::size_t nonZero = whole.find_first_not_of('0');
+  whole = nonZero == std::string::npos ? std::string(1, '0') : whole.substr(nonZero);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string out;
+  if (negative && !(whole == "0" && fraction.empty())) out.push_back('-');
+  out += whole;
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  return out;
+}
+
+std::optional<std::string> ExpandExponentText(std::string_view text) {
+  // [-]digits[.digits](E|e)[+|-]digits, nothing else.
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::string digits;
+  std::ptrdiff_t point = -1;
+  for (; i < text.size() && text[i] != 'E' && text[i] != 'e'; ++i) {
+    if (text[i] == '.' && point < 0) {
+      point = static_cast<std::ptrdiff_t>(digits.size());
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      digits.push_back(text[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits.empty() || i >= text.size()) return std::nullopt;
+  ++i;
+  bool expNegative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+  if (i >= text.size() || text.size() - i > 3) return std::nullopt;
+  int exponent = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    exponent = exponent * 10 + (text[i] - '0');
+  }
+  // Far beyond what a cell can show in plain digits: the text stays as it was.
+  if (exponent > 40) return std::nullopt;
+  std::ptrdiff_t intDigits = (point < 0 ? static_cast<std::ptrdiff_t>(digits.size()) : point) + (expNegative ? -exponent : exponent);
+  if (intDigits < 0) {
+    digits.insert(0, static_cast<std::size_t>(-intDigits), '0');
+    intDigits = 0;
+  }
+  if (static_cast<std::size_t>(intDigits) > digits.size()) digits.append(static_cast<std::size_t>(intDigits) - digits.size(), '0');
+  std::string plain = negative ? "-" : "";
+  plain += digits.substr(0, static_cast<std::size_t>(intDigits));
+  if (static_cast<std::size_t>(intDigits) < digits.size()) {
+    plain += '.';
+    plain += digits.substr(static_cast<std::size_t>(intDigits));
+  }
+  return PlainNumberText(plain);
+}
+
+std::string ImportFieldValue(const TAreaField& field, bool columnHasFormula) {
+  const std::string& t = field.Text;
+  if (t.empty()) return t;
+  if (!field.Quoted) {
+    if (t == ".") return t;
+    if (std::optional<std::string> plain = PlainNumberText(t)) return *plain;
+    // Typing takes no exponent form; the value is kept in plain digits.
+    if (std::optional<std::string> plain = ExpandExponentText(t)) return *plain;
+    return t;
+  }
+  // Typed input decides what a text is; a quoted field is text, so whatever typing would take
+  // for a value keeps its "'".
+  const bool forced = t[0] == '\'' || (t == "." && columnHasFormula) ||
+                      ClassifyAfterRate(t, std::nullopt).Class != TssInputClass::Text;
+  if (!forced) return t;
+  std::string out(1, '\'');
+  out += t;
+  return out;
+}
+
+std::optional<int> AreaFieldInt(const std::string& text, std::int64_t min, std::int64_t max) {
+  const std::optional<std::string> plain = PlainNumberText(text);
+  if (!plain || plain->find('.') != std::string::npos) return std::nullopt;
+  std::int64_t v = 0;
+  const char* end = plain->data() + plain->size();
+  const auto [p, ec] = std::from_chars(plain->data(), end, v);
+  if (ec != std::errc() || p != end || v < min || v > max) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+namespace {
+
+// Strict UTF-8 (no overlong forms, no surrogates); multiByte tells whether any character took
+// more than one byte.
+bool IsUtf8(std::string_view s, bool& multiByte) {
+  multiByte = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int n = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(n) >= s.size()) return false;
+    for (int k = 1; k <= n; ++k) {
+      const unsigned char t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    multiByte = true;
+    i += static_cast<std::size_t>(n) + 1;
+  }
+  return true;
+}
+
+// Single bytes, half-width katakana and lead-trail pairs; then the converter, which also
+// refuses codes that are not assigned.
+bool IsCp932(std::string_view s) {
+  bool wide = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+      wide = wide || c >= 0x80;
+      ++i;
+      continue;
+    }
+    if (!vela::IsSjisLeadByte(c) || i + 1 >= s.size() || !vela::IsSjisTrailByte(static_cast<unsigned char>(s[i + 1])))
+      return false;
+    wide = true;
+    i += 2;
+  }
+  return !wide || vela::SjisToUtf8Checked(s).has_value();
+}
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+TAreaTextSource DecodeAreaText(std::string_view bytes) {
+  TAreaTextSource src;
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (bytes.substr(0, 3) == kBom) {
+    src.Utf8 = true;
+    bytes.remove_prefix(3);
+  } else {
+    bool multiByte = false;
+    src.Utf8 = IsUtf8(bytes, multiByte) && multiByte;
+  }
+  int number = 0;
+  while (!bytes.empty()) {
+    const std::size_t nl = bytes.find('\n');
+    std::string_view line = bytes.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    TAreaTextLine out;
+    out.Number = ++number;
+    if (IsAscii(line)) {
+      out.Text = std::string(line);
+    } else if (src.Utf8) {
+      if (std::optional<std::string> sjis = vela::Utf8ToSjisChecked(line)) {
+        out.Text = std::move(*sjis);
+      } else {
+        out.Text = vela::SjisFromUtf8(line);
+        out.Unconvertible = true;
+      }
+    } else {
+      out.Text = std::string(line);
+      out.Unconvertible = !IsCp932(line);
+    }
+    if (out.Unconvertible) ++src.UnconvertibleLines;
+    src.Lines.push_back(std::move(out));
+    if (nl == std::string_view::npos) break;
+    bytes.remove_prefix(nl + 1);
+  }
+  return src;
+}
+
+std::optional<TAreaTextSource> ReadAreaTextFile(const std::filesystem::path& path) {
+  const std::optional<std::string> bytes = vela::ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  return DecodeAreaText(*bytes);
+}

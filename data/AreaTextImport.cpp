@@ -1,0 +1,608 @@
+// The import of area text and other text: the scan that decides the format, the line parser and
+// the run that inserts the rows of one area's level table, with its log.
+#include "data/AreaText.h"
+
+#include "foundation/SheetCtrl.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/NumText.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
+#include "sheet/SSheet.h"
+#include "sheet/SSheetRecalc.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#define VELA_SJ_TEXT(name, utf8)      \
+  const std::string& name() {         \
+    static const std::string t = vela::SjisFromUtf8(utf8); \
+    return t;                         \
+  }
+
+namespace importlog {
+VELA_SJ_TEXT(BadLevel, "<階層レベルが正しくありません>")
+VELA_SJ_TEXT(AttrReset, "<行属性が正しくありません：通常行に戻します>")
+VELA_SJ_TEXT(RateReset, "<集計行の掛率が正しくありません：通常行に戻します>")
+VELA_SJ_TEXT(TooManyLevels, "<階層の最大値を越えました>")
+VELA_SJ_TEXT(TooManyRows, "<シートの最大行を越えました>")
+VELA_SJ_TEXT(FieldTooLong, "<項目の長さが制限を越えています>")
+VELA_SJ_TEXT(OpenQuote, "<引用符が閉じていません>")
+VELA_SJ_TEXT(FieldCount, "<項目数が正しくありません>")
+VELA_SJ_TEXT(BadCharacters, "<文字コードが正しくありません>")
+VELA_SJ_TEXT(AbortData, "<<<データエラーによりインポートを中断しました>>>")
+VELA_SJ_TEXT(AbortFile, "<<<データファイル異常によりインポートを中断しました>>>")
+}  // namespace importlog
+
+namespace importmsg {
+VELA_SJ_TEXT(NothingImported, "インポートできるデータがありませんでした。")
+VELA_SJ_TEXT(NotImportable, "指定されたファイルはインポートできません。")
+VELA_SJ_TEXT(LevelOrder, "階層順出力されたデータはインポートはできません。")
+VELA_SJ_TEXT(PartlyFailed, "一部のデータがインポートできませんでした。")
+VELA_SJ_TEXT(AskShowLog, "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？")
+}  // namespace importmsg
+
+#undef VELA_SJ_TEXT
+
+// ---------------------------------------------------------------------------------------------
+// The scan
+
+namespace {
+
+// A whole number of the field, or nullopt (the range is wide enough for any level or mode
+// the file may hold; what lies beyond counts as no number).
+std::optional<int> WholeNumber(const std::string& text) { return AreaFieldInt(text, -2147483647, 2147483647); }
+
+}  // namespace
+
+int ClassifyImportLine(std::string_view line, TImportOptions& o, std::string* headerPart) {
+  if (line.find('\t') != std::string_view::npos) {
+    o.TabSeparated = 1;
+  } else if (line.find(',') != std::string_view::npos) {
+    o.TabSeparated = 0;
+  } else {
+    return 0;
+  }
+  const char sep = o.Separator();
+  const char q = o.QuoteChar();
+  std::size_t pos = 0;
+  if (!o.AreaText()) {
+    while (AreaFieldsRemain(line, pos))
+      if (ReadAreaField(line, sep, q, pos).Status == TFieldRead::TooLong) return -1;
+    return 1;
+  }
+  const TAreaField first = ReadAreaField(line, sep, q, pos);
+  if (first.Text.empty()) return 0;
+  if (vela::SjisUpper(first.Text) == "LEVEL") {
+    o.HeaderLines = 1;
+    for (int i = 0; i < kAreaFixedFields - 1; ++i) ReadAreaField(line, sep, q, pos);
+    if (headerPart) *headerPart = pos <= line.size() ? std::string(line.substr(pos)) : std::string();
+    return 0;
+  }
+  const std::optional<int> level = WholeNumber(first.Text);
+  if (!level) return 0;
+  if (*level < 0) return -1;
+  for (int i = 2; i <= 4; ++i) ReadAreaField(line, sep, q, pos);
+  if (const std::optional<int> mode = WholeNumber(ReadAreaField(line, sep, q, pos).Text)) {
+    if (*mode < 0) return -9;
+    o.Mode = *mode;
+  }
+  return 1;
+}
+
+int ScanImportFile(const TAreaTextSource& source, TImportOptions& o, std::string* headerPart) {
+  o.Mode = 0;
+  o.TabSeparated = -1;
+  o.Quote = '"';
+  o.SkipFields = o.AreaText() ? kAreaFixedFields : 0;
+  o.HeaderLines = 0;
+  if (headerPart) headerPart->clear();
+  for (const TAreaTextLine& line : source.Lines) {
+    if (line.Text.empty()) continue;
+    const int c = ClassifyImportLine(line.Text, o, headerPart);
+    if (c < 0) return c;
+    if (c == 1) return o.TabSeparated < 0 ? -1 : 1;
+  }
+  return -1;
+}
+
+std::vector<std::string> MapImportHeader(std::string_view headerPart, char sep, char quote, const TSheetCtrl& defs) {
+  std::vector<std::string> row;
+  std::size_t pos = 0;
+  while (AreaFieldsRemain(headerPart, pos) && row.size() < static_cast<std::size_t>(kAreaDataFields)) {
+    const TAreaField f = ReadAreaField(headerPart, sep, quote, pos);
+    std::string cell;
+    if (!f.Text.empty() && defs.FindFieldByTitle(f.Text) >= 0) {
+      cell = "[" + f.Text + "]";
+      if (std::find(row.begin(), row.end(), cell) != row.end()) cell.clear();
+    }
+    row.push_back(std::move(cell));
+  }
+  return row;
+}
+
+std::vector<int> BuildImportMapping(const std::vector<std::string>& mappingRow, const TSheetCtrl& defs) {
+  std::vector<int> mapping(mappingRow.size(), -1);
+  std::vector<bool> taken(kAreaDataFields, false);
+  bool levelTaken = false;
+  for (std::size_t i = 0; i < mappingRow.size(); ++i) {
+    const std::string& t = mappingRow[i];
+    if (t.size() <= 2) continue;
+    if (t[0] == '<') {
+      if (!levelTaken) mapping[i] = kImportLevelField;
+      levelTaken = true;
+      continue;
+    }
+    const int field = defs.FindFieldByTitle(t.substr(1, t.size() - 2));
+    if (field < 0 || field >= kAreaDataFields || taken[static_cast<std::size_t>(field)]) continue;
+    taken[static_cast<std::size_t>(field)] = true;
+    mapping[i] = field;
+  }
+  return mapping;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+struct TAreaTextImport::TFields {
+  explicit TFields(vela::TTable& t)
+      : Id(t.FieldByName("ID")),
+        Parent(t.FieldByName("PARENT")),
+        Line(t.FieldByName("LINE")),
+        IdLink(t.FieldByName("IDLINK")),
+        IdCode(t.FieldByName("IDCODE")),
+        Undo(t.FieldByName("UNDO")),
+        Attr(t.FieldByName("ATTR")),
+        Count(t.FieldByName("COUNT")),
+        Percent(t.FieldByName("PERCENT")) {
+    for (int f = 0; f < kAreaDataFields; ++f) Cells[static_cast<std::size_t>(f)] = t.FindField(std::to_string(f));
+  }
+  vela::TField& Id;
+  vela::TField& Parent;
+  vela::TField& Line;
+  vela::TField& IdLink;
+  vela::TField& IdCode;
+  vela::TField& Undo;
+  vela::TField& Attr;
+  vela::TField& Count;
+  vela::TField& Percent;
+  std::array<vela::TField*, kAreaDataFields> Cells{};
+};
+
+TAreaTextImport::TAreaTextImport(vela::TTable& table, const TSheetCtrl& defs, const TImportOptions& options,
+                                 TImportMapping mapping)
+    : table_(table),
+      defs_(defs),
+      options_(options),
+      mapping_(std::move(mapping)),
+      sep_(options.Separator()),
+      quote_(options.AreaText() ? '"' : options.QuoteChar()) {
+  // A data field that two entries name is filled from the first one only.
+  std::vector<bool> taken(kAreaDataFields, false);
+  for (std::size_t i = 0; i < mapping_.size(); ++i) {
+    int& m = mapping_[i];
+    if (m == kImportLevelField && !options_.AreaText() && levelField_ < 0) {
+      levelField_ = static_cast<int>(i);
+      continue;
+    }
+    if (m < 0 || m >= kAreaDataFields || taken[static_cast<std::size_t>(m)]) {
+      m = -1;
+      continue;
+    }
+    taken[static_cast<std::size_t>(m)] = true;
+  }
+  for (int f = 0; f < kAreaDataFields; ++f)
+    formulaField_[static_cast<std::size_t>(f)] = !taken[static_cast<std::size_t>(f)] && !defs_.GetFieldFormula(f).empty();
+  for (int f = 0; f < kAreaDataFields; ++f) hasFormula_[static_cast<std::size_t>(f)] = !defs_.GetFieldFormula(f).empty();
+  ResetState();
+}
+
+TAreaTextImport::~TAreaTextImport() = default;
+
+void TAreaTextImport::ResetState() {
+  std::fill(std::begin(owner_), std::end(owner_), -1);
+  std::fill(std::begin(lastLine_), std::end(lastLine_), 0);
+  owner_[0] = options_.ParentID < 0 ? 0 : options_.ParentID;
+  if (options_.LastRow > 2) lastLine_[1] = std::min(options_.LastRow - 2, kAreaMaxLine);
+  firstLevel_ = -1;
+  previousLevel_ = 1;
+  lastRowId_ = -1;
+  lastRowAttr_ = 0;
+}
+
+void TAreaTextImport::Split(std::string_view line) {
+  split_.clear();
+  std::size_t pos = 0;
+  while (AreaFieldsRemain(line, pos)) split_.push_back(ReadAreaField(line, sep_, quote_, pos));
+}
+
+int TAreaTextImport::ParseImportLine(std::string_view line, TParsedImportLine& out) {
+  Split(line);
+  return ParseSplit(out);
+}
+
+const TAreaField& TAreaTextImport::SplitField(std::size_t index) const {
+  static const TAreaField empty;
+  return index < split_.size() ? split_[index] : empty;
+}
+
+// The relative level from a level field: ipSkip for an empty field or one that is no number,
+// ipStop for a negative one or one out of range.
+int TAreaTextImport::ReadLevel(const std::string& text, int& level) {
+  if (text.empty()) return ipSkip;
+  const std::optional<std::string> plain = PlainNumberText(text);
+  if (!plain) return ipSkip;
+  if ((*plain)[0] == '-') return ipStop;
+  const std::optional<int> value = AreaFieldInt(text, 0, 2147483647);
+  if (!value) return plain->find('.') != std::string::npos ? ipSkip : ipStop;
+  if (firstLevel_ < 0) firstLevel_ = *value;
+  const std::int64_t l = static_cast<std::int64_t>(*value) + 1 - firstLevel_;
+  if (l < 1 || l > kAreaMaxLevels) return ipStop;
+  level = static_cast<int>(l);
+  return ipGood;
+}
+
+int TAreaTextImport::ParseSplit(TParsedImportLine& out) {
+  out = TParsedImportLine{};
+  if (!options_.AreaText()) {
+    const std::size_t skip = static_cast<std::size_t>(std::max(options_.SkipFields, 0));
+    out.CellPos = skip;
+    if (levelField_ < 0) {
+      if (firstLevel_ < 0) firstLevel_ = 0;
+      return ipGood;
+    }
+    return ReadLevel(SplitField(skip + static_cast<std::size_t>(levelField_)).Text, out.Level);
+  }
+  out.CellPos = kAreaFixedFields;
+  const int level = ReadLevel(SplitField(0).Text, out.Level);
+  if (level != ipGood) return level;
+  int result = ipGood;
+  if (const std::string& attr = SplitField(1).Text; !attr.empty()) {
+    const std::optional<int> v = AreaFieldInt(attr, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (v && *v >= 0) {
+      const int type = *v & 0xFF;
+      if (type > 13) result = ipAttrReset;
+      out.Type = type >= 8 && type <= 13 ? type : 2;
+      out.Flags = *v & 0x1300;
+    } else if (v) {
+      result = ipAttrReset;  // a negative value has no type or flags to keep
+    }
+  }
+  const std::string& link = SplitField(2).Text;
+  if (!link.empty() && (out.Type == 9 || out.Type == 11 || out.Type == 13)) {
+    const std::optional<std::string> plain = PlainNumberText(link);
+    const std::optional<long double> v = plain ? vela::ParseFloatText(*plain) : std::nullopt;
+    out.Percent = v ? static_cast<double>(*v) : 0;
+    if (out.Percent == 0) {
+      out.Type = 2;
+      if (result == ipGood) result = ipRateReset;
+    }
+  }
+  if (const std::string& shift = SplitField(3).Text; !shift.empty()) {
+    // Not a number, or negative: no shift. Beyond any row of a sheet: kAreaMaxLine, which
+    // no level can take.
+    const std::optional<std::string> plain = PlainNumberText(shift);
+    if (plain && (*plain)[0] != '-') out.Shift = AreaFieldInt(shift, 0, kAreaMaxLine).value_or(kAreaMaxLine);
+  }
+  return result;
+}
+
+int TAreaTextImport::NextId() {
+  if (OnGetNewID) return OnGetNewID();
+  vela::TTable byId(table_.DatabaseName(), table_.TableName());
+  byId.Open();
+  if (byId.IsEmpty()) return 1;
+  byId.Last();
+  return byId.FieldByName("ID").AsInteger() + 1;
+}
+
+void TAreaTextImport::Log(const std::string& reason, std::string_view line, TImportRunResult& result) {
+  result.Log += reason;
+  result.Log += sep_;
+  result.Log.append(line);
+  result.Log += "\r\n";
+  result.Ok = false;
+  ++result.LinesLogged;
+}
+
+void TAreaTextImport::LogAlone(const std::string& text, TImportRunResult& result) {
+  result.Log += text;
+  result.Log += "\r\n";
+  result.Ok = false;
+}
+
+// The reason a line cannot be taken as it stands, or null: a field over the limit, an open
+// quote, fewer fields than the fixed ones, or a non-empty field beyond the last data field.
+const std::string* TAreaTextImport::CheckFields() const {
+  for (const TAreaField& f : split_) {
+    if (f.Status == TFieldRead::TooLong) return &importlog::FieldTooLong();
+    if (f.Status == TFieldRead::OpenQuote) return &importlog::OpenQuote();
+  }
+  const std::size_t skip = static_cast<std::size_t>(options_.AreaText() ? kAreaFixedFields : std::max(options_.SkipFields, 0));
+  if (options_.AreaText() && split_.size() < skip) return &importlog::FieldCount();
+  for (std::size_t i = skip; i < split_.size(); ++i) {
+    const std::size_t k = i - skip;
+    const int m = k < mapping_.size() ? mapping_[k] : -1;
+    if (m >= 0 && m < kAreaDataFields && split_[i].Text.size() >= kAreaFieldLimit &&
+        ImportFieldValue(split_[i], hasFormula_[static_cast<std::size_t>(m)]).size() > kAreaFieldLimit)
+      return &importlog::FieldTooLong();
+    if (k >= static_cast<std::size_t>(kAreaDataFields) && !split_[i].Text.empty() &&
+        (k >= mapping_.size() || mapping_[k] != kImportLevelField))
+      return &importlog::FieldCount();
+  }
+  return nullptr;
+}
+
+bool TAreaTextImport::InsertImportLevelRow(int j) {
+  if (j < 1 || j > kAreaMaxLevels || owner_[j] < 0 || owner_[j - 1] < 0 || lastLine_[j] < 1 || lastLine_[j] > kAreaMaxLine)
+    return false;
+  try {
+    table_.Insert();
+    fields_->Id.SetAsInteger(owner_[j]);
+    fields_->Parent.SetAsInteger(owner_[j - 1]);
+    fields_->Line.SetAsInteger(lastLine_[j]);
+    fields_->IdLink.SetAsInteger(-1);
+    fields_->IdCode.SetAsString("");
+    fields_->Undo.SetAsInteger(0);
+    fields_->Attr.SetAsInteger(4);
+    fields_->Count.SetAsInteger(0);
+    fields_->Percent.SetAsFloat(0);
+    table_.Post();
+    return true;
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "import owner row not inserted");
+    if (table_.State() == vela::TDataSetState::Insert) table_.Cancel();
+    return false;
+  }
+}
+
+namespace {
+
+// The value kind of a typed input, so that a row exported before any sheet showed it still
+// writes its cells by their kind.
+std::uint8_t InputKind(const std::string& text, bool columnHasFormula) {
+  if (text == ".") return columnHasFormula ? 6 : 3;
+  switch (ClassifyAfterRate(text, std::nullopt).Class) {
+    case TssInputClass::Number:
+      return 2;
+    case TssInputClass::Formula:
+      return 6;
+    case TssInputClass::Logical:
+      return 4;
+    case TssInputClass::Date:
+      return 5;
+    default:
+      return 3;
+  }
+}
+
+}  // namespace
+
+// A normal row that the next lines go below owns a level with data now, as the level sheet
+// would mark it.
+void TAreaTextImport::MarkOwner(int id, int attr) {
+  if (!table_.Locate("ID", {id})) return;
+  table_.Edit();
+  fields_->Attr.SetAsInteger((attr & ~0xFF) | 4);
+  table_.Post();
+  lastRowAttr_ = (attr & ~0xFF) | 4;
+}
+
+void TAreaTextImport::InsertRow(const TParsedImportLine& p) {
+  const int L = p.Level;
+  owner_[L] = nextId_;
+  lastLine_[L] += p.Shift + 1;
+  table_.Insert();
+  fields_->Id.SetAsInteger(nextId_);
+  fields_->Parent.SetAsInteger(owner_[L - 1]);
+  fields_->Line.SetAsInteger(lastLine_[L]);
+  fields_->IdLink.SetAsInteger(-1);
+  fields_->IdCode.SetAsString("");
+  fields_->Undo.SetAsInteger(0);
+  fields_->Attr.SetAsInteger(p.Type | p.Flags);
+  fields_->Percent.SetAsFloat(p.Percent);
+  int highest = -1;
+  TBlobCellRecord rec;
+  for (std::size_t i = p.CellPos; i < split_.size(); ++i) {
+    const std::size_t k = i - p.CellPos;
+    if (k >= mapping_.size()) break;
+    const int m = mapping_[k];
+    if (m < 0 || m >= kAreaDataFields || split_[i].Text.empty() || !fields_->Cells[static_cast<std::size_t>(m)]) continue;
+    const bool formula = hasFormula_[static_cast<std::size_t>(m)];
+    rec.Kind = 1;
+    rec.InputText = ImportFieldValue(split_[i], formula);
+    rec.ValueKind = InputKind(rec.InputText, formula);
+    WriteCellBlob(*fields_->Cells[static_cast<std::size_t>(m)], rec);
+    highest = std::max(highest, m);
+  }
+  if (highest >= 0) {
+    static const TBlobCellRecord period = [] {
+      TBlobCellRecord r;
+      r.Kind = 1;
+      r.InputText = ".";
+      r.ValueKind = 6;
+      return r;
+    }();
+    for (int f = 0; f < kAreaDataFields; ++f) {
+      if (!formulaField_[static_cast<std::size_t>(f)] || !fields_->Cells[static_cast<std::size_t>(f)]) continue;
+      WriteCellBlob(*fields_->Cells[static_cast<std::size_t>(f)], period);
+      highest = std::max(highest, f);
+    }
+    fields_->Count.SetAsInteger(std::min(highest, kAreaDataFields - 1) + 3);
+  } else {
+    fields_->Count.SetAsInteger(0);
+  }
+  table_.Post();
+  lastRowId_ = nextId_;
+  lastRowAttr_ = p.Type | p.Flags;
+  ++nextId_;
+  previousLevel_ = L;
+}
+
+// False when the import stops.
+bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& result) {
+  if (line.Unconvertible) {
+    Log(importlog::BadCharacters(), line.Text, result);
+    return true;
+  }
+  Split(line.Text);
+  if (const std::string* reason = CheckFields()) {
+    Log(*reason, line.Text, result);
+    return true;
+  }
+  TParsedImportLine p;
+  const int parsed = ParseSplit(p);
+  if (parsed == ipStop || parsed == ipSkip) {
+    Log(importlog::BadLevel(), line.Text, result);
+    if (parsed == ipSkip) return true;
+    LogAlone(importlog::AbortData(), result);
+    return false;
+  }
+  if (parsed == ipAttrReset) Log(importlog::AttrReset(), line.Text, result);
+  if (parsed == ipRateReset) Log(importlog::RateReset(), line.Text, result);
+  const int L = p.Level;
+  if (L < 1 || L > kAreaMaxLevels || previousLevel_ < 1) {
+    Log(importlog::BadLevel(), line.Text, result);
+    LogAlone(importlog::AbortData(), result);
+    return false;
+  }
+  if (L < previousLevel_) {
+    for (int j = L + 1; j <= kAreaMaxLevels; ++j) {
+      owner_[j] = -1;
+      lastLine_[j] = 0;
+    }
+  }
+  if (options_.Level + L - 1 > kAreaMaxLevels) {
+    Log(importlog::TooManyLevels(), line.Text, result);
+    LogAlone(importlog::AbortData(), result);
+    return false;
+  }
+  if (p.Shift >= kAreaMaxLine) {
+    // A shift past every row of a sheet is a broken field, not a full level.
+    Log(importlog::TooManyRows(), line.Text, result);
+    return true;
+  }
+  if (lastLine_[L] + p.Shift + 1 > kAreaMaxLine) {
+    Log(importlog::TooManyRows(), line.Text, result);
+    LogAlone(importlog::AbortData(), result);
+    return false;
+  }
+  if (L > previousLevel_ && owner_[previousLevel_] == lastRowId_ && (lastRowAttr_ & 0xFF) == 2) {
+    try {
+      MarkOwner(lastRowId_, lastRowAttr_);
+    } catch (const vela::ETableError&) {
+      vela::LogCaught(lcData(), "import owner not marked");
+      if (table_.State() != vela::TDataSetState::Browse) table_.Cancel();
+      LogAlone(importlog::AbortFile(), result);
+      return false;
+    }
+  }
+  for (int j = previousLevel_; j < L; ++j) {
+    if (owner_[j] >= 0) continue;
+    owner_[j] = nextId_;
+    lastLine_[j] += 1;
+    if (!InsertImportLevelRow(j)) {
+      LogAlone(importlog::AbortFile(), result);
+      return false;
+    }
+    ++nextId_;
+    ++result.OwnerRowsInserted;
+  }
+  try {
+    InsertRow(p);
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "import row not inserted");
+    if (table_.State() == vela::TDataSetState::Insert) table_.Cancel();
+    LogAlone(importlog::AbortFile(), result);
+    return false;
+  }
+  ++result.RowsImported;
+  return true;
+}
+
+TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
+  TImportRunResult result;
+  ResetState();
+  fields_ = std::make_unique<TFields>(table_);
+  nextId_ = NextId();
+  if (nextId_ < 0) {
+    result.Ok = false;
+    result.Message = importmsg::NothingImported();
+    return result;
+  }
+  table_.DisableControls();
+  const vela::TBookmark kept = table_.GetBookmark();
+  bool header = options_.HeaderLines == 1;
+  bool committed = false;
+  try {
+    vela::TTableTransaction tx(table_);
+    for (const TAreaTextLine& line : source.Lines) {
+      if (line.Text.empty() && !line.Unconvertible) continue;
+      if (header) {
+        header = false;
+        continue;
+      }
+      const bool goOn = ImportLine(line, result);
+      if (OnStep) OnStep();
+      if (!goOn) {
+        result.Stopped = true;
+        break;
+      }
+    }
+    // Rows before a stop stay.
+    tx.Commit();
+    committed = true;
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "import rolled back");
+  }
+  if (!committed) {
+    LogAlone(importlog::AbortFile(), result);
+    result.RowsImported = 0;
+    result.OwnerRowsInserted = 0;
+    result.Stopped = true;
+  }
+  if (kept.Valid()) table_.GotoBookmark(kept);
+  table_.EnableControls();
+  fields_.reset();
+  if (result.RowsImported == 0) {
+    result.Ok = false;
+    if (result.LinesLogged == 0 || !committed) result.Message = importmsg::NothingImported();
+  }
+  return result;
+}
+
+std::filesystem::path ImportLogPath(const std::filesystem::path& root) { return vela::NativePath(root, "LOG\\IMPORT.TXT"); }
+
+TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source, vela::TTable& table,
+                                const TSheetCtrl& defs, const TImportOptions& options, const TImportMapping& mapping,
+                                std::function<int()> getNewId) {
+  std::error_code ec;
+  std::filesystem::create_directories(vela::NativePath(root, "LOG"), ec);
+  TAreaTextImport run(table, defs, options, mapping);
+  run.OnGetNewID = std::move(getNewId);
+  TImportRunResult result = run.Run(source);
+  std::string why;
+  result.LogWritten = vela::AtomicReplace(ImportLogPath(root), result.Log, &why);
+  if (!result.LogWritten) qCDebug(lcData()) << "import log not written:" << vela::LogText(why);
+  return result;
+}
+
+TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file, TSpreadSheet& title,
+                                 const TImportOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(vela::NativePath(root, "LOG"), ec);
+  TSpreadSheet::TTextImportSettings st;
+  st.CustomLeading = options.AreaText() ? 0 : 1;
+  st.DialogValue = options.Mode;
+  st.TabSeparated = options.TabSeparated == 1 ? 1 : 0;
+  st.QuoteChar = options.QuoteChar();
+  st.LeadingCount = options.SkipFields;
+  st.SkipLines = options.HeaderLines;
+  TImportRunResult result;
+  std::string why;
+  result.Ok = title.ImportText(file, ImportLogPath(root), st, &why);
+  result.LogWritten = why.empty();
+  if (result.LogWritten) result.Log = vela::ReadWholeFile(ImportLogPath(root)).value_or(std::string());
+  return result;
+}
