@@ -74,7 +74,7 @@ class TSheetClipReader {
     wholeRows_ = sel.Left == 0;
     wholeCols_ = sel.Top == 0;
     wholeSheet_ = wholeRows_ && wholeCols_;
-    // Both sheets are taken to have the same fixed columns and rows.
+    // The copy's first data cell; its fixed part is counted as this sheet's.
     clipArea_ = {std::max(clip.Left, s_.FixedCols()), std::max(clip.Top, FirstDataRow(s_)), clip.Right, clip.Bottom};
   }
 

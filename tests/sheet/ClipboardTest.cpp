@@ -466,4 +466,140 @@ TEST_F(Clipboard, ThePrivateCopyStartsWithTheBytesOfItsHeader) {
   EXPECT_EQ(d.substr(d.size() - 4), std::string("\x0a\x00\x00\x00", 4));
 }
 
+TEST_F(Clipboard, WholeRowsBringTheirHeightsAndRowAttributes) {
+  Put(a, 5, 3, "r5");
+  Put(a, 6, 4, "=A1+1");
+  a.ForceRow(5).RowFlags = raNoSum;
+  a.SetRowMmmHeight(6, 900);
+  Copy(a, {0, 5, a.ColCount() - 1, 6});
+  int changes = 0;
+  b.OnInputChange = [&](TSpreadSheet*, int row, int col, std::uint16_t key, const std::string&) {
+    ++changes;
+    EXPECT_EQ(row, 10);
+    EXPECT_EQ(col, 3);
+    EXPECT_EQ(key, 13);
+  };
+  b.Select({0, 10, b.ColCount() - 1, 10});
+  b.Paste();
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(b.GetCellText(10, 3), "r5");
+  EXPECT_EQ(b.GetCellInputText(11, 4), "=A6+1");
+  EXPECT_EQ(b.GetRowFlags(10), raNoSum);
+  EXPECT_EQ(b.GetRowMmmHeight(11), 900);
+  EXPECT_EQ(b.GetRowMmmHeight(10), a.GetRowMmmHeight(5));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Clipboard, WholeColumnsBringTheirWidthsAndColumnStyles) {
+  Put(a, 3, 4, "c");
+  a.SetColMmmWidth(4, 3000);
+  a.ForceColumn(4).StyleIndex = BoldStyle(gridA);
+  Copy(a, {4, 0, 4, a.GridRowCount() - 1});
+  b.Select({7, 0, 8, b.GridRowCount() - 1});  // two tiles
+  b.Paste();
+  EXPECT_TRUE(messages.Shown().empty());
+  for (int col : {7, 8}) {
+    SCOPED_TRACE(col);
+    EXPECT_EQ(b.GetColMmmWidth(col), 3000);
+    ASSERT_NE(b.GetColumn(col), nullptr);
+    EXPECT_EQ(gridB.GetFontStyle(b.GetColumn(col)->StyleIndex), 1);
+    EXPECT_EQ(b.GetCellText(3, col), "c");
+  }
+}
+
+TEST_F(Clipboard, AWholeSheetReplacesTheWholeSheet) {
+  Put(a, 3, 3, "s");
+  a.SetPrintMargins({600, 700, 800, 900});
+  Put(b, 8, 8, "old");
+  b.Merges().Add({9, 9, 10, 10, 0});
+  Copy(a, {0, 0, a.ColCount() - 1, a.GridRowCount() - 1});
+  b.Select({0, 0, b.ColCount() - 1, b.GridRowCount() - 1});
+  b.Paste();
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(b.GetCellText(3, 3), "s");
+  EXPECT_EQ(b.GetCellText(8, 8), "");
+  EXPECT_EQ(b.Merges().Count(), 0);
+  EXPECT_EQ(b.PrintMargins(), (std::array<int, 4>{600, 700, 800, 900}));
+}
+
+// Writes a band record after the styles and a total record before the end, and keeps what a
+// paste offers it.
+class HookSheet : public ClipSheet {
+ public:
+  std::vector<std::pair<int, bool>> offered;
+  void WriteClipboardBands(vela::TStream& s, bool wholeSheet) override {
+    WriteRecordHeader(s, 1322, 1);
+    s.WriteU8(wholeSheet ? 1 : 0);
+  }
+  void WriteClipboardTotals(vela::TStream& s, bool) override { WriteRecordHeader(s, 1370, 0); }
+  bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact) override {
+    offered.emplace_back(tag, exact);
+    if (tag == 1322) {
+      EXPECT_EQ(data.ReadU8(), 1);
+    }
+    return true;
+  }
+};
+
+TEST_F(Clipboard, TheSheetKindsRecordsTravelThroughTheHooks) {
+  HookSheet src, dst;
+  for (HookSheet* s : {&src, &dst}) {
+    s->SetColCount(8);
+    s->SetRowCount(10);
+    s->SetClipboardCtrl(&clip);
+  }
+  src.SetPaperOrientation(2);
+  src.Select({0, 0, 7, 9});
+  src.CopyToClipboard(cmCopy);
+  dst.Select({0, 0, 7, 9});
+  dst.Paste();
+  EXPECT_EQ(dst.offered, (std::vector<std::pair<int, bool>>{{1322, true}, {ctPaper, true}, {1370, true}}));
+}
+
+TEST_F(Clipboard, ACopyOfAnotherSheetKindIsPastedAsItsQuestionSays) {
+  struct Case {
+    int sourceMode, targetMode;
+    bool wholeRows;
+    const char* question;
+    const char* input;
+  } cases[] = {
+      {1, 0, true, "値のみの貼り付けとなりますが", "2"},
+      {0, 2, false, "数式の貼り付けができません", "2"},
+      {0, 1, false, "実行しますか？", "=1+1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    a.ClearSheet();
+    b.ClearSheet();
+    messages.Clear();
+    a.SetGridDrawMode(c.sourceMode);
+    b.SetGridDrawMode(c.targetMode);
+    Put(a, 5, 3, "=1+1");
+    if (c.wholeRows) {
+      Copy(a, {0, 5, a.ColCount() - 1, 5});
+      b.Select({0, 7, b.ColCount() - 1, 7});
+    } else {
+      Copy(a, {3, 5, 3, 5});
+      b.SelectCell(3, 7);
+    }
+    b.Paste();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find(c.question), std::string::npos) << messages.Texts()[0];
+    // Whole rows start at the first data column of each sheet.
+    EXPECT_EQ(b.GetCellInputText(7, c.wholeRows ? b.FixedCols() : 3), c.input);
+  }
+}
+
+TEST_F(Clipboard, WithoutThePrivateFormatACopyIsPlainText) {
+  Put(a, 3, 3, "=1+1");
+  a.SetClipFormatUsed(false);
+  Copy(a, {3, 3, 3, 3});
+  EXPECT_EQ(clip.AvailableFormat(), 1);
+  EXPECT_EQ(clip.SourceControl(), nullptr);
+  EXPECT_EQ(ClipboardText(), "2");
+  b.SelectCell(4, 4);
+  b.Paste();
+  EXPECT_EQ(b.GetCellInputText(4, 4), "2");
+}
+
 }  // namespace
