@@ -39,6 +39,8 @@ bool Confirm(const char* text) {
 constexpr std::uint16_t kUndoCell = PlaneTag(591, TTagPlane::Undo);
 constexpr std::uint16_t kUndoEntry = PlaneTag(skCellEntry, TTagPlane::Undo);
 constexpr std::uint16_t kUndoStyle = PlaneTag(skCellStyle, TTagPlane::Undo);
+constexpr std::uint16_t kUndoColStyle = PlaneTag(skColStyle, TTagPlane::Undo);
+constexpr std::uint16_t kUndoColRound = PlaneTag(skColRound, TTagPlane::Undo);
 
 bool IsFormulaKind(int kind) { return (kind >= cvFormulaNumber && kind <= cvFormulaDate) || kind == cvFormulaError; }
 
@@ -83,7 +85,14 @@ class TSheetClipReader {
   // Empties the cells of the range (mode 7 everything, 8 values, 9 formats) as the clear
   // command does, with merges going in mode 7.
   static void ClearRange(TSpreadSheet& s, const TGridRect& rect, int mode, bool doAction, bool withUndo);
+  // Whole columns: their settings back to the column definitions' (mode 9 keeps the codes).
+  static void ClearColumns(TSpreadSheet& s, const TGridRect& range, int mode, bool withUndo);
   static int FirstDataRow(const TSpreadSheet& s) { return s.RecordToRow(s.FixedRows(), false); }
+  // A copied range that a sheet could have: not upside down, not beyond any grid.
+  static bool ShapeUsable(const TGridRect& r) {
+    return TSpreadSheet::GetRangeKind(r) != rkInvalid && r.Right >= r.Left && r.Bottom >= r.Top && r.Bottom < kMaxClipRow;
+  }
+  static constexpr int kMaxClipRow = 1 << 24;
 
  private:
   struct TStyles {
@@ -118,6 +127,7 @@ class TSheetClipReader {
 };
 
 bool TSheetClipReader::Run() {
+  if (!TSheetClipReader::ShapeUsable(clip_)) return false;
   if (wholeSheet_ && o_.Exact && o_.EmptyCells) {
     if (o_.Formats) {
       s_.ApplyFixedColWidths();
@@ -337,9 +347,10 @@ void TSheetClipReader::PlaceCover(TMemoryStream& p) {
 }
 
 void TSheetClipReader::PlaceCellRecord(std::uint16_t tag, TMemoryStream& p) {
-  const int row = tile_.Top + p.ReadI32();
+  const std::int64_t at = static_cast<std::int64_t>(tile_.Top) + p.ReadI32();
   const int pos = tile_.Left + p.ReadU16();
-  if (row < tile_.Top || row > tile_.Bottom || pos < tile_.Left || pos > tile_.Right) return;
+  if (at < tile_.Top || at > tile_.Bottom || pos < tile_.Left || pos > tile_.Right) return;
+  const int row = static_cast<int>(at);
   TGridRect cover;
   const TPoint cell = ClipRepresentedCell(s_, row, pos, tile_, cover);
   if (cell.x <= 0 || cell.y <= 0) return;
@@ -432,6 +443,7 @@ void TSheetClipReader::ClearRange(TSpreadSheet& s, const TGridRect& rect, int mo
       if (s.fMerges.GetItem(i)->Overlaps(area)) s.fMerges.Delete(i);
   };
   if (wholeSheet) dropMerges();
+  if (rect.Top < FirstDataRow(s) && mode != 8 && s.ColAttribUsed()) ClearColumns(s, range, mode, withUndo);
   for (int r = range.Top; r <= range.Bottom; ++r)
     for (int c = range.Left; c <= range.Right; ++c) {
       TGridRect cover;
@@ -458,6 +470,32 @@ void TSheetClipReader::ClearRange(TSpreadSheet& s, const TGridRect& rect, int mo
   if (withUndo) s.EndUndo(false);
   if (doAction) s.EndAction(0, action);
   s.InvalidateRecords(action.Top, action.Bottom);
+}
+
+void TSheetClipReader::ClearColumns(TSpreadSheet& s, const TGridRect& range, int mode, bool withUndo) {
+  const int first = FirstDataRow(s);
+  for (int c = range.Left; c <= range.Right; ++c)
+    for (int band = 0; band < std::max(1, s.RowsPerRecord()); ++band) {
+      const int col = s.IsLayoutView() ? ClipLayoutColumn(s, c, first + band) : band == 0 ? c : -1;
+      if (col < s.FixedCols()) continue;
+      if (withUndo) {
+        if (mode == 7) s.WriteUndoRecord(kUndoColRound, 0, col);
+        s.WriteUndoRecord(kUndoColStyle, 0, col);
+      }
+      TssColumn* column = s.GetColumn(col);
+      if (!column) continue;
+      if (mode == 7) column->RoundCode = static_cast<std::int8_t>(s.GetColumnRoundCode(col));
+      column->StyleIndex = s.GetColumnStyle(col);
+      // The sum row of a record sheet shows the column's format.
+      TssCell* sum = s.GridDrawMode() == 1 ? s.fStore.FindCell(2, col) : nullptr;
+      if (!sum) continue;
+      const std::string shown = sum->GetDisplayText();
+      sum->StyleIndex = column->StyleIndex;
+      if (mode == 7) sum->RoundCode = column->RoundCode;
+      const int kind = sum->Kind;
+      if (kind != cvEmpty && kind != cvSecondOnly && kind != cvText && kind != cvFormulaText)
+        sum->RefreshDisplayText(2, col, shown);
+    }
 }
 
 bool TSpreadSheet::ReadClipboardCells(vela::TStream& AStream, const TGridRect& ARect, const TGridRect& AClipRect,
@@ -538,7 +576,7 @@ int TSpreadSheet::CheckClipboardHeader(vela::TStream& AStream, const TGridRect& 
   }
   if (version != kClipVersion) return -9;
   const int kind = GetRangeKind(AClipRect);
-  if (kind == rkInvalid || kind != GetRangeKind(ASelection)) return -1;
+  if (!TSheetClipReader::ShapeUsable(AClipRect) || kind != GetRangeKind(ASelection)) return -1;
   const int clipH = AClipRect.Bottom - AClipRect.Top + 1, clipW = AClipRect.Right - AClipRect.Left + 1;
   const int selH = ASelection.Bottom - ASelection.Top + 1, selW = ASelection.Right - ASelection.Left + 1;
   const bool sameRows = ctrl.RowsPerRecord() == RowsPerRecord();

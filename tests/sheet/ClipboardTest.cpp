@@ -7,6 +7,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "sheet/SSheetClipboardRecords.h"
+#include "SheetDefs.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -600,6 +601,49 @@ TEST_F(Clipboard, WithoutThePrivateFormatACopyIsPlainText) {
   b.SelectCell(4, 4);
   b.Paste();
   EXPECT_EQ(b.GetCellInputText(4, 4), "2");
+}
+
+TEST_F(Clipboard, ACopyFromTheLayoutViewFitsOnlyTheSameLayout) {
+  LayoutFile file;
+  a.SetLayoutCtrl(&file.layout);
+  a.SelectLayout(5);
+  ASSERT_TRUE(a.IsLayoutView());
+  const TGridLayoutItem* item = file.layout.LayoutCells().GetItem(0);
+  ASSERT_NE(item, nullptr);
+  Put(a, 3, item->Column, "placed");
+  TGridRect r;
+  a.DataCellRect(item->Column, 3, r);
+  Copy(a, r);
+  // Back onto its own place in the same view: it fits.
+  a.ClearSheet();
+  a.Select(r);
+  a.Paste();
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(a.GetCellText(3, item->Column), "placed");
+  // A plain view takes the values only, after asking.
+  b.SelectCell(3, 3);
+  b.Paste();
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("値のみの貼り付けとなりますが"), std::string::npos);
+  EXPECT_EQ(b.GetCellText(3, 3), "placed");
+  a.SetLayoutCtrl(nullptr);
+}
+
+TEST_F(Clipboard, ACutOfWholeColumnsTakesTheirSettingsAlong) {
+  Put(a, 3, 4, "c");
+  const int bold = BoldStyle(gridA);
+  a.ForceColumn(4).StyleIndex = bold;
+  Copy(a, {4, 0, 4, a.GridRowCount() - 1}, cmCut);
+  b.Select({7, 0, 7, b.GridRowCount() - 1});
+  b.Paste();
+  EXPECT_EQ(b.GetCellText(3, 7), "c");
+  EXPECT_EQ(gridB.GetFontStyle(b.GetColumn(7)->StyleIndex), 1);
+  EXPECT_EQ(a.GetCellText(3, 4), "");
+  ASSERT_NE(a.GetColumn(4), nullptr);
+  EXPECT_EQ(a.GetColumn(4)->StyleIndex, 0);
+  EXPECT_TRUE(a.Undo());
+  EXPECT_EQ(a.GetCellText(3, 4), "c");
+  EXPECT_EQ(a.GetColumn(4)->StyleIndex, bold);
 }
 
 }  // namespace
