@@ -7,6 +7,7 @@
 #include "grid/ExtGrid.h"
 #include "platform/BinStream.h"
 #include "sheet/SSheetCells.h"
+#include "sheet/SSheetClipboard.h"
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetMerge.h"
 #include "sheet/SSheetRecalc.h"
@@ -257,10 +258,12 @@ class TSpreadSheet : public TExtGrid,
   // Switches the window's input method; a platform without one does nothing.
   virtual void SwitchInputMethod(bool open);
 
-  // Records of the sheet kind in clipboard and undo data: false, not one of ours.
-  virtual bool ReadClipboardExtra(int tag, vela::TStream& data);
-  virtual void WriteClipboardBands(vela::TStream& stream);   // nothing
-  virtual void WriteClipboardTotals(vela::TStream& stream);  // nothing
+  // Records of the sheet kind in clipboard and undo data: false, not one of ours. A paste offers
+  // every record it does not know with its payload (exact: a whole-sheet paste that fits); the
+  // copy writes the bands after the styles and the totals last (wholeSheet: all was copied).
+  virtual bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact);
+  virtual void WriteClipboardBands(vela::TStream& stream, bool wholeSheet);   // nothing
+  virtual void WriteClipboardTotals(vela::TStream& stream, bool wholeSheet);  // nothing
   virtual void WriteUndoBands(vela::TStream& stream);        // nothing
   virtual void WriteUndoTotals(vela::TStream& stream);       // nothing
   virtual bool ReadUndoExtra(int tag, vela::TStream& data);  // false
@@ -395,6 +398,36 @@ class TSpreadSheet : public TExtGrid,
   // Outside the editor, with editing allowed and the shared state idle: OnUpdateCells (key 46)
   // may refuse; then the values go and OnInputChange reports the current cell.
   void DeleteKeyPressed();
+
+  // ---- the clipboard (SSheetClipboard*.cpp) ----
+  // The selection as plain text and, with ClipFormatUsed and a registered private format, as
+  // the private copy; AMode cmCut or cmCopy marks it as the controller's source.
+  void CopyToClipboard(int AMode);
+  // PasteFromClipboard with DefaultPasteOptions, with undo.
+  void Paste();
+  // The private copy when there is one that fits (the user is asked when it fits only in
+  // part), else the plain text from the current cell on. A paste that goes ahead is one undo
+  // step with AWithUndo.
+  void PasteFromClipboard(TPasteOptions AOptions, bool AWithUndo);
+  // Plain text from the grid cell on. Text that code page 932 cannot hold, or with a cell text
+  // longer than a cell keeps, is refused with a message and changes nothing.
+  void PasteText(int ARow, int ACol, bool AWithUndo);
+  // The private copy of the grid rectangle; false when it could not be written.
+  bool WriteClipboardCells(vela::TStream& AStream, const TGridRect& ARect);
+  // The shown texts of the rectangle: TAB between cells, CR LF between lines, one NUL at the end.
+  void WriteClipboardText(vela::TStream& AStream, const TGridRect& ARect);
+  // The copy's records after its header, placed from the selection ARect on (tiled when it is a
+  // multiple of AClipRect). False when the body could not be read to its end.
+  bool ReadClipboardCells(vela::TStream& AStream, const TGridRect& ARect, const TGridRect& AClipRect,
+                          const TPasteOptions& AOptions);
+  // Reads the header of a private copy into the controller and AClipRect: -9 another version,
+  // -1 refused, 0 values only, 1 no formulas, 2 no lines, 8 other differences, 9 fits.
+  int CheckClipboardHeader(vela::TStream& AStream, const TGridRect& ASelection, const TPasteOptions& AOptions,
+                           TGridRect& AClipRect);
+  void EndSheetCutMode(TClipboardSource* AControl, bool ARepaint);
+  // The pending copy or cut range when this sheet is its source, else (-1, -1, -1, -1).
+  void GetCutSourceRect(TGridRect& ARect) const;
+  static int GetRangeKind(const TGridRect& ARect);
 
   // ---- row types and flags (SSheetRowTypes.cpp) ----
   void ApplyRowType(int ARow, int ACount, int ANewType, long double AFactor, bool AAskLowerData, bool AAdded);
@@ -639,6 +672,11 @@ class TSpreadSheet : public TExtGrid,
 
  private:
   friend class TSheetPainter;
+  friend class TSheetClipReader;
+  // Plain-text paste (SSheetClipboardText.cpp): the clipboard's lines as they would be placed
+  // from the grid cell on, or nullopt (after the message that refuses them).
+  std::optional<std::vector<std::vector<std::string>>> TakeClipboardText(int row, int col);
+  void PlaceClipboardText(int row, int col, const std::vector<std::vector<std::string>>& lines, bool withUndo);
   // The header cells whose selected look changed since the last call are repainted.
   void InvalidateSelectionHeaders();
   void LayoutChanged();

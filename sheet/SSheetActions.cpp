@@ -8,9 +8,9 @@
 
 // ---- clipboard and undo data of the sheet kind ----
 
-bool TSpreadSheet::ReadClipboardExtra(int, vela::TStream&) { return false; }
-void TSpreadSheet::WriteClipboardBands(vela::TStream&) {}
-void TSpreadSheet::WriteClipboardTotals(vela::TStream&) {}
+bool TSpreadSheet::ReadClipboardExtra(int, vela::TStream&, bool) { return false; }
+void TSpreadSheet::WriteClipboardBands(vela::TStream&, bool) {}
+void TSpreadSheet::WriteClipboardTotals(vela::TStream&, bool) {}
 void TSpreadSheet::WriteUndoBands(vela::TStream&) {}
 void TSpreadSheet::WriteUndoTotals(vela::TStream&) {}
 bool TSpreadSheet::ReadUndoExtra(int, vela::TStream&) { return false; }
@@ -83,7 +83,7 @@ void TSpreadSheet::BeginAction(int, const TGridRect&, int, int) { GetNewUndo(tru
 void TSpreadSheet::EndAction(int, const TGridRect&) {
   if (!Tracking()) return;
   // Whichever sheet was copied from: after a change the marked range no longer holds.
-  if (fClipboardCtrl) fClipboardCtrl->EndCutMode(nullptr, true);
+  EndSheetCutMode(nullptr, true);
   SetModified(true);
   SheetUpdated();
 }

@@ -344,6 +344,8 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
     if (kind == cvError || kind == cvRef) {
       SetCellError(r, c, kind, text);
     } else if (text.empty() && kind <= cvSecondOnly) {
+      // The cell had no entry: one stored since goes.
+      if (const TssCell* cell = fStore.FindCell(r, c); cell && cell->Kind > cvSecondOnly) ClearCell(r, c, false, false);
       if (TssCell* cell = fStore.FindCell(r, c)) cell->Kind = static_cast<std::uint8_t>(kind);
     } else if (!EnterCellText(r, c, text, false)) {
       SetCellError(r, c, cvError, text);

@@ -81,10 +81,10 @@ TEST(SheetControl, BaseAnswersOfTheVirtualOperations) {
   TSpreadSheet s;
   Size(s);
   vela::TMemoryStream m;
-  EXPECT_FALSE(s.ReadClipboardExtra(1600, m));
+  EXPECT_FALSE(s.ReadClipboardExtra(1600, m, true));
   EXPECT_FALSE(s.ReadUndoExtra(1600, m));
-  s.WriteClipboardBands(m);
-  s.WriteClipboardTotals(m);
+  s.WriteClipboardBands(m, true);
+  s.WriteClipboardTotals(m, true);
   s.WriteUndoBands(m);
   s.WriteUndoTotals(m);
   EXPECT_EQ(m.Size(), 0);
