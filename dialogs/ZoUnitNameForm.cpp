@@ -114,6 +114,10 @@ TZoUnitNameForm::TZoUnitNameForm(TSystemCtrl& system, TClipboardCtrl* clipboard,
   // Enter moves down in the sheets; only a click confirms.
   OKBtn->setAutoDefault(false);
   CancelBtn->setAutoDefault(false);
+  // A click leaves the focus in the sheet, so an open editor is closed by the button's own
+  // rule (OK stores its text, Cancel drops it) and not by losing the focus first.
+  OKBtn->setFocusPolicy(Qt::NoFocus);
+  CancelBtn->setFocusPolicy(Qt::NoFocus);
   connect(OKBtn, &QPushButton::clicked, this, &TZoUnitNameForm::OKBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TZoUnitNameForm::reject);
   auto* bottom = new QHBoxLayout;
