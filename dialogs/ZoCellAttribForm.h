@@ -185,5 +185,4 @@ class TZoCellAttribForm : public QDialog {
   TAttribMask mask_;
   std::array<TBorderLine, 6> lines_{};
   std::array<TFlatButtonEx*, 6> lineButtons_{};
-  bool formatTextUnreadable_ = false;
 };
