@@ -101,7 +101,7 @@ void TQeNumEdit::SetAutoSize(bool v) {
   UpdateCaret();
 }
 
-void TQeNumEdit::SetBorderStyle(TBorderStyle v) {
+void TQeNumEdit::SetBorderStyle(TQeBorderStyle v) {
   if (v == borderStyle_) return;
   borderStyle_ = v;
   AdjustHeight();

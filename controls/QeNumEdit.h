@@ -12,7 +12,8 @@ class QTimer;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TVertAlignment { taTopJustify, taBottomJustify, taVCenter };
-enum TBorderStyle { bsNone, bsSingle };
+// Its own name: the grid's TBorderStyle is a scoped enum of the same values, and dialogs use both.
+enum TQeBorderStyle { bsNone, bsSingle };
 enum TQeNumEditOption { eoMinusOnly, eoArrowUp, eoArrowDown, eoAutoWidthSize, eoORInputStop };
 using TQeNumEditOptions = unsigned;  // bit (1 << option) per option
 constexpr TQeNumEditOptions QeOption(TQeNumEditOption o) { return 1u << o; }
@@ -34,8 +35,8 @@ class TQeNumEdit : public QWidget {
   void SetAutoSelect(bool v);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
-  TBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TBorderStyle v);
+  TQeBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TQeBorderStyle v);
   bool Ctl3D() const { return ctl3D_; }
   void SetCtl3D(bool v);
   int TopMargin() const { return topMargin_; }
@@ -179,7 +180,7 @@ class TQeNumEdit : public QWidget {
   bool arrowFocusMove_ = false;
   bool autoSelect_ = true;
   bool autoSize_ = true;
-  TBorderStyle borderStyle_ = bsSingle;
+  TQeBorderStyle borderStyle_ = bsSingle;
   bool ctl3D_ = true;
   int topMargin_ = 2, bottomMargin_ = 2, leftMargin_ = 2, rightMargin_ = 2;
   std::uint32_t color_ = clWindow;

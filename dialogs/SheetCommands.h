@@ -1,0 +1,55 @@
+#pragma once
+// The structural and format commands that the document window carries out on the sheet of its
+// active page: row heights and column widths, default sizes, hiding and showing, inserting,
+// deleting and clearing rows and columns, merging, and the cell properties dialog. Each does
+// nothing when the selection does not have the shape it needs.
+#include "dialogs/RangeOps.h"
+
+#include <functional>
+
+class QWidget;
+class TSpreadSheet;
+class TZoCellAttribForm;
+class TZoValueForm;
+
+struct TSheetCommandEnv {
+  TRangeOps Range;
+  bool InchInput = false;  // the system settings ask for lengths in inches
+  QWidget* Parent = nullptr;
+  // Runs a prepared dialog modally and gives its result (QDialog::Accepted or Rejected); unset:
+  // exec().
+  std::function<int(TZoValueForm&)> RunValueForm;
+  std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
+  // The document window's part: the document marked modified; the upper levels' column widths
+  // refreshed after a level sheet's widths changed; the toolbars and status bar refreshed from
+  // the current cell.
+  std::function<void()> MarkModified;
+  std::function<void(int level)> RefreshUpperLevelExtents;
+  std::function<void()> UpdateCellStatus;
+};
+
+// Codes 1 row height, 2 default row height, 3 hide rows, 4 show rows, 5 column width, 6 default
+// column width, 7 hide columns, 8 show columns; 11 to 14 the pop-up menu's size, default size,
+// hide and show, on columns when whole columns are selected and on rows otherwise. True when
+// the sheet changed.
+bool SizeRowsCols(TSpreadSheet& sheet, int code, const TSheetCommandEnv& env);
+
+// Codes 10 insert and 11 delete rows (whole rows) or columns (whole columns, never on a level
+// sheet), 7 clear all, 8 clear values, 9 clear formats. True when an operation ran.
+bool RowColCommand(TSpreadSheet& sheet, int code, const TSheetCommandEnv& env);
+
+// The cell properties dialog on the sheet's selection; true when it was confirmed.
+bool EditCellAttributes(TSpreadSheet& sheet, const TSheetCommandEnv& env);
+
+// Merges (on) or unmerges the selection, with undo; never on a level sheet. True when the
+// merged blocks changed.
+bool MergeSelection(TSpreadSheet& sheet, bool on, const TSheetCommandEnv& env);
+
+// The sheet is a level sheet of a document area.
+bool IsLevelSheet(const TSpreadSheet& sheet);
+// The record selection when whole rows are selected (left column 0, top record above 0), its
+// top raised to the first data row; false otherwise.
+bool WholeRowSelection(const TSpreadSheet& sheet, TGridRect& rect);
+// Likewise for whole columns (top row 0, left column above 0), the left raised to the first
+// data column.
+bool WholeColumnSelection(const TSpreadSheet& sheet, TGridRect& rect);
