@@ -69,6 +69,10 @@ struct TInplaceFontInfo {
   std::uint8_t Alignment = 0;  // high nibble of the justification byte
 };
 
+// What GetRealRange reports for cells that do not make one rectangle.
+constexpr int kInvalidRangeCol = 704;
+constexpr int kInvalidRangeRow = 50001;
+
 // One record of an undo step as read from the undo file.
 struct TUndoRecordData {
   std::uint16_t Tag = 0;
@@ -297,7 +301,12 @@ class TSpreadSheet : public TExtGrid,
   virtual int GetUpperColumn(int col);             // -1
   virtual int GetLowerSourceColumn(int col);       // -1
   // The data cell a grid cell stands for: the top-left cell of its merged block.
-  virtual void GetReferenceCell(int row, int col, TPoint& dataCell);
+  void GetReferenceCell(int row, int col, TPoint& dataCell);
+  // For the grid cell (ACol, ARow): its covering rectangle and the data cell (column, record)
+  // it shows. (-1, -1) when that lies in the fixed area or the cover misses AClip; (0, 0) for
+  // every cell of a cover but the one that stands for it inside AClip (the top-left cell of
+  // cover and clip), so a walk over a rectangle meets each data cell once.
+  virtual void GetReferenceCell(int ARow, int ACol, const TGridRect& AClip, TGridRect& ACover, TPoint& ADataCell);
   // While tracking: modified; then OnColRowSized.
   virtual void ColRowSized(bool side);
   // Printing; the base prints no page yet.
@@ -432,6 +441,46 @@ class TSpreadSheet : public TExtGrid,
   // ---- row types and flags (SSheetRowTypes.cpp) ----
   void ApplyRowType(int ARow, int ACount, int ANewType, long double AFactor, bool AAskLowerData, bool AAdded);
   void SetRowFlags(int ARow, int ACount, int AFlags, bool AForce);
+
+  // ---- merging and range formatting (SSheetRange*.cpp) ----
+  // The data cells a grid rectangle shows: their count and bounding range; false, with the
+  // range's right and bottom kInvalidRangeCol and kInvalidRangeRow, when they do not fill it.
+  bool GetRealRange(const TGridRect& ARect, int& ACount, TGridRect& ARange);
+  // The data column at grid column ACol in band row ABandRow of a record: -1 for a fixed
+  // position or a cover outside columns ALeft..ARight, 0 where another position stands for it.
+  int GetLayoutCellColumn(int ACol, int ABandRow, int ALeft, int ARight, TGridRect& ACover);
+  // Merges the rectangle (data coordinates of the plain view): merges overlapping it vanish and
+  // every cell but the top-left one is emptied. False, and nothing done, without a change (a
+  // fixed or too large rectangle, a layout controller, a single cell that no merge covers).
+  bool MergeCells(const TGridRect& ARect, bool ARepaint = true, bool AWithUndo = true);
+  // Removes every merge covering a cell of the rectangle; false when none did.
+  bool UnmergeCells(const TGridRect& ARect, bool ARepaint = true, bool AWithUndo = true);
+  // The lines that every cell of the rectangle shows alike (code 0 where they differ); AMask
+  // gets $F0 and $0A / $05 when the rectangle has inner horizontal / vertical lines.
+  void GetRangeLines(const TGridRect& ARect, std::uint8_t& AMask, TRangeLineRecord& ALines);
+  // Each cell of the rectangle (a whole-column selection also the column settings) takes the
+  // fields the mask selects; AMask.Lines is the range border byte ($10 left, $20 top, $40 right,
+  // $80 bottom outer; $01..$08 the same sides of the inner cells).
+  void ChangeRangeStyle(const TGridRect& ARect, const TAttribMask& AMask, const TAttribRecord& AAttrib,
+                        const TRangeLineRecord& ALines, int ARoundCode, int AOptions);
+  void SetRangeTextColor(const TGridRect& ARect, TColor AColor);
+  void SetRangeBackColor(const TGridRect& ARect, TColor AColor);
+  // Hatch style (0 solid, 1..6) and its colour.
+  void SetRangeBackStyle(const TGridRect& ARect, int AStyle, TColor AColor);
+  void SetRangeFontName(const TGridRect& ARect, const std::string& AName);
+  void SetRangeFontSize(const TGridRect& ARect, int ASize);
+  void SetRangeFontStyle(const TGridRect& ARect, int AStyle);
+  // APart 1 the horizontal (low) nibble, 2 the vertical (high) nibble, 3 both.
+  void SetRangeJustification(const TGridRect& ARect, int AJustification, int APart);
+  void SetRangeFormat(const TGridRect& ARect, const std::string& AFormat);
+  void SetRangeLines(const TGridRect& ARect, int ABorder, const TRangeLineRecord& ALines);
+  void SetRangeRoundCode(const TGridRect& ARect, int ACode);
+  // AMode 7 everything (and the merges), 8 values, 9 formats.
+  void ClearRange(const TGridRect& ARect, int AMode, bool ADoAction = true, bool AWithUndo = true);
+
+  // ---- column formulas of the rows in use (SSheetColOps.cpp) ----
+  // AAction 14: "." into the empty cells of the columns; 15: cells holding "." emptied.
+  void SetColumnFormulaCells(int ACol, int ACount, int AAction, bool AWithUndo = true);
 
   // ---- TClipboardSource / TUndoSheetLink ----
   int GridDrawMode() const override { return TExtGrid::GridDrawMode(); }
@@ -686,6 +735,7 @@ class TSpreadSheet : public TExtGrid,
     bool Widths = false;
     bool Heights = false;
     bool Columns = false;  // the column settings were reset for their records
+    bool Structure = false;  // a snapshot: its records name every column
   };
   bool ReplayUndoFile(bool structure);
   void ReplayUndoRecords(const std::vector<TUndoRecordData>& records, TReplayState& state);

@@ -57,12 +57,6 @@ int TSpreadSheet::GetRowImageIndex(int row) {
   return fImages && type < fImages->Count() ? type : 0;
 }
 
-void TSpreadSheet::GetReferenceCell(int row, int col, TPoint& dataCell) {
-  int realCol = col, record = row;
-  GridToData(col, row, realCol, record);
-  dataCell = {realCol, record};
-}
-
 TLineRecord TSpreadSheet::GetCellLines(int ALayCol, int AMinorRow) {
   TLineRecord lines;
   GetCellLines(AMinorRow, ALayCol, -1, -1, lines);

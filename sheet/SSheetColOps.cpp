@@ -156,3 +156,49 @@ void TSpreadSheet::ShowColumns(const TGridRect& ARect) {
   BeginRangeUndo(rect, false);
   if (EndExtentStep(ShowExtents(false, rect.Left, rect.Right), false, 0, rect)) ColRowSized(false);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Column formulas ("." stands for the column's formula in a cell)
+
+void TSpreadSheet::SetColumnFormulaCells(int ACol, int ACount, int AAction, bool AWithUndo) {
+  if (IsLayoutView() || ACount <= 0 || LastRecord() < FixedRows() || (AAction != 14 && AAction != 15) ||
+      ACol < FixedCols() || ACol >= RealColCount())
+    return;
+  const int last = std::min(ACol + ACount - 1, RealColCount() - 1);
+  const TGridRect rect{ACol, FixedRows(), last, LastRecord()};
+  BeginAction(AAction, rect, 0, 0);
+  if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
+  const auto holdsText = [](const TssRow& row) {
+    for (int i = 0; i < row.Count(); ++i)
+      if (const TssCell* cell = row.GetCell(i); cell && !cell->GetInputText().empty()) return true;
+    return false;
+  };
+  for (int r = FixedRows(); r <= LastRecord(); ++r) {
+    const TssRow* row = GetRow(r);
+    if (!row || (row->RowType <= 1 && !holdsText(*row))) continue;
+    const int type = row->RowType;
+    for (int c = ACol; c <= last; ++c) {
+      if (IsTotalCell(r, c)) continue;
+      if ((type == rtLowerEmpty || type == rtLowerData) && GetLowerSourceColumn(c) >= FixedCols()) continue;
+      const TssCell* cell = fStore.FindCell(r, c);
+      if (AAction == 14) {
+        if (cell && !cell->GetInputText().empty()) continue;
+        const bool entered = EnterCellText(r, c, ".", false);
+        const int kind = GetCellKind(r, c);
+        if (!entered || InputError() != 0 || kind == cvFormulaError || kind == cvError)
+          (void)EnterCellText(r, c, std::string(), false);
+      } else {
+        if (!cell || cell->GetInputText() != ".") continue;
+        (void)EnterCellText(r, c, std::string(), false);
+      }
+      SetInputError(0);
+    }
+  }
+  if (!Replaying()) {
+    RecalcAll();
+    const TGridRect& cur = CurrentCell();
+    SelectChange(cur.Left, cur.Top);
+  }
+  if (AWithUndo) EndUndo(false);
+  EndAction(AAction, rect);
+}

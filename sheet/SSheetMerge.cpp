@@ -4,8 +4,12 @@
 #include <algorithm>
 
 int TCellMergeList::Add(const TCellMergeItem& rect) {
-  items_.push_back(rect);
-  return Count() - 1;
+  // Kept in reading order, so that a merge removed and given back by an undo step takes its
+  // old place and the sheet file is written as before.
+  const auto at = std::upper_bound(items_.begin(), items_.end(), rect, [](const TCellMergeItem& a, const TCellMergeItem& b) {
+    return a.Top != b.Top ? a.Top < b.Top : a.Left < b.Left;
+  });
+  return static_cast<int>(items_.insert(at, rect) - items_.begin());
 }
 
 void TCellMergeList::Delete(int i) {

@@ -20,6 +20,7 @@ struct TCellMergeItem {
 class TCellMergeList {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
+  // Inserts in reading order (top, then left); returns the index.
   int Add(const TCellMergeItem& rect);
   void Delete(int i);
   void Clear() { items_.clear(); }

@@ -393,7 +393,7 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
       case utColStyle: case utColRound: {
         const TIndexValue v = rec.Tag == utColStyle ? ReadIndexI32(p) : ReadIndexI16(p);
         if (!fColAttribUsed || !inCols(v.Index)) break;
-        if (!st.Columns) {
+        if (!st.Columns && st.Structure) {
           // The records name every column: the settings that moved with the operation go,
           // and a column whose settings are a new column's own needs no object.
           st.Columns = true;
@@ -406,6 +406,12 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
           column.StyleIndex = v.Value;
         } else {
           column.RoundCode = static_cast<std::int8_t>(v.Value);
+        }
+        // A range step made the object: back at a new column's settings it goes again.
+        if (!st.Structure && column.StyleIndex == GetColumnStyle(v.Index) &&
+            column.RoundCode == GetColumnRoundCode(v.Index) && column.Total == 0 && column.SourceIndex == -1) {
+          fStore.Columns.Put(v.Index - 1, nullptr);
+          fStore.Columns.Trim();
         }
         break;
       }
@@ -424,6 +430,8 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
         }
         cell.Options = options;
         cell.Changed = marks;
+        // A cell that a range step made for its format goes again once the format is undone.
+        if (!st.Structure) DropCellIfEmpty(r, c);
         break;
       }
       case utCellEntry: case utCell: {
@@ -499,6 +507,7 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
   BeginAction(action, rect, 0, 0);
   TReplayState st;
   st.Totals = ctrl->RecomputeTotals();
+  st.Structure = structure;
   bool ok = true;
   TMemoryStream before;
   if (structure && !CanUndoStructure()) {

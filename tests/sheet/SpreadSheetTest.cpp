@@ -210,7 +210,7 @@ TEST(CellMergeList, Lookups) {
   list.Add({7, 2, 8, 9, 0});
   struct Case {
     int row, col, index;
-  } cases[] = {{4, 4, 0}, {5, 5, 0}, {3, 4, -1}, {4, 6, -1}, {2, 7, 1}, {9, 8, 1}, {10, 8, -1}};
+  } cases[] = {{4, 4, 1}, {5, 5, 1}, {3, 4, -1}, {4, 6, -1}, {2, 7, 0}, {9, 8, 0}, {10, 8, -1}};  // top first
   for (const Case& c : cases) {
     EXPECT_EQ(list.IndexOfCell(c.row, c.col), c.index) << c.row << "," << c.col;
     EXPECT_EQ(list.FindMerge(c.row, c.col), list.GetItem(c.index));

@@ -1,0 +1,474 @@
+// Formats changed over a rectangle of cells: every change finds or adds its format in the
+// document's pool once, however many cells take it, and writes the cell's undo record first.
+#include "sheet/SSheet.h"
+
+#include "foundation/GridCtrl.h"
+#include "sheet/SSheetFileRecords.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace {
+
+constexpr std::uint16_t kUndoColStyle = PlaneTag(skColStyle, TTagPlane::Undo);
+constexpr std::uint16_t kUndoColRound = PlaneTag(skColRound, TTagPlane::Undo);
+constexpr std::uint16_t kUndoCellStyle = PlaneTag(skCellStyle, TTagPlane::Undo);
+constexpr std::uint16_t kUndoCellRound = PlaneTag(skCellRound, TTagPlane::Undo);
+constexpr std::uint16_t kUndoCellOptions = PlaneTag(skCellOptions, TTagPlane::Undo);
+constexpr std::uint8_t kOptionsChanged = 0x10;  // change mark of the cell options
+constexpr std::uint8_t kRangeOptionBits = 0x07;
+
+struct TSide {
+  std::uint8_t Code = 0;
+  TColor Color = 0;
+};
+
+// Sides of a cell, then the two inner lines of a range.
+enum : int { rlLeft, rlTop, rlRight, rlBottom, rlInnerHorz, rlInnerVert };
+
+TSide RangeLine(const TRangeLineRecord& l, int which) {
+  const auto side = [](std::uint8_t code, std::int32_t color) { return TSide{code, code == 0 ? 0 : static_cast<TColor>(color)}; };
+  switch (which) {
+    case rlLeft: return side(l.left, l.leftColor);
+    case rlTop: return side(l.top, l.topColor);
+    case rlRight: return side(l.right, l.rightColor);
+    case rlBottom: return side(l.bottom, l.bottomColor);
+    case rlInnerHorz: return side(l.innerHorz, l.innerHorzColor);
+    default: return side(l.innerVert, l.innerVertColor);
+  }
+}
+
+// Sides in the order of TRangeLine: left, top, right, bottom.
+TSide GetSide(const TLineRecord& l, int side) {
+  switch (side) {
+    case rlLeft: return {l.Left, l.LeftColor};
+    case rlTop: return {l.Top, l.TopColor};
+    case rlRight: return {l.Right, l.RightColor};
+    default: return {l.Bottom, l.BottomColor};
+  }
+}
+
+void SetSide(TLineRecord& l, int side, TSide v) {
+  switch (side) {
+    case rlLeft: l.Left = v.Code, l.LeftColor = v.Color; break;
+    case rlTop: l.Top = v.Code, l.TopColor = v.Color; break;
+    case rlRight: l.Right = v.Code, l.RightColor = v.Color; break;
+    default: l.Bottom = v.Code, l.BottomColor = v.Color; break;
+  }
+}
+
+// Whether painting shows line a rather than b on a shared edge: the larger code, then the
+// smaller colour.
+bool Beats(TSide a, TSide b) { return a.Code != b.Code ? a.Code > b.Code : a.Color < b.Color; }
+
+using TStyleKey = std::tuple<int, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, TColor, TColor, TColor, TColor>;
+
+// One ChangeRangeStyle: the range in grid coordinates, its neighbours, and the formats found.
+class TRangeStyler {
+ public:
+  TRangeStyler(TSpreadSheet& s, TGridCtrl& ctrl, const TAttribMask& mask, const TAttribRecord& attrib,
+               const TRangeLineRecord& lines, int round, int options)
+      : s_(s), ctrl_(ctrl), mask_(mask), attrib_(attrib), lines_(lines), round_(round), options_(options) {}
+  bool Prepare(const TGridRect& rect);
+  void Run();
+  bool Changed() const { return changed_; }
+  // The range widened by its neighbours; with rows as records for the action.
+  TGridRect Widened() const {
+    return {leftN_ >= 0 ? leftN_ : range_.Left, topN_ >= 0 ? topN_ : range_.Top,
+            rightN_ >= 0 ? rightN_ : range_.Right, bottomN_ >= 0 ? bottomN_ : range_.Bottom};
+  }
+  TGridRect ActionRect() const {
+    const TGridRect w = Widened();
+    return {w.Left, s_.RecordOfRow(w.Top), w.Right, s_.RecordOfRow(w.Bottom)};
+  }
+
+ private:
+  // The colour of a line whose code is 0 counts as 0.
+  TSide Line(int which) const { return RangeLine(lines_, which); }
+  bool Bit(std::uint8_t b) const { return (mask_.Lines & b) != 0; }
+  bool Separator(int row) const { return s_.GridDrawMode() == 3 && row % 10 == 0; }
+  int Styled(int style, const TLineRecord& lines);
+  void ChangeColumns(int col);
+  void ChangeColumn(int col, const TGridRect& cover);
+  void DropColumnLine(int col, int side);
+  void ChangeCell(int row, int col, const TGridRect& cover);
+  void ChangeCellRound(int row, int col);
+  void DropFacingLines(int row, int col);
+  void DropFacingLine(int gridRow, int gridCol, int side, TSide newLine);
+
+  TSpreadSheet& s_;
+  TGridCtrl& ctrl_;
+  const TAttribMask& mask_;
+  const TAttribRecord& attrib_;
+  const TRangeLineRecord& lines_;
+  int round_, options_;
+  TGridRect range_;
+  int cellBottom_ = 0;  // the last grid row whose cells change
+  bool whole_ = false;  // whole-column mode: the column settings change too
+  int leftN_ = -1, rightN_ = -1, topN_ = -1, bottomN_ = -1;
+  bool changed_ = false;
+  std::map<TStyleKey, int> found_;
+};
+
+int TRangeStyler::Styled(int style, const TLineRecord& l) {
+  const TStyleKey key{style,  l.Left,      l.Top,          l.Right,        l.Bottom,
+                      l.LeftColor, l.TopColor, l.RightColor, l.BottomColor};
+  if (const auto it = found_.find(key); it != found_.end()) return it->second;
+  TAttribRecord rec = attrib_;
+  SetLinesOf(rec, l);
+  int index = style;
+  ctrl_.ChangeAttrib(index, rec, mask_);
+  found_.emplace(key, index);
+  return index;
+}
+
+bool TRangeStyler::Prepare(const TGridRect& rect) {
+  const int firstRow = s_.RecordToRow(s_.FixedRows(), false);
+  const int lastRow = s_.GridRowCount() - 1;
+  range_ = {std::max(rect.Left, s_.FixedCols()), rect.Top, std::min(rect.Right, s_.ColCount() - 1),
+            std::min(rect.Bottom, lastRow)};
+  if (range_.Top < firstRow) {
+    range_.Top = firstRow;
+    whole_ = s_.ColAttribUsed();
+  }
+  if (range_.Left > range_.Right || range_.Top > range_.Bottom) return false;
+  cellBottom_ = range_.Bottom;
+  if (whole_) {
+    const int last = s_.LastRecord();
+    cellBottom_ = last >= s_.FixedRows() ? std::min(range_.Bottom, s_.RecordToRow(last, true)) : firstRow - 1;
+  }
+  const auto shown = [](int from, int found) { return found == from ? -1 : found; };
+  if (Bit(0x10) && range_.Left > s_.FixedCols()) leftN_ = shown(range_.Left, s_.NextShownCol(range_.Left, false));
+  if (Bit(0x40) && range_.Right < s_.ColCount() - 1)
+    rightN_ = shown(range_.Right, s_.NextShownCol(range_.Right, true));
+  if (Bit(0x20) && range_.Top > firstRow) topN_ = shown(range_.Top, s_.NextShownRow(range_.Top, false));
+  // Below a whole-column selection there is no cell to meet.
+  if (Bit(0x80) && !whole_ && range_.Bottom < lastRow)
+    bottomN_ = shown(range_.Bottom, s_.NextShownRow(range_.Bottom, true));
+  return true;
+}
+
+void TRangeStyler::Run() {
+  const TGridRect clip{range_.Left, range_.Top, range_.Right, cellBottom_};
+  for (int c = range_.Left; c <= range_.Right; ++c) {
+    if (whole_) ChangeColumns(c);
+    for (int r = range_.Top; r <= cellBottom_; ++r) {
+      if (Separator(r)) continue;
+      TGridRect cover;
+      TPoint cell;
+      s_.GetReferenceCell(r, c, clip, cover, cell);
+      if (cell.x >= s_.FixedCols() && cell.y >= s_.FixedRows() && s_.CanFormatCell(cell.y, cell.x))
+        ChangeCell(cell.y, cell.x, cover);
+      DropFacingLines(r, c);
+    }
+  }
+}
+
+// ---- column settings (whole-column mode) ----
+
+void TRangeStyler::ChangeColumns(int c) {
+  for (int b = 0; b < s_.RowsPerRecord(); ++b) {
+    TGridRect cover;
+    const int col = s_.GetLayoutCellColumn(c, b, range_.Left, range_.Right, cover);
+    if (col >= s_.FixedCols()) ChangeColumn(col, cover);
+    // The neighbour column's facing line goes where the range sets an outer line.
+    if (c == range_.Left && leftN_ >= 0) {
+      const int n = s_.GetLayoutCellColumn(leftN_, b, leftN_, leftN_, cover);
+      if (n >= s_.FixedCols() && cover.Right == leftN_) DropColumnLine(n, rlRight);
+    }
+    if (c == range_.Right && rightN_ >= 0) {
+      const int n = s_.GetLayoutCellColumn(rightN_, b, rightN_, rightN_, cover);
+      if (n >= s_.FixedCols() && cover.Left == rightN_) DropColumnLine(n, rlLeft);
+    }
+  }
+}
+
+void TRangeStyler::ChangeColumn(int col, const TGridRect& cover) {
+  const TssColumn* column = s_.GetColumn(col);
+  const int style = column ? column->StyleIndex : s_.GetColumnStyle(col);
+  TLineRecord lines = ctrl_.GetLines(style);
+  if (cover.Left <= range_.Left) {
+    if (Bit(0x10)) SetSide(lines, rlLeft, Line(rlLeft));
+  } else if (Bit(0x01)) {
+    SetSide(lines, rlLeft, Line(rlInnerVert));
+  }
+  if (cover.Right >= range_.Right) {
+    if (Bit(0x40)) SetSide(lines, rlRight, Line(rlRight));
+  } else if (Bit(0x04)) {
+    SetSide(lines, rlRight, Line(rlInnerVert));
+  }
+  if (Bit(0x02)) SetSide(lines, rlTop, Line(rlInnerHorz));
+  if (Bit(0x08)) SetSide(lines, rlBottom, Line(rlInnerHorz));
+  const bool sumRow = s_.GridDrawMode() == 1;  // row 2 holds the column's sum
+  const int next = Styled(style, lines);
+  if (next != style) {
+    s_.WriteUndoRecord(kUndoColStyle, 0, col);
+    s_.ForceColumn(col).StyleIndex = next;
+    changed_ = true;
+    if (sumRow) {
+      const int own = s_.GetCell(2, col)->StyleIndex;
+      if (const int sum = Styled(own, lines); sum != own) {
+        s_.WriteUndoRecord(kUndoCellStyle, 2, col);
+        s_.ForceCell(2, col).SetStyle(sum);
+        s_.CellChanged(2, col);
+      }
+    }
+  }
+  if (mask_.RoundCode) {
+    const TssColumn* now = s_.GetColumn(col);
+    if ((now ? now->RoundCode : s_.GetColumnRoundCode(col)) != round_) {
+      s_.WriteUndoRecord(kUndoColRound, 0, col);
+      s_.ForceColumn(col).RoundCode = static_cast<std::int8_t>(round_);
+      changed_ = true;
+    }
+    if (sumRow && s_.GetCell(2, col)->RoundCode != round_) {
+      s_.WriteUndoRecord(kUndoCellRound, 2, col);
+      s_.ForceCell(2, col).SetRoundCode(2, col, round_);
+      s_.CellChanged(2, col);
+    }
+  }
+}
+
+void TRangeStyler::DropColumnLine(int col, int side) {
+  const TssColumn* column = s_.GetColumn(col);
+  const int style = column ? column->StyleIndex : s_.GetColumnStyle(col);
+  TLineRecord lines = ctrl_.GetLines(style);
+  if (GetSide(lines, side).Code == 0) return;
+  SetSide(lines, side, {});
+  int next = style;
+  if (!ctrl_.SetLines(next, lines)) return;
+  s_.WriteUndoRecord(kUndoColStyle, 0, col);
+  s_.ForceColumn(col).StyleIndex = next;
+  changed_ = true;
+}
+
+// ---- cells ----
+
+void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
+  const TssCellView view = s_.GetCell(row, col);
+  const bool stored = view.IsStored();
+  const int style = view->StyleIndex;
+  TLineRecord lines = view->GetLines();
+  const TssColumn* column = whole_ ? s_.GetColumn(col) : nullptr;
+  const TLineRecord columnLines = column ? ctrl_.GetLines(column->StyleIndex) : TLineRecord{};
+  if (cover.Left <= range_.Left) {
+    if (Bit(0x10)) SetSide(lines, rlLeft, Line(rlLeft));
+  } else if (Bit(0x01)) {
+    SetSide(lines, rlLeft, Line(rlInnerVert));
+  }
+  if (cover.Right >= range_.Right) {
+    if (Bit(0x40)) SetSide(lines, rlRight, Line(rlRight));
+  } else if (Bit(0x04)) {
+    SetSide(lines, rlRight, Line(rlInnerVert));
+  }
+  if (cover.Top <= range_.Top) {
+    if (Bit(0x20)) SetSide(lines, rlTop, Line(rlTop));
+    else if (whole_) SetSide(lines, rlTop, GetSide(columnLines, rlTop));
+  } else if (Bit(0x02)) {
+    SetSide(lines, rlTop, Line(rlInnerHorz));
+  }
+  if (cover.Bottom >= cellBottom_) {
+    if (Bit(0x80)) SetSide(lines, rlBottom, Line(rlBottom));
+    else if (whole_) SetSide(lines, rlBottom, GetSide(columnLines, rlBottom));
+  } else if (Bit(0x08)) {
+    SetSide(lines, rlBottom, Line(rlInnerHorz));
+  }
+  const int next = Styled(style, lines);
+  if (next != style) {
+    s_.WriteUndoRecord(kUndoCellStyle, row, col);
+    TssCell& cell = s_.ForceCell(row, col);
+    const std::string shown = cell.GetDisplayText();
+    cell.SetStyle(next);
+    if (mask_.FormatIndex && cell.Kind != cvSecondOnly) {
+      cell.RefreshDisplayText(row, col, shown);
+      s_.RecalcDependents(row, col, false);
+    }
+    s_.CellChanged(row, col);
+    changed_ = true;
+  } else if (whole_ && stored) {
+    s_.WriteUndoRecord(kUndoCellStyle, row, col);
+  }
+  if (mask_.RoundCode) ChangeCellRound(row, col);
+  if (mask_.Options) {
+    if (TssCell* cell = s_.Cells().FindCell(row, col)) {
+      s_.WriteUndoRecord(kUndoCellOptions, row, col);
+      cell->Options = static_cast<std::uint8_t>((cell->Options & ~kRangeOptionBits) | (options_ & kRangeOptionBits));
+      cell->MarkChanged(kOptionsChanged);
+      s_.CellChanged(row, col);
+      changed_ = true;
+    }
+  }
+}
+
+void TRangeStyler::ChangeCellRound(int row, int col) {
+  const TssCell* found = s_.Cells().FindCell(row, col);
+  const int code = found ? found->RoundCode : s_.GetDefaultRoundCode(row, col);
+  if (code == round_) {
+    if (whole_ && found) s_.WriteUndoRecord(kUndoCellRound, row, col);
+    return;
+  }
+  s_.WriteUndoRecord(kUndoCellRound, row, col);
+  TssCell& cell = s_.ForceCell(row, col);
+  const long double before = cell.Value;
+  cell.SetRoundCode(row, col, round_);
+  if (s_.Cells().FindCell(row, col) == &cell && cell.Value != before) s_.RecalcDependents(row, col, false);
+  s_.CellChanged(row, col);
+  changed_ = true;
+}
+
+// A neighbour's line on an edge where the range sets an outer line would win or share the
+// edge: it goes, so that the new line shows.
+void TRangeStyler::DropFacingLines(int r, int c) {
+  const auto within = [](int a, int b, int lo, int hi) { return a >= lo && b <= hi; };
+  TGridCellInfo info;
+  if (c == range_.Left && leftN_ >= 0) {
+    s_.GridCellInfo(leftN_, r, info);
+    if (info.Rect.Right == leftN_ && info.Rect.Top == r && within(info.Rect.Top, info.Rect.Bottom, range_.Top, cellBottom_))
+      DropFacingLine(r, leftN_, rlRight, Line(rlLeft));
+  }
+  if (c == range_.Right && rightN_ >= 0) {
+    s_.GridCellInfo(rightN_, r, info);
+    if (info.Rect.Left == rightN_ && info.Rect.Top == r && within(info.Rect.Top, info.Rect.Bottom, range_.Top, cellBottom_))
+      DropFacingLine(r, rightN_, rlLeft, Line(rlRight));
+  }
+  if (r == range_.Top && topN_ >= 0) {
+    s_.GridCellInfo(c, topN_, info);
+    if (info.Rect.Bottom == topN_ && info.Rect.Left == c && within(info.Rect.Left, info.Rect.Right, range_.Left, range_.Right))
+      DropFacingLine(topN_, c, rlBottom, Line(rlTop));
+  }
+  if (r == cellBottom_ && bottomN_ >= 0) {
+    s_.GridCellInfo(c, bottomN_, info);
+    if (info.Rect.Top == bottomN_ && info.Rect.Left == c && within(info.Rect.Left, info.Rect.Right, range_.Left, range_.Right))
+      DropFacingLine(bottomN_, c, rlTop, Line(rlBottom));
+  }
+}
+
+void TRangeStyler::DropFacingLine(int gridRow, int gridCol, int side, TSide newLine) {
+  TGridCellInfo info;
+  s_.GridCellInfo(gridCol, gridRow, info);
+  const int row = info.MajorRow, col = info.RealCol;
+  if (col < s_.FixedCols() || row < s_.FixedRows()) return;
+  const TssCellView view = s_.GetCell(row, col);
+  TLineRecord lines = view->GetLines();
+  const TSide own = GetSide(lines, side);
+  if (own.Code == 0) return;
+  // A cell that has no object of its own gets one only when its inherited line would win.
+  if (!view.IsStored() && !Beats(own, newLine)) return;
+  SetSide(lines, side, {});
+  const int style = view->StyleIndex;
+  int next = style;
+  if (!ctrl_.SetLines(next, lines)) return;
+  s_.WriteUndoRecord(kUndoCellStyle, row, col);
+  s_.ForceCell(row, col).SetStyle(next);
+  s_.CellChanged(row, col);
+  changed_ = true;
+}
+
+}  // namespace
+
+void TSpreadSheet::ChangeRangeStyle(const TGridRect& ARect, const TAttribMask& AMask, const TAttribRecord& AAttrib,
+                                    const TRangeLineRecord& ALines, int ARoundCode, int AOptions) {
+  TGridCtrl* ctrl = GridCtrl();
+  if (!ctrl) return;
+  TRangeStyler styler(*this, *ctrl, AMask, AAttrib, ALines, ARoundCode, AOptions);
+  if (!styler.Prepare(ARect)) return;
+  const TGridRect action = styler.ActionRect();
+  BeginAction(0, action, 0, 0);
+  BeginRangeUndo(action, true);
+  styler.Run();
+  EndUndo(false);
+  EndAction(0, action);
+  if (!styler.Changed()) return;
+  if (AMask.RoundCode) UpdateColumnTotals();
+  InvalidateGridRect(styler.Widened());
+}
+
+// ---- one attribute at a time ----
+
+namespace {
+
+struct TOneAttrib {
+  TAttribMask Mask = InitAttribMask();
+  TAttribRecord Attrib = InitAttribRecord();
+  TRangeLineRecord Lines;
+  int RoundCode = 0;
+  void ApplyTo(TSpreadSheet& s, const TGridRect& rect) const { s.ChangeRangeStyle(rect, Mask, Attrib, Lines, RoundCode, 0); }
+};
+
+}  // namespace
+
+void TSpreadSheet::SetRangeTextColor(const TGridRect& ARect, TColor AColor) {
+  TOneAttrib one;
+  one.Mask.TextColor = 1;
+  one.Attrib.TextColor = AColor;
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeBackColor(const TGridRect& ARect, TColor AColor) {
+  TOneAttrib one;
+  one.Mask.BackColor = 1;
+  one.Attrib.BackColor = AColor;
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeBackStyle(const TGridRect& ARect, int AStyle, TColor AColor) {
+  TOneAttrib one;
+  one.Mask.BackStyle = 1;
+  one.Mask.StyleColor = 1;
+  one.Attrib.BackStyle = static_cast<std::uint8_t>(std::clamp(AStyle, 0, 6));
+  one.Attrib.StyleColor = AColor;
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeFontName(const TGridRect& ARect, const std::string& AName) {
+  if (!GridCtrl()) return;
+  TOneAttrib one;
+  one.Mask.FontIndex = 1;
+  one.Attrib.FontIndex = static_cast<std::uint16_t>(std::max(GridCtrl()->FontIndexOf(AName, true), 0));
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeFontSize(const TGridRect& ARect, int ASize) {
+  TOneAttrib one;
+  one.Mask.FontSize = 1;
+  one.Attrib.FontSize = static_cast<std::uint8_t>(ASize);
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeFontStyle(const TGridRect& ARect, int AStyle) {
+  TOneAttrib one;
+  one.Mask.FontStyle = 1;
+  one.Attrib.FontStyle = static_cast<std::uint8_t>(AStyle);
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeJustification(const TGridRect& ARect, int AJustification, int APart) {
+  if (APart < 1 || APart > 3) return;
+  TOneAttrib one;
+  one.Mask.Justify = static_cast<std::uint8_t>(APart);
+  one.Attrib.Justify = static_cast<std::uint8_t>(AJustification);
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeFormat(const TGridRect& ARect, const std::string& AFormat) {
+  if (!GridCtrl()) return;
+  TOneAttrib one;
+  one.Mask.FormatIndex = 1;
+  one.Attrib.FormatIndex = static_cast<std::uint16_t>(std::max(GridCtrl()->FormatIndexOf(AFormat, true), 0));
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeLines(const TGridRect& ARect, int ABorder, const TRangeLineRecord& ALines) {
+  TOneAttrib one;
+  one.Mask.Lines = static_cast<std::uint8_t>(ABorder);
+  one.Lines = ALines;
+  one.ApplyTo(*this, ARect);
+}
+
+void TSpreadSheet::SetRangeRoundCode(const TGridRect& ARect, int ACode) {
+  TOneAttrib one;
+  one.Mask.RoundCode = 1;
+  one.RoundCode = ACode;
+  one.ApplyTo(*this, ARect);
+}

@@ -1,0 +1,291 @@
+// Formats changed, read and cleared over rectangles of cells, and the column-formula cells.
+#include "foundation/GridCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
+#include "platform/MessageService.h"
+#include "sheet/SSheet.h"
+#include "support/TestSupport.h"
+#include "SheetDefs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string SheetBytes(const TSpreadSheet& s) {
+  vela::TMemoryStream m;
+  s.WriteSheetStream(m);
+  return m.TakeData();
+}
+
+TRangeLineRecord Outer(std::uint8_t code, std::int32_t color) {
+  TRangeLineRecord l;
+  l.left = l.top = l.right = l.bottom = code;
+  l.leftColor = l.topColor = l.rightColor = l.bottomColor = color;
+  return l;
+}
+
+TRangeLineRecord AllLines(std::uint8_t code) {
+  TRangeLineRecord l = Outer(code, 0);
+  l.innerHorz = l.innerVert = code;
+  return l;
+}
+
+// A plain record sheet with a format pool. Data starts at (3, 3) = A1; rects are (left col,
+// top row, right col, bottom row).
+class RangeFormat : public ::testing::Test {
+ protected:
+  RangeFormat() {
+    sheet.SetColCount(12);
+    sheet.SetRowCount(30);
+    sheet.SetGridCtrl(&ctrl);
+    undo.SetUndoFileName(dir / "undo.dat");
+    undo.SetUndoRedoObject(&shared);
+    sheet.SetUndoRedoCtrl(&undo);
+    sheet.SetTracking(true);
+    Put(3, 3, "1234");
+    Put(3, 4, "abc");
+    Put(4, 3, "=A1*2");
+    Put(5, 5, "3");
+    sheet.RecalcAll();
+    sheet.SetModified(false);
+  }
+  void Put(int r, int c, const std::string& text) { ASSERT_TRUE(sheet.InputCellText(r, c, text, true)); }
+  int Style(int r, int c) { return sheet.GetCell(r, c)->StyleIndex; }
+  TAttribRecord Attrib(int r, int c) { return ctrl.GetAttrib(Style(r, c)); }
+  int StyleWithLines(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom) {
+    TAttribRecord a = InitAttribRecord();
+    a.LeftLine = left, a.TopLine = top, a.RightLine = right, a.BottomLine = bottom;
+    return ctrl.AddAttrib(a);
+  }
+  testsupport::TempDir dir;
+  TGridCtrl ctrl;
+  TUndoRedoObject shared;
+  TUndoRedoCtrl undo;
+  TSpreadSheet sheet;
+  vela::ScriptedMessages messages;
+};
+
+struct SetterCase {
+  const char* name;
+  std::function<void(TSpreadSheet&, const TGridRect&)> set;
+  std::function<bool(const TAttribRecord&)> took;
+};
+
+TEST_F(RangeFormat, EachSetterFormatsEveryCellOnceInThePoolAndUndoRestoresEveryByte) {
+  const std::vector<SetterCase> cases = {
+      {"text colour", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeTextColor(r, 0x0000FF); },
+       [](const TAttribRecord& a) { return a.TextColor == 0x0000FF; }},
+      {"back colour", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeBackColor(r, 0x00FFFF); },
+       [](const TAttribRecord& a) { return a.BackColor == 0x00FFFF; }},
+      {"hatch", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeBackStyle(r, 4, 0x808080); },
+       [](const TAttribRecord& a) { return a.BackStyle == 4 && a.StyleColor == 0x808080; }},
+      {"font", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeFontName(r, testsupport::SJ("ＭＳ 明朝")); },
+       [this](const TAttribRecord& a) { return a.FontIndex == ctrl.FontIndexOf(testsupport::SJ("ＭＳ 明朝"), false); }},
+      {"size", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeFontSize(r, 14); },
+       [](const TAttribRecord& a) { return a.FontSize == 14; }},
+      {"style", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeFontStyle(r, 3); },
+       [](const TAttribRecord& a) { return a.FontStyle == 3; }},
+      {"horizontal justification", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeJustification(r, 0x13, 1); },
+       [](const TAttribRecord& a) { return a.Justify == 0x23; }},
+      {"lines", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeLines(r, 0xFF, AllLines(lcThin)); },
+       [](const TAttribRecord& a) { return a.LeftLine == lcThin && a.BottomLine == lcThin; }},
+  };
+  const std::string before = SheetBytes(sheet);
+  const TGridRect rect{3, 3, 5, 5};
+  for (const SetterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int poolBefore = ctrl.Pool().GetCount();
+    c.set(sheet, rect);
+    for (int r = 3; r <= 5; ++r)
+      for (int col = 3; col <= 5; ++col) EXPECT_TRUE(c.took(Attrib(r, col))) << r << "," << col;
+    // Outer and inner lines are one line code on all sides here: one format for nine cells.
+    EXPECT_EQ(ctrl.Pool().GetCount(), poolBefore + 1);
+    EXPECT_EQ(Style(6, 3), 0);  // outside
+    EXPECT_TRUE(sheet.Modified());
+    EXPECT_EQ(undo.Kind(), ukRange);
+    EXPECT_TRUE(sheet.Undo());
+    EXPECT_EQ(SheetBytes(sheet), before);
+    sheet.SetModified(false);
+  }
+}
+
+TEST_F(RangeFormat, ANumberFormatRefreshesTheShownTextOfValuesOnly) {
+  sheet.SetRangeFormat({3, 3, 4, 4}, "#,##0");
+  EXPECT_EQ(sheet.GetCellDisplayText(3, 3), "1,234");
+  EXPECT_EQ(sheet.GetCellDisplayText(4, 3), "2,468");
+  EXPECT_EQ(sheet.GetCellDisplayText(3, 4), "abc");
+  ASSERT_TRUE(sheet.Undo());
+  EXPECT_EQ(sheet.GetCellDisplayText(3, 3), "1234");
+}
+
+TEST_F(RangeFormat, AnOuterLineTakesThePlaceOfTheFacingLinesOfTheNeighbours) {
+  // Below the range: C3 has a thin top line of its own; column D's style has a thick top line
+  // that its missing cell D3 inherits; E3 has nothing.
+  sheet.ForceCell(5, 3).SetStyle(StyleWithLines(0, lcThin, 0, 0));
+  sheet.ForceColumn(4).StyleIndex = StyleWithLines(0, lcThick5, 0, 0);
+  sheet.Cells().FindCell(5, 3)->Kind = cvSecondOnly;
+  const std::string before = SheetBytes(sheet);
+  TRangeLineRecord lines;
+  lines.bottom = lcThick3;
+  sheet.SetRangeLines({3, 3, 5, 4}, emOuterBottom, lines);
+
+  for (int c = 3; c <= 5; ++c) EXPECT_EQ(Attrib(4, c).BottomLine, lcThick3) << c;
+  EXPECT_EQ(Attrib(5, 3).TopLine, 0);
+  ASSERT_NE(sheet.Cells().FindCell(5, 4), nullptr);
+  EXPECT_EQ(Attrib(5, 4).TopLine, 0);
+  EXPECT_EQ(sheet.Cells().FindCell(5, 5)->StyleIndex, 0);  // E3 holds its value "3", no line
+
+  std::uint8_t mask = 0;
+  TRangeLineRecord read;
+  sheet.GetRangeLines({3, 3, 5, 4}, mask, read);
+  EXPECT_EQ(read.bottom, lcThick3);
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+}
+
+TEST_F(RangeFormat, RangeLinesReadWhatEveryCellShows) {
+  std::uint8_t mask = 0;
+  TRangeLineRecord lines;
+  sheet.GetRangeLines({3, 3, 3, 3}, mask, lines);
+  EXPECT_EQ(mask, 0xF0);
+  EXPECT_EQ(lines, TRangeLineRecord{});
+
+  TRangeLineRecord all = Outer(lcThin, 0x0000FF);
+  all.innerHorz = all.innerVert = lcDots;
+  sheet.SetRangeLines({3, 3, 5, 5}, 0xFF, all);
+  sheet.GetRangeLines({3, 3, 5, 5}, mask, lines);
+  EXPECT_EQ(mask, 0xFF);
+  EXPECT_EQ(lines.left, lcThin);
+  EXPECT_EQ(lines.leftColor, 0x0000FF);
+  EXPECT_EQ(lines.bottom, lcThin);
+  EXPECT_EQ(lines.innerHorz, lcDots);
+  EXPECT_EQ(lines.innerVert, lcDots);
+
+  // Two cells with different left lines: the left line is not one line.
+  sheet.ForceCell(8, 3).SetStyle(StyleWithLines(lcThin, 0, 0, 0));
+  sheet.ForceCell(9, 3).SetStyle(StyleWithLines(lcThick3, 0, 0, 0));
+  sheet.GetRangeLines({3, 8, 4, 9}, mask, lines);
+  EXPECT_EQ(lines.left, 0);
+  EXPECT_EQ(mask, 0xFF);
+
+  // A merged block has no inner lines.
+  sheet.Merges().Add({8, 12, 9, 13, 0});
+  sheet.GetRangeLines({8, 12, 9, 13}, mask, lines);
+  EXPECT_EQ(mask, 0xF0);
+}
+
+TEST_F(RangeFormat, RoundingAWholeColumnChangesItsSettingsItsSumCellAndItsCells) {
+  Put(4, 5, "2.34");
+  Put(6, 5, "=C2+C3");
+  sheet.ForceColumn(8).StyleIndex = StyleWithLines(lcThin, 0, 0, 0);  // another column's settings stay
+  sheet.UpdateColumnTotals();
+  const std::string before = SheetBytes(sheet);
+  // Round to one decimal, half up.
+  sheet.SetRangeRoundCode({5, 0, 5, 29}, 11);
+  ASSERT_NE(sheet.GetColumn(5), nullptr);
+  EXPECT_EQ(sheet.GetColumn(5)->RoundCode, 11);
+  EXPECT_EQ(sheet.GetCell(2, 5)->RoundCode, 11);
+  EXPECT_EQ(sheet.GetCell(4, 5)->RoundCode, 11);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(4, 5)->Value), 2.3);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(6, 5)->Value), 5.3);
+  EXPECT_EQ(sheet.GetCell(20, 5)->RoundCode, 11);  // a new cell takes the column's code
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(6, 5)->Value), 5.34);
+}
+
+TEST_F(RangeFormat, WithoutAPoolNothingIsFormatted) {
+  sheet.SetGridCtrl(nullptr);
+  const std::string before = SheetBytes(sheet);
+  sheet.SetRangeBackColor({3, 3, 5, 5}, 0xFF);
+  std::uint8_t mask = 1;
+  TRangeLineRecord lines = Outer(lcThin, 1);
+  sheet.GetRangeLines({3, 3, 5, 5}, mask, lines);
+  EXPECT_EQ(mask, 0);
+  EXPECT_EQ(lines, TRangeLineRecord{});
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(undo.Kind(), ukNone);
+}
+
+struct ClearCase {
+  const char* name;
+  TGridRect rect;
+  int mode;
+  const char* c3;  // input text of A1 afterwards
+  bool styled;     // A1 keeps its back colour
+  int merges;
+};
+
+TEST_F(RangeFormat, ClearingTakesWhatTheModeSaysAndUndoRestoresEveryByte) {
+  sheet.SetRangeBackColor({3, 3, 4, 4}, 0x00FF00);
+  sheet.Merges().Add({8, 8, 9, 9, 0});
+  undo.Clear(nullptr);
+  const std::string before = SheetBytes(sheet);
+  const std::vector<ClearCase> cases = {
+      {"values", {3, 3, 9, 9}, 8, "", true, 1},
+      {"formats", {3, 3, 9, 9}, 9, "1234", false, 1},
+      {"everything", {3, 3, 9, 9}, 7, "", false, 0},
+      {"the whole sheet", {0, 0, 11, 29}, 7, "", false, 0},
+      {"not a mode", {3, 3, 9, 9}, 6, "1234", true, 1},
+  };
+  for (const ClearCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sheet.ClearRange(c.rect, c.mode, true, true);
+    EXPECT_EQ(sheet.GetCellInputText(3, 3), c.c3);
+    EXPECT_EQ(Attrib(3, 3).BackColor == 0x00FF00, c.styled);
+    EXPECT_EQ(sheet.Merges().Count(), c.merges);
+    if (c.mode == 6) continue;
+    if (c.mode == 8) {
+      EXPECT_EQ(sheet.GetCellKind(4, 3), cvSecondOnly);  // its style stays
+    }
+    EXPECT_TRUE(sheet.Undo());
+    EXPECT_EQ(SheetBytes(sheet), before);
+    EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(4, 3)->Value), 2468);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column formulas
+
+TEST(ColumnFormulaCells, DotsGoIntoTheEmptyCellsOfRowsInUseAndComeOutAgain) {
+  testsupport::TempDir dir;
+  TUndoRedoObject shared;
+  TUndoRedoCtrl undo;
+  undo.SetUndoFileName(dir / "undo.dat");
+  undo.SetUndoRedoObject(&shared);
+  TSheetCtrl defs;
+  defs.Defines().SetRecord(2, Def(ckNumber, "twice", "=A0*2"));  // column 5
+  TSpreadSheet sheet;
+  sheet.SetColCount(10);
+  sheet.SetRowCount(20);
+  sheet.SetUndoRedoCtrl(&undo);
+  sheet.SetTracking(true);
+  ASSERT_TRUE(sheet.InputCellText(3, 3, "4", true));
+  ASSERT_TRUE(sheet.InputCellText(4, 3, "5", true));
+  ASSERT_TRUE(sheet.InputCellText(4, 5, "own", true));
+  ASSERT_TRUE(sheet.InputCellText(6, 4, "7", true));
+  sheet.SetSheetCtrl(&defs);
+  const std::string before = SheetBytes(sheet);
+
+  sheet.SetColumnFormulaCells(5, 1, 14, true);
+  EXPECT_EQ(sheet.GetCellInputText(3, 5), ".");
+  EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(3, 5)->Value), 8);
+  EXPECT_EQ(sheet.GetCellInputText(4, 5), "own");
+  EXPECT_EQ(sheet.GetCellInputText(5, 5), "");  // an empty row gets nothing
+  EXPECT_EQ(sheet.GetCellInputText(6, 5), ".");
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+
+  sheet.SetColumnFormulaCells(5, 1, 14, true);
+  sheet.SetColumnFormulaCells(5, 1, 15, true);
+  EXPECT_EQ(sheet.GetCellKind(3, 5), cvEmpty);
+  EXPECT_EQ(sheet.GetCellInputText(4, 5), "own");
+  EXPECT_EQ(SheetBytes(sheet), before);
+  sheet.SetColumnFormulaCells(5, 1, 13, true);  // not an action of this operation
+  EXPECT_EQ(SheetBytes(sheet), before);
+}
+
+}  // namespace
