@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/NamedMutex.h"
+#include "platform/Printer.h"
 #include "platform/Sjis.h"
 
 #include <QApplication>
@@ -19,10 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QUrl>
 #include <algorithm>
 #include <stdexcept>
@@ -40,26 +38,6 @@ std::string ResourceText(const char* name) {
   QFile file(QString::fromUtf8(name));
   if (!file.open(QIODevice::ReadOnly)) throw std::logic_error(std::string("resource missing: ") + name);
   return file.readAll().toStdString();
-}
-
-// Windows paper codes of the stored printer settings and the page sizes they stand for.
-struct PaperEntry {
-  int code;
-  QPageSize::PageSizeId id;
-};
-constexpr PaperEntry kPapers[] = {
-    {1, QPageSize::Letter}, {5, QPageSize::Legal}, {8, QPageSize::A3},  {9, QPageSize::A4},
-    {11, QPageSize::A5},    {12, QPageSize::B4},   {13, QPageSize::B5},
-};
-
-int PaperCodeOf(const QPageSize& size) {
-  for (const auto& p : kPapers)
-    if (p.id == size.id()) return p.code;
-  return 9;
-}
-
-bool UsablePrinter() {
-  return !QPrinterInfo::availablePrinters().isEmpty() && !QPrinterInfo::defaultPrinter().isNull();
 }
 
 class TStartUpEvent : public QEvent {
@@ -255,23 +233,19 @@ void TMainForm::RegisterFileAssociation() {
 }
 
 void TMainForm::CapturePrinterSettings() {
-  if (!UsablePrinter()) return;
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
-  const QPageLayout layout = printer_->pageLayout();
-  PaperCode = PaperCodeOf(layout.pageSize());
-  PaperOrientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+  if (!vela::UsablePrinter()) return;
+  if (!printer_) printer_ = vela::MakeDefaultPrinter();
+  vela::CapturePaper(*printer_, PaperCode, PaperOrientation);
 }
 
 void TMainForm::ApplyPaperSettings(int paperCode, int orientation) {
-  if (!UsablePrinter() || orientation == 0) return;
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
-  for (const auto& p : kPapers)
-    if (p.code == paperCode) printer_->setPageSize(QPageSize(p.id));
-  printer_->setPageOrientation(orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+  if (!vela::UsablePrinter() || orientation == 0) return;
+  if (!printer_) printer_ = vela::MakeDefaultPrinter();
+  vela::ApplyPaper(*printer_, paperCode, orientation);
 }
 
 void TMainForm::RestorePrinterSettings() {
-  if (!UsablePrinter()) return;
+  if (!vela::UsablePrinter()) return;
   ApplyPaperSettings(PaperCode, PaperOrientation);
   CapturePrinterSettings();
 }

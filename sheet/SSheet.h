@@ -6,6 +6,7 @@
 #include "foundation/UndoRedoCtrl.h"
 #include "grid/ExtGrid.h"
 #include "platform/BinStream.h"
+#include "platform/Printer.h"
 #include "sheet/SSheetCells.h"
 #include "sheet/SSheetClipboard.h"
 #include "sheet/SSheetFormula.h"
@@ -22,6 +23,7 @@
 #include <QPixmap>
 
 class QPainter;
+class QRect;
 class QPaintEvent;
 class QRegion;
 class TSystemCtrl;
@@ -274,12 +276,6 @@ class TSpreadSheet : public TExtGrid,
   virtual bool CanUndoStructure();                           // true
   // Painting colours of a data cell: OnBackedColor may replace the background.
   virtual void GetCellColors(int row, int col, TColor& fontColor, TColor& backColor);
-  // Printing: scale, page breaks and page walking; the base has no pages yet.
-  virtual void SetPrintScale();
-  virtual void SplitPages();
-  virtual void CalcPageViewInfo(TGridViewInfo& AInfo);  // the screen's view
-  virtual void CalcPageRange(TGridRect& ARange);        // the print area
-  virtual void StepPageOrigin();
   // OnDisplayText replaces the shown text when assigned (kind and justification unchanged).
   virtual void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text);
   // DisplayInCell, or bit 4 of the cell's information.
@@ -309,14 +305,54 @@ class TSpreadSheet : public TExtGrid,
   virtual void GetReferenceCell(int ARow, int ACol, const TGridRect& AClip, TGridRect& ACover, TPoint& ADataCell);
   // While tracking: modified; then OnColRowSized.
   virtual void ColRowSized(bool side);
-  // Printing; the base prints no page yet.
-  virtual bool BeginPrint(int copies);
+  // ---- printing (SSheetPrint.cpp) ----
+  // Enters printing with the printer's metrics (nothing when printing already: false), saves
+  // the shown formulas and the zoom, fixes the print range and splits the pages.
+  virtual bool BeginPrint(const vela::TPageMetrics& metrics);
+  // Back to the screen: resolution 96, formulas and zoom as they were.
   virtual void EndPrint();
-  virtual bool HasPrintArea();  // a print area is set
-  virtual void DrawToCanvas(QPainter& canvas);
-  virtual void PriorPage();
-  virtual void NextPage();
-  virtual bool HasMorePages(bool next);  // false
+  // While printing, a positive scale other than the zoom becomes the zoom: the picture scales,
+  // the page breaks stay.
+  virtual void SetPrintScale(long double scale);
+  // A set print area needs a visible column and record; then anything used.
+  virtual bool HasPrintArea();
+  // Counts the pages across and down and makes the first page current.
+  virtual void SplitPages();
+  // The page's metrics in the grid's view information (margins, printable size, offsets).
+  virtual void CalcPageViewInfo(TGridViewInfo& AInfo);
+  // The current page's last columns and records and the cells after them; the view's full
+  // visible boundaries end the drawing area.
+  virtual void CalcPageRange(TGridViewInfo& AInfo);
+  // The first cells of the next (or previous) page, across first.
+  virtual void StepPageOrigin(TGridViewInfo& AInfo, bool AForward);
+  // Draws the current page; clip is the page's pixels on the canvas.
+  virtual void DrawToCanvas(QPainter& canvas, const QRect& clip);
+  virtual bool PriorPage();
+  virtual bool NextPage();
+  virtual bool HasMorePages(bool AForward);
+  // Pages across times pages down, at least 1.
+  int PageCount() const;
+  // The last column and record that show anything: (0, 0) for an empty sheet.
+  void GetUsedExtent(int& ALastCol, int& ALastRecord);
+  // What the print run reads: page number (1 after BeginPrint), the range being printed and
+  // the current page (first column, first record, last column, last record).
+  struct TPrintState {
+    vela::TPageMetrics Metrics;
+    bool SavedDisplayFormulas = false;
+    long double SavedZoom = 1.0L;
+    int PageNumber = 0;
+    TGridRect Range;
+    TGridRect Page;
+    int NextCol = 0;
+    int NextRecord = 0;
+    int PagesAcross = 1;
+    int PagesDown = 1;
+  };
+  const TPrintState& PrintState() const { return fPrint; }
+  int PageNumber() const { return fPrint.PageNumber; }
+  // All columns of the range that fit go on one page across; the rest is not printed.
+  bool FitAcross() const { return fFitAcross; }
+  void SetFitAcross(bool v) { fFitAcross = v; }
   // The cell's border lines; OnCellLineItem may replace them.
   virtual TLineRecord GetCellLines(int ALayCol, int AMinorRow);
   virtual bool HasLowerData(int firstRow, int lastRow, bool anyOwner);  // false
@@ -793,8 +829,17 @@ class TSpreadSheet : public TExtGrid,
   int fPaperSize = 9;
   int fPaperOrientation = 0;
   TGridRect fPrintedCells{-1, -1, -1, -1};  // columns and records PrintCells is drawing
+  TPrintState fPrint;
+  bool fFitAcross = false;
   TGridRect fHeaderSelection{-1, -1, -1, -1};  // the selection the headers were invalidated for
 };
+
+class QPagedPaintDevice;
+// One print run onto a paged device (a printer, a PDF writer): BeginPrint with the device's
+// metrics, the scale, each page from first to last (1-based, 0: to the end) drawn through
+// DrawToCanvas, EndPrint. Gives the number of pages drawn.
+int PrintSheetPages(TSpreadSheet& sheet, QPagedPaintDevice& device, const vela::TPageMetrics& metrics,
+                    long double scale = 1.0L, int firstPage = 1, int lastPage = 0);
 
 // A load for the time of a scope.
 using TSheetLoadScope = TScopedCall<TSpreadSheet, &TSpreadSheet::BeginLoad, &TSpreadSheet::EndLoad>;

@@ -89,19 +89,3 @@ void TSpreadSheet::ColRowSized(bool side) {
 
 // ---- files and printing ----
 
-void TSpreadSheet::SetPrintScale() {}
-void TSpreadSheet::SplitPages() {}
-void TSpreadSheet::CalcPageViewInfo(TGridViewInfo& AInfo) { CalcViewInfo(AInfo); }
-void TSpreadSheet::CalcPageRange(TGridRect& ARange) { ARange = fPrintArea; }
-void TSpreadSheet::StepPageOrigin() {}
-bool TSpreadSheet::BeginPrint(int) { return false; }
-void TSpreadSheet::EndPrint() { fOnScreen = true; }
-
-bool TSpreadSheet::HasPrintArea() {
-  return fPrintArea.Left != 0 || fPrintArea.Top != 0 || fPrintArea.Right != 0 || fPrintArea.Bottom != 0;
-}
-
-void TSpreadSheet::DrawToCanvas(QPainter&) {}
-void TSpreadSheet::PriorPage() {}
-void TSpreadSheet::NextPage() {}
-bool TSpreadSheet::HasMorePages(bool) { return false; }
