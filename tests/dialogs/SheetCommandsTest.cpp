@@ -87,6 +87,7 @@ TEST_F(Commands, SizesOutsideTheRangeAreRefusedWithAMessageAndNothingChanges) {
       {false, "300", true, 30000},  {false, "300.1", false, 0}, {false, "0", false, 0},
       {false, "301", false, 0},     {true, "11.81", true, InchToMmm(11.81L)},
       {true, "11.82", false, 0},    {true, "0", false, 0},
+      {false, ".", false, 0},       {false, "abc", false, 0},  // letters never reach the edit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
