@@ -67,7 +67,9 @@ TEST_F(Commands, RowHeightInMillimetresIsSetOnTheSelectedRows) {
     EXPECT_EQ(form.windowTitle().toStdString(), "行の高さ");
     EXPECT_EQ(form.Title->text().toStdString(), " 高さ(ミリ) ");
     testsupport::SaveShot(form, "value-form-row-height");
-    TypeAndConfirm(form, "12.5");
+    form.ValueEdit->Clear();
+    QTest::keyClicks(form.ValueEdit, QStringLiteral("12.5"));
+    QTest::keyClick(form.ValueEdit, Qt::Key_Return);  // Enter confirms a valid value
   };
   EXPECT_TRUE(SizeRowsCols(doc.sheet, 1, env));
   EXPECT_EQ(shown, "6");  // the default 600 of the top row, shown as 6.0
