@@ -440,3 +440,26 @@ TEST_F(CellAttrib, ThePreviewDrawsTheChosenLines) {
   }
   testsupport::SaveShot(drawn.scaled(w * 4, h * 4), "cell-attrib-preview-double");
 }
+
+TEST_F(CellAttrib, EscapeCancelsFromEveryKindOfControl) {
+  doc.Select(4, 4, 5, 5);
+  Load(1);
+  struct Case {
+    QWidget* page;
+    QWidget* control;
+  } cases[] = {{form.RoundPage, form.RoundComboBox},   {form.RoundPage, form.RoundBtn},
+               {form.DisplayPage, form.FormatComboBox}, {form.DisplayPage, form.LockCheckBox},
+               {form.FontPage, form.FontComboBox},      {form.FontPage, form.FontColorComboBox},
+               {form.LinesPage, form.StyleLineBox}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    const int result = Drive(form, [&] {
+      form.cxCellAttrControl->setCurrentWidget(c.page);
+      c.control->setFocus();
+      QApplication::processEvents();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : c.control, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+  }
+  EXPECT_TRUE(range.StyleCalls.empty());
+}
