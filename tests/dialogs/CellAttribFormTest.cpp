@@ -463,3 +463,19 @@ TEST_F(CellAttrib, EscapeCancelsFromEveryKindOfControl) {
   }
   EXPECT_TRUE(range.StyleCalls.empty());
 }
+
+TEST_F(CellAttrib, KeysOnTheClosedFontBoxesCountAsChanges) {
+  doc.Select(4, 4, 4, 4);
+  Load();
+  Run([&] {
+    form.cxCellAttrControl->setCurrentWidget(form.FontPage);
+    form.FontSizeComboBox->setFocus();
+    QTest::keyClick(form.FontSizeComboBox, Qt::Key_Down);
+    Ok();
+  });
+  ASSERT_EQ(range.StyleCalls.size(), 1u);
+  EXPECT_EQ(range.StyleCalls[0].Mask.FontSize, 1);
+  EXPECT_EQ(range.StyleCalls[0].Mask.FontIndex, 0);
+  EXPECT_EQ(doc.AttribAt(4, 4).FontSize, form.FontSizeComboBox->GetFontSize());
+  EXPECT_NE(doc.AttribAt(4, 4).FontSize, 10);
+}
