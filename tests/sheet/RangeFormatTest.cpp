@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "SheetDefs.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -144,6 +145,31 @@ TEST_F(RangeFormat, AnOuterLineTakesThePlaceOfTheFacingLinesOfTheNeighbours) {
   EXPECT_EQ(read.bottom, lcThick3);
   EXPECT_TRUE(sheet.Undo());
   EXPECT_EQ(SheetBytes(sheet), before);
+}
+
+TEST_F(RangeFormat, AShownSheetRepaintsTheRangeWithTheNeighboursWhoseLinesChanged) {
+  sheet.resize(600, 400);
+  sheet.show();
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::vector<TGridRect> repainted;
+  };
+  TRangeLineRecord lines = AllLines(lcThin);
+  const std::vector<Case> cases = {
+      {"outer lines", [&] { sheet.SetRangeLines({4, 4, 5, 5}, 0xF0, lines); }, {{3, 3, 6, 6}}},
+      {"a colour", [&] { sheet.SetRangeBackColor({4, 4, 5, 5}, 0xFF); }, {{4, 4, 5, 5}}},
+      {"the same colour again", [&] { sheet.SetRangeBackColor({4, 4, 5, 5}, 0xFF); }, {}},
+      // A2 (its formula read A1) repaints as it is recalculated, then the rows of the range.
+      {"values cleared", [&] { sheet.ClearRange({3, 3, 3, 4}, 8); }, {{3, 4, 3, 4}, {0, 3, 11, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRepaintBatch batch(sheet);
+    c.run();
+    EXPECT_EQ(sheet.PendingRepaints(), c.repainted);
+  }
 }
 
 TEST_F(RangeFormat, RangeLinesReadWhatEveryCellShows) {
