@@ -197,6 +197,10 @@ TEST_F(RangeFormat, RangeLinesReadWhatEveryCellShows) {
   EXPECT_EQ(lines.left, 0);
   EXPECT_EQ(mask, 0xFF);
 
+  // A whole column: the records in use and one more, with inner horizontal lines.
+  sheet.GetRangeLines({6, 0, 6, 29}, mask, lines);
+  EXPECT_EQ(mask, 0xFA);
+
   // A merged block has no inner lines.
   sheet.Merges().Add({8, 12, 9, 13, 0});
   sheet.GetRangeLines({8, 12, 9, 13}, mask, lines);
@@ -271,6 +275,37 @@ TEST_F(RangeFormat, ClearingTakesWhatTheModeSaysAndUndoRestoresEveryByte) {
     EXPECT_EQ(SheetBytes(sheet), before);
     EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(4, 3)->Value), 2468);
   }
+}
+
+TEST_F(RangeFormat, InTheLayoutViewAGridRectangleFormatsTheDataCellsItShows) {
+  LayoutFile file;
+  sheet.SetLayoutCtrl(&file.layout);
+  sheet.SelectLayout(5);
+  ASSERT_TRUE(sheet.IsLayoutView());
+  const TGridLayoutItem* item = file.layout.LayoutCells().GetItem(0);
+  ASSERT_NE(item, nullptr);
+  const int col = item->Column;
+  ASSERT_TRUE(sheet.SetCellString(4, col, "placed"));
+  TGridRect cell;
+  sheet.DataCellRect(col, 4, cell);
+  // The whole grid rows of records 4 and 5.
+  const TGridRect rows{0, sheet.RecordToRow(4, false), sheet.ColCount() - 1, sheet.RecordToRow(5, true)};
+
+  int count = 0;
+  TGridRect range;
+  EXPECT_TRUE(sheet.GetRealRange(cell, count, range));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(range, (TGridRect{col, 4, col, 4}));
+
+  sheet.SetRangeBackColor(rows, 0x00FF00);
+  EXPECT_EQ(Attrib(4, col).BackColor, 0x00FF00u);
+  EXPECT_EQ(Attrib(5, col).BackColor, 0x00FF00u);
+  EXPECT_EQ(Attrib(6, col).BackColor, 0xFFFFFFu);
+  EXPECT_FALSE(sheet.MergeCells(cell, false, true));
+  sheet.ClearRange(rows, 9);
+  EXPECT_EQ(Attrib(4, col).BackColor, 0xFFFFFFu);
+  EXPECT_EQ(sheet.GetCellInputText(4, col), "placed");
+  sheet.SetLayoutCtrl(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
