@@ -113,6 +113,31 @@ TEST_F(RangeFormat, EachSetterFormatsEveryCellOnceInThePoolAndUndoRestoresEveryB
   }
 }
 
+TEST_F(RangeFormat, AWholeColumnSelectionFormatsTheColumnSettingsAndTheCellsInUse) {
+  const std::vector<SetterCase> cases = {
+      {"back colour", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeBackColor(r, 0x00FFFF); },
+       [](const TAttribRecord& a) { return a.BackColor == 0x00FFFF; }},
+      {"inner lines", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeLines(r, 0x0F, AllLines(lcDots)); },
+       [](const TAttribRecord& a) { return a.TopLine == lcDots && a.BottomLine == lcDots; }},
+  };
+  sheet.ForceColumn(4).StyleIndex = StyleWithLines(lcThin, 0, 0, 0);
+  const std::string before = SheetBytes(sheet);
+  for (const SetterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(sheet, {3, 0, 5, 29});
+    for (int col = 3; col <= 5; ++col) {
+      ASSERT_NE(sheet.GetColumn(col), nullptr);
+      EXPECT_TRUE(c.took(ctrl.GetAttrib(sheet.GetColumn(col)->StyleIndex))) << col;
+      EXPECT_TRUE(c.took(Attrib(2, col))) << "sum row " << col;
+      EXPECT_TRUE(c.took(Attrib(3, col))) << col;
+      EXPECT_TRUE(c.took(Attrib(25, col))) << "a cell not made yet, " << col;
+    }
+    EXPECT_EQ(sheet.GetColumn(6), nullptr);
+    EXPECT_TRUE(sheet.Undo());
+    EXPECT_EQ(SheetBytes(sheet), before);
+  }
+}
+
 TEST_F(RangeFormat, ANumberFormatRefreshesTheShownTextOfValuesOnly) {
   sheet.SetRangeFormat({3, 3, 4, 4}, "#,##0");
   EXPECT_EQ(sheet.GetCellDisplayText(3, 3), "1,234");
@@ -225,6 +250,13 @@ TEST_F(RangeFormat, RoundingAWholeColumnChangesItsSettingsItsSumCellAndItsCells)
   EXPECT_TRUE(sheet.Undo());
   EXPECT_EQ(SheetBytes(sheet), before);
   EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(6, 5)->Value), 5.34);
+}
+
+TEST_F(RangeFormat, AFontSizeAByteCannotHoldChangesNothing) {
+  const std::string before = SheetBytes(sheet);
+  for (int size : {0, 256, -1}) sheet.SetRangeFontSize({3, 3, 5, 5}, size);
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(undo.Kind(), ukNone);
 }
 
 TEST_F(RangeFormat, WithoutAPoolNothingIsFormatted) {
