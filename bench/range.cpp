@@ -44,8 +44,10 @@ void Report(benchmark::State& state, const TBenchSheet& b, int poolBefore) {
   state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
 
+// Argument 1 writes the undo step, 0 runs without an undo controller.
 void BM_RangeBackColor(benchmark::State& state) {
   TBenchSheet b;
+  if (state.range(0) == 0) b.sheet.SetUndoRedoCtrl(nullptr);
   const int poolBefore = b.ctrl.Pool().GetCount();
   bool red = false;
   for (auto _ : state) {
@@ -54,7 +56,7 @@ void BM_RangeBackColor(benchmark::State& state) {
   }
   Report(state, b, poolBefore);
 }
-BENCHMARK(BM_RangeBackColor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeBackColor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Outer thick and inner thin lines: nine distinct formats (corners, edges, inside).
 void BM_RangeLines(benchmark::State& state) {
