@@ -218,7 +218,8 @@ class TAreaTextImport {
 // cannot be written is skipped: LogWritten false).
 TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source,
                                 vela::TTable& table, const TSheetCtrl& defs, const TImportOptions& options,
-                                const TImportMapping& mapping, std::function<int()> getNewId = {});
+                                const TImportMapping& mapping, std::function<int()> getNewId = {},
+                                std::function<void()> step = {});
 std::filesystem::path ImportLogPath(const std::filesystem::path& root);
 // Target 0: the title sheet's own text import of the file, with the log LOG\IMPORT.TXT.
 TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file,
@@ -311,7 +312,8 @@ std::string ExportCellText(const TBlobCellRecord& record, int columnKind, bool c
 // errorText when the table is closed, a record cannot be read or the file cannot be written.
 bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, const TSheetCtrl& defs,
                      const TGridCtrl* grid, const TExportOptions& options,
-                     const std::vector<TTreeOrderItem>* order, std::string* errorText = nullptr);
+                     const std::vector<TTreeOrderItem>* order, std::string* errorText = nullptr,
+                     std::function<void()> step = {});
 std::filesystem::path ExportTempPath(const std::filesystem::path& root);
 // Target 0: the title sheet's own text into SENDTO\TXTSEND.TMP.
 bool WriteTitleExportFile(const std::filesystem::path& root, TSpreadSheet& title, const TExportOptions& options,

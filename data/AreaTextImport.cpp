@@ -576,11 +576,12 @@ std::filesystem::path ImportLogPath(const std::filesystem::path& root) { return 
 
 TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source, vela::TTable& table,
                                 const TSheetCtrl& defs, const TImportOptions& options, const TImportMapping& mapping,
-                                std::function<int()> getNewId) {
+                                std::function<int()> getNewId, std::function<void()> step) {
   std::error_code ec;
   std::filesystem::create_directories(vela::NativePath(root, "LOG"), ec);
   TAreaTextImport run(table, defs, options, mapping);
   run.OnGetNewID = std::move(getNewId);
+  run.OnStep = std::move(step);
   TImportRunResult result = run.Run(source);
   std::string why;
   result.LogWritten = vela::AtomicReplace(ImportLogPath(root), result.Log, &why);

@@ -9,6 +9,7 @@
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -49,7 +50,7 @@ void ReportImport(TAreaTextHost& host, const TImportRunResult& r) {
     SaySj(r.Message, vela::mtWarning);
   } else if (r.LogWritten && !r.Log.empty()) {
     if (SaySj(importmsg::AskShowLog(), vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes)
-      host.OpenWithAssociation(ImportLogPath(host.Root()));
+      ShowImportLog(host);
   } else {
     SaySj(importmsg::PartlyFailed(), vela::mtWarning);
   }
@@ -58,6 +59,8 @@ void ReportImport(TAreaTextHost& host, const TImportRunResult& r) {
 }  // namespace
 
 int TAreaTextHost::ExecDialog(QDialog& dialog) { return dialog.exec(); }
+
+void ShowImportLog(TAreaTextHost& host) { host.OpenWithAssociation(ImportLogPath(host.Root())); }
 
 bool ImportData(TAreaTextHost& host) {
   host.EndEditing();
@@ -125,8 +128,10 @@ bool ImportData(TAreaTextHost& host) {
         host.AfterImport(-1);
       } else {
         const TAreaSheetInfo& i = info[static_cast<std::size_t>(area - 1)];
+        host.SetProgressSteps(std::max(run.LineEstimate, 1));
         r = ImportTextFile(host.Root(), form.Preview().Source(), *i.Table, *i.Defs, run, form.Mapping(),
-                           [&host, area] { return host.NewRecordId(area); });
+                           [&host, area] { return host.NewRecordId(area); }, [&host] { host.StepProgress(); });
+        host.EndProgress();
         host.AfterImport(area);
       }
       imported = r.RowsImported > 0 || (run.Target == 0 && r.Ok);
@@ -177,8 +182,12 @@ bool ExportData(TAreaTextHost& host) {
     } else {
       const int area = o.ExportArea() + 1;
       const TAreaSheetInfo& i = info[static_cast<std::size_t>(area - 1)];
+      const std::vector<TTreeOrderItem>* order = host.TreeOrder(area);
+      host.SetProgressSteps(std::max<int>(order ? static_cast<int>(order->size()) : 100, 1));
       written = i.Table && i.Defs &&
-                WriteExportFile(host.Root(), *i.Table, *i.Defs, host.GridCtrl(), o, host.TreeOrder(area), &why);
+                WriteExportFile(host.Root(), *i.Table, *i.Defs, host.GridCtrl(), o, order, &why,
+                                [&host] { host.StepProgress(); });
+      host.EndProgress();
     }
     if (!written) {
       Say("データをエクスポートできません。", vela::mtError);

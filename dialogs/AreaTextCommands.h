@@ -59,10 +59,16 @@ class TAreaTextHost {
   virtual bool Recalculate() = 0;
   virtual void ClearUndo() = 0;
   virtual void OpenWithAssociation(const std::filesystem::path& path) = 0;
+  // The status bar's progress: a total of steps, one step, done.
+  virtual void SetProgressSteps(int total) { (void)total; }
+  virtual void StepProgress() {}
+  virtual void EndProgress() {}
   // Shows a dialog modally; tests answer it themselves.
   virtual int ExecDialog(QDialog& dialog);
 };
 
+// Opens LOG\IMPORT.TXT under the root with the program registered for its kind of file.
+void ShowImportLog(TAreaTextHost& host);
 // The import command. True when rows or cells came in.
 bool ImportData(TAreaTextHost& host);
 // The export command. True when the chosen file was written.

@@ -79,6 +79,7 @@ class THost : public TAreaTextHost {
   bool Recalculate() override { return true; }
   void ClearUndo() override { calls.push_back("undo"); }
   void OpenWithAssociation(const std::filesystem::path& p) override { opened = p; }
+  void StepProgress() override { ++steps; }
   // The user's side of each dialog.
   int ExecDialog(QDialog& d) override {
     if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
@@ -97,6 +98,7 @@ class THost : public TAreaTextHost {
   std::filesystem::path file;
   std::filesystem::path opened;
   std::vector<std::string> calls;
+  int steps = 0;
 };
 
 int RowCount(vela::TTable& t) {
@@ -126,6 +128,8 @@ TEST(AreaTextCommands, ExportThenImportThroughTheDialogs) {
   messages.Answer(vela::mrYes);  // the import's confirmation
   EXPECT_TRUE(ImportData(to));
   EXPECT_EQ(RowCount(to.table), 2);
+  EXPECT_EQ(from.steps, 2);  // one per exported row
+  EXPECT_EQ(to.steps, 2);    // one per line read
   EXPECT_EQ(to.calls, (std::vector<std::string>{"end", "suspend", "after 1", "resume", "undo"}));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "書類シートにデータを追加します。\r\n\r\nよろしいですか？");
