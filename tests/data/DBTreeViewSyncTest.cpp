@@ -5,7 +5,9 @@
 #include "DBTreeSupport.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
+#include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/MessageService.h"
 
 using namespace treetest;
 using testsupport::SJ;
@@ -137,6 +139,36 @@ TEST_F(DBTreeSyncTest, ARowNodeFoundAwayFromTheHintIsReportedSo) {
   EXPECT_TRUE(tree.IsRebuildRequested());
   tree.RebuildIfRequested();
   EXPECT_FALSE(tree.IsRebuildRequested());
+}
+
+TEST_F(DBTreeSyncTest, RowsDraggedFromALevelSheetMoveUnderTheNodeTheyAreDroppedOn) {
+  Add(13, 10, 2, rtNormal, {{2, "a2"}});
+  Add(20, 0, 2, rtLowerEmpty, {{2, "T"}});
+  tree.RebuildTree();
+  low.ShowLevel(-1);
+  low.ShowLevel(10);
+  tree.expandAll();
+  tree.show();
+  TGridCtrl gc;
+  low.SetGridCtrl(&gc);
+  low.SetCurrentCell(0, 3, false, true);
+  low.ExtendSelection(TGridRect{0, 3, 7, 4});
+  QTreeWidgetItem* target = tree.FindNodeByID(20);
+  const QPoint at = tree.viewport()->mapTo(&tree, tree.visualItemRect(target).center());
+  // Only while a row drag of this sheet is under way.
+  EXPECT_FALSE(tree.DropSiteDragOver(&low, at, vela::TDragState::dsDragMove));
+  gc.SetSharedState(2);
+  gc.SetDragSource(&low);
+  EXPECT_TRUE(tree.DropSiteDragOver(&low, at, vela::TDragState::dsDragMove));
+  EXPECT_TRUE(gc.DragListReady());
+  EXPECT_EQ(tree.StoreNodeList().Count(), 2);
+  vela::ScriptedMessages msgs;
+  tree.DropSiteDragDrop(&low, at);
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"選択されたデータを\"T\"の下に移動しますか？"});
+  EXPECT_EQ(Stored(12)->Parent, 20);
+  EXPECT_EQ(Stored(13)->Line, 2);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#3 T#4{a1#2 a2#2}}");
+  low.SetGridCtrl(nullptr);
 }
 
 }  // namespace
