@@ -135,6 +135,25 @@ class TCustumDBSheet : public TSpreadSheet {
   // cells; the rows whose cells changed are written by the next pass.
   void ApplyColumnRounding(int firstCol, int count);
 
+  // ---- rows dragged between areas and copied inside the sheet (DBSheetTransfer.cpp) ----
+  // Rows of a level sheet of another area of the same window; other drags go to the grid.
+  bool DropSiteDragOver(QObject* ASource, const QPoint& APos, vela::TDragState AState) override;
+  void DropSiteDragDrop(QObject* ASource, const QPoint& APos) override;
+  // With the source's record selection in rect: 0 ready (rect narrowed to the rows holding
+  // linked values), 1 no link columns, 2 no source data, 3 invalid target, -1 nothing to do.
+  int CheckTransfer(TCustumDBSheet* source, TGridRect& rect);
+  // Source rows rect into the empty rows from targetRow; true when some row got a value.
+  bool TransferRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  bool NeedsLinkBack(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  // The lower area's source rows become links to the rows they were copied to.
+  void LinkSourceRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  // The column formulas of a row, but not those of exceptCol or of columns linked in
+  // data-link mode from the source area.
+  void FillColumnFormulas(int row, int exceptCol, int sourceType);
+  void RecordsCopied(int AFrom, int ATo, int ACount) override;
+  // Copies of the block's rows from targetRow: new records, no lower levels.
+  bool CopyRowsInto(const TGridRect& block, int targetRow);
+
   // ---- events ----
   TGetNewIDEvent OnGetNewID;
   std::function<void(QObject*)> OnChildClose;
@@ -165,6 +184,8 @@ class TCustumDBSheet : public TSpreadSheet {
   void ReportWriteError(const std::string& reason);
   void ForgetPass(bool failed);
   int DataLine(int row) const { return row - FixedRows() + 1; }
+  TCustumDBSheet* TransferSource(QObject* source) const;
+  void TransferDrop(TCustumDBSheet* source);
 
   int fOwnerId = -1;
   int fBatchId = -1;
