@@ -259,12 +259,13 @@ bool TCustumDBSheet::PostPendingRecord() {
       t.Cancel();
     } else {
       const int id = GetRowId(row);
+      const bool nodeUpdate = GetRow(row) && (GetRow(row)->Changed & rcTreeItem) != 0;
       ok = WriteRow(row, 1);
       if (fTree) {
         if (!GetRow(row))
           fTree->RemoveRowNode(id);
-        else if (inserting && GetRowId(row) != -1)
-          fTree->UpdateRowNode(GetRowId(row), DataLine(row), true);
+        else if ((inserting || nodeUpdate) && GetRowId(row) != -1)
+          fTree->UpdateRowNode(GetRowId(row), DataLine(row), inserting);
       }
     }
   } catch (const std::exception& e) {
@@ -429,6 +430,9 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
 }
 
 void TCustumDBSheet::CellChanged(int row, int col) {
+  // The tree's caption of the row comes from this cell.
+  if (Tracking() && col == TreeTextColumn() && row >= FixedRows())
+    if (TssRow* r = GetRow(row)) r->Changed |= rcTreeItem;
   if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow) {
     try {
       WriteCell(row, col);

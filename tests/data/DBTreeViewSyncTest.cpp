@@ -7,6 +7,7 @@
 #include "data/DBTreeView.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/BinStream.h"
 #include "platform/MessageService.h"
 
 using namespace treetest;
@@ -26,7 +27,10 @@ class DBTreeSyncTest : public ::testing::Test, public TreeTable {
   DBTreeSyncTest() {
     defs.Defines().SetRecord(0, Def(ckNumber, "qty"));
     defs.Defines().SetRecord(1, Def(ckSumNumber, "amount"));
-    defs.Defines().SetRecord(2, Def(ckText, "name"));
+    defs.Defines().SetRecord(2, Def(ckTreeText, "name"));
+    vela::TMemoryStream file;  // writing the definitions finds the tree-text column
+    EXPECT_TRUE(defs.WriteDefines(file));
+    EXPECT_EQ(defs.TreeCol(), kNameCol);
     for (TDBSheet* s : {&top, &low}) {
       s->SetSheetCtrl(&defs);
       s->SetColCount(8);
@@ -75,9 +79,8 @@ TEST_F(DBTreeSyncTest, AddRenameRetypeAndRemoveKeepTheTreeInStep) {
   Type(low, 2, "a2");
   EXPECT_EQ(Shape(tree), "(Root)#15{A#4{a1#2 a2#2 a3#2} B#2}");
 
-  // Renamed.
+  // Renamed: the tree-text cell marks its row for the tree.
   Type(top, 1, "A!");
-  Rewrite(top, 1);
   EXPECT_EQ(Shape(tree), "(Root)#15{A!#4{a1#2 a2#2 a3#2} B#2}");
 
   // Re-typed, in the normal view: an owner row gets a node, an ordinary row loses it.
