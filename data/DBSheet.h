@@ -30,6 +30,10 @@ class TLevelTreeLink {
   virtual void UpdateOwnerImage(int ownerId) = 0;
   virtual void SelectRecord(int recordId) = 0;
   virtual void RequestRebuild() = 0;
+  // At the end of a multi-row step: a rebuild asked for meanwhile is carried out.
+  virtual void RebuildIfRequested() {}
+  // Past this many nodes rebuilding is cheaper than following row by row.
+  virtual bool TooManyNodes() const { return false; }
 };
 
 // The default layout id of the sheet's level.
@@ -186,6 +190,7 @@ class TCustumDBSheet : public TSpreadSheet {
   int DataLine(int row) const { return row - FixedRows() + 1; }
   TCustumDBSheet* TransferSource(QObject* source) const;
   void TransferDrop(TCustumDBSheet* source);
+  void CatchUpTree();
 
   int fOwnerId = -1;
   int fBatchId = -1;

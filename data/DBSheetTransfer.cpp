@@ -119,6 +119,7 @@ void TCustumDBSheet::TransferDrop(TCustumDBSheet* source) {
   fTransfer = false;
   // The new rows get their records (and IDs) now, so the source can link to them.
   if (moved) WriteLevel(true);
+  CatchUpTree();
   if (moved && NeedsLinkBack(source, rect, target) && ShowMessageDialog(SjisFromUtf8("転送元のデータにリンク情報を設定しますか？"), vela::mtConfirmation,
                                     vela::mbYes | vela::mbNo) == vela::mrYes) {
     source->PostPendingRecord();
@@ -243,6 +244,13 @@ void TCustumDBSheet::RecordsCopied(int AFrom, int ATo, int ACount) {
   fBusy = false;
   fTransfer = false;
   if (copied) WriteLevel(true);
+  CatchUpTree();
+}
+
+void TCustumDBSheet::CatchUpTree() {
+  if (!fTree) return;
+  if (fTree->TooManyNodes()) fTree->RequestRebuild();
+  fTree->RebuildIfRequested();
 }
 
 bool TCustumDBSheet::CopyRowsInto(const TGridRect& block, int targetRow) {

@@ -282,8 +282,8 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void RequestRebuild() override { fRebuildRequested = true; }
   bool IsRebuildRequested() const { return fRebuildRequested; }
   // At an idle point: rebuilds when asked for, not busy and the table is browsing.
-  void RebuildIfRequested();
-  bool TooManyNodes() const;
+  void RebuildIfRequested() override;
+  bool TooManyNodes() const override;
   // Switches selection synchronisation off; returns whether it was on.
   bool SuspendSync();
   void ResumeSync();

@@ -194,4 +194,29 @@ TEST_F(TransferTest, ACopiedOwnerRowArrivesAsANewNormalRow) {
   EXPECT_EQ(doc.GetRow(4), nullptr);
 }
 
+TEST_F(TransferTest, OnlyRowsOfAnotherAreaBeingDraggedAreAccepted) {
+  ref.ShowLevel(0);
+  Type(ref, 3, 3, "bolt");
+  doc.ShowLevel(0);
+  doc.resize(600, 400);
+  doc.show();
+  const QPoint overRow = doc.viewport()->mapTo(&doc, QPoint(60, doc.viewport()->height() / 2));
+  EXPECT_FALSE(doc.DropSiteDragOver(&ref, overRow, vela::TDragState::dsDragMove));
+  gc.SetSharedState(2);
+  gc.SetDragSource(&ref);
+  EXPECT_TRUE(doc.DropSiteDragOver(&ref, overRow, vela::TDragState::dsDragMove));
+  EXPECT_EQ(doc.GetDropTarget(), &doc);
+  EXPECT_GE(doc.CurrentRecord(), doc.FixedRows());
+  // The same area is no transfer.
+  TDBSheet other;
+  other.SetDataBaseType(1);
+  other.SetGridCtrl(&gc);
+  gc.SetDragSource(&other);
+  EXPECT_FALSE(ref.DropSiteDragOver(&other, QPoint(60, 60), vela::TDragState::dsDragMove));
+  other.SetGridCtrl(nullptr);
+  gc.SetSharedState(0);
+  gc.SetDragSource(nullptr);
+  gc.SetDropTarget(nullptr);
+}
+
 }  // namespace
