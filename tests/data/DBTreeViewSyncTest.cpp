@@ -2,6 +2,9 @@
 // removed in the sheets reach the tree's nodes without a rebuild; selections follow.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include "DBTreeSupport.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
@@ -123,6 +126,25 @@ TEST_F(DBTreeSyncTest, TheTreeFollowsTheSheetsRowOnlyWithSynchronisationOn) {
   EXPECT_EQ(tree.SelectedID(), 0);
   tree.ResumeSync();
   EXPECT_TRUE(tree.HasOption(dtSynchronizeDataSet));
+}
+
+TEST_F(DBTreeSyncTest, ASelectedNodeIsReportedOnlyWithSynchronisationOnAndTheFocus) {
+  tree.show();
+  tree.activateWindow();
+  (void)QTest::qWaitForWindowActive(&tree);
+  tree.setFocus();
+  QApplication::processEvents();
+  if (!tree.hasFocus()) GTEST_SKIP() << "no focus on this platform";
+  std::vector<int> seen;
+  tree.OnSyncChange = [&](TCustomDBTreeView*, QTreeWidgetItem* n) { seen.push_back(TCustomDBTreeView::GetNodeID(n)); };
+  tree.setCurrentItem(tree.FindNodeByID(12));
+  EXPECT_TRUE(seen.empty());
+  tree.SetOptions(tree.Options() | dtSynchronizeDataSet);
+  tree.setCurrentItem(tree.FindNodeByID(10));
+  EXPECT_EQ(seen, std::vector<int>{10});
+  // While the tree has the focus, the sheet's row does not move it.
+  low.SetCurrentCell(3, 3, false, true);
+  EXPECT_EQ(tree.SelectedID(), 10);
 }
 
 TEST_F(DBTreeSyncTest, ARowNodeFoundAwayFromTheHintIsReportedSo) {
