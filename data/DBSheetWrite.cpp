@@ -259,7 +259,8 @@ bool TCustumDBSheet::PostPendingRecord() {
       t.Cancel();
     } else {
       const int id = GetRowId(row);
-      const bool nodeUpdate = GetRow(row) && (GetRow(row)->Changed & rcTreeItem) != 0;
+      const bool nodeUpdate = GetRow(row) && ((GetRow(row)->Changed & rcTreeItem) != 0 ||
+                                              OwnershipChanged(row, t.FieldByName("ATTR").AsInteger()));
       ok = WriteRow(row, 1);
       if (fTree) {
         if (!GetRow(row))
@@ -355,7 +356,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
       for (int row = FixedRows(); row <= LastRecord(); ++row) {
         TssRow* r = GetRow(row);
         if (!r || !r->IsChanged()) continue;
-        const bool nodeUpdate = (r->Changed & 0x10) != 0;
+        bool nodeUpdate = (r->Changed & rcTreeItem) != 0;
         const int id = r->RecordId;
         bool inserted = false;
         if (id == -1) {
@@ -367,6 +368,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
           inserted = true;
         } else if (LocateRecord(id)) {
           t.Edit();
+          nodeUpdate = nodeUpdate || OwnershipChanged(row, t.FieldByName("ATTR").AsInteger());
         } else {
           continue;
         }
@@ -427,6 +429,13 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
       return true;
   }
   return false;
+}
+
+// A row that comes to own a lower level, or stops owning one, changes the tree's nodes.
+bool TCustumDBSheet::OwnershipChanged(int row, int storedAttr) const {
+  const auto owner = [](int type) { return type == rtLowerEmpty || type == rtLowerData; };
+  const int stored = storedAttr & 0xFF, now = GetRowType(row);
+  return stored != now && (owner(stored) || owner(now));
 }
 
 void TCustumDBSheet::CellChanged(int row, int col) {

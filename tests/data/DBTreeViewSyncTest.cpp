@@ -60,9 +60,9 @@ class DBTreeSyncTest : public ::testing::Test, public TreeTable {
     ASSERT_TRUE(s.InputCellText(row, kNameCol, text, true)) << text;
     s.SetCurrentCell(3, 900, false, true);  // leaves the row: its record is posted
   }
-  // What the sheet's cell and row-type changes mark for the next write.
+  // A row changed outside typing (its type) is written by the next level write.
   void Rewrite(TDBSheet& s, int line) {
-    s.ForceRow(line + 2).Changed |= rcTreeItem | rcWriteBack;
+    s.ForceRow(line + 2).Changed |= rcWriteBack;
     ASSERT_TRUE(s.WriteLevel(true));
   }
 
