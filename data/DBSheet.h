@@ -191,7 +191,7 @@ class TCustumDBSheet : public TSpreadSheet {
   TCustumDBSheet* TransferSource(QObject* source) const;
   void TransferDrop(TCustumDBSheet* source);
   void CatchUpTree();
-  bool OwnershipChanged(int row, int storedAttr) const;
+  bool RowTypeChanged(int row, int storedAttr) const;
 
   int fOwnerId = -1;
   int fBatchId = -1;

@@ -260,7 +260,7 @@ bool TCustumDBSheet::PostPendingRecord() {
     } else {
       const int id = GetRowId(row);
       const bool nodeUpdate = GetRow(row) && ((GetRow(row)->Changed & rcTreeItem) != 0 ||
-                                              OwnershipChanged(row, t.FieldByName("ATTR").AsInteger()));
+                                              RowTypeChanged(row, t.FieldByName("ATTR").AsInteger()));
       ok = WriteRow(row, 1);
       if (fTree) {
         if (!GetRow(row))
@@ -368,7 +368,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
           inserted = true;
         } else if (LocateRecord(id)) {
           t.Edit();
-          nodeUpdate = nodeUpdate || OwnershipChanged(row, t.FieldByName("ATTR").AsInteger());
+          nodeUpdate = nodeUpdate || RowTypeChanged(row, t.FieldByName("ATTR").AsInteger());
         } else {
           continue;
         }
@@ -431,12 +431,8 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
   return false;
 }
 
-// A row that comes to own a lower level, or stops owning one, changes the tree's nodes.
-bool TCustumDBSheet::OwnershipChanged(int row, int storedAttr) const {
-  const auto owner = [](int type) { return type == rtLowerEmpty || type == rtLowerData; };
-  const int stored = storedAttr & 0xFF, now = GetRowType(row);
-  return stored != now && (owner(stored) || owner(now));
-}
+// A re-typed row changes its node's image, or whether it is a node at all.
+bool TCustumDBSheet::RowTypeChanged(int row, int storedAttr) const { return (storedAttr & 0xFF) != GetRowType(row); }
 
 void TCustumDBSheet::CellChanged(int row, int col) {
   // The tree's caption of the row comes from this cell.
