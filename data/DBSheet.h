@@ -191,7 +191,7 @@ class TCustumDBSheet : public TSpreadSheet {
   TCustumDBSheet* TransferSource(QObject* source) const;
   void TransferDrop(TCustumDBSheet* source);
   void CatchUpTree();
-  bool RowTypeChanged(int row, int storedAttr) const;
+  bool StoredTypeDiffers(int row, int storedAttr) const;
 
   int fOwnerId = -1;
   int fBatchId = -1;

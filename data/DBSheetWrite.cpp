@@ -260,7 +260,7 @@ bool TCustumDBSheet::PostPendingRecord() {
     } else {
       const int id = GetRowId(row);
       const bool nodeUpdate = GetRow(row) && ((GetRow(row)->Changed & rcTreeItem) != 0 ||
-                                              RowTypeChanged(row, t.FieldByName("ATTR").AsInteger()));
+                                              StoredTypeDiffers(row, t.FieldByName("ATTR").AsInteger()));
       ok = WriteRow(row, 1);
       if (fTree) {
         if (!GetRow(row))
@@ -368,7 +368,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
           inserted = true;
         } else if (LocateRecord(id)) {
           t.Edit();
-          nodeUpdate = nodeUpdate || RowTypeChanged(row, t.FieldByName("ATTR").AsInteger());
+          nodeUpdate = nodeUpdate || StoredTypeDiffers(row, t.FieldByName("ATTR").AsInteger());
         } else {
           continue;
         }
@@ -432,7 +432,9 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
 }
 
 // A re-typed row changes its node's image, or whether it is a node at all.
-bool TCustumDBSheet::RowTypeChanged(int row, int storedAttr) const { return (storedAttr & 0xFF) != GetRowType(row); }
+bool TCustumDBSheet::StoredTypeDiffers(int row, int storedAttr) const {
+  return (storedAttr & 0xFF) != GetRowType(row);
+}
 
 void TCustumDBSheet::CellChanged(int row, int col) {
   // The tree's caption of the row comes from this cell.
