@@ -319,3 +319,42 @@ TEST_F(ReportSheet, SamplePrintsToPdf) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clipboard copy of the layout settings pasted into the layout of another area keeps what
+// items of the same names can take.
+TEST_F(ReportSheet, LayoutSettingsTravelByItemName) {
+  Design(r);
+  vela::TMemoryStream copy;
+  r.WriteClipboardBands(copy);
+  r.WriteClipboardTotals(copy);
+
+  TSheetCtrl other;  // 金額 and 品名 in other places, no 数量
+  other.Defines().SetRecord(0, Def("金額", ckSumNumber));
+  other.Defines().SetRecord(3, Def("品名", ckTreeText));
+  TReportSheet pasted;
+  Prepare(pasted);
+  pasted.DetailSheetCtrl = &other;
+  pasted.SetCellString(11, 1, "[" + SJ("品名") + "]");
+  pasted.SetCellString(11, 2, "[" + SJ("金額") + "]");
+  pasted.InputOrders.push_back({9, 9});
+  copy.Seek(0);
+  while (!copy.AtEnd()) {
+    const TRecordHeader h = ReadRecordHeader(copy);
+    std::string payload(h.Length, '\0');
+    if (h.Length) copy.ReadExact(payload.data(), h.Length);
+    vela::TMemoryStream p(payload);
+    EXPECT_TRUE(pasted.ReadClipboardExtra(h.Tag, p)) << h.Tag;
+  }
+  EXPECT_EQ(pasted.HeaderCount(), 2);
+  EXPECT_EQ(pasted.DetailCount(), 2);
+  EXPECT_EQ(pasted.PageTotalCol, 3);  // 品名
+  EXPECT_EQ(pasted.SheetTotalMode, 3);
+  EXPECT_EQ(pasted.RestatedTotalTitle, SJ("改め計"));
+  ASSERT_EQ(pasted.UpperColumns.size(), 1u);
+  EXPECT_EQ(pasted.UpperColumns[0], (TLayoutMapEntry{0, 0}));  // 金額 to 金額
+  EXPECT_TRUE(pasted.InputOrders.empty());  // 数量 is not an item here
+}
+
+}  // namespace
