@@ -141,9 +141,10 @@ class TCustumDBSheet : public TSpreadSheet {
   // The main window's print-layout sheet, shared by the level sheets (not owned).
   TReportSheet* PrintLayoutSheet() const { return fPrintLayout; }
   void SetPrintLayoutSheet(TReportSheet* s) { fPrintLayout = s; }
-  // Layout printing when the layout file is given: the layout's header and footer bands on
-  // every page, page totals and sheet-end rows as the layout asks. Otherwise the sheet prints
-  // as shown. A page ends after a row flagged as page break.
+  // Layout printing when a layout is chosen, shown and its file given: the level's rows in the
+  // layout view between the layout's header and footer bands, page totals and sheet-end rows
+  // as the layout asks. Otherwise the sheet prints as shown. A page ends after a row flagged
+  // as page break.
   bool BeginPrint(const vela::TPageMetrics& metrics) override;
   void EndPrint() override;
   void SetPrintScale(long double scale) override;
@@ -226,6 +227,7 @@ class TCustumDBSheet : public TSpreadSheet {
   long double PageColumnSum(int col) const;
   TReportSheet* fPrintLayout = nullptr;
   bool fLayoutPrinting = false;
+  bool fSavedLayoutView = false;
   int fTotalIndex = 0;  // > 0: the k-th closing row is drawn as the totals row
   int fPageTotalRows = 0;
   std::vector<int> fSheetEnd;  // kinds: 0 page total, 1 sheet total, 2 carried to the level above

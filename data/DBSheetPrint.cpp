@@ -33,7 +33,13 @@ bool TCustumDBSheet::BeginPrint(const vela::TPageMetrics& metrics) {
   fLayoutPrinting = false;
   fTotalIndex = 0;
   fPageIndex = 0;
-  const std::filesystem::path layoutFile = fPrintLayout && OnGetLayoutName ? OnGetLayoutName(this) : std::filesystem::path();
+  // The print shows the layout view when the view is on, or when a layout controller has no
+  // layout chosen yet.
+  fSavedLayoutView = IsLayoutView();
+  const bool layoutFlag = IsLayoutView() || (LayoutCtrl() && !LayoutChosen());
+  if (LayoutChosen() && layoutFlag != IsLayoutView()) SwitchLayoutView(layoutFlag, false);
+  const bool tryLayout = fPrintLayout && LayoutChosen() && IsLayoutView() && OnGetLayoutName;
+  const std::filesystem::path layoutFile = tryLayout ? OnGetLayoutName(this) : std::filesystem::path();
   if (!layoutFile.empty()) {
     TReportSheet& l = *fPrintLayout;
     l.SetGridCtrl(GridCtrl());
@@ -59,6 +65,7 @@ void TCustumDBSheet::EndPrint() {
   fLayoutPrinting = false;
   fTotalIndex = 0;
   TSpreadSheet::EndPrint();
+  if (LayoutChosen() && IsLayoutView() != fSavedLayoutView) SwitchLayoutView(fSavedLayoutView, false);
 }
 
 void TCustumDBSheet::SetPrintScale(long double scale) {

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "platform/Printer.h"
 #include "platform/Sjis.h"
@@ -51,6 +52,10 @@ class DBSheetPrint : public ::testing::Test {
     sheet.SetTable(&table);
     sheet.SetPrintLayoutSheet(&hidden);
     sheet.OnGetLayoutName = [this](TCustumDBSheet*) { return layoutFile; };
+    layouts.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
+      revision = 1;
+      return id == 1 ? layoutFile : std::filesystem::path();
+    };
     AddRecord(1, 0, -9, {});
     for (int line = 1; line <= 100; ++line)
       AddRecord(line + 1, 0, line, {{0, SJ("鉄筋工事") + std::to_string(line)}, {1, std::to_string(line * 10)}});
@@ -92,6 +97,7 @@ class DBSheetPrint : public ::testing::Test {
     designer.InputCellText(21, 2, "=PAGE()", true);
     designer.SetCellString(11, 1, "[" + SJ("品名") + "]");
     designer.SetCellString(11, 2, "[" + SJ("金額") + "]");
+    designer.LayoutFileId = 1;
     designer.PageTotalCol = 0;
     designer.SheetTotalCol = 0;
     designer.PageTotalMode = static_cast<std::uint8_t>(pageTotalMode);
@@ -100,6 +106,9 @@ class DBSheetPrint : public ::testing::Test {
     designer.SheetTotalTitle = SJ("合計");
     layoutFile = dir / "L1.VQM";
     ASSERT_TRUE(designer.SaveToFile(layoutFile));
+    sheet.SetLayoutCtrl(&layouts);
+    sheet.SelectLayout(1);
+    ASSERT_TRUE(sheet.IsLayoutView());
   }
 
   TempDir dir;
@@ -107,6 +116,7 @@ class DBSheetPrint : public ::testing::Test {
   TGridCtrl ctrl;
   TSheetCtrl defs;
   TReportSheet hidden;
+  TLayoutCtrl layouts;
   TDBSheet sheet;
   std::filesystem::path layoutFile;
 };
@@ -145,6 +155,7 @@ TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {
   EXPECT_DOUBLE_EQ(static_cast<double>(hidden.GetCell(21, 2)->Value), 2);  // "=PAGE()" reads it
   sheet.EndPrint();
   EXPECT_EQ(hidden.GetCellText(1, 1), "");  // the shared sheet holds no layout afterwards
+  EXPECT_TRUE(sheet.IsLayoutView());
 }
 
 TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
