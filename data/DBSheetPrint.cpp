@@ -206,6 +206,18 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   }
   const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
   const std::vector<int> closing = last ? fSheetEnd : std::vector<int>(static_cast<std::size_t>(fPageTotalRows), 0);
+  if (fLayoutPrinting) {
+    // Blank filler rows of the area's row height take the room left above the closing rows,
+    // so the footer band closes every page at the same place.
+    const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
+    const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - y;
+    const int fillers = rowH > 0 ? std::max(0, room / rowH) : 0;
+    for (int k = 0; k < fillers; ++k) {
+      fTotalIndex = -(k + 1);
+      PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + rowH}, clipPixels);
+      y += rowH;
+    }
+  }
   for (std::size_t k = 0; k < closing.size(); ++k) {
     fTotalIndex = static_cast<int>(k) + 1;
     const int h = std::max(0, RowPixelHeight(FixedRows() - 1));
@@ -239,6 +251,12 @@ long double TCustumDBSheet::PageColumnSum(int col) const {
 void TCustumDBSheet::GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) {
   if (OnScreen() || fTotalIndex == 0 || row != FixedRows() - 1 || !fLayoutPrinting) {
     TSpreadSheet::GetDisplayText(row, col, kind, hJust, vJust, text);
+    return;
+  }
+  if (fTotalIndex < 0) {
+    // A filler row.
+    kind = cvText;
+    text = " ";
     return;
   }
   TReportSheet& l = *fPrintLayout;

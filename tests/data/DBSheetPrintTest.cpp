@@ -13,6 +13,7 @@
 #include "platform/Printer.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
+#include "sheet/PaintSupport.h"
 #include "sheet/ReportSheet.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
@@ -156,6 +157,25 @@ TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {
   sheet.EndPrint();
   EXPECT_EQ(hidden.GetCellText(1, 1), "");  // the shared sheet holds no layout afterwards
   EXPECT_TRUE(sheet.IsLayoutView());
+}
+
+// Filler rows take what the rows leave, so the footer band sits at the same place on a full
+// page and on the short last one.
+TEST_F(DBSheetPrint, TheFooterClosesEveryPageAtTheSamePlace) {
+  MakeLayout(1, 1);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  std::vector<qreal> footerY;
+  do {
+    TRecordingDevice device(800, 1130);
+    QPainter p(&device);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+    const QString page = QString::number(sheet.PageNumber());
+    for (const TDrawnText& t : device.Texts())
+      if (t.Text == page && t.Pos.y() > 900) footerY.push_back(t.Pos.y());
+  } while (sheet.NextPage());
+  sheet.EndPrint();
+  ASSERT_EQ(static_cast<int>(footerY.size()), sheet.PageCount());
+  for (qreal y : footerY) EXPECT_EQ(y, footerY.front());
 }
 
 TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
