@@ -165,6 +165,8 @@ class TCustumDBSheet : public TSpreadSheet {
     int Last = -1;
   };
   const std::vector<TPrintedPage>& PrintedPages() const { return fPages; }
+  // Kinds of the rows closing the last page: 0 page total, 1 sheet total, 2 carried value.
+  const std::vector<int>& SheetEndRows() const { return fSheetEnd; }
   // The level's title for the page header and the layout's TREE cells.
   std::string PrintTitle() const { return fPrintTitle; }
 
@@ -225,6 +227,9 @@ class TCustumDBSheet : public TSpreadSheet {
   void FillLayoutBands();
   void SetupLayoutPage();
   long double PageColumnSum(int col) const;
+  // Sheet-end mode 4: a summed column's totals-row value differs from its column total or from
+  // the owner row's upper column.
+  bool CarriedValueDiffers();
   TReportSheet* fPrintLayout = nullptr;
   bool fLayoutPrinting = false;
   bool fSavedLayoutView = false;

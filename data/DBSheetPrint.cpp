@@ -81,7 +81,8 @@ void TCustumDBSheet::SplitPages() {
     if (l.PageTotalMode == 1 || l.PageTotalMode == 2) fPageTotalRows = 1;
     if (l.PageTotalMode == 2) fSheetEnd.push_back(0);
     if (l.SheetTotalMode == 1 || l.SheetTotalMode == 3 || l.SheetTotalMode == 4) fSheetEnd.push_back(1);
-    if (l.SheetTotalMode >= 2) fSheetEnd.push_back(2);
+    if (l.SheetTotalMode == 2 || l.SheetTotalMode == 3 || (l.SheetTotalMode == 4 && CarriedValueDiffers()))
+      fSheetEnd.push_back(2);
   }
   TSpreadSheet::SplitPages();
   TPrintState& p = MutablePrintState();
@@ -234,6 +235,20 @@ int TCustumDBSheet::GetRowMmmHeight(int AMajorRow) const {
   if (!OnScreen() && fTotalIndex != 0 && AMajorRow == FixedRows() - 1)
     return SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight;
   return TSpreadSheet::GetRowMmmHeight(AMajorRow);
+}
+
+bool TCustumDBSheet::CarriedValueDiffers() {
+  const auto text = [](long double v) { return ValueToText(cvNumber, v, {}); };
+  const int ownerRow = ParentSheet() ? ParentSheet()->FindRowById(OwnerId()) : -1;
+  for (int col = FixedCols(); col < RealColCount(); ++col) {
+    if (GetColumnKind(col) != ckSumNumber || (GetColumnOptions(col) & 4)) continue;
+    const std::string total = text(GetCell(FixedRows() - 1, col)->Value);
+    if (total != text(GetColumnTotal(col))) return true;
+    const int upper = fPrintLayout ? fPrintLayout->GetUpperColumn(col - FixedCols()) : -1;
+    if (ownerRow >= 0 && upper >= 0 && total != text(ParentSheet()->GetCell(ownerRow, upper + FixedCols())->Value))
+      return true;
+  }
+  return false;
 }
 
 long double TCustumDBSheet::PageColumnSum(int col) const {

@@ -159,6 +159,21 @@ TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {
   EXPECT_TRUE(sheet.IsLayoutView());
 }
 
+// Sheet-end mode 4 adds the carried-value row only when a total does not carry as it is.
+TEST_F(DBSheetPrint, CarriedValueRowOnlyWhenATotalDiffers) {
+  MakeLayout(0, 4);
+  sheet.SetTracking(false);
+  const long double total = sheet.GetColumnTotal(4);
+  // The totals row shows the column total as it was computed; a total that moved since does
+  // not carry as shown.
+  for (const auto& [now, rows] : {std::pair{total, std::vector<int>{1}}, {total + 1, {1, 2}}}) {
+    sheet.SetColumnTotal(4, now);
+    ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+    EXPECT_EQ(sheet.SheetEndRows(), rows);
+    sheet.EndPrint();
+  }
+}
+
 // Filler rows take what the rows leave, so the footer band sits at the same place on a full
 // page and on the short last one.
 TEST_F(DBSheetPrint, TheFooterClosesEveryPageAtTheSamePlace) {
