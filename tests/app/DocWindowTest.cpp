@@ -2,6 +2,7 @@
 // opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/SampleDocument.h"
 #include "app/WorkFolders.h"
 
 #include "DocumentFixtures.h"
@@ -620,5 +621,40 @@ TEST(DocWindow, Screenshot) {
   const QRect sheet(w.MitRootSheet->mapTo(&form, QPoint(0, 0)), w.MitRootSheet->size());
   EXPECT_GT(InkIn(shot, sheet), 100);
   SaveShot(shot, "docwin-main-window");
+  CloseAll(form);
+}
+
+// The sample estimate an installation ships, opened as `make run` opens it.
+TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
+  Root r;
+  const fs::path work = r.dir / "sample-src";
+  std::string why;
+  ASSERT_TRUE(BuildSampleWorkFolder(work, &why)) << why;
+  const fs::path doc = r.dir / "SAMPLE.VLQ";
+  docfix::Pack(work, doc);
+  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
+  form.resize(1100, 760);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  TMDIChild& w = *form.DocumentWindows()[0];
+  const int amount = sfAmount + kFixedCols;
+  std::vector<std::string> names;
+  bool totalShown = false;
+  for (int row = 3; row < 40; ++row) {
+    names.push_back(Utf8(w.MitRootSheet->GetCellText(row, sfName + kFixedCols)));
+    const TssCellView cell = w.MitRootSheet->GetCell(row, amount);
+    if (static_cast<double>(cell->Value) == static_cast<double>(kSampleTotal)) totalShown = true;
+  }
+  for (const char* name : {"建築工事", "電気設備工事", "諸経費"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  EXPECT_TRUE(totalShown);
+  ASSERT_GE(w.MitTree->topLevelItemCount(), 1);
+  EXPECT_GE(w.MitTree->topLevelItem(0)->childCount(), 1);
+  form.MdiArea()->subWindowList()[0]->showMaximized();
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.dxDockTanPanel->show();
+  QApplication::processEvents();
+  SaveShot(form.grab().toImage(), "docwin-sample");
   CloseAll(form);
 }
