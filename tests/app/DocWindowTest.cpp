@@ -658,3 +658,29 @@ TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
   SaveShot(form.grab().toImage(), "docwin-sample");
   CloseAll(form);
 }
+
+TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
+  Root r;
+  TMainForm form(r.Setup());
+  TempDir t;
+  docfix::WriteWorkFolder(t.Path());
+  TMDIChild w(&form);
+  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  vela::ScriptedMessages msgs;
+  w.TreeStructureChange(arMit, false, false);
+  EXPECT_FALSE(w.MitRootSheet->LevelShown());
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  msgs.Answer(vela::mrNo);
+  w.TreeStructureChange(arMit, true, false);
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
+  EXPECT_TRUE(w.MitRootSheet->LevelShown());
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Modified);
+  // The whole tree deleted: recalculated at once, back on the title page.
+  msgs.Clear();
+  w.TreeStructureChange(arMit, false, true);
+  w.TreeStructureChange(arMit, true, true);
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+}
