@@ -110,7 +110,8 @@ class TClipStyles {
 class TSheetClipWriter {
  public:
   TSheetClipWriter(TSpreadSheet& sheet, const TGridRect& rect) : s_(sheet), styles_(sheet.GridCtrl()) {
-    range_ = {rect.Left, rect.Top, std::min(rect.Right, s_.ColCount() - 1), std::min(rect.Bottom, s_.GridRowCount() - 1)};
+    range_ = {rect.Left, rect.Top, std::min(rect.Right, s_.ColCount() - 1),
+              std::min(rect.Bottom, s_.GridRowCount() - 1)};
     kind_ = TSpreadSheet::GetRangeKind(rect);
     wholeRows_ = rect.Left == 0;
     wholeCols_ = rect.Top == 0;

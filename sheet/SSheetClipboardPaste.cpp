@@ -44,7 +44,9 @@ constexpr std::uint16_t kUndoColRound = PlaneTag(skColRound, TTagPlane::Undo);
 
 bool IsFormulaKind(int kind) { return (kind >= cvFormulaNumber && kind <= cvFormulaDate) || kind == cvFormulaError; }
 
-bool Fits(int selected, int copied) { return selected == 1 || (copied > 0 && selected >= copied && selected % copied == 0); }
+bool Fits(int selected, int copied) {
+  return selected == 1 || (copied > 0 && selected >= copied && selected % copied == 0);
+}
 
 }  // namespace
 
@@ -90,7 +92,8 @@ class TSheetClipReader {
   static int FirstDataRow(const TSpreadSheet& s) { return s.RecordToRow(s.FixedRows(), false); }
   // A copied range that a sheet could have: not upside down, not beyond any grid.
   static bool ShapeUsable(const TGridRect& r) {
-    return TSpreadSheet::GetRangeKind(r) != rkInvalid && r.Right >= r.Left && r.Bottom >= r.Top && r.Bottom < kMaxClipRow;
+    return TSpreadSheet::GetRangeKind(r) != rkInvalid && r.Right >= r.Left && r.Bottom >= r.Top &&
+           r.Bottom < kMaxClipRow;
   }
   static constexpr int kMaxClipRow = 1 << 24;
 
@@ -123,7 +126,6 @@ class TSheetClipReader {
   std::int64_t bodyStart_ = 0;
   TGridRect tile_;
   int tileRecord_ = 0;
-  bool extents_ = false;
 };
 
 bool TSheetClipReader::Run() {
@@ -167,7 +169,7 @@ bool TSheetClipReader::Run() {
     s_.ColExtentsChanged();
     s_.ColRowSized(false);
   }
-  if (wholeRows_ && extents_) {
+  if (wholeRows_) {
     s_.RowExtentsChanged();
     s_.ColRowSized(true);
   }
@@ -229,8 +231,9 @@ int TSheetClipReader::MapStyle(int local, int current) {
 
 bool TSheetClipReader::PlaceTile(int top, int left) {
   const int clipH = clip_.Bottom - clip_.Top + 1, clipW = clip_.Right - clip_.Left + 1;
-  tile_ = {std::max(left, s_.FixedCols()), std::max(top, FirstDataRow(s_)), std::min(left + clipW - 1, s_.ColCount() - 1),
-           std::min(top + clipH - 1, s_.GridRowCount() - 1)};
+  tile_ = {std::max(left, s_.FixedCols()), std::max(top, FirstDataRow(s_)),
+           std::min(left + clipW - 1, s_.ColCount() - 1), std::min(top + clipH - 1, s_.GridRowCount() - 1)};
+  if (tile_.Left > tile_.Right || tile_.Top > tile_.Bottom) return true;  // beyond the data area
   tileRecord_ = s_.RecordOfRow(tile_.Top);
   in_.Seek(bodyStart_);
   for (;;) {
@@ -287,10 +290,7 @@ void TSheetClipReader::PlaceRowRecord(std::uint16_t tag, TMemoryStream& p) {
   if (!ValidRecord(record)) return;
   if (tag == ctRowHeight) {
     const std::int32_t height = p.ReadI32();
-    if (o_.Formats) {
-      s_.StoreRowMmmHeight(record, height, false);
-      extents_ = true;
-    }
+    if (o_.Formats) s_.StoreRowMmmHeight(record, height, false);
     return;
   }
   if (!o_.Content || s_.GridDrawMode() != 1) return;

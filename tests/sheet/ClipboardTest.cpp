@@ -69,7 +69,9 @@ class Clipboard : public ::testing::Test {
     return g.AddAttrib(rec);
   }
 
-  void Put(ClipSheet& s, int row, int col, const std::string& text) { ASSERT_TRUE(s.InputCellText(row, col, text, true)); }
+  void Put(ClipSheet& s, int row, int col, const std::string& text) {
+    ASSERT_TRUE(s.InputCellText(row, col, text, true));
+  }
 
   void Copy(ClipSheet& s, const TGridRect& r, int mode = cmCopy) {
     s.Select(r);
@@ -245,8 +247,8 @@ TEST_F(Clipboard, TheSelectionTakesOneBlockATilingOrNothing) {
       for (int col = 6; col <= 9; col += 2)
         if (b.GetCellText(r, col) == "1") {
           ++blocks;
-          const std::string moved = "=" + std::string(1, static_cast<char>('A' + col - 3)) + std::to_string(r - 2) + "+" +
-                                    std::string(1, static_cast<char>('A' + col - 2)) + std::to_string(r - 2);
+          const auto letter = [](int grid) { return std::string(1, static_cast<char>('A' + grid - 3)); };
+          const std::string moved = "=" + letter(col) + std::to_string(r - 2) + "+" + letter(col + 1) + std::to_string(r - 2);
           EXPECT_EQ(b.GetCellInputText(r + 1, col + 1), moved);
         }
     EXPECT_EQ(blocks, c.pasted);
