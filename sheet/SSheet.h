@@ -669,6 +669,8 @@ class TSpreadSheet : public TExtGrid,
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // After the grid's keys: Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes while no editor is open.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class TSheetPainter;

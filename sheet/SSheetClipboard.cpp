@@ -7,6 +7,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheetClipboardRecords.h"
 
+#include <QKeyEvent>
 #include <algorithm>
 #include <unordered_map>
 
@@ -382,4 +383,18 @@ void TSpreadSheet::CopyToClipboard(int AMode) {
   if (!text.CopyToClipboard(clipboard, vela::cfText))
     qCWarning(lcSheet) << "the copied text was not put on the clipboard";
   if (withPrivate) privateCopy.CopyToClipboard(clipboard, fClipboardCtrl->FormatId());
+}
+
+void TSpreadSheet::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool ctrlOnly = event->modifiers() == Qt::ControlModifier;
+  TExtGrid::keyPressEvent(event);
+  if (!ctrlOnly || TExtGrid::EditorMode()) return;
+  switch (key) {
+    case Qt::Key_C: CopyToClipboard(cmCopy); break;
+    case Qt::Key_X: CopyToClipboard(cmCut); break;
+    case Qt::Key_V: Paste(); break;
+    default: return;
+  }
+  event->accept();
 }

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::SJ;
@@ -287,14 +288,16 @@ TEST_F(Clipboard, ACopyFromARecordSheetAsksTheLinesQuestionInATitleSheet) {
 
 TEST_F(Clipboard, AFormulaMovedOffTheSheetBecomesABrokenReferenceThatKeepsItsText) {
   Put(a, 3, 4, "=A1+1");  // B1
-  Put(a, 3, 5, "=1/0");   // an error result moves like any formula
+  Put(a, 3, 5, "=B1/0");  // an error result moves like any formula
   Put(a, 4, 5, "=B1");
+  ASSERT_EQ(a.GetCellKind(3, 5), cvFormulaError);
   Copy(a, {4, 3, 5, 4});
   b.SelectCell(3, 3);  // one column left
   b.Paste();
   EXPECT_EQ(b.GetCellKind(3, 3), cvRef);
   EXPECT_EQ(b.GetCellText(3, 3), "'=A1+1");
-  EXPECT_EQ(b.GetCellInputText(3, 4), "=1/0");
+  EXPECT_EQ(b.GetCellDisplayText(3, 3), "!REF");
+  EXPECT_EQ(b.GetCellInputText(3, 4), "=A1/0");
   EXPECT_EQ(b.GetCellInputText(4, 4), "=A1");
 }
 
@@ -646,6 +649,20 @@ TEST_F(Clipboard, ACutOfWholeColumnsTakesTheirSettingsAlong) {
   EXPECT_TRUE(a.Undo());
   EXPECT_EQ(a.GetCellText(3, 4), "c");
   EXPECT_EQ(a.GetColumn(4)->StyleIndex, bold);
+}
+
+TEST_F(Clipboard, TheControlKeysCopyCutAndPaste) {
+  Put(a, 3, 3, "k");
+  a.SelectCell(3, 3);
+  QTest::keyClick(&a, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(clip.Mode(), cmCut);
+  a.SelectCell(5, 5);
+  QTest::keyClick(&a, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(a.GetCellText(5, 5), "k");
+  EXPECT_EQ(a.GetCellText(3, 3), "");
+  QTest::keyClick(&a, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip.Mode(), cmCopy);
+  EXPECT_EQ(ClipboardText(), "k");
 }
 
 }  // namespace
