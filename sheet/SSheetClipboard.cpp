@@ -3,6 +3,7 @@
 #include "sheet/SSheet.h"
 
 #include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheetClipboardRecords.h"
@@ -168,8 +169,18 @@ class TSheetClipWriter {
       for (int c = area_.Left; c <= area_.Right; ++c) {
         TGridRect cover;
         const TPoint cell = ClipRepresentedCell(s_, r, c, area_, cover);
-        if (cell.x > 0 && cell.y > 0) styles_.Local(s_.GetCell(cell.y, cell.x)->StyleIndex);
+        if (cell.x > 0 && cell.y > 0) {
+          styles_.Local(s_.GetCell(cell.y, cell.x)->StyleIndex);
+        } else if (const int layoutStyle = LayoutCellStyle(cover); layoutStyle > 0) {
+          styles_.Local(layoutStyle);
+        }
       }
+  }
+
+  // The style of a layout cell that shows no data cell; 0 outside the layout view.
+  int LayoutCellStyle(const TGridRect& cover) const {
+    if (!s_.IsLayoutView() || !s_.LayoutCtrl()) return 0;
+    return s_.LayoutCtrl()->GetLayoutCellStyle(cover.Left, cover.Top);
   }
 
   void WriteHeader(vela::TStream& out) {
@@ -276,13 +287,18 @@ class TSheetClipWriter {
     out.WriteI16(static_cast<std::int16_t>(cover.Top - area_.Top));
     out.WriteI16(static_cast<std::int16_t>(cover.Right - area_.Left));
     out.WriteI16(static_cast<std::int16_t>(cover.Bottom - area_.Top));
+    const TGridCtrl* ctrl = s_.GridCtrl();
     if (!data) {
+      if (const int layoutStyle = LayoutCellStyle(cover); ctrl && ctrl->Pool().GetItem(layoutStyle)) {
+        WriteCellHead(out, ctCellStyle, 12, r, c, 0);
+        out.WriteU8(0);
+        out.WriteI32(styles_.Local(layoutStyle));
+      }
       WriteRecordHeader(out, ctNoCell, 6);
       out.WriteI32(r - area_.Top);
       out.WriteU16(static_cast<std::uint16_t>(c - area_.Left));
       return;
     }
-    const TGridCtrl* ctrl = s_.GridCtrl();
     if (ctrl && ctrl->Pool().GetItem(view->StyleIndex)) {
       WriteCellHead(out, ctCellStyle, 12, r, c, kind);
       out.WriteU8(s_.GridDrawMode() == 3 ? view->Options & 0x0F : 0);
