@@ -622,8 +622,8 @@ void ClearCutSource(TSpreadSheet& sheet, const TPasteOptions& o) {
   TClipboardCtrl* ctrl = sheet.ClipboardCtrl();
   if (!ctrl || ctrl->Mode() != cmCut) return;
   auto* source = dynamic_cast<TSpreadSheet*>(ctrl->SourceControl());
-  // A source that shows another level since the cut no longer holds the cut cells.
-  if (!source || source->GetSheetKey() != ctrl->SourceKey()) return;
+  // A cut never crosses to another level: pasted there, it is a copy.
+  if (!source || sheet.GetSheetKey() != ctrl->SourceKey()) return;
   if (source != &sheet && sheet.OwnerWindow() && sheet.OwnerWindow() == ctrl->SourceForm() &&
       sheet.DataBaseType() == source->DataBaseType())
     return;

@@ -665,4 +665,36 @@ TEST_F(Clipboard, TheControlKeysCopyCutAndPaste) {
   EXPECT_EQ(ClipboardText(), "k");
 }
 
+class KeyedSheet : public ClipSheet {
+ public:
+  std::int32_t key = -1;
+  std::int32_t GetSheetKey() const override { return key; }
+};
+
+TEST_F(Clipboard, ACutPastedIntoAnotherLevelIsACopy) {
+  struct Case {
+    int targetKey;
+    bool cleared;
+  } cases[] = {{7, false}, {5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.targetKey);
+    KeyedSheet src, dst;
+    for (KeyedSheet* s : {&src, &dst}) {
+      s->SetColCount(8);
+      s->SetRowCount(10);
+      s->SetClipboardCtrl(&clip);
+      s->SetTracking(true);
+    }
+    src.key = 5;
+    dst.key = c.targetKey;
+    ASSERT_TRUE(src.InputCellText(3, 3, "cut", true));
+    src.SelectCell(3, 3);
+    src.CopyToClipboard(cmCut);
+    dst.SelectCell(4, 4);
+    dst.Paste();
+    EXPECT_EQ(dst.GetCellText(4, 4), "cut");
+    EXPECT_EQ(src.GetCellText(3, 3), c.cleared ? "" : "cut");
+  }
+}
+
 }  // namespace
