@@ -43,6 +43,11 @@ TPoint ClipRepresentedCell(const TSpreadSheet& sheet, int row, int col, const TG
   return {realCol, record};
 }
 
+bool ClipShapeUsable(const TGridRect& r) {
+  constexpr int kMaxClipRow = 1 << 24;
+  return TSpreadSheet::GetRangeKind(r) != rkInvalid && r.Right >= r.Left && r.Bottom >= r.Top && r.Bottom < kMaxClipRow;
+}
+
 int ClipLayoutColumn(const TSpreadSheet& sheet, int col, int row) {
   TGridCellInfo info;
   sheet.GridCellInfo(col, row, info);
