@@ -756,6 +756,8 @@ class TSpreadSheet : public TExtGrid,
   void paintEvent(QPaintEvent* event) override;
   // The print state for sheets that lay out their own pages.
   TPrintState& MutablePrintState() { return fPrint; }
+  // After the grid's keys: Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes while no editor is open.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class TSheetPainter;

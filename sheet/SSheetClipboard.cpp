@@ -3,10 +3,12 @@
 #include "sheet/SSheet.h"
 
 #include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheetClipboardRecords.h"
 
+#include <QKeyEvent>
 #include <algorithm>
 #include <unordered_map>
 
@@ -39,6 +41,11 @@ TPoint ClipRepresentedCell(const TSpreadSheet& sheet, int row, int col, const TG
     return {-1, -1};
   if (col != std::max(cover.Left, clip.Left) || row != std::max(cover.Top, clip.Top)) return {0, 0};
   return {realCol, record};
+}
+
+bool ClipShapeUsable(const TGridRect& r) {
+  constexpr int kMaxClipRow = 1 << 24;
+  return TSpreadSheet::GetRangeKind(r) != rkInvalid && r.Right >= r.Left && r.Bottom >= r.Top && r.Bottom < kMaxClipRow;
 }
 
 int ClipLayoutColumn(const TSpreadSheet& sheet, int col, int row) {
@@ -110,7 +117,8 @@ class TClipStyles {
 class TSheetClipWriter {
  public:
   TSheetClipWriter(TSpreadSheet& sheet, const TGridRect& rect) : s_(sheet), styles_(sheet.GridCtrl()) {
-    range_ = {rect.Left, rect.Top, std::min(rect.Right, s_.ColCount() - 1), std::min(rect.Bottom, s_.GridRowCount() - 1)};
+    range_ = {rect.Left, rect.Top, std::min(rect.Right, s_.ColCount() - 1),
+              std::min(rect.Bottom, s_.GridRowCount() - 1)};
     kind_ = TSpreadSheet::GetRangeKind(rect);
     wholeRows_ = rect.Left == 0;
     wholeCols_ = rect.Top == 0;
@@ -166,8 +174,18 @@ class TSheetClipWriter {
       for (int c = area_.Left; c <= area_.Right; ++c) {
         TGridRect cover;
         const TPoint cell = ClipRepresentedCell(s_, r, c, area_, cover);
-        if (cell.x > 0 && cell.y > 0) styles_.Local(s_.GetCell(cell.y, cell.x)->StyleIndex);
+        if (cell.x > 0 && cell.y > 0) {
+          styles_.Local(s_.GetCell(cell.y, cell.x)->StyleIndex);
+        } else if (const int layoutStyle = LayoutCellStyle(cover); layoutStyle > 0) {
+          styles_.Local(layoutStyle);
+        }
       }
+  }
+
+  // The style of a layout cell that shows no data cell; 0 outside the layout view.
+  int LayoutCellStyle(const TGridRect& cover) const {
+    if (!s_.IsLayoutView() || !s_.LayoutCtrl()) return 0;
+    return s_.LayoutCtrl()->GetLayoutCellStyle(cover.Left, cover.Top);
   }
 
   void WriteHeader(vela::TStream& out) {
@@ -274,13 +292,18 @@ class TSheetClipWriter {
     out.WriteI16(static_cast<std::int16_t>(cover.Top - area_.Top));
     out.WriteI16(static_cast<std::int16_t>(cover.Right - area_.Left));
     out.WriteI16(static_cast<std::int16_t>(cover.Bottom - area_.Top));
+    const TGridCtrl* ctrl = s_.GridCtrl();
     if (!data) {
+      if (const int layoutStyle = LayoutCellStyle(cover); ctrl && ctrl->Pool().GetItem(layoutStyle)) {
+        WriteCellHead(out, ctCellStyle, 12, r, c, 0);
+        out.WriteU8(0);
+        out.WriteI32(styles_.Local(layoutStyle));
+      }
       WriteRecordHeader(out, ctNoCell, 6);
       out.WriteI32(r - area_.Top);
       out.WriteU16(static_cast<std::uint16_t>(c - area_.Left));
       return;
     }
-    const TGridCtrl* ctrl = s_.GridCtrl();
     if (ctrl && ctrl->Pool().GetItem(view->StyleIndex)) {
       WriteCellHead(out, ctCellStyle, 12, r, c, kind);
       out.WriteU8(s_.GridDrawMode() == 3 ? view->Options & 0x0F : 0);
@@ -381,4 +404,18 @@ void TSpreadSheet::CopyToClipboard(int AMode) {
   if (!text.CopyToClipboard(clipboard, vela::cfText))
     qCWarning(lcSheet) << "the copied text was not put on the clipboard";
   if (withPrivate) privateCopy.CopyToClipboard(clipboard, fClipboardCtrl->FormatId());
+}
+
+void TSpreadSheet::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool ctrlOnly = event->modifiers() == Qt::ControlModifier;
+  TExtGrid::keyPressEvent(event);
+  if (!ctrlOnly || TExtGrid::EditorMode()) return;
+  switch (key) {
+    case Qt::Key_C: CopyToClipboard(cmCopy); break;
+    case Qt::Key_X: CopyToClipboard(cmCut); break;
+    case Qt::Key_V: Paste(); break;
+    default: return;
+  }
+  event->accept();
 }

@@ -1,4 +1,4 @@
-// Paste of the private copy: the shape check and its questions, the tiles, the styles mapped
+// Paste of the private copy: the questions of its shape check, the tiles, the styles mapped
 // into this document's pool, formulas moved with their cells, and the source of a cut cleared.
 #include "sheet/SSheet.h"
 
@@ -44,27 +44,7 @@ constexpr std::uint16_t kUndoColRound = PlaneTag(skColRound, TTagPlane::Undo);
 
 bool IsFormulaKind(int kind) { return (kind >= cvFormulaNumber && kind <= cvFormulaDate) || kind == cvFormulaError; }
 
-bool Fits(int selected, int copied) { return selected == 1 || (copied > 0 && selected >= copied && selected % copied == 0); }
-
 }  // namespace
-
-TPasteOptions DefaultPasteOptions(int gridDrawMode) {
-  if (gridDrawMode == 1) return {2, 1, 1, 0, 1, 1};
-  return {2, 0, 1, 1, 1, 1};
-}
-
-TPasteOptions PasteSpecialOptions(TPasteSpecial kind, bool recordSheet, bool skipEmptyCells, bool roundCodes,
-                                  bool lines) {
-  const std::uint8_t empty = skipEmptyCells ? 0 : 1;
-  const std::uint8_t round = recordSheet && roundCodes ? 1 : 0;
-  switch (kind) {
-    case TPasteSpecial::All: return {2, static_cast<std::uint8_t>(recordSheet ? 1 : 0), 1, 1, empty, 1};
-    case TPasteSpecial::Formulas: return {2, round, 0, 0, empty, 1};
-    case TPasteSpecial::Values: return {1, static_cast<std::uint8_t>(roundCodes ? 1 : 0), 0, 0, empty, 1};
-    case TPasteSpecial::Formats: return {0, 0, 1, static_cast<std::uint8_t>(lines ? 1 : 0), empty, 1};
-  }
-  return {};
-}
 
 // Places the records of one private copy; also clears ranges for the paste (the source of a
 // cut, a whole sheet before a copy of a whole sheet).
@@ -88,11 +68,6 @@ class TSheetClipReader {
   // Whole columns: their settings back to the column definitions' (mode 9 keeps the codes).
   static void ClearColumns(TSpreadSheet& s, const TGridRect& range, int mode, bool withUndo);
   static int FirstDataRow(const TSpreadSheet& s) { return s.RecordToRow(s.FixedRows(), false); }
-  // A copied range that a sheet could have: not upside down, not beyond any grid.
-  static bool ShapeUsable(const TGridRect& r) {
-    return TSpreadSheet::GetRangeKind(r) != rkInvalid && r.Right >= r.Left && r.Bottom >= r.Top && r.Bottom < kMaxClipRow;
-  }
-  static constexpr int kMaxClipRow = 1 << 24;
 
  private:
   struct TStyles {
@@ -123,11 +98,10 @@ class TSheetClipReader {
   std::int64_t bodyStart_ = 0;
   TGridRect tile_;
   int tileRecord_ = 0;
-  bool extents_ = false;
 };
 
 bool TSheetClipReader::Run() {
-  if (!TSheetClipReader::ShapeUsable(clip_)) return false;
+  if (!ClipShapeUsable(clip_)) return false;
   if (wholeSheet_ && o_.Exact && o_.EmptyCells) {
     if (o_.Formats) {
       s_.ApplyFixedColWidths();
@@ -167,7 +141,7 @@ bool TSheetClipReader::Run() {
     s_.ColExtentsChanged();
     s_.ColRowSized(false);
   }
-  if (wholeRows_ && extents_) {
+  if (wholeRows_) {
     s_.RowExtentsChanged();
     s_.ColRowSized(true);
   }
@@ -229,8 +203,9 @@ int TSheetClipReader::MapStyle(int local, int current) {
 
 bool TSheetClipReader::PlaceTile(int top, int left) {
   const int clipH = clip_.Bottom - clip_.Top + 1, clipW = clip_.Right - clip_.Left + 1;
-  tile_ = {std::max(left, s_.FixedCols()), std::max(top, FirstDataRow(s_)), std::min(left + clipW - 1, s_.ColCount() - 1),
-           std::min(top + clipH - 1, s_.GridRowCount() - 1)};
+  tile_ = {std::max(left, s_.FixedCols()), std::max(top, FirstDataRow(s_)),
+           std::min(left + clipW - 1, s_.ColCount() - 1), std::min(top + clipH - 1, s_.GridRowCount() - 1)};
+  if (tile_.Left > tile_.Right || tile_.Top > tile_.Bottom) return true;  // beyond the data area
   tileRecord_ = s_.RecordOfRow(tile_.Top);
   in_.Seek(bodyStart_);
   for (;;) {
@@ -287,10 +262,7 @@ void TSheetClipReader::PlaceRowRecord(std::uint16_t tag, TMemoryStream& p) {
   if (!ValidRecord(record)) return;
   if (tag == ctRowHeight) {
     const std::int32_t height = p.ReadI32();
-    if (o_.Formats) {
-      s_.StoreRowMmmHeight(record, height, false);
-      extents_ = true;
-    }
+    if (o_.Formats) s_.StoreRowMmmHeight(record, height, false);
     return;
   }
   if (!o_.Content || s_.GridDrawMode() != 1) return;
@@ -504,114 +476,6 @@ bool TSpreadSheet::ReadClipboardCells(vela::TStream& AStream, const TGridRect& A
 }
 
 // ---------------------------------------------------------------------------------------------
-// The shape check
-
-namespace {
-
-// Whether the layout positions of the copy are those of this sheet, at the copy's place and at
-// the selection's.
-bool LayoutMatches(const TSpreadSheet& s, const TClipLayoutList& items, const TGridRect& clip, const TGridRect& sel) {
-  if (!s.IsLayoutView()) return items.GetCount() == 0;
-  if (items.GetCount() == 0) return false;
-  const int perRecord = std::max(1, s.RowsPerRecord());
-  const int left = std::max(clip.Left, s.FixedCols()), right = std::min(clip.Right, s.ColCount() - 1);
-  const int top = s.RecordToRow(s.RecordOfRow(std::max(clip.Top, s.FixedRows())), false);
-  int i = 0;
-  for (int c = left; c <= right; ++c)
-    for (int band = 0; band < perRecord; ++band) {
-      const TClipLayoutItem* item = items.GetItem(i++);
-      if (!item || item->GridCol != c || item->DataCol != ClipLayoutColumn(s, c, top + band) || item->BandRow != band)
-        return false;
-    }
-  if (sel.Left == clip.Left && sel.Top == clip.Top) return true;
-  const int colOffset = sel.Left - clip.Left;
-  const int bandOffset = s.BandRowOf(std::max(sel.Top, 0)) - s.BandRowOf(std::max(clip.Top, 0));
-  i = 0;
-  for (int c = left; c <= right; ++c)
-    for (int band = 0; band < perRecord; ++band) {
-      const TClipLayoutItem* item = items.GetItem(i++);
-      const int target = c + colOffset, row = std::max(sel.Top, s.FixedRows()) + band;
-      if (!item || target >= s.ColCount()) return false;
-      const int shown = ClipLayoutColumn(s, target, row);
-      const int expected = item->DataCol > 0 ? item->DataCol + colOffset : item->DataCol;
-      if (shown != expected || s.BandRowOf(row) != ((item->BandRow + bandOffset) % perRecord + perRecord) % perRecord)
-        return false;
-    }
-  return true;
-}
-
-}  // namespace
-
-int TSpreadSheet::CheckClipboardHeader(vela::TStream& AStream, const TGridRect& ASelection,
-                                       const TPasteOptions& AOptions, TGridRect& AClipRect) {
-  AClipRect = {-1, -1, -1, -1};
-  if (!fClipboardCtrl) return -1;
-  TClipboardCtrl& ctrl = *fClipboardCtrl;
-  int version = 0;
-  try {
-    ReadRecordHeader(AStream);
-    for (;;) {
-      const TRecordHeader h = ReadRecordHeader(AStream);
-      if (h.Tag == ctHeaderEnd) break;
-      if (h.Tag == kTagEnd) return -1;
-      TMemoryStream p = ReadRecordPayload(AStream, h);
-      if (h.Tag == ctHeader) {
-        version = p.ReadU16();
-        ctrl.SetSourceGridMode(p.ReadU8());
-        ctrl.SetSourceArea(p.ReadI8());
-        ctrl.SetRowsPerRecord(p.ReadU8());
-        ctrl.SetLayoutView(p.ReadU8() != 0);
-        AClipRect.Left = p.ReadU16();
-        AClipRect.Top = p.ReadI32();
-        AClipRect.Right = p.ReadU16();
-        AClipRect.Bottom = p.ReadI32();
-      } else if (h.Tag == ctLayoutItem) {
-        const std::int16_t col = p.ReadI16(), data = p.ReadI16(), band = p.ReadI16();
-        ctrl.LayoutList().AddItem(col, data, band);
-      }
-    }
-  } catch (const EReadError&) {
-    vela::LogCaught(lcSheet(), "private clipboard header not read");
-    return -1;
-  }
-  if (version != kClipVersion) return -9;
-  const int kind = GetRangeKind(AClipRect);
-  if (!TSheetClipReader::ShapeUsable(AClipRect) || kind != GetRangeKind(ASelection)) return -1;
-  const int clipH = AClipRect.Bottom - AClipRect.Top + 1, clipW = AClipRect.Right - AClipRect.Left + 1;
-  const int selH = ASelection.Bottom - ASelection.Top + 1, selW = ASelection.Right - ASelection.Left + 1;
-  const bool sameRows = ctrl.RowsPerRecord() == RowsPerRecord();
-  const bool sameView = ctrl.LayoutView() == IsLayoutView();
-  const bool layoutFits = LayoutMatches(*this, ctrl.LayoutList(), AClipRect, ASelection);
-  const int linesRule = AOptions.Lines ? 2 : 8;
-  switch (kind) {
-    case rkCells:
-      if (!(ASelection == CurrentCell()) && (!Fits(selH, clipH) || !Fits(selW, clipW))) return -1;
-      if (GridDrawMode() == 1) {
-        if (!sameRows || !sameView || !layoutFits) return 0;
-        return ctrl.SourceGridMode() == 1 ? 9 : linesRule;
-      }
-      if (ctrl.SourceGridMode() == GridDrawMode()) return 9;
-      if (ctrl.SourceGridMode() != 1 || ctrl.LayoutView()) return AOptions.Content == 2 ? 1 : 8;
-      return linesRule;
-    case rkRows: case rkColumns: {
-      if (!sameRows) return -1;
-      if (kind == rkRows) {
-        const int perRecord = std::max(1, RowsPerRecord());
-        const int records = RecordOfRow(ASelection.Bottom) - RecordOfRow(ASelection.Top) + 1;
-        if (!Fits(records, (clipH + perRecord - 1) / perRecord)) return -1;
-      } else if (!Fits(selW, clipW)) {
-        return -1;
-      }
-      if (ctrl.SourceGridMode() != GridDrawMode() || !sameView) return 0;
-      return layoutFits ? 9 : 0;
-    }
-    default:
-      if (ctrl.SourceGridMode() != GridDrawMode() || !sameView || !sameRows) return -1;
-      return layoutFits ? 9 : 0;
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // The command
 
 namespace {
@@ -622,8 +486,8 @@ void ClearCutSource(TSpreadSheet& sheet, const TPasteOptions& o) {
   TClipboardCtrl* ctrl = sheet.ClipboardCtrl();
   if (!ctrl || ctrl->Mode() != cmCut) return;
   auto* source = dynamic_cast<TSpreadSheet*>(ctrl->SourceControl());
-  // A source that shows another level since the cut no longer holds the cut cells.
-  if (!source || source->GetSheetKey() != ctrl->SourceKey()) return;
+  // A cut never crosses to another level: pasted there, it is a copy.
+  if (!source || sheet.GetSheetKey() != ctrl->SourceKey()) return;
   if (source != &sheet && sheet.OwnerWindow() && sheet.OwnerWindow() == ctrl->SourceForm() &&
       sheet.DataBaseType() == source->DataBaseType())
     return;

@@ -45,6 +45,9 @@ constexpr std::size_t kClipTextLimit = 2048;
 // the clip; (0, 0) when another grid cell of the cover stands for it: walking the clip cell by
 // cell meets each data cell once, at the first shown cell of its cover inside the clip.
 TPoint ClipRepresentedCell(const TSpreadSheet& sheet, int row, int col, const TGridRect& clip, TGridRect& cover);
+// A copied range that a sheet could have: not upside down, not beyond any grid.
+bool ClipShapeUsable(const TGridRect& range);
+
 // In the layout view: the data column shown at the grid cell, -1 none, 0 when another grid cell
 // of its layout cell stands for it.
 int ClipLayoutColumn(const TSpreadSheet& sheet, int col, int row);

@@ -93,7 +93,8 @@ void TSpreadSheet::PlaceClipboardText(int row, int col, const std::vector<std::v
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (std::size_t j = 0; j < lines[i].size(); ++j) {
       TGridRect cover;
-      const TPoint cell = ClipRepresentedCell(*this, row + static_cast<int>(i), col + static_cast<int>(j), block, cover);
+      const int r = row + static_cast<int>(i), c = col + static_cast<int>(j);
+      const TPoint cell = ClipRepresentedCell(*this, r, c, block, cover);
       if (cell.x <= 0 || cell.y <= 0) continue;
       const std::string& text = lines[i][j];
       if (CanPasteCell(cell.y, cell.x, true, text) != 2) continue;

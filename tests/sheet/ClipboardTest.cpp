@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::SJ;
@@ -69,7 +70,9 @@ class Clipboard : public ::testing::Test {
     return g.AddAttrib(rec);
   }
 
-  void Put(ClipSheet& s, int row, int col, const std::string& text) { ASSERT_TRUE(s.InputCellText(row, col, text, true)); }
+  void Put(ClipSheet& s, int row, int col, const std::string& text) {
+    ASSERT_TRUE(s.InputCellText(row, col, text, true));
+  }
 
   void Copy(ClipSheet& s, const TGridRect& r, int mode = cmCopy) {
     s.Select(r);
@@ -245,8 +248,8 @@ TEST_F(Clipboard, TheSelectionTakesOneBlockATilingOrNothing) {
       for (int col = 6; col <= 9; col += 2)
         if (b.GetCellText(r, col) == "1") {
           ++blocks;
-          const std::string moved = "=" + std::string(1, static_cast<char>('A' + col - 3)) + std::to_string(r - 2) + "+" +
-                                    std::string(1, static_cast<char>('A' + col - 2)) + std::to_string(r - 2);
+          const auto letter = [](int grid) { return std::string(1, static_cast<char>('A' + grid - 3)); };
+          const std::string moved = "=" + letter(col) + std::to_string(r - 2) + "+" + letter(col + 1) + std::to_string(r - 2);
           EXPECT_EQ(b.GetCellInputText(r + 1, col + 1), moved);
         }
     EXPECT_EQ(blocks, c.pasted);
@@ -285,14 +288,16 @@ TEST_F(Clipboard, ACopyFromARecordSheetAsksTheLinesQuestionInATitleSheet) {
 
 TEST_F(Clipboard, AFormulaMovedOffTheSheetBecomesABrokenReferenceThatKeepsItsText) {
   Put(a, 3, 4, "=A1+1");  // B1
-  Put(a, 3, 5, "=1/0");   // an error result moves like any formula
+  Put(a, 3, 5, "=B1/0");  // an error result moves like any formula
   Put(a, 4, 5, "=B1");
+  ASSERT_EQ(a.GetCellKind(3, 5), cvFormulaError);
   Copy(a, {4, 3, 5, 4});
   b.SelectCell(3, 3);  // one column left
   b.Paste();
   EXPECT_EQ(b.GetCellKind(3, 3), cvRef);
   EXPECT_EQ(b.GetCellText(3, 3), "'=A1+1");
-  EXPECT_EQ(b.GetCellInputText(3, 4), "=1/0");
+  EXPECT_EQ(b.GetCellDisplayText(3, 3), "!REF");
+  EXPECT_EQ(b.GetCellInputText(3, 4), "=A1/0");
   EXPECT_EQ(b.GetCellInputText(4, 4), "=A1");
 }
 
@@ -644,6 +649,52 @@ TEST_F(Clipboard, ACutOfWholeColumnsTakesTheirSettingsAlong) {
   EXPECT_TRUE(a.Undo());
   EXPECT_EQ(a.GetCellText(3, 4), "c");
   EXPECT_EQ(a.GetColumn(4)->StyleIndex, bold);
+}
+
+TEST_F(Clipboard, TheControlKeysCopyCutAndPaste) {
+  Put(a, 3, 3, "k");
+  a.SelectCell(3, 3);
+  QTest::keyClick(&a, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(clip.Mode(), cmCut);
+  a.SelectCell(5, 5);
+  QTest::keyClick(&a, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(a.GetCellText(5, 5), "k");
+  EXPECT_EQ(a.GetCellText(3, 3), "");
+  QTest::keyClick(&a, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clip.Mode(), cmCopy);
+  EXPECT_EQ(ClipboardText(), "k");
+}
+
+class KeyedSheet : public ClipSheet {
+ public:
+  std::int32_t key = -1;
+  std::int32_t GetSheetKey() const override { return key; }
+};
+
+TEST_F(Clipboard, ACutPastedIntoAnotherLevelIsACopy) {
+  struct Case {
+    int targetKey;
+    bool cleared;
+  } cases[] = {{7, false}, {5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.targetKey);
+    KeyedSheet src, dst;
+    for (KeyedSheet* s : {&src, &dst}) {
+      s->SetColCount(8);
+      s->SetRowCount(10);
+      s->SetClipboardCtrl(&clip);
+      s->SetTracking(true);
+    }
+    src.key = 5;
+    dst.key = c.targetKey;
+    ASSERT_TRUE(src.InputCellText(3, 3, "cut", true));
+    src.SelectCell(3, 3);
+    src.CopyToClipboard(cmCut);
+    dst.SelectCell(4, 4);
+    dst.Paste();
+    EXPECT_EQ(dst.GetCellText(4, 4), "cut");
+    EXPECT_EQ(src.GetCellText(3, 3), c.cleared ? "" : "cut");
+  }
 }
 
 }  // namespace
