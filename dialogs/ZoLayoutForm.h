@@ -1,0 +1,137 @@
+#pragma once
+// The layout designer: creates, opens, edits, saves, deletes and prints the layout files
+// (".VQM" document sheets, ".VQT" reference sheets) of a document's work folder on a layout
+// sheet. The document window creates it, hands it the folder, the highest layout id and the
+// area definitions, shows it modally and reads ResultFlags() afterwards.
+#include "sheet/ReportSheet.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QPagedPaintDevice;
+class QToolBar;
+class TSheetCtrl;
+class TVelaInfoCtrl;
+namespace vela {
+struct TPageMetrics;
+}
+
+// Result flags, combined over the designer's life.
+enum : std::uint8_t {
+  lrSavedUnchanged = 1,
+  lrSavedChanged = 2,
+  lrDetailChanged = 4,  // the detail band of an older layout changed, or a layout file was deleted
+};
+
+// What the layout file dialog answered.
+struct TLayoutFileChoice {
+  bool Accepted = false;
+  std::string Name;  // Shift-JIS, without extension
+  int Kind = 0;      // 0 ".VQM", 1 ".VQT"
+  bool Deleted = false;
+};
+
+class TZoLayoutForm : public QDialog {
+ public:
+  explicit TZoLayoutForm(QWidget* parent = nullptr);
+  ~TZoLayoutForm() override;
+
+  // The work folder and the catalogue's highest id; sets both id counters and the undo file.
+  void SetLayoutFolder(const std::filesystem::path& folder, std::int32_t highestId);
+  // The column definitions of the document (kind 0) and the reference area (kind 1); not owned.
+  void SetAreaDefinitions(TSheetCtrl* mit, TSheetCtrl* tan);
+  // The document's catalogue; refreshed from the folder after every save and delete. Not owned.
+  void SetVelaInfo(TVelaInfoCtrl* info) { info_ = info; }
+
+  // mode 0 open, 1 new: true when a layout is now open.
+  bool OpenLayoutFile(int mode);
+  // mode 0 save, 1 save as, 2 ask before closing: true when the caller may go on.
+  bool SaveLayoutFile(int mode);
+  // The checks before every save; on a failure the offending cell becomes current.
+  bool CheckLayoutItems();
+  void CloseLayout();
+  // Draws the layout's pages onto a device; the number of pages.
+  int PrintLayoutPages(QPagedPaintDevice& device, const vela::TPageMetrics& metrics);
+  // The sample print written as a PDF file; false with the reason.
+  bool PrintToPdf(const std::filesystem::path& file, std::string* errorText = nullptr);
+
+  // 0 header, 1 detail, 2 footer: the count dialog, then ApplyBandCount.
+  void EditBandCount(int band);
+  bool ApplyBandCount(int band, int count);
+  // Insert (true) or delete rows or columns by selection kind.
+  void EditRowsColumns(bool insert);
+  // 1 height, 2 default height, 3 hide rows, 4 show rows, 5 width, 6 default width,
+  // 7 hide columns, 8 show columns.
+  void EditRowColSize(int mode);
+  // Whether rows top..bottom may be hidden: each band keeps a shown row.
+  bool CanHideRows(int top, int bottom);
+  // Row heights or column widths in 0.01 mm on the selection; false when nothing changed.
+  bool ApplyRowHeight(int mmm);
+  bool ApplyColWidth(int mmm);
+
+  std::uint8_t ResultFlags() const { return resultFlags_; }
+  int State() const { return state_; }
+  int Kind() const { return kind_; }
+  const std::string& FileName() const { return fileName_; }
+  std::int32_t NextLayoutId() const { return nextId_; }
+  TReportSheet& ReportSheet() { return *sheet_; }
+  std::filesystem::path UndoFileName() const { return folder_ / "LAYUNDO.UND"; }
+
+  // Asks for a layout file (mode 0 open, 1 new, 2 save as); the layout file dialog unless set.
+  std::function<TLayoutFileChoice(int mode, int kind)> ChooseLayoutFile;
+  // Asks for a number (band counts, sizes); the value dialog unless set. nullopt: cancelled.
+  std::function<std::optional<long double>(int what, long double current)> AskNumber;
+
+  QAction* AcFileNew;
+  QAction* AcFileOpen;
+  QAction* VMFileClose;
+  QAction* AcFileSave;
+  QAction* VMFileSaveAs;
+  QAction* AcPrint;
+  QAction* VMFileExit;
+  QAction* VMHeaderCount;
+  QAction* VMDetailCount;
+  QAction* VMFooterCount;
+  QAction* VMSheetTotal;
+  QAction* VMSetInpOrder;
+  QAction* VMClearInpOrder;
+  QAction* VMShowFormulas;
+  QToolBar* MainBar;
+
+  void reject() override;
+
+ private:
+  void BuildMenus();
+  void EnableLayoutCommands();
+  void SetCaption();
+  TSheetCtrl* AreaOfKind(int kind) const { return kind == 1 ? tan_ : mit_; }
+  std::string Extension() const { return kind_ == 1 ? ".VQT" : ".VQM"; }
+  void RefreshCatalogue();
+  bool WriteLayout(bool saveAs);
+  TLayoutFileChoice RunFileDialog(int mode, int kind);
+  void PrintCommand();
+  void SheetTotalCommand();
+  void InputOrderCommand();
+  void ClearInputOrderCommand();
+
+  TReportSheet* sheet_;
+  QLabel* status_;
+  std::filesystem::path folder_;
+  std::int32_t nextId_ = -1;
+  std::int32_t firstNewId_ = -1;
+  std::string fileName_;  // on disk, as the catalogue names it
+  std::string shownName_;
+  int kind_ = 0;
+  int state_ = -1;
+  std::uint8_t resultFlags_ = 0;
+  TVelaInfoCtrl* info_ = nullptr;
+  TSheetCtrl* mit_ = nullptr;
+  TSheetCtrl* tan_ = nullptr;
+};

@@ -1,0 +1,267 @@
+// The layout designer: a layout made, saved, catalogued and opened again; its files read back
+// as written; the id and result-flag rules of saving; the checks before a save; hiding rows;
+// the layout file dialog driven by keys; the sample page printed as PDF.
+#include "support/Shots.h"
+#include "support/TestSupport.h"
+
+#include "data/VelaInfoCtrl.h"
+#include "dialogs/ZoLayoutFileForm.h"
+#include "dialogs/ZoLayoutForm.h"
+#include "foundation/GridCtrl.h"
+#include "foundation/SheetCtrl.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using testsupport::SJ;
+using testsupport::U8;
+using testsupport::SaveShot;
+
+namespace {
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TDBDefRecord Def(const char* utf8, int kind) {
+  TDBDefRecord r;
+  r.Name = SJ(utf8);
+  r.Kind = static_cast<std::int8_t>(kind);
+  return r;
+}
+
+class LayoutForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    items.Defines().SetRecord(0, Def("品名", ckTreeText));
+    items.Defines().SetRecord(1, Def("数量", ckNumber));
+    items.Defines().SetRecord(2, Def("金額", ckSumNumber));
+  }
+  // A designer on the folder, answering the file dialog with `name` of `kind`.
+  std::unique_ptr<TZoLayoutForm> Designer() {
+    auto f = std::make_unique<TZoLayoutForm>();
+    f->ReportSheet().SetGridCtrl(&pool);
+    f->SetVelaInfo(&info);
+    info.ScanLayoutFiles(dir.Path());
+    f->SetLayoutFolder(dir.Path(), info.MaxLayoutId());
+    f->SetAreaDefinitions(&items, &items);
+    f->ChooseLayoutFile = [this](int, int) { return next; };
+    f->AskNumber = [this](int, long double) { return number; };
+    return f;
+  }
+  void Choose(const char* utf8, int kind = 0) { next = {true, SJ(utf8), kind, false}; }
+  void Count(QAction* action, int value) {
+    number = value;
+    action->trigger();
+  }
+  // A header band, two detail rows and a footer with a page total.
+  void Design(TZoLayoutForm& f) {
+    Choose("見積");
+    ASSERT_TRUE(f.OpenLayoutFile(1));
+    Count(f.VMHeaderCount, 2);
+    Count(f.VMDetailCount, 2);
+    Count(f.VMFooterCount, 1);
+    TReportSheet& s = f.ReportSheet();
+    s.InputCellText(1, 1, SJ("御見積書"), true);
+    s.SetCellString(11, 1, "[" + SJ("品名") + "]");
+    s.SetCellString(11, 2, "[" + SJ("数量") + "]");
+    s.SetCellString(12, 2, "[" + SJ("金額") + "]");
+    s.PageTotalMode = 2;
+    s.PageTotalCol = 0;
+    s.PageTotalTitle = SJ("頁計");
+    s.SetModified(true);
+  }
+  testsupport::TempDir dir;
+  vela::ScriptedMessages messages;
+  TGridCtrl pool;
+  TSheetCtrl items;
+  TVelaInfoCtrl info;
+  TLayoutFileChoice next;
+  std::optional<long double> number;
+};
+
+TEST_F(LayoutForm, NewLayoutSavedIsCataloguedAndReopensTheSame) {
+  auto f = Designer();
+  Design(*f);
+  EXPECT_EQ(U8(f->windowTitle().toStdString().empty() ? "" : vela::QStringToSjisChecked(f->windowTitle()).value()),
+            "レイアウト設定 - [見積]");
+  f->AcFileSave->trigger();
+  EXPECT_TRUE(messages.Texts().empty());
+  const std::filesystem::path file = dir.Path() / std::filesystem::path(u"見積.VQM");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(f->ReportSheet().LayoutFileId, 0);  // the first of an empty catalogue
+  EXPECT_EQ(f->ResultFlags(), lrSavedChanged);
+  ASSERT_EQ(info.Layouts().Count(), 1);
+  EXPECT_EQ(info.Layouts().GetItem(0)->LayoutId, 0);
+  EXPECT_EQ(info.Layouts().GetItem(0)->FileName, file.filename().string());
+
+  // A second layout gets the next id; the catalogue lists both by id and name.
+  Choose("参照", 1);
+  ASSERT_TRUE(f->OpenLayoutFile(1));
+  f->ReportSheet().SetCellString(11, 1, "[" + SJ("金額") + "]");
+  f->AcFileSave->trigger();
+  ASSERT_EQ(info.Layouts().Count(), 2);
+  EXPECT_EQ(info.LayoutIdOfFile(file.filename().string()), 0);
+  EXPECT_EQ(info.LayoutIdOfFile(std::filesystem::path(u"参照.VQT").string()), 1);
+  SaveShot(*f, "layout-designer");
+  f.reset();
+
+  auto g = Designer();
+  EXPECT_EQ(g->NextLayoutId(), 1);
+  Choose("見積");
+  ASSERT_TRUE(g->OpenLayoutFile(0));
+  TReportSheet& s = g->ReportSheet();
+  EXPECT_EQ(s.HeaderCount(), 2);
+  EXPECT_EQ(s.DetailCount(), 2);
+  EXPECT_EQ(s.FooterCount(), 1);
+  EXPECT_EQ(U8(s.GetCellText(1, 1)), "御見積書");
+  EXPECT_EQ(U8(s.GetCellText(12, 2)), "[金額]");
+  EXPECT_EQ(s.PageTotalMode, 2);
+  EXPECT_EQ(U8(s.PageTotalTitle), "頁計");
+  EXPECT_EQ(s.LayoutFileId, 0);
+  EXPECT_FALSE(s.Modified());
+  SaveShot(*g, "layout-designer-reopened");
+
+  // Saved again unchanged and read again, the file reads back to the same bytes.
+  g->AcFileSave->trigger();
+  EXPECT_EQ(g->ResultFlags(), lrSavedUnchanged);
+  const std::string before = FileBytes(file);
+  ASSERT_TRUE(g->OpenLayoutFile(0));
+  g->AcFileSave->trigger();
+  EXPECT_EQ(FileBytes(file), before);
+}
+
+TEST_F(LayoutForm, ResultFlagsAreCombinedOverSaves) {
+  auto f = Designer();
+  Design(*f);
+  f->AcFileSave->trigger();
+  auto g = Designer();
+  Choose("見積");
+  ASSERT_TRUE(g->OpenLayoutFile(0));
+  // A detail row height of an older layout: flag 4; the later unchanged save keeps it.
+  g->ReportSheet().SetRowMmmHeight(11, 950);
+  g->ReportSheet().DetailBandChanged = true;
+  g->ReportSheet().SetModified(true);
+  g->AcFileSave->trigger();
+  EXPECT_EQ(g->ResultFlags(), lrDetailChanged);
+  g->AcFileSave->trigger();
+  EXPECT_EQ(g->ResultFlags(), lrDetailChanged);
+  // Outside the detail band: 2, and a later unchanged save does not hide it.
+  auto h = Designer();
+  Choose("見積");
+  ASSERT_TRUE(h->OpenLayoutFile(0));
+  h->ReportSheet().InputCellText(1, 2, SJ("様"), true);
+  h->AcFileSave->trigger();
+  EXPECT_EQ(h->ResultFlags(), lrSavedChanged);
+  h->AcFileSave->trigger();
+  EXPECT_EQ(h->ResultFlags(), lrSavedChanged | lrSavedUnchanged);
+}
+
+TEST_F(LayoutForm, SaveAsGivesANewIdAndRaisesNothingBelowTheFirstNewId) {
+  auto f = Designer();
+  Design(*f);
+  f->AcFileSave->trigger();
+  Choose("見積2");
+  f->VMFileSaveAs->trigger();
+  EXPECT_EQ(f->ReportSheet().LayoutFileId, 1);
+  EXPECT_EQ(f->FileName(), std::filesystem::path(u"見積2.VQM").string());
+  EXPECT_EQ(f->ResultFlags() & lrDetailChanged, 0);  // layouts created here never report 4
+}
+
+TEST_F(LayoutForm, ChecksBeforeSaving) {
+  struct Case {
+    const char* cell1;
+    const char* cell2;
+    const char* message;
+    int row, col;
+  } cases[] = {
+      {"[品名]", "[品名]", "項目名が重複しています。保存できません。", 12, 2},
+      {"[品名]", "[単価]", "項目名が正しくありません。保存できません。", 12, 2},
+      {"", "", "明細データが設定されていません。", -1, -1},
+      {"[品名]", "ab", nullptr, -1, -1},  // two characters are not checked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell2);
+    auto f = Designer();
+    Choose("x");
+    ASSERT_TRUE(f->OpenLayoutFile(1));
+    Count(f->VMDetailCount, 2);
+    f->ReportSheet().SetCellString(11, 1, SJ(c.cell1));
+    f->ReportSheet().SetCellString(12, 2, SJ(c.cell2));
+    messages.Clear();
+    EXPECT_EQ(f->SaveLayoutFile(0), c.message == nullptr);
+    if (c.message) {
+      ASSERT_EQ(messages.Texts().size(), 1u);
+      EXPECT_EQ(messages.Texts()[0], c.message);
+      if (c.row > 0) {
+        EXPECT_EQ(f->ReportSheet().CurrentCell().Top, c.row);
+        EXPECT_EQ(f->ReportSheet().CurrentCell().Left, c.col);
+      }
+    }
+    std::filesystem::remove(dir.Path() / "x.VQM");
+  }
+}
+
+TEST_F(LayoutForm, DetailRowsHideWithoutHeaderOrFooter) {
+  auto f = Designer();
+  Choose("x");
+  ASSERT_TRUE(f->OpenLayoutFile(1));
+  Count(f->VMDetailCount, 3);
+  Count(f->VMHeaderCount, 0);
+  Count(f->VMFooterCount, 0);
+  EXPECT_EQ(f->ReportSheet().HeaderCount(), 0);
+  EXPECT_TRUE(f->CanHideRows(12, 12));
+  EXPECT_FALSE(f->CanHideRows(11, 13));  // the detail band keeps a shown row
+}
+
+TEST_F(LayoutForm, PrintsTheSamplePageAsPdf) {
+  auto f = Designer();
+  Design(*f);
+  const auto pdf = dir.Path() / "sample.pdf";
+  std::string error;
+  ASSERT_TRUE(f->PrintToPdf(pdf, &error)) << error;
+  EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+  EXPECT_EQ(FileBytes(pdf).rfind("%PDF", 0), 0u);
+}
+
+TEST_F(LayoutForm, FileDialogDrivenByKeys) {
+  std::ofstream(dir.Path() / "old.VQM") << "x";
+  TZoLayoutFileForm form;
+  form.SetFolder(dir.Path());
+  form.SetMode(1);
+  form.SetKind(0);
+  ASSERT_EQ(form.LayoutFileList->count(), 1);
+  form.show();
+  QTest::keyClicks(form.LayoutFileEdit, "old");
+  QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "既にレイアウトが作成されています。");
+  form.LayoutFileEdit->setText(QString::fromUtf8("sub/新規"));
+  EXPECT_EQ(form.CheckLayoutName(), "");
+  EXPECT_EQ(U8(LayoutFileNamePart(form.LayoutName())), "新規");
+  SaveShot(form, "layout-file-dialog");
+  form.LayoutFileList->setCurrentRow(0);
+  EXPECT_EQ(form.LayoutFileEdit->text(), "old");
+  EXPECT_TRUE(form.DeleteSelected());  // the first button (Yes) answers
+  EXPECT_TRUE(form.Deleted());
+  EXPECT_EQ(form.LayoutFileList->count(), 0);
+}
+
+TEST_F(LayoutForm, DeletingInTheDialogReportsEvenWhenCancelled) {
+  auto f = Designer();
+  next = {false, "", 0, true};
+  EXPECT_FALSE(f->OpenLayoutFile(0));
+  EXPECT_EQ(f->ResultFlags(), lrDetailChanged);
+}
+
+}  // namespace
