@@ -3,6 +3,7 @@
 // the row that owns it, and the side files written as a save writes them.
 #include "app/SampleDocument.h"
 
+#include "app/DocumentPack.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "data/VelaInfoCtrl.h"
@@ -12,6 +13,9 @@
 #include "platform/Table.h"
 #include "sheet/SSheet.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -410,4 +414,22 @@ bool TSampleBuilder::WriteInfo() {
 bool BuildSampleWorkFolder(const fs::path& workFolder, std::string* errorText) {
   TSampleBuilder builder(workFolder);
   return builder.Build(errorText);
+}
+
+bool MakeSampleDocument(const fs::path& target, std::string* errorText) {
+  const fs::path absolute = fs::absolute(target);
+  std::string work = (absolute.parent_path() / ("." + absolute.filename().string() + ".VDR.XXXXXX")).string();
+  if (!::mkdtemp(work.data())) {
+    if (errorText) *errorText = "cannot make a work folder beside " + absolute.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = BuildSampleWorkFolder(work, errorText);
+  if (ok) {
+    TPackOptions options;
+    options.AskOnFileError = false;
+    ok = PackWorkFolder(work, absolute, options, errorText) == TPackResult::Saved;
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return ok;
 }

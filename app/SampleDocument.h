@@ -34,3 +34,7 @@ constexpr long double kSampleTotal = 861311;
 // QApplication (the level sheets are widgets, never shown). False with the reason when a table
 // or file cannot be made.
 bool BuildSampleWorkFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
+
+// Builds the sample in a fresh work folder beside target, saves it there as a document file and
+// removes the work folder. False with the reason.
+bool MakeSampleDocument(const std::filesystem::path& target, std::string* errorText = nullptr);

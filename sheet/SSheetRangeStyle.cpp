@@ -430,6 +430,8 @@ void TSpreadSheet::SetRangeFontName(const TGridRect& ARect, const std::string& A
 }
 
 void TSpreadSheet::SetRangeFontSize(const TGridRect& ARect, int ASize) {
+  // The format keeps the size in a byte.
+  if (ASize < 1 || ASize > 255) return;
   TOneAttrib one;
   one.Mask.FontSize = 1;
   one.Attrib.FontSize = static_cast<std::uint8_t>(ASize);

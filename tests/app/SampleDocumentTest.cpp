@@ -61,10 +61,9 @@ class SampleDocumentTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     std::string error;
-    ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
-    TPackOptions options;
-    options.AskOnFileError = false;
-    ASSERT_EQ(PackWorkFolder(*dir_ / "work", *dir_ / "SAMPLE.VLQ", options, &error), TPackResult::Saved) << error;
+    ASSERT_TRUE(MakeSampleDocument(*dir_ / "SAMPLE.VLQ", &error)) << error;
+    // The work folder it was made in is gone.
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir_->Path()), fs::directory_iterator()), 1);
     TArchiver a;
     a.SetFileName(*dir_ / "SAMPLE.VLQ");
     a.SetExtractPath(*dir_ / "out");
