@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
@@ -121,7 +122,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   w.cxMitPageCtrl->setCurrentIndex(1);
   Down(w, 1, 3);  // 建築工事
   EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
-  EXPECT_EQ(vela::SjisFromUtf8(w.cxMitPageCtrl->tabText(2).toStdString()), vela::SjisFromUtf8("建築工事"));
+  EXPECT_EQ(w.cxMitPageCtrl->tabText(2).toStdString(), "建築工事");
   Down(w, 2, 3);  // 仮設工事
   TDBSheet* items = w.LevelSheet(arMit, 3);
   ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
@@ -454,5 +455,101 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_NE(ReadFile(doc), bytes);
   EXPECT_FALSE(w.Modified);
+  CloseAll(form);
+}
+
+namespace {
+
+std::vector<int> LiveAndMarkedIds(vela::TTable& t) {
+  std::vector<int> ids;
+  for (t.First(); !t.Eof(); t.Next()) ids.push_back(t.FieldByName("ID").AsInteger());
+  return ids;
+}
+
+}  // namespace
+
+// Reference IDs 1 to 5 with 3 and 5 undo-marked: 1, 2, 4 and 5 stay, the next ID is 6; the
+// document table keeps no undo-marked record, not even its highest.
+TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
+  Root r;
+  const fs::path doc = r.Fixture("p.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  // The first save gives the reference level its settings record, ID 2.
+  ASSERT_TRUE(w.SaveDocument(skSave, false));
+  ASSERT_EQ(LiveAndMarkedIds(w.TanRefer), (std::vector<int>{1, 2}));
+  for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.TanRefer, id, 0, id, rtNormal, {});
+  for (int id : {3, 5}) {
+    ASSERT_TRUE(w.TanRefer.FindKey({id}));
+    w.TanRefer.Edit();
+    w.TanRefer.FieldByName("UNDO").SetAsInteger(-2);
+    w.TanRefer.Post();
+  }
+  docfix::AddRecord(w.MitRefer, 9, 0, 900, rtNormal, {});
+  ASSERT_TRUE(w.MitRefer.FindKey({9}));
+  w.MitRefer.Edit();
+  w.MitRefer.FieldByName("UNDO").SetAsInteger(-1);
+  w.MitRefer.Post();
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(LiveAndMarkedIds(w.TanRefer), (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(LiveAndMarkedIds(w.MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(w.GetNewID(arMit), 6);
+  // The ID 5 an undone step may bring back is not given again.
+  EXPECT_EQ(w.GetNewID(arTan), 6);
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
+  Root r;
+  const fs::path doc = r.Fixture("l.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  docfix::AddRecord(w.TanRefer, 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
+  int parent = 0, line = 0;
+  ASSERT_TRUE(w.FindTanRecord(2, parent, line));
+  EXPECT_EQ(parent, 1);
+  EXPECT_EQ(line, 1);
+  w.ShowLinkedRow(arTan, 2);
+  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.LevelSheet(arTan, 2)->OwnerId(), 1);
+  EXPECT_EQ(U8(w.LevelSheet(arTan, 2)->GetCellText(3, kFixedCols)), "合板型枠");
+  EXPECT_EQ(w.cxTanPageCtrl->tabText(2).toStdString(), "型枠");
+  EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
+
+  w.ShowLevelPage(arTan, 1, -1, {}, true, false, false);
+  ASSERT_TRUE(w.TanRefer.FindKey({2}));
+  w.TanRefer.Edit();
+  w.TanRefer.FieldByName("UNDO").SetAsInteger(-1);
+  w.TanRefer.Post();
+  EXPECT_FALSE(w.FindTanRecord(2, parent, line));
+  EXPECT_EQ(parent, -1);
+  w.ShowLinkedRow(arTan, 2);
+  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
+  EXPECT_FALSE(w.LevelSheet(arTan, 2)->LevelShown());
+  EXPECT_TRUE(msgs.Texts().empty());
+  w.Modified = false;
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurrent) {
+  Root r;
+  const fs::path doc = r.Fixture("e.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  docfix::AddRecord(w.TanRefer, 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
+  w.RecalcNeeded = true;
+  msgs.Answer(vela::mrNo);
+  EXPECT_EQ(w.RecalculateWithCheck(0, false, false), 1);
+  ASSERT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_EQ(w.CurrentArea, arTan);
+  EXPECT_FALSE(w.dxDockTanPanel->isHidden());
+  EXPECT_EQ(w.TanRootSheet->CurrentRecord(), 4);
+  w.Modified = false;
   CloseAll(form);
 }
