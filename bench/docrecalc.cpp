@@ -1,9 +1,13 @@
-// Recalculating a whole document of 10 levels × 1,000 rows through its document window (every
+// A document of 10 levels × 1,000 rows through its document window: recalculating it (every
 // level shown once, its totals passed up, written back) beside the sheets' own RecalcAll of the
-// same ten levels already shown, in the same run.
+// same ten levels already shown; saving it (levels and side files written back, tables closed,
+// undo rows purged, archive written and put in place, tables reopened) beside the archive writer
+// alone on the same folder. Each pair in the same run.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/DocumentPack.h"
 #include "app/SampleDocument.h"
+#include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "platform/Table.h"
 #include "tests/support/ScratchRoot.h"
@@ -115,5 +119,44 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   w->OnSaveOnClose = nullptr;
 }
 BENCHMARK(BM_DocumentRecalcVsSheetsRecalcAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
+  const fs::path work = WorkFolder();
+  const fs::path target = Root() / "DOC.VLQ";
+  const fs::path bare = Root() / "BARE.VLQ";
+  auto w = std::make_unique<TMDIChild>(&Form());
+  w->KeepWorkFolder();
+  if (!w->LoadDocument(work, 2)) {
+    state.SkipWithError("document not loaded");
+    return;
+  }
+  w->OpenMode = 0;
+  w->setWindowTitle(QString::fromStdString(target.string()));
+  double saveSeconds = 0, bareSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    w->SaveDocument(0, false);
+    if (w->ArchiveError) state.SkipWithError("not saved");
+    auto t1 = Clock::now();
+    {
+      TArchiver a;
+      a.SetOptions(a.Options().Without(oRecurseFolders).Without(oStoreEmptyFolders));
+      a.OnAddFile = AcceptDocumentFile;
+      a.SetFileName(bare);
+      if (!a.Reset()) a.Open();
+      if (!a.AddDirectory(work)) state.SkipWithError("archive failed");
+      a.Close();
+    }
+    auto t2 = Clock::now();
+    saveSeconds += Seconds(t1 - t0);
+    bareSeconds += Seconds(t2 - t1);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["save_ms"] = saveSeconds * 1000 / n;
+  state.counters["archiver_ms"] = bareSeconds * 1000 / n;
+  state.counters["ratio"] = saveSeconds / bareSeconds;
+  w->OnSaveOnClose = nullptr;
+}
+BENCHMARK(BM_DocumentSaveVsArchiveWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
