@@ -293,7 +293,9 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   if (mask_.Options) {
     if (TssCell* cell = s_.Cells().FindCell(row, col)) {
       s_.WriteUndoRecord(kUndoCellOptions, row, col);
-      cell->Options = static_cast<std::uint8_t>((cell->Options & ~kRangeOptionBits) | (options_ & kRangeOptionBits));
+      // Only the option bits the mask names change; the cell keeps the others.
+      const std::uint8_t bits = mask_.Options & kRangeOptionBits;
+      cell->Options = static_cast<std::uint8_t>((cell->Options & ~bits) | (options_ & bits));
       cell->MarkChanged(kOptionsChanged);
       s_.CellChanged(row, col);
       changed_ = true;

@@ -252,6 +252,19 @@ TEST_F(RangeFormat, RoundingAWholeColumnChangesItsSettingsItsSumCellAndItsCells)
   EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(6, 5)->Value), 5.34);
 }
 
+TEST_F(RangeFormat, OnlyTheOptionBitsTheMaskNamesChange) {
+  sheet.SetTracking(false);
+  const_cast<TssCell*>(sheet.Cells().FindCell(3, 3))->Options = 0x05;
+  sheet.SetTracking(true);
+  TAttribMask mask = InitAttribMask();
+  mask.Options = 0x02;
+  sheet.ChangeRangeStyle({3, 3, 3, 3}, mask, InitAttribRecord(), TRangeLineRecord{}, 0, 0x02);
+  EXPECT_EQ(sheet.Cells().FindCell(3, 3)->Options, 0x07);
+  mask.Options = 0x01;
+  sheet.ChangeRangeStyle({3, 3, 3, 3}, mask, InitAttribRecord(), TRangeLineRecord{}, 0, 0);
+  EXPECT_EQ(sheet.Cells().FindCell(3, 3)->Options, 0x06);
+}
+
 TEST_F(RangeFormat, AFontSizeAByteCannotHoldChangesNothing) {
   const std::string before = SheetBytes(sheet);
   for (int size : {0, 256, -1}) sheet.SetRangeFontSize({3, 3, 5, 5}, size);
