@@ -9,7 +9,7 @@
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
 #include "app/WorkFolders.h"
 #include "data/DBSheet.h"
-#include "data/TreeVwEx.h"
+#include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
@@ -30,9 +30,8 @@ class QMenu;
 class QTabWidget;
 class TMainForm;
 
-// The tree of an area's levels. Every use of the tree's type goes through this name and
-// MakeLevelTree, so the tree class can change in one place.
-using TLevelTree = TCustomTreeViewEx;
+// The tree of an area's levels.
+using TLevelTree = TDBTreeView;
 
 // Areas, numbered as everywhere in the system.
 enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
@@ -130,13 +129,15 @@ class TMDIChild : public QMainWindow {
   void SetSheetColumnCount(TDBSheet* sheet, TSheetCtrl& sheetCtrl, bool forcePlain = false);
   void ApplyViewOptions(int area, int pageIndex);
   void ForgetOwnerNodes(int area);
+  // Ends editing, then lets each tree rebuild that was asked to.
+  void RebuildTreesIfRequested();
 
   // ---- loading (MDIChildLoad.cpp) ----
   bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
   void LoadRootSheet(int area, bool force);
-  // The whole document; today the title sheet and the shown root levels (returnPage: the
-  // document area's page to show afterwards).
-  void Recalculate(int returnPage);  // no fault search, no rounding check, trees left running
+  // The whole document (returnPage: the document area's page to show afterwards), without
+  // fault search or rounding check, the trees left running.
+  void Recalculate(int returnPage);
 
   // ---- handlers (MDIChildHandlers.cpp) ----
   int GetNewID(int area);
@@ -158,6 +159,11 @@ class TMDIChild : public QMainWindow {
   void SheetKeyDown(TExtGrid* grid, int& key, Qt::KeyboardModifiers shift);
   void SheetKeyPress(TExtGrid* grid, char16_t& key);
   void SheetWriteError(TCustumDBSheet* sheet, const std::string& reason);
+  void TreeSyncChange(int area, TLevelTree::TNode* node);
+  // Before (after false) and after a delete or move of the tree's records.
+  void TreeStructureChange(int area, bool after, bool wholeTree);
+  // Writes back and closes every level of the area, the root level too.
+  void CloseAreaLevels(int area);
 
   // The close question was answered to close: the save on close (save kind 2).
   std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose = [](TMDIChild* w, bool mayCancel) {
@@ -232,7 +238,7 @@ class TMDIChild : public QMainWindow {
   void CloseTables();
   void Minimise();
   void Restore();
-  static TLevelTree* MakeLevelTree(QWidget* parent);
+  TLevelTree* MakeLevelTree(int area);
 
   TMainForm* main_;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};

@@ -239,7 +239,6 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
 }
 
 void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex) {
-  (void)area;
   if (pageIndex <= 1 || !sheet || !sheet->LevelShown()) return;
   TDBSheet* upper = LevelSheet(area, pageIndex - 1);
   if (!upper) return;

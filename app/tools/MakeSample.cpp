@@ -1,5 +1,5 @@
-// velakt3-sample OUT.VLQ: builds the sample estimate and saves it as OUT.VLQ, the way the
-// program saves a document.
+// velakt3-sample OUT.VLQ [TEMPLATES]: builds the sample estimate and saves it as OUT.VLQ, the
+// way the program saves a document; with a folder also the templates a program root ships with.
 #include "app/SampleDocument.h"
 
 #include <QApplication>
@@ -8,8 +8,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.VLQ\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUT.VLQ [TEMPLATES]\n", argv[0]);
     return 2;
   }
   // The level sheets are widgets that are never shown.
@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!MakeSampleDocument(argv[1], &error)) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], error.c_str());
+    return 1;
+  }
+  if (argc == 3 && !MakeSampleTemplates(argv[2], &error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[2], error.c_str());
     return 1;
   }
   return 0;

@@ -247,3 +247,34 @@ TEST_F(SampleDocumentTest, TheTopLevelAndTheTitleSheetLoadWithTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+std::set<std::string> ArchiveEntries(const fs::path& archive, const fs::path& out) {
+  std::set<std::string> names;
+  TArchiver a;
+  a.SetFileName(archive);
+  a.SetExtractPath(out);
+  a.OnFileExtracted = [&](TArchiverRoot*, const TFileEntry& e, const fs::path&) { names.insert(e.Name); };
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  return names;
+}
+
+TEST(SampleTemplates, TheStandardTemplateHoldsTheSettingsWithoutRowsAndTheBlankOneNoColumns) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(MakeSampleTemplates(dir / "TEMPLATE", &error)) << error;
+  const auto standard = ArchiveEntries(dir / "TEMPLATE" / kStandardTemplateName, dir / "s");
+  EXPECT_TRUE(standard.count("MITDEFINE.VQV"));
+  EXPECT_TRUE(standard.count("ATTRIB.DB"));
+  for (const char* table : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) EXPECT_FALSE(standard.count(table)) << table;
+  EXPECT_EQ(ArchiveEntries(dir / "TEMPLATE" / kBlankTemplateName, dir / "b"),
+            (std::set<std::string>{"ATTRIB.DB", "VELAINFO.VLZ"}));
+  TVelaInfoCtrl info;
+  ASSERT_TRUE(info.LoadFromFile(dir / "b" / "VELAINFO.VLZ"));
+  EXPECT_EQ(U8(info.MitTitle()), "(未定)");
+}
+
+}  // namespace
