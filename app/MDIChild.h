@@ -18,6 +18,7 @@
 #include "platform/Table.h"
 
 #include <QMainWindow>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -134,8 +135,8 @@ class TMDIChild : public QMainWindow {
   // ---- loading (MDIChildLoad.cpp) ----
   bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
   void LoadRootSheet(int area, bool force);
-  // The whole document; today the title sheet and the shown root levels (returnPage: the
-  // document area's page to show afterwards).
+  // The whole document (returnPage: the document area's page to show afterwards), without
+  // fault search or rounding check, the trees left running.
   void Recalculate(int returnPage);
 
   // ---- handlers (MDIChildHandlers.cpp) ----
@@ -164,9 +165,60 @@ class TMDIChild : public QMainWindow {
   // Writes back and closes every level of the area, the root level too.
   void CloseAreaLevels(int area);
 
-  // The close question was answered to close (set by the save road; until then closing asks
-  // nothing and discards, the tables holding every typed change already).
-  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose;
+  // The close question was answered to close: the save on close (save kind 2).
+  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose = [](TMDIChild* w, bool mayCancel) {
+    return w->SaveDocument(2, mayCancel);
+  };
+
+  // ---- navigation, recalculation, saving ----
+  // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
+  // closing a deeper page passes its totals up into that row (UpdateLevelTotals).
+  void ShowNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop);
+  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop);
+  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, bool totals,
+                     bool writeBack, bool drop);
+  void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
+  void NavigateTree(int area, int kind);
+  void CreateLowerLevel(TDBSheet* sheet, int area, int row);
+  void ShowLinkedRow(int area, int linkedId);
+  // PARENT and LINE of a live record; false when the table is closed or the record missing,
+  // removed or unreadable.
+  bool FindTanRecord(int id, int& parent, int& line);
+  bool FindSynRecord(int id, int& parent, int& line);
+  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
+  void LevelUp();
+  void LevelDown();
+  void RefreshAllAreas(bool totals);
+  void RecalcTitleSheet(int area);
+  void RefreshUpperLevelExtents(int area, int pageIndex);
+  int ActivePage(int area) const;
+  // The record ID a tree node stands for: 0 for the tree's root item, -1 when it carries none.
+  static int NodeRecordId(const TLevelTree::TNode* node);
+  TLevelTree::TNode* FindNodeById(int area, int id) const;
+  // Recalculation (MDIChildRecalc.cpp); the results are fault codes (0 none, 1 an error value,
+  // 2 a number rounded by its display, 3 a column total so rounded).
+  int Recalculate(int returnPage, bool searchFaults, bool roundingCheck, bool suspendTrees);
+  // purpose: 0 recalculation, 1 printing, 2 export. 1 when the opening question is cancelled.
+  int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees);
+  int RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck);
+  int RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage);
+  int CheckShownSheets(bool roundingCheck);
+  int FindFaultInShownSheets(bool roundingCheck);
+  void SuspendTreeSync();
+  void ResumeTreeSync();
+  // Saving (MDIChildSave.cpp). saveKind: 0 save, 1 save as, 2 on close, 3 before optimising.
+  // False: a question stopped it, or a cancellable close could not save.
+  bool SaveDocument(int saveKind, bool mayCancel);
+  // False when a side file could not be written (the save then fails).
+  bool FlushSideFiles(bool full);
+  bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
+  void ArchiveProgress(int percent);
+  // The save dialog; tests answer it. Gives the chosen file, empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& start, const QString& filter)> ChooseSaveFile;
+  // The document file the window shows (its caption).
+  std::filesystem::path CaptionPath() const;
+  // ---- end of navigation, recalculation, saving ----
 
  protected:
   void showEvent(QShowEvent* event) override;

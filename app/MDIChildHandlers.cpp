@@ -90,8 +90,8 @@ void TMDIChild::SheetColRowSized(int, TSpreadSheet* sheet) {
   sheet->SetModified(true);
 }
 
-// Closing the deeper pages with their totals passed up comes with the level navigation.
-void TMDIChild::ChildClose(int, QObject*) {}
+// The deeper pages pass their totals up and close.
+void TMDIChild::ChildClose(int area, QObject*) { ShowLevelPage(area, ActivePage(area), -1, {}, true, false, false); }
 
 void TMDIChild::SheetMouseDown(int area) {
   CurrentArea = area;
@@ -121,13 +121,7 @@ void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
   Modified = true;
 }
 
-void TMDIChild::Recalculate(int returnPage) {
-  for (int area = 0; area < kAreaCount; ++area)
-    if (TDBSheet* root = LevelSheet(area, 1); root && root->LevelShown()) root->RecalcAll();
-  MitTitleSheet->RecalcAll();
-  RecalcNeeded = false;
-  if (returnPage >= 0 && returnPage < cxMitPageCtrl->count()) cxMitPageCtrl->setCurrentIndex(returnPage);
-}
+void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, false, false, false); }
 
 void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
   if (!node || MDIGridCtrl.SharedState() != 0) return;

@@ -1,0 +1,24 @@
+#pragma once
+// Steps the document window's navigation, recalculation and saving share
+// (app/MDIChildNavigate.cpp).
+#include <string>
+#include <vector>
+
+class TMDIChild;
+
+// One owner of a chain of levels: the record ID and the page's caption (Shift-JIS).
+struct TChainStep {
+  int Id = -1;
+  std::string Caption;
+};
+
+namespace navsteps {
+
+// chain[k] is the owner shown on page k + 1; the last one is the target.
+void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, bool totals, bool writeBack, bool drop);
+std::vector<TChainStep> ChainFromTable(TMDIChild& w, int area, int ownerId);
+void EndEditingAll(TMDIChild& w);
+// The area becomes the current one, its tree tab shown.
+void MakeAreaCurrent(TMDIChild& w, int area);
+
+}  // namespace navsteps

@@ -1,0 +1,401 @@
+// Moving along an area's chain of levels: page 1 the top level, page n + 1 the level owned by a
+// row of page n. Every page that is left passes its totals into its owning row on the page above
+// (with that sheet's single-cell write-through held off) and is written back.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
+#include "data/DBTreeView.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QDockWidget>
+#include <QTabWidget>
+
+namespace {
+
+// The write-through of single cells stays held off for the scope, and comes back as it was.
+class TWriteHold {
+ public:
+  explicit TWriteHold(TCustumDBSheet* sheet) : sheet_(sheet), was_(sheet->WriteSuspended()) {
+    sheet_->SetWriteSuspended(true);
+  }
+  ~TWriteHold() { sheet_->SetWriteSuspended(was_); }
+  TWriteHold(const TWriteHold&) = delete;
+  TWriteHold& operator=(const TWriteHold&) = delete;
+
+ private:
+  TCustumDBSheet* sheet_;
+  bool was_;
+};
+
+void CloseLevel(TDBSheet* sheet) {
+  if (!sheet->ShowLevel(-1)) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not written; it stays shown";
+}
+
+void WriteBack(TDBSheet* sheet) {
+  if (!sheet->WriteLevel(false)) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not written";
+}
+
+bool OwnsLevel(const TLevelTree::TNode* node) {
+  if (!node) return false;
+  const int image = TLevelTree::NodeImage(node);
+  return image == rtLowerEmpty || image == rtLowerData || image == 5 || image == rtRoot || node->childCount() > 0;
+}
+
+int TreeDepth(const TLevelTree::TNode* node) {
+  int depth = 0;
+  for (const TLevelTree::TNode* p = node ? node->parent() : nullptr; p; p = p->parent()) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+// ---- the shared steps ----
+
+namespace navsteps {
+
+// Steps of one page i while the chain is settled for `level`: hides a deeper tab, passes the
+// totals up and closes, or writes back. False when the page shows nothing.
+bool SettlePage(TMDIChild& w, int area, int i, int level, bool totals, bool writeBack, bool drop) {
+  if (i > 1 && i > level) w.PageCtrl(area)->setTabVisible(i, false);
+  TDBSheet* sheet = w.LevelSheet(area, i);
+  if (!sheet || !sheet->LevelShown()) return false;
+  const bool rootOnly = i == 1 && (level == 0 || level == 1);
+  if (rootOnly) {
+    if (drop)
+      CloseLevel(sheet);
+    else if (writeBack)
+      WriteBack(sheet);
+  } else if (i > level) {
+    w.UpdateLevelTotals(sheet, area, totals, i);
+    CloseLevel(sheet);
+  } else {
+    w.UpdateLevelTotals(sheet, area, totals, i);
+    if (writeBack) WriteBack(sheet);
+  }
+  return true;
+}
+
+// The last step of a move: the page becomes the active one with its view options.
+void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
+  QTabWidget* pages = w.PageCtrl(area);
+  if (w.Busy || alreadyActive || (level == 0 && area != arMit) || level >= pages->count()) return;
+  w.ApplyViewOptions(area, level);
+  if (level == 0) w.RecalcTitleSheet(area);
+  pages->setCurrentIndex(level);
+}
+
+// Shows a chain of owners: chain[k] is the owner shown on page k + 1, the last one the target.
+void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, bool totals, bool writeBack, bool drop) {
+  QTabWidget* pages = w.PageCtrl(area);
+  const int level = static_cast<int>(chain.size());
+  if (level > 10) return;
+  bool active = false;
+  if (!w.Busy && level >= 1 && level < pages->count()) {
+    w.ApplyViewOptions(area, level);
+    pages->setCurrentIndex(level);
+    active = true;
+  }
+  const int target = level >= 1 ? chain.back().Id : -2;
+  for (int i = pages->count() - 1; i >= 1; --i) {
+    if (!SettlePage(w, area, i, level, totals, writeBack, drop)) continue;
+    // The pages above already hold the target's owners.
+    if (!writeBack && w.LevelSheet(area, i)->OwnerId() == target) break;
+  }
+  if (level >= 1 && level < pages->count()) {
+    for (int p = level; p >= 1; --p) {
+      TDBSheet* sheet = w.LevelSheet(area, p);
+      if (!sheet) continue;
+      const TChainStep& step = chain[static_cast<std::size_t>(p - 1)];
+      if (p > 1) pages->setTabText(p, vela::SjisToQString(step.Caption));
+      if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
+        qCWarning(lcApp) << "level" << step.Id << "not shown: the level before could not be written";
+      if (!w.Busy) pages->setTabVisible(p, true);
+    }
+  }
+  ActivateLevelPage(w, area, level, active);
+}
+
+// The owners from the top level down to ownerId, read from the area's table in ID order; empty
+// when the chain is broken (a missing or removed record, a loop, more than ten levels).
+std::vector<TChainStep> ChainFromTable(TMDIChild& w, int area, int ownerId) {
+  std::vector<TChainStep> chain;
+  vela::TTable& t = w.Refer(area);
+  if (!t.Active() || ownerId < 0) return {};
+  const std::string field = w.SheetCtrlOf(area).GetTreeFieldName();
+  try {
+    for (int id = ownerId; id != 0;) {
+      if (chain.size() >= 10 || !t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return {};
+      TChainStep step{id, {}};
+      if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) CellBlobText(*f, step.Caption);
+      if (step.Caption.empty()) step.Caption = "(" + std::to_string(t.FieldByName("LINE").AsInteger()) + ")";
+      chain.push_back(std::move(step));
+      id = t.FieldByName("PARENT").AsInteger();
+    }
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), std::string("level chain not read: ") + e.what());
+    return {};
+  }
+  chain.push_back({0, {}});
+  return {chain.rbegin(), chain.rend()};
+}
+
+void EndEditingAll(TMDIChild& w) {
+  auto close = [](TExtGrid* g) {
+    if (g && g->EditorMode()) g->CloseEditor(true);
+  };
+  close(w.MitTitleSheet);
+  for (int area = 0; area < kAreaCount; ++area)
+    for (int p = 1; p < kLevelPages; ++p) close(w.LevelSheet(area, p));
+}
+
+void MakeAreaCurrent(TMDIChild& w, int area) {
+  w.CurrentArea = area;
+  w.FocusKind = area;
+  if (area != arSyn) w.cxTreePageCtrl->setCurrentIndex(area);
+}
+
+}  // namespace navsteps
+
+using namespace navsteps;
+
+int TMDIChild::ActivePage(int area) const { return PageCtrl(area)->currentIndex(); }
+
+int TMDIChild::NodeRecordId(const TLevelTree::TNode* node) {
+  if (!node) return -1;
+  if (!node->parent()) return 0;  // the root item stands for the top level
+  return TCustomDBTreeView::GetNodeID(node);
+}
+
+TLevelTree::TNode* TMDIChild::FindNodeById(int area, int id) const {
+  TLevelTree* tree = Tree(area);
+  for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+    std::vector<TLevelTree::TNode*> stack{tree->topLevelItem(i)};
+    while (!stack.empty()) {
+      TLevelTree::TNode* n = stack.back();
+      stack.pop_back();
+      if (NodeRecordId(n) == id) return n;
+      for (int c = n->childCount() - 1; c >= 0; --c) stack.push_back(n->child(c));
+    }
+  }
+  return nullptr;
+}
+
+void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop) {
+  if (!node) {
+    // Level 0: every page is settled, the title page (document area) becomes active.
+    ShowLevelPage(area, 0, -1, {}, totals, writeBack, drop);
+    return;
+  }
+  const int level = TreeDepth(node) + 1;
+  if (level > 10) return;
+  std::vector<TChainStep> chain(static_cast<std::size_t>(level));
+  for (TLevelTree::TNode* n = node; n && level - 1 - TreeDepth(n) >= 0; n = n->parent())
+    chain[static_cast<std::size_t>(TreeDepth(n))] = {NodeRecordId(n), TLevelTree::NodeText(n)};
+  for (const TChainStep& s : chain)
+    if (s.Id < 0) {
+      // A node without a record ID: the chain comes from the table.
+      std::vector<TChainStep> fromTable = ChainFromTable(*this, area, NodeRecordId(node));
+      if (fromTable.empty()) return;
+      chain = std::move(fromTable);
+      break;
+    }
+  ShowChain(*this, area, chain, totals, writeBack, drop);
+}
+
+void TMDIChild::ShowParentNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop) {
+  if (!node) return;
+  if (!node->parent()) {
+    ShowLevelPage(area, 0, -1, {}, totals, writeBack, drop);
+    return;
+  }
+  ShowNodeSheet(area, node->parent(), totals, writeBack, drop);
+}
+
+void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, bool totals,
+                              bool writeBack, bool drop) {
+  QTabWidget* pages = PageCtrl(area);
+  const int p = pageIndex;
+  if (p < 0 || p > 10) return;
+  bool active = false;
+  if (!Busy && ownerId == -1 && p > 0 && p < pages->count()) {
+    ApplyViewOptions(area, p);
+    pages->setCurrentIndex(p);
+    active = true;
+  }
+  const int lowest = writeBack ? 1 : p + 1;
+  for (int i = pages->count() - 1; i >= lowest; --i) SettlePage(*this, area, i, p, totals, writeBack, drop);
+  if (ownerId != -1 && p < pages->count()) {
+    if (TDBSheet* sheet = LevelSheet(area, p)) {
+      if (p > 1) pages->setTabText(p, vela::SjisToQString(caption));
+      if (sheet->OwnerId() != ownerId && !sheet->ShowLevel(ownerId))
+        qCWarning(lcApp) << "level" << ownerId << "not shown: the level before could not be written";
+      if (!Busy) pages->setTabVisible(p, true);
+    }
+  }
+  ActivateLevelPage(*this, area, p, active);
+}
+
+void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex) {
+  if (pageIndex <= 1 || !sheet || !sheet->LevelShown()) return;
+  TDBSheet* upper = LevelSheet(area, pageIndex - 1);
+  if (!upper) return;
+  const int r = upper->FindRowById(sheet->OwnerId());
+  if (r <= 2) return;
+  TWriteHold hold(upper);
+  const int type = sheet->LastRecord() < 3 ? rtLowerEmpty : rtLowerData;
+  if (upper->GetRowType(r) != type) {
+    upper->SetRowType(r, type);
+    upper->SetRowChanged(r, rcWriteBack);
+    upper->InvalidateRows(r, r);
+  }
+  if (!withTotals) return;
+  const int totalsRow = sheet->FixedRows() - 1;
+  bool formulasGiven = false;
+  for (int e = sheet->FixedCols(); e < sheet->RealColCount(); ++e) {
+    const long double total = sheet->GetSumValue(totalsRow, e);
+    if (sheet->GetColumnKind(e) == ckSumNumber) upper->SetCellSecondValue(r, e, true, total);
+    const int g = sheet->GetUpperColumn(e);
+    if (g <= 2 || g >= upper->RealColCount()) continue;
+    if (!formulasGiven) {
+      formulasGiven = true;
+      if (upper->IsRowBlank(r, rtLowerData)) upper->ApplyRowColumnFormulas(r, g);
+    }
+    upper->SetCellValue(r, g, total);
+    upper->InvalidateCell(g, r);
+  }
+}
+
+void TMDIChild::NavigateTree(int area, int kind) {
+  TLevelTree* tree = Tree(area);
+  TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
+  if (!node) return;
+  if (kind == 0) {
+    ShowParentNodeSheet(area, node, true, false, false);
+    tree->SetSelected(node);
+    const int parentId = NodeRecordId(node->parent());
+    TDBSheet* sheet = LevelSheet(area, ActivePage(area));
+    if (sheet && node->parent() && sheet->OwnerId() == parentId)
+      sheet->GoToRecord(parentId, NodeRecordId(node), TCustomDBTreeView::GetNodeLine(node));
+  } else if (kind == 2 && OwnsLevel(node)) {
+    ShowNodeSheet(area, node, true, false, false);
+    tree->SetSelected(node);
+  }
+}
+
+void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
+  if (!sheet || SheetCtrlOf(area).Defines().GetCount() == 0 || ActivePage(area) >= 10 || row <= 2) return;
+  const int type = sheet->GetRowType(row);
+  if (type != rtLowerEmpty && type != rtLowerData) {
+    if (ShowMessageDialog(vela::SjisFromUtf8("下位データを作成します。よろしいですか？"), vela::mtConfirmation,
+                          vela::mbYes | vela::mbNo) != vela::mrYes)
+      return;
+    sheet->ApplyRowType(row, 1, rtLowerEmpty, 0, false, true);
+  }
+  const int id = sheet->GetRowId(row);
+  if (id < 0) return;  // not written yet: it owns nothing to show
+  const int page = PageIndexOf(sheet);
+  if (page < 1 || page >= 10) return;
+  ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), false, false, false);
+}
+
+namespace {
+
+bool FindLiveRecord(vela::TTable& t, int id, int& parent, int& line) {
+  parent = line = -1;
+  if (!t.Active()) return false;
+  try {
+    if (!t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return false;
+    parent = t.FieldByName("PARENT").AsInteger();
+    line = t.FieldByName("LINE").AsInteger();
+    return true;
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), std::string("linked record not read: ") + e.what());
+    parent = line = -1;
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TMDIChild::FindTanRecord(int id, int& parent, int& line) { return FindLiveRecord(TanRefer, id, parent, line); }
+bool TMDIChild::FindSynRecord(int id, int& parent, int& line) { return FindLiveRecord(SynRefer, id, parent, line); }
+
+void TMDIChild::ShowLinkedRow(int area, int linkedId) {
+  if (linkedId == -1 || (area != arTan && area != arSyn)) return;
+  int parent = -1, line = -1;
+  if (!(area == arTan ? FindTanRecord(linkedId, parent, line) : FindSynRecord(linkedId, parent, line))) return;
+  if (TLevelTree::TNode* node = FindNodeById(area, parent)) {
+    ShowNodeSheet(area, node, true, false, false);
+  } else {
+    // A tree whose nodes carry no IDs (or one not yet rebuilt): the owners from the table.
+    const std::vector<TChainStep> chain = ChainFromTable(*this, area, parent);
+    if (chain.empty()) return;
+    ShowChain(*this, area, chain, true, false, false);
+  }
+  TDBSheet* sheet = LevelSheet(area, ActivePage(area));
+  if (sheet && sheet->OwnerId() == parent) sheet->GoToRecord(parent, linkedId, line);
+}
+
+TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {
+  for (int p = 1; p < kLevelPages; ++p)
+    if (TDBSheet* sheet = LevelSheet(area, p); sheet && sheet->LevelShown() && sheet->OwnerId() == ownerId) {
+      if (pageIndex) *pageIndex = p;
+      return sheet;
+    }
+  if (pageIndex) *pageIndex = -1;
+  return nullptr;
+}
+
+void TMDIChild::LevelUp() {
+  EndEditingAll(*this);
+  const int area = CurrentArea;
+  const int p = ActivePage(area);
+  if (p > (area == arMit ? 0 : 1)) ShowLevelPage(area, p - 1, -1, {}, true, false, false);
+}
+
+void TMDIChild::LevelDown() {
+  EndEditingAll(*this);
+  const int area = CurrentArea;
+  if (FocusKind == -1) {
+    NavigateTree(area, 2);
+    return;
+  }
+  const int p = ActivePage(area);
+  if (TDBSheet* sheet = LevelSheet(area, p)) {
+    CreateLowerLevel(sheet, area, sheet->CurrentRecord());
+  } else if (area == arMit && p == 0) {
+    ApplyViewOptions(arMit, 1);
+    cxMitPageCtrl->setCurrentIndex(1);
+  }
+}
+
+void TMDIChild::RefreshAllAreas(bool totals) {
+  EndEditingAll(*this);
+  dxDockTanPanel->hide();
+  dxDockSynPanel->hide();
+  CurrentArea = 0;
+  FocusKind = 0;
+  cxMitPageCtrl->setCurrentIndex(0);
+  cxTanPageCtrl->setCurrentIndex(1);
+  cxSynPageCtrl->setCurrentIndex(1);
+  Busy = true;
+  for (int area = 0; area < kAreaCount; ++area) ShowLevelPage(area, 0, -1, {}, totals, true, true);
+  Busy = false;
+  update();
+}
+
+void TMDIChild::RecalcTitleSheet(int area) {
+  if (area == arMit && MDIGridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) MitTitleSheet->RecalcAll();
+}
+
+void TMDIChild::RefreshUpperLevelExtents(int area, int pageIndex) {
+  for (int p = pageIndex - 1; p >= 1; --p) {
+    TDBSheet* sheet = LevelSheet(area, p);
+    if (!sheet || sheet->LayoutId() < 0 || sheet->IsLayoutView()) continue;
+    sheet->viewport()->update();
+    sheet->ColExtentsChanged();
+  }
+}

@@ -1,0 +1,258 @@
+// Recalculating the whole document: every level a row owns is shown once, deepest last in
+// pre-order, so that each level's totals reach its owning row when the walk leaves it, up to the
+// top level and the title sheet. The extended area goes first, then the reference area (which
+// the document rows link to), then the document area.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
+#include "controls/StatusProgressBar.h"
+#include "data/DBTreeView.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QTabWidget>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace navsteps;
+
+namespace {
+
+// The levels of an area in tree order (the top level, then depth first, rows in LINE order):
+// each as the chain of owners from the top level down to it. Rows that own a level are those
+// of type 3 and 4; a level deeper than page 10 is not reached, as the tree does not show it.
+std::vector<std::vector<TChainStep>> LevelWalk(TMDIChild& w, int area) {
+  struct TOwner {
+    int Line, Id;
+    std::string Caption;
+  };
+  std::multimap<int, TOwner> byParent;
+  vela::TTable& t = w.Refer(area);
+  std::vector<std::vector<TChainStep>> walk;
+  if (!t.Active()) return walk;
+  const std::string field = w.SheetCtrlOf(area).GetTreeFieldName();
+  try {
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("UNDO").AsInteger() != 0) continue;
+      const int line = t.FieldByName("LINE").AsInteger();
+      const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
+      if (line < 1 || (type != rtLowerEmpty && type != rtLowerData)) continue;
+      TOwner o{line, t.FieldByName("ID").AsInteger(), {}};
+      if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) CellBlobText(*f, o.Caption);
+      if (o.Caption.empty()) o.Caption = "(" + std::to_string(line) + ")";
+      byParent.emplace(t.FieldByName("PARENT").AsInteger(), std::move(o));
+    }
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), std::string("level owners not read: ") + e.what());
+  }
+  std::vector<TChainStep> chain{{0, {}}};
+  std::set<int> seen;  // a loop of PARENT links is walked once
+  std::function<void()> visit = [&] {
+    walk.push_back(chain);
+    if (chain.size() >= 10) return;
+    auto [first, last] = byParent.equal_range(chain.back().Id);
+    std::vector<TOwner> kids;
+    for (auto it = first; it != last; ++it) kids.push_back(it->second);
+    std::sort(kids.begin(), kids.end(), [](const TOwner& a, const TOwner& b) { return a.Line < b.Line; });
+    for (const TOwner& k : kids) {
+      if (!seen.insert(k.Id).second) continue;
+      chain.push_back({k.Id, k.Caption});
+      visit();
+      chain.pop_back();
+    }
+  };
+  visit();
+  return walk;
+}
+
+TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
+  const int page = w.ActivePage(area);
+  if (area == arMit && page == 0) return w.MitTitleSheet;
+  return w.LevelSheet(area, page);
+}
+
+void MakeFaultCurrent(TSpreadSheet* sheet, const TGridRect& rect) {
+  if (rect.Left < 0 || rect.Top < 0) return;
+  sheet->SetCurrentCell(rect.Left, rect.Top, true, true);
+  sheet->MakeRectVisible(rect);
+}
+
+int FindFault(TSpreadSheet* sheet, bool roundingCheck, TGridRect& rect) {
+  int found = 0;
+  rect = {-1, -1, -1, -1};
+  if (sheet) sheet->FindErrorCell(roundingCheck, found, rect);
+  return found;
+}
+
+void ShowTanPanel(TMDIChild& w) {
+  w.dxDockTanPanel->show();
+  w.dxDockTanPanel->raise();
+}
+
+}  // namespace
+
+int TMDIChild::Recalculate(int returnPage, bool searchFaults, bool roundingCheck, bool suspendTrees) {
+  update();
+  if (suspendTrees) SuspendTreeSync();
+  int steps = 0;
+  for (int area = 0; area < kAreaCount; ++area) steps += static_cast<int>(LevelWalk(*this, area).size());
+  main_->ProgressBar()->setMaximum(100);
+  main_->SetProgressSteps(steps);
+  main_->SetProgress(0);
+  MDIGridCtrl.SetRecalculating(true);
+  const int fault = RecalcAllAreas(returnPage, searchFaults, roundingCheck);
+  MDIGridCtrl.SetRecalculating(false);
+  for (int area = 0; area < kAreaCount; ++area) LoadRootSheet(area, false);
+  if (suspendTrees) ResumeTreeSync();
+  main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
+  main_->SetProgressSteps(0);
+  update();
+  if (fault == 0) RecalcNeeded = false;
+  return fault;
+}
+
+int TMDIChild::RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck) {
+  for (int area : {arSyn, arTan}) {
+    if (const int fault = RecalcArea(area, searchFaults, roundingCheck, 1)) return fault;
+  }
+  return RecalcArea(arMit, searchFaults, roundingCheck, returnPage);
+}
+
+int TMDIChild::RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage) {
+  QTabWidget* pages = PageCtrl(area);
+  const int start = area == arMit ? returnPage : 1;
+  pages->setCurrentIndex(start);
+  Busy = true;
+  ShowLevelPage(area, start, -1, {}, false, true, true);
+  auto endPanels = [&](int fault) {
+    if ((area == arMit || (area == arSyn && fault != 0)) && dxDockTanPanel->isVisible()) dxDockTanPanel->hide();
+    if (area == arTan && fault != 0) ShowTanPanel(*this);
+    return fault;
+  };
+  for (const std::vector<TChainStep>& chain : LevelWalk(*this, area)) {
+    ShowChain(*this, area, chain, true, false, false);
+    if (searchFaults) {
+      int page = -1;
+      TDBSheet* sheet = FindLevelSheet(area, chain.back().Id, &page);
+      TGridRect rect;
+      if (const int fault = page > 0 ? FindFault(sheet, roundingCheck, rect) : 0) {
+        Busy = false;
+        ShowChain(*this, area, chain, true, false, false);
+        MakeAreaCurrent(*this, area);
+        MakeFaultCurrent(sheet, rect);
+        return endPanels(fault);
+      }
+    }
+    main_->StepProgress();
+  }
+  Busy = false;
+  ShowLevelPage(area, start, -1, {}, true, true, false);
+  if (area == arMit && searchFaults) {
+    TGridRect rect;
+    if (const int fault = FindFault(MitTitleSheet, roundingCheck, rect)) {
+      if (returnPage == 1) ShowLevelPage(arMit, 0, -1, {}, true, true, false);
+      MakeAreaCurrent(*this, arMit);
+      MakeFaultCurrent(MitTitleSheet, rect);
+      return endPanels(fault);
+    }
+  }
+  return endPanels(0);
+}
+
+int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees) {
+  const int answer =
+      ShowMessageDialog(vela::SjisFromUtf8("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？\r\n"
+                                           "       (表示形式による小数点以下の丸め処理のチェック）"),
+                        vela::mtInformation, vela::mbYes | vela::mbNo | vela::mbCancel);
+  if (answer != vela::mrYes && answer != vela::mrNo) return 1;
+  const bool rounding = answer == vela::mrYes;
+  int fault = 0;
+  if (checkShownFirst) {
+    fault = CheckShownSheets(rounding);
+    if (fault == 0) {
+      RefreshAllAreas(true);
+      fault = Recalculate(0, true, rounding, suspendTrees);
+    }
+  } else {
+    fault = Recalculate(0, true, rounding, suspendTrees);
+  }
+  if (fault == 0) return 0;
+  QApplication::beep();
+  const char* what = fault == 1   ? "セルの計算値に誤りがあります。\r\n\r\n"
+                     : fault == 2 ? "セルの数値の小数点以下が表示形式により丸められています。\r\n\r\n"
+                                  : "列の合計値（Σ欄）の小数点以下が表示形式により丸められています。\r\n\r\n";
+  const char* stopped = purpose == 1   ? "印刷処理を中断しました。"
+                        : purpose == 2 ? "エクスポート処理を中断しました。"
+                                       : "再計算処理を中断しました。";
+  ShowMessageDialog(vela::SjisFromUtf8(std::string(what) + stopped), vela::mtWarning, vela::mbOK);
+  return fault;
+}
+
+int TMDIChild::CheckShownSheets(bool roundingCheck) {
+  EndEditingAll(*this);
+  return FindFaultInShownSheets(roundingCheck);
+}
+
+int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
+  auto check = [&](TSpreadSheet* sheet, TGridRect& rect) {
+    if (!sheet) return 0;
+    sheet->RecalcAll();
+    return FindFault(sheet, roundingCheck, rect);
+  };
+  TGridRect rect;
+  const int current = CurrentArea;
+  TSpreadSheet* first = ActiveSheetOf(*this, current);
+  if (const int fault = check(first, rect)) {
+    MakeFaultCurrent(first, rect);
+    if (current == arTan)
+      ShowTanPanel(*this);
+    else if (dxDockTanPanel->isVisible())
+      dxDockTanPanel->hide();
+    return fault;
+  }
+  if (current != arMit || first == MitTitleSheet) {
+    const bool root = first == MitTitleSheet;
+    TSpreadSheet* sheet = root ? MitRootSheet : ActiveSheetOf(*this, arMit);
+    if (const int fault = check(sheet, rect)) {
+      MakeAreaCurrent(*this, arMit);
+      if (root) cxMitPageCtrl->setCurrentIndex(1);
+      MakeFaultCurrent(sheet, rect);
+      if (dxDockTanPanel->isVisible()) dxDockTanPanel->hide();
+      return fault;
+    }
+  }
+  for (int area : {arTan, arSyn}) {
+    if (current == area) continue;
+    TSpreadSheet* sheet = ActiveSheetOf(*this, area);
+    if (const int fault = check(sheet, rect)) {
+      MakeAreaCurrent(*this, area);
+      MakeFaultCurrent(sheet, rect);
+      if (area == arSyn && dxDockTanPanel->isVisible()) dxDockTanPanel->hide();
+      return fault;
+    }
+  }
+  return 0;
+}
+
+void TMDIChild::SuspendTreeSync() {
+  EndEditingAll(*this);
+  for (int area = 0; area < kAreaCount; ++area)
+    if (auto* tree = dynamic_cast<TCustomDBTreeView*>(Tree(area))) {
+      tree->RebuildIfRequested();
+      tree->SuspendSync();
+    }
+}
+
+void TMDIChild::ResumeTreeSync() {
+  for (int area = 0; area < kAreaCount; ++area)
+    if (auto* tree = dynamic_cast<TCustomDBTreeView*>(Tree(area))) {
+      tree->RebuildIfRequested();
+      tree->ResumeSync();
+    }
+}

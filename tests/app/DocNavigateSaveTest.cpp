@@ -1,0 +1,555 @@
+// Moving through the levels of a document window, the totals that follow, the whole-document
+// recalculation and saving, on documents opened through the main window as a user opens them.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/SampleDocument.h"
+#include "app/SavePlan.h"
+
+#include "DocumentFixtures.h"
+#include "container/Archiver.h"
+#include "controls/RecentFilesMenu.h"
+#include "platform/Files.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+
+using namespace testsupport;
+using vela::TFileStep;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Root {
+  TempDir dir;
+  fs::path app;
+  Root() : app(dir / "App") {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    WriteFile(app / "BIN" / "velakt3.ini", "");
+  }
+  TMainFormSetup Setup() const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.NotifyDesktop = false;
+    return s;
+  }
+  fs::path Extract() const { return app / "EXTRACT"; }
+  fs::path Docs() const { return dir / "docs"; }
+  // The shipped sample estimate as a document file.
+  fs::path Sample(const char* utf8Name = "sample.vlq") const {
+    const fs::path file = Docs() / fs::path(utf8Name);
+    fs::create_directories(Docs());
+    std::string error;
+    const fs::path work = dir / "sample-src";
+    if (!fs::exists(work)) {
+      EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    }
+    TPackOptions options;
+    options.AskOnFileError = false;
+    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
+    return file;
+  }
+  fs::path Fixture(const char* utf8Name, const docfix::TInfo& info = {}) const {
+    const fs::path file = Docs() / fs::path(utf8Name);
+    fs::create_directories(Docs());
+    docfix::WriteDocument(file, info);
+    return file;
+  }
+};
+
+std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
+
+TMDIChild& Open(TMainForm& form, const fs::path& doc) {
+  EXPECT_TRUE(form.OpenDocument(Sjis(doc)));
+  return *form.DocumentWindows().back();
+}
+
+void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::set<std::string> ArchiveEntries(const fs::path& file) {
+  TempDir out;
+  std::set<std::string> names;
+  TArchiver a;
+  a.SetFileName(file);
+  a.SetExtractPath(out.Path());
+  a.OnFileExtracted = [&](TArchiverRoot*, const TFileEntry& e, const fs::path&) { names.insert(e.Name); };
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  return names;
+}
+
+double Num(TSpreadSheet* s, int row, int col) {
+  return static_cast<double>(s->GetCell(row, col)->Value);
+}
+
+constexpr int kQty = kFixedCols + sfQuantity;
+constexpr int kPrice = kFixedCols + sfUnitPrice;
+constexpr int kAmount = kFixedCols + sfAmount;
+
+// Opens the row's level on the next page, as a double click on its row header does.
+void Down(TMDIChild& w, int page, int row) {
+  w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+}
+
+}  // namespace
+
+// 養生 (45 ㎡ × 350) lies under 建築工事 / 仮設工事; 50 ㎡ add 1,750 to the direct cost, 175 to the
+// overhead and 1,925 to the grand total.
+TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAndReopen) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  Down(w, 1, 3);  // 建築工事
+  EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
+  EXPECT_EQ(w.cxMitPageCtrl->tabText(2).toStdString(), "建築工事");
+  Down(w, 2, 3);  // 仮設工事
+  TDBSheet* items = w.LevelSheet(arMit, 3);
+  ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
+  ASSERT_DOUBLE_EQ(Num(items, 3, kAmount), 15750);
+  ASSERT_TRUE(items->InputCellText(3, kQty, "50", true));
+  EXPECT_DOUBLE_EQ(Num(items, 3, kAmount), 17500);
+
+  w.CurrentArea = arMit;
+  const double before2 = Num(w.LevelSheet(arMit, 2), 3, kPrice);
+  w.LevelUp();  // page 3 passes its total into 仮設工事
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(3));
+  EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());
+  EXPECT_DOUBLE_EQ(Num(w.LevelSheet(arMit, 2), 3, kPrice), before2 + 1750);
+  w.LevelUp();
+  w.LevelUp();  // the title page: the title sheet is recalculated
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
+  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
+  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_TRUE(w.Modified);
+
+  // An undo file and a stray file stay out of the archive.
+  WriteFile(w.WorkFolder / "MITUNDO.UND", "x");
+  WriteFile(w.WorkFolder / "NOTES.TXT", "x");
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+  EXPECT_FALSE(w.Modified);
+  EXPECT_EQ(w.OpenMode, 0);
+  EXPECT_FALSE(fs::exists(w.WorkFolder / "MITUNDO.UND"));
+  EXPECT_TRUE(w.MitRefer.Active());  // editing goes on
+  EXPECT_EQ(ArchiveEntries(doc),
+            (std::set<std::string>{"ATTRIB.DB", "FONT.VQV", "FORMAT.VQV", "MITDATA.DB", "MITDEFINE.VQV",
+                                   "MITEXTENT.VQV", "MITTITLE.VQV", "PERCENT.VQV", "SYNDATA.DB", "SYNDEFINE.VQV",
+                                   "SYNEXTENT.VQV", "TANDATA.DB", "TANDEFINE.VQV", "TANEXTENT.VQV", "VELAINFO.VLZ"}));
+  CloseAll(form);
+  EXPECT_TRUE(msgs.Texts().empty());  // saved: the close asks nothing
+
+  TMDIChild& again = Open(form, doc);
+  EXPECT_DOUBLE_EQ(Num(again.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(again.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  again.cxMitPageCtrl->setCurrentIndex(1);
+  Down(again, 1, 3);
+  Down(again, 2, 3);
+  EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 3), 3, kQty), 50);
+  EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 2), 3, kPrice), before2 + 1750);
+  EXPECT_TRUE(msgs.Texts().empty());
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, ClosingAnUnchangedDocumentAsksNothingAndWritesNothing) {
+  Root r;
+  const fs::path doc = r.Sample();
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  WriteFile(w.WorkFolder / "TANUNDO.UND", "x");
+  const fs::path work = w.WorkFolder;
+  CloseAll(form);
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(ReadFile(doc), bytes);
+  EXPECT_FALSE(fs::exists(work));
+  std::vector<fs::path> docs;
+  for (const auto& e : fs::directory_iterator(r.Docs())) docs.push_back(e.path().filename());
+  EXPECT_EQ(docs, std::vector<fs::path>{"sample.vlq"});
+}
+
+TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
+  for (const int answer : {vela::mrNo, vela::mrYes, vela::mrCancel}) {
+    Root r;
+    const fs::path prepared = r.app / "EXTRACT" / "新規1.VDR";
+    docfix::WriteWorkFolder(prepared);
+    const fs::path doc = r.Docs() / "新規.vlq";
+    fs::create_directories(r.Docs());
+    TMainForm form(r.Setup());
+    vela::ScriptedMessages msgs;
+    ASSERT_TRUE(form.OpenDocument(Sjis(doc), prepared));
+    TMDIChild& w = *form.DocumentWindows().back();
+    EXPECT_EQ(w.OpenMode, 1);
+    EXPECT_TRUE(w.Modified);
+    msgs.Answer(answer);
+    CloseAll(form);
+    ASSERT_EQ(msgs.Texts().size(), 1u) << answer;
+    EXPECT_EQ(msgs.Texts()[0], "データが変更されています。新規保存しますか？\r\n\r\n保存しない場合ファイルは作成されません。\r\n\r\n[" +
+                                   doc.string() + "]");
+    EXPECT_EQ(msgs.Shown()[0].buttons, vela::mbYes | vela::mbNo | vela::mbCancel);
+    EXPECT_EQ(fs::exists(doc), answer == vela::mrYes) << answer;
+    EXPECT_EQ(form.DocumentWindows().size(), answer == vela::mrCancel ? 1u : 0u);
+    if (answer == vela::mrYes) {
+      ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
+      EXPECT_EQ(form.HistoryMenu()->List()[0], Sjis(doc));
+      EXPECT_TRUE(ArchiveEntries(doc).count("MITDATA.DB"));
+    } else {
+      EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+    }
+    if (answer == vela::mrCancel) {
+      TMDIChild& still = *form.DocumentWindows().back();
+      EXPECT_TRUE(still.MitRefer.Active());  // the window stays and editing goes on
+      still.Modified = false;
+      CloseAll(form);
+    }
+  }
+}
+
+TEST(DocNavigateSave, AnOlderReleaseAsksBeforeSavingAndCarriesThePrefixOnClose) {
+  Root r;
+  docfix::TInfo info;
+  info.Release = 2;
+  const fs::path doc = r.Fixture("旧.vlq", info);
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);  // load anyway
+  TMDIChild& w = Open(form, doc);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  EXPECT_FALSE(w.SaveDocument(skSave, false));
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0],
+            "当データは、ファイルバージョン 2.0.2 で作成されています。\r\n\r\n当プログラムのバージョンでは追加情報が失われる場合があります。"
+            "\r\n\r\nこのままデータを保存しますか？");
+  EXPECT_EQ(ReadFile(doc), bytes);
+  msgs.Clear();
+  w.Modified = true;
+  msgs.Answer(vela::mrNo);
+  CloseAll(form);
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0], "データが変更されています。上書保存しますか？\r\n\r\n当プログラムのバージョンでは追加情報が失われる場合があります。"
+                             "\r\n\r\n[" + doc.string() + "]");
+  EXPECT_EQ(ReadFile(doc), bytes);
+}
+
+TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritingItsOwn) {
+  Root r;
+  const fs::path a = r.Fixture("a.vlq");
+  const fs::path b = r.Fixture("b.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& wa = Open(form, a);
+  Open(form, b);
+  QString offered;
+  fs::path answer = b;
+  wa.ChooseSaveFile = [&](QWidget*, const QString& start, const QString& filter) {
+    offered = start + "|" + filter;
+    return QString::fromStdString(answer.string());
+  };
+  EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"指定されたファイルは編集中です。"});
+  EXPECT_EQ(offered.toStdString(), (form.DialogFolder() / "a.vlq").string() + "|Vela ﾌｧｲﾙ(*.vlq)");
+  msgs.Clear();
+  answer = a;  // the window's own file
+  msgs.Answer(vela::mrYes);
+  EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"データが存在します。上書保存しますか？"});
+  EXPECT_EQ(wa.windowTitle().toStdString(), a.string());
+  msgs.Clear();
+  answer = r.Docs() / "c.txt";  // saved as c.VLQ
+  EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(wa.windowTitle().toStdString(), (r.Docs() / "c.VLQ").string());
+  EXPECT_TRUE(ArchiveEntries(r.Docs() / "c.VLQ").count("MITDATA.DB"));
+  EXPECT_EQ(form.LastDialogFolder, r.Docs());
+  ASSERT_GE(form.HistoryMenu()->List().Count(), 1);
+  EXPECT_EQ(form.HistoryMenu()->List()[0], Sjis(r.Docs() / "c.VLQ"));
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, ASaveOnCloseThatFailsWhileTheSessionEndsKeepsTheWorkFolder) {
+  Root r;
+  const fs::path doc = r.Fixture("ro.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  const fs::path work = w.WorkFolder;
+  w.Modified = true;
+  fs::permissions(doc, fs::perms::owner_read);
+  form.EndingSession = true;
+  msgs.Answer(vela::mrYes);
+  CloseAll(form);
+  fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(msgs.Shown()[0].buttons, vela::mbYes | vela::mbNo);
+  EXPECT_EQ(msgs.Texts()[1], "データを書き込めません。ディスクを確認してください。");
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  EXPECT_TRUE(fs::exists(work / "MITDATA.DB"));
+  EXPECT_TRUE(fs::exists(work / "VELAINFO.VLZ"));
+}
+
+TEST(DocNavigateSave, AFailedSaveOnACancellableCloseKeepsTheWindowOpen) {
+  Root r;
+  const fs::path doc = r.Fixture("ro.vlq");
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.Modified = true;
+  fs::permissions(doc, fs::perms::owner_read);
+  msgs.Answer(vela::mrYes);
+  CloseAll(form);
+  fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.MitRefer.Active());
+  EXPECT_EQ(ReadFile(doc), bytes);
+  w.Modified = false;
+  CloseAll(form);
+}
+
+// The fixture: 直接工事費 (ID 2, LINE 1) owns 仮設工事 50,000 and 型枠工事 75,000; 諸経費 (ID 3) owns
+// nothing.
+TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
+  Root r;
+  const fs::path doc = r.Fixture("n.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), false, false, false);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  TDBSheet* lower = w.LevelSheet(arMit, 2);
+  ASSERT_TRUE(lower->InputCellText(4, kFixedCols + 3, "80000", true));
+  w.ShowLevelPage(arMit, 1, -1, {}, true, false, false);
+  EXPECT_FALSE(lower->LevelShown());
+  EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(2));
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.MitRootSheet->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
+  EXPECT_EQ(w.MitRootSheet->GetRowType(3), rtLowerData);
+
+  // A normal row becomes an owner after the question; its empty level leaves it type 3.
+  msgs.Answer(vela::mrYes);
+  w.CreateLowerLevel(w.MitRootSheet, arMit, 4);
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"下位データを作成します。よろしいですか？"});
+  EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), 3);
+  EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
+  w.ShowLevelPage(arMit, 1, -1, {}, true, false, false);
+  EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
+  msgs.Clear();
+  w.Modified = false;
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigher) {
+  Root r;
+  const fs::path doc = r.Fixture("n.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setTabVisible(10, true);
+  w.cxMitPageCtrl->setCurrentIndex(10);
+  ASSERT_EQ(w.ActivePage(arMit), 10);
+  w.CreateLowerLevel(w.MitRootSheet, arMit, 3);
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_FALSE(w.LevelSheet(arMit, 2)->LevelShown());
+  w.CurrentArea = arTan;
+  w.LevelUp();
+  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
+  EXPECT_TRUE(w.TanRootSheet->LevelShown());
+  w.Modified = false;
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  // A total the levels no longer give: the walk puts it right.
+  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kPrice, "1", true));
+  ASSERT_NE(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
+  w.RecalcNeeded = true;
+  EXPECT_EQ(w.Recalculate(0, true, false, true), 0);
+  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal));
+  for (int p = 2; p < kLevelPages; ++p) EXPECT_FALSE(w.LevelSheet(arMit, p)->LevelShown()) << p;
+  EXPECT_TRUE(msgs.Texts().empty());
+  w.Modified = false;
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, CancellingTheCalculateQuestionChangesNothing) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.RecalcNeeded = true;
+  msgs.Answer(vela::mrCancel);
+  EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 1);
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_TRUE(w.RecalcNeeded);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_FALSE(w.RecalcNeeded);
+  w.Modified = false;
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEditing) {
+  Root r;
+  const fs::path doc = r.Fixture("f.vlq");
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
+    w.Modified = true;
+    msgs.Clear();
+    vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
+      return s == step && p.parent_path() == doc.parent_path() ? ENOSPC : 0;
+    });
+    EXPECT_TRUE(w.SaveDocument(skSave, false));
+    vela::SetFileFaultHook(std::move(old));
+    ASSERT_EQ(msgs.Texts().size(), 1u);
+    EXPECT_EQ(msgs.Texts()[0], step == TFileStep::Write ? "ファイルを保存できません。ディスクを確認してください。"
+                                                        : "データを書き込めません。ディスクを確認してください。");
+    EXPECT_EQ(ReadFile(doc), bytes);
+    EXPECT_TRUE(w.Modified);
+    EXPECT_TRUE(w.ArchiveError);
+    EXPECT_TRUE(w.MitRefer.Active());
+    EXPECT_TRUE(fs::exists(w.WorkFolder / "MITDATA.DB"));
+  }
+  msgs.Clear();
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_NE(ReadFile(doc), bytes);
+  EXPECT_FALSE(w.Modified);
+  CloseAll(form);
+}
+
+namespace {
+
+std::vector<int> LiveAndMarkedIds(vela::TTable& t) {
+  std::vector<int> ids;
+  for (t.First(); !t.Eof(); t.Next()) ids.push_back(t.FieldByName("ID").AsInteger());
+  return ids;
+}
+
+}  // namespace
+
+// Reference IDs 1 to 5 with 3 and 5 undo-marked: 1, 2, 4 and 5 stay, the next ID is 6; the
+// document table keeps no undo-marked record, not even its highest.
+TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
+  Root r;
+  const fs::path doc = r.Fixture("p.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  // The first save gives the reference level its settings record, ID 2.
+  ASSERT_TRUE(w.SaveDocument(skSave, false));
+  ASSERT_EQ(LiveAndMarkedIds(w.TanRefer), (std::vector<int>{1, 2}));
+  for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.TanRefer, id, 0, id, rtNormal, {});
+  for (int id : {3, 5}) {
+    ASSERT_TRUE(w.TanRefer.FindKey({id}));
+    w.TanRefer.Edit();
+    w.TanRefer.FieldByName("UNDO").SetAsInteger(-2);
+    w.TanRefer.Post();
+  }
+  docfix::AddRecord(w.MitRefer, 9, 0, 900, rtNormal, {});
+  ASSERT_TRUE(w.MitRefer.FindKey({9}));
+  w.MitRefer.Edit();
+  w.MitRefer.FieldByName("UNDO").SetAsInteger(-1);
+  w.MitRefer.Post();
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(LiveAndMarkedIds(w.TanRefer), (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(LiveAndMarkedIds(w.MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(w.GetNewID(arMit), 6);
+  // The ID 5 an undone step may bring back is not given again.
+  EXPECT_EQ(w.GetNewID(arTan), 6);
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
+  Root r;
+  const fs::path doc = r.Fixture("l.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  docfix::AddRecord(w.TanRefer, 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
+  int parent = 0, line = 0;
+  ASSERT_TRUE(w.FindTanRecord(2, parent, line));
+  EXPECT_EQ(parent, 1);
+  EXPECT_EQ(line, 1);
+  w.ShowLinkedRow(arTan, 2);
+  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.LevelSheet(arTan, 2)->OwnerId(), 1);
+  EXPECT_EQ(U8(w.LevelSheet(arTan, 2)->GetCellText(3, kFixedCols)), "合板型枠");
+  EXPECT_EQ(w.cxTanPageCtrl->tabText(2).toStdString(), "型枠");
+  EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
+
+  w.ShowLevelPage(arTan, 1, -1, {}, true, false, false);
+  ASSERT_TRUE(w.TanRefer.FindKey({2}));
+  w.TanRefer.Edit();
+  w.TanRefer.FieldByName("UNDO").SetAsInteger(-1);
+  w.TanRefer.Post();
+  EXPECT_FALSE(w.FindTanRecord(2, parent, line));
+  EXPECT_EQ(parent, -1);
+  w.ShowLinkedRow(arTan, 2);
+  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
+  EXPECT_FALSE(w.LevelSheet(arTan, 2)->LevelShown());
+  EXPECT_TRUE(msgs.Texts().empty());
+  w.Modified = false;
+  CloseAll(form);
+}
+
+TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurrent) {
+  Root r;
+  const fs::path doc = r.Fixture("e.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  docfix::AddRecord(w.TanRefer, 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
+  w.RecalcNeeded = true;
+  msgs.Answer(vela::mrNo);
+  EXPECT_EQ(w.RecalculateWithCheck(0, false, false), 1);
+  ASSERT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_EQ(w.CurrentArea, arTan);
+  EXPECT_FALSE(w.dxDockTanPanel->isHidden());
+  EXPECT_EQ(w.TanRootSheet->CurrentRecord(), 4);
+  w.Modified = false;
+  CloseAll(form);
+}
