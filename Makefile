@@ -48,7 +48,7 @@ run: build
 	@mkdir -p $(ROOT)/BIN $(ROOT)/TEMPLATE $(ROOT)/SAMPLE
 	@cp -f $(BUILD)/app/velakt3 $(ROOT)/BIN/velakt3
 	@$(BUILD)/app/velakt3-root $(ROOT)/BIN/velakt3
-	@if [ -d resources/TEMPLATE ]; then cp -rn resources/TEMPLATE/. $(ROOT)/TEMPLATE/; fi
+	@cp -n $(BUILD)/app/TEMPLATE/*.VQL $(ROOT)/TEMPLATE/ 2>/dev/null || true
 	@[ -e $(ROOT)/SAMPLE/SAMPLE.VLQ ] || cp $(BUILD)/app/SAMPLE.VLQ $(ROOT)/SAMPLE/SAMPLE.VLQ
 	cd $(ROOT)/BIN && if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./velakt3 $(or $(ARGS),$(SAMPLE_DOC)); \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./velakt3 $(or $(ARGS),$(SAMPLE_DOC)); fi

@@ -3,6 +3,7 @@
 // the row that owns it, and the side files written as a save writes them.
 #include "app/SampleDocument.h"
 
+#include "app/DocumentPack.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "data/VelaInfoCtrl.h"
@@ -12,6 +13,10 @@
 #include "platform/Table.h"
 #include "sheet/SSheet.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -410,4 +415,49 @@ bool TSampleBuilder::WriteInfo() {
 bool BuildSampleWorkFolder(const fs::path& workFolder, std::string* errorText) {
   TSampleBuilder builder(workFolder);
   return builder.Build(errorText);
+}
+
+namespace {
+
+// Builds a work folder beside target with build, packs it as kind into target and removes it.
+bool PackBuiltFolder(const fs::path& target, TPackKind kind,
+                     const std::function<bool(const fs::path&, std::string*)>& build, std::string* errorText) {
+  const fs::path absolute = fs::absolute(target);
+  std::string work = (absolute.parent_path() / ("." + absolute.filename().string() + ".VDR.XXXXXX")).string();
+  if (!::mkdtemp(work.data())) {
+    if (errorText) *errorText = "cannot make a work folder beside " + absolute.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = build(work, errorText);
+  if (ok) {
+    TPackOptions options;
+    options.Kind = kind;
+    options.AskOnFileError = false;
+    ok = PackWorkFolder(work, absolute, options, errorText) == TPackResult::Saved;
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return ok;
+}
+
+// A document with no columns yet: File > New from it goes on to the database definition.
+bool BuildBlankWorkFolder(const fs::path& work, std::string* errorText) {
+  TVelaInfoCtrl info;
+  const std::string undecided = vela::SjisFromUtf8("(未定)");
+  info.SetMitTitle(undecided);
+  info.SetTanTitle(undecided);
+  return info.SaveToFile(work / "VELAINFO.VLZ", errorText) && CreateAttribTable(work, "ATTRIB.DB", errorText);
+}
+
+}  // namespace
+
+bool MakeSampleDocument(const fs::path& target, std::string* errorText) {
+  return PackBuiltFolder(target, TPackKind::Document, BuildSampleWorkFolder, errorText);
+}
+
+bool MakeSampleTemplates(const fs::path& folder, std::string* errorText) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return PackBuiltFolder(folder / kStandardTemplateName, TPackKind::Template, BuildSampleWorkFolder, errorText) &&
+         PackBuiltFolder(folder / kBlankTemplateName, TPackKind::Template, BuildBlankWorkFolder, errorText);
 }

@@ -4,7 +4,8 @@
 // is seven fixed fields (Level, Attr, Link, Shift, Mode, Ext1, Ext2) and one field per
 // defined column; an optional first line names the fields.
 //
-//   AreaTextFields.cpp  reading fields, number texts, decoding a file into Shift-JIS lines
+//   AreaTextDecode.cpp  decoding a file into Shift-JIS lines (the fields themselves:
+//                       foundation/DelimitedFields.h, sheet/SheetTextFields.h)
 //   AreaTextExport.cpp  the writer: header, data lines, tree and level order, the temp file
 //   AreaTextImport.cpp  the scan, line parsing and the import run with its log
 #include <array>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "data/LevelTables.h"
+#include "foundation/DelimitedFields.h"
+#include "sheet/SheetTextFields.h"
 
 namespace vela {
 class TTable;
@@ -28,8 +31,6 @@ class TSheetCtrl;
 class TGridCtrl;
 class TSpreadSheet;
 
-// A field longer than a cell keeps is refused on every line.
-constexpr std::size_t kAreaFieldLimit = 2047;
 constexpr int kAreaFixedFields = 7;
 constexpr int kAreaMaxLevels = 10;
 constexpr int kAreaMaxLine = 1000;
@@ -38,41 +39,7 @@ constexpr int kAreaDataFields = 60;
 constexpr int kImportLevelField = 999;
 
 // ---------------------------------------------------------------------------------------------
-// Fields (AreaTextFields.cpp)
-
-enum class TFieldRead { Ok, TooLong, OpenQuote };
-
-struct TAreaField {
-  std::string Text;     // quotes removed, blanks at the right end outside quotes removed
-  bool Quoted = false;  // a quote character took part: the field is text, whatever it looks like
-  TFieldRead Status = TFieldRead::Ok;
-};
-
-// Reads the field at pos (0-based) up to the next separator outside quotes and moves pos past
-// that separator (to line.size() + 1 after the last field). Lead and trail bytes are never
-// taken as separator or quote; a doubled quote inside quotes gives one.
-TAreaField ReadAreaField(std::string_view line, char sep, char quote, std::size_t& pos);
-inline bool AreaFieldsRemain(std::string_view line, std::size_t pos) { return pos <= line.size(); }
-
-// The exact plain form of an unquoted number text: "1,234" 1234, "50%" 0.5, full-width digits
-// as ASCII, "$" and backslash before the number dropped, leading zeros and trailing decimal
-// zeros dropped. The digits are kept as written, so long codes never turn into exponent form.
-// nullopt when the text is no number for ParseNumberText (foundation/NumberText.h).
-std::optional<std::string> PlainNumberText(std::string_view text);
-
-// "1.5E-6" as "0.0000015": an exponent form in plain digits, exactly; nullopt for anything else
-// or an exponent beyond 40.
-std::optional<std::string> ExpandExponentText(std::string_view text);
-
-// What a read field becomes as the typed input of a cell: an unquoted number (also in
-// exponent form) in its plain form;
-// a quoted text that typing would take for something else (a number, formula, logical value,
-// date, "'" text, or "." in a column with a formula) gets the leading "'" that keeps it text.
-std::string ImportFieldValue(const TAreaField& field, bool columnHasFormula);
-
-// The level, shift and similar whole-number fields, range-checked before any arithmetic:
-// nullopt unless the field is a whole number (after the plain form) within min..max.
-std::optional<int> AreaFieldInt(const std::string& text, std::int64_t min, std::int64_t max);
+// Fields: foundation/DelimitedFields.h, sheet/SheetTextFields.h
 
 // ---------------------------------------------------------------------------------------------
 // A file as Shift-JIS lines (AreaTextFields.cpp)
@@ -251,7 +218,8 @@ class TAreaTextImport {
 // cannot be written is skipped: LogWritten false).
 TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source,
                                 vela::TTable& table, const TSheetCtrl& defs, const TImportOptions& options,
-                                const TImportMapping& mapping, std::function<int()> getNewId = {});
+                                const TImportMapping& mapping, std::function<int()> getNewId = {},
+                                std::function<void()> step = {});
 std::filesystem::path ImportLogPath(const std::filesystem::path& root);
 // Target 0: the title sheet's own text import of the file, with the log LOG\IMPORT.TXT.
 TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file,
@@ -344,7 +312,8 @@ std::string ExportCellText(const TBlobCellRecord& record, int columnKind, bool c
 // errorText when the table is closed, a record cannot be read or the file cannot be written.
 bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, const TSheetCtrl& defs,
                      const TGridCtrl* grid, const TExportOptions& options,
-                     const std::vector<TTreeOrderItem>* order, std::string* errorText = nullptr);
+                     const std::vector<TTreeOrderItem>* order, std::string* errorText = nullptr,
+                     std::function<void()> step = {});
 std::filesystem::path ExportTempPath(const std::filesystem::path& root);
 // Target 0: the title sheet's own text into SENDTO\TXTSEND.TMP.
 bool WriteTitleExportFile(const std::filesystem::path& root, TSpreadSheet& title, const TExportOptions& options,

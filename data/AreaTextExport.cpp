@@ -348,7 +348,7 @@ std::filesystem::path ExportTempPath(const std::filesystem::path& root) {
 
 bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, const TSheetCtrl& defs,
                      const TGridCtrl* grid, const TExportOptions& options, const std::vector<TTreeOrderItem>* order,
-                     std::string* errorText) {
+                     std::string* errorText, std::function<void()> step) {
   const auto fail = [&](const std::string& why) {
     if (errorText) *errorText = why;
     return false;
@@ -363,6 +363,7 @@ bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, con
   const vela::TBookmark kept = table.GetBookmark();
   try {
     TAreaTextExport out(table, defs, grid, options);
+    out.OnStep = std::move(step);
     if (options.WriteHeader) out.WriteHeader();
     const std::vector<TTreeOrderItem> own = order ? std::vector<TTreeOrderItem>() : BuildTreeOrder(table);
     const std::vector<TTreeOrderItem>& list = order ? *order : own;

@@ -576,11 +576,12 @@ std::filesystem::path ImportLogPath(const std::filesystem::path& root) { return 
 
 TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source, vela::TTable& table,
                                 const TSheetCtrl& defs, const TImportOptions& options, const TImportMapping& mapping,
-                                std::function<int()> getNewId) {
+                                std::function<int()> getNewId, std::function<void()> step) {
   std::error_code ec;
   std::filesystem::create_directories(vela::NativePath(root, "LOG"), ec);
   TAreaTextImport run(table, defs, options, mapping);
   run.OnGetNewID = std::move(getNewId);
+  run.OnStep = std::move(step);
   TImportRunResult result = run.Run(source);
   std::string why;
   result.LogWritten = vela::AtomicReplace(ImportLogPath(root), result.Log, &why);
@@ -600,9 +601,32 @@ TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::f
   st.LeadingCount = options.SkipFields;
   st.SkipLines = options.HeaderLines;
   TImportRunResult result;
+  // A UTF-8 file, or one with lines code page 932 cannot hold, goes to the sheet as the
+  // Shift-JIS lines it converts to; the others are logged here.
+  std::filesystem::path read = file;
+  std::string badLines;
+  const std::optional<TAreaTextSource> source = ReadAreaTextFile(file);
+  if (source && (source->Utf8 || source->UnconvertibleLines > 0)) {
+    std::string text;
+    for (const TAreaTextLine& line : source->Lines) {
+      if (line.Unconvertible) {
+        badLines += importlog::BadCharacters() + options.Separator() + line.Text + "\r\n";
+        ++result.LinesLogged;
+        continue;
+      }
+      text += line.Text;
+      text += "\r\n";
+    }
+    read = vela::NativePath(root, "LOG\\IMPORT.TMP");
+    if (!vela::AtomicReplace(read, text)) read = file;
+  }
   std::string why;
-  result.Ok = title.ImportText(file, ImportLogPath(root), st, &why);
+  result.Ok = title.ImportText(read, ImportLogPath(root), st, &why) && badLines.empty();
+  if (read != file) std::filesystem::remove(read, ec);
   result.LogWritten = why.empty();
-  if (result.LogWritten) result.Log = vela::ReadWholeFile(ImportLogPath(root)).value_or(std::string());
+  if (result.LogWritten) {
+    result.Log = vela::ReadWholeFile(ImportLogPath(root)).value_or(std::string()) + badLines;
+    if (!badLines.empty()) result.LogWritten = vela::AtomicReplace(ImportLogPath(root), result.Log);
+  }
   return result;
 }

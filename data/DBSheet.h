@@ -30,13 +30,13 @@ class TLevelTreeLink {
   virtual void UpdateOwnerImage(int ownerId) = 0;
   virtual void SelectRecord(int recordId) = 0;
   virtual void RequestRebuild() = 0;
+  // At the end of a multi-row step: a rebuild asked for meanwhile is carried out.
+  virtual void RebuildIfRequested() {}
+  // Past this many nodes rebuilding is cheaper than following row by row.
+  virtual bool TooManyNodes() const { return false; }
   // The records below the record leave the tree, stamped with the current undo generation.
   virtual void DeleteLowerLevel(int /*recordId*/) {}
   virtual void RefreshRowNode(int /*recordId*/) {}
-  // Full-item view with more nodes than it shows well.
-  virtual bool TooManyNodes() const { return false; }
-  virtual bool IsRebuildRequested() const { return false; }
-  virtual void RebuildTree() {}
 };
 
 // The default layout id of the sheet's level.
@@ -155,6 +155,25 @@ class TCustumDBSheet : public TSpreadSheet {
   // Every column and cell takes the layout's style; own widths and heights are dropped.
   void RestoreLayoutAttributes();
 
+  // ---- rows dragged between areas and copied inside the sheet (DBSheetTransfer.cpp) ----
+  // Rows of a level sheet of another area of the same window; other drags go to the grid.
+  bool DropSiteDragOver(QObject* ASource, const QPoint& APos, vela::TDragState AState) override;
+  void DropSiteDragDrop(QObject* ASource, const QPoint& APos) override;
+  // With the source's record selection in rect: 0 ready (rect narrowed to the rows holding
+  // linked values), 1 no link columns, 2 no source data, 3 invalid target, -1 nothing to do.
+  int CheckTransfer(TCustumDBSheet* source, TGridRect& rect);
+  // Source rows rect into the empty rows from targetRow; true when some row got a value.
+  bool TransferRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  bool NeedsLinkBack(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  // The lower area's source rows become links to the rows they were copied to.
+  void LinkSourceRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  // The column formulas of a row, but not those of exceptCol or of columns linked in
+  // data-link mode from the source area.
+  void FillColumnFormulas(int row, int exceptCol, int sourceType);
+  void RecordsCopied(int AFrom, int ATo, int ACount) override;
+  // Copies of the block's rows from targetRow: new records, no lower levels.
+  bool CopyRowsInto(const TGridRect& block, int targetRow);
+
   // ---- events ----
   TGetNewIDEvent OnGetNewID;
   std::function<void(QObject*)> OnChildClose;
@@ -198,6 +217,10 @@ class TCustumDBSheet : public TSpreadSheet {
   // Each data column and its cells from the totals row down take the layout's column style,
   // or with merge the style they had carried onto it (oldBase: the styles of the layout before).
   void ApplyLayoutStyles(const std::vector<int>& oldBase, bool merge);
+  TCustumDBSheet* TransferSource(QObject* source) const;
+  void TransferDrop(TCustumDBSheet* source);
+  void CatchUpTree();
+  bool StoredTypeDiffers(int row, int storedAttr) const;
 
   int fOwnerId = -1;
   int fBatchId = -1;

@@ -106,7 +106,10 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
     CloseIDBatch();
   }
   release();
-  if (!fTransfer && fTree && (fTree->IsRebuildRequested() || fTree->TooManyNodes())) fTree->RebuildTree();
+  if (!fTransfer && fTree) {
+    if (fTree->TooManyNodes()) fTree->RequestRebuild();
+    fTree->RebuildIfRequested();
+  }
   if (!fTransfer) fBusy = false;
   TSpreadSheet::EndAction(action, rect);
   // What did not reach the table keeps the sheet modified; the next pass writes it again.

@@ -259,12 +259,14 @@ bool TCustumDBSheet::PostPendingRecord() {
       t.Cancel();
     } else {
       const int id = GetRowId(row);
+      const bool nodeUpdate = GetRow(row) && ((GetRow(row)->Changed & rcTreeItem) != 0 ||
+                                              StoredTypeDiffers(row, t.FieldByName("ATTR").AsInteger()));
       ok = WriteRow(row, 1);
       if (fTree) {
         if (!GetRow(row))
           fTree->RemoveRowNode(id);
-        else if (inserting && GetRowId(row) != -1)
-          fTree->UpdateRowNode(GetRowId(row), DataLine(row), true);
+        else if ((inserting || nodeUpdate) && GetRowId(row) != -1)
+          fTree->UpdateRowNode(GetRowId(row), DataLine(row), inserting);
       }
     }
   } catch (const std::exception& e) {
@@ -360,7 +362,7 @@ TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool al
   TPassRow out;
   TssRow* r = GetRow(row);
   vela::TTable& t = *Table();
-  out.nodeUpdate = r && (r->Changed & 0x10) != 0;
+  out.nodeUpdate = r && (r->Changed & rcTreeItem) != 0;
   out.id = r ? r->RecordId : -1;
   if (!r || out.id == -1) {
     if (!r || IsEmptyRow(row)) {
@@ -371,6 +373,7 @@ TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool al
     out.inserted = true;
   } else if (LocateRecord(out.id)) {
     t.Edit();
+    out.nodeUpdate = out.nodeUpdate || StoredTypeDiffers(row, t.FieldByName("ATTR").AsInteger());
   } else {
     return out;
   }
@@ -448,7 +451,15 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
   return false;
 }
 
+// A re-typed row changes its node's image, or whether it is a node at all.
+bool TCustumDBSheet::StoredTypeDiffers(int row, int storedAttr) const {
+  return (storedAttr & 0xFF) != GetRowType(row);
+}
+
 void TCustumDBSheet::CellChanged(int row, int col) {
+  // The tree's caption of the row comes from this cell.
+  if (Tracking() && col == TreeTextColumn() && row >= FixedRows())
+    if (TssRow* r = GetRow(row)) r->Changed |= rcTreeItem;
   if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow) {
     try {
       WriteCell(row, col);

@@ -282,8 +282,8 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void RequestRebuild() override { fRebuildRequested = true; }
   bool IsRebuildRequested() const { return fRebuildRequested; }
   // At an idle point: rebuilds when asked for, not busy and the table is browsing.
-  void RebuildIfRequested();
-  bool TooManyNodes() const;
+  void RebuildIfRequested() override;
+  bool TooManyNodes() const override;
   // Switches selection synchronisation off; returns whether it was on.
   bool SuspendSync();
   void ResumeSync();
@@ -306,7 +306,7 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   // Captions are never edited in place.
   bool CanEdit(TNode*) override { return false; }
   // The level sheet removes a row's lower level; the row and its node stay.
-  void DeleteLowerLevel(int AID);
+  void DeleteLowerLevel(int AID) override;
   // 1 + the highest LINE of the live data rows under AID; 1 when there is none.
   int NextLineUnder(int AID);
   bool LocateID(int AID);

@@ -104,8 +104,9 @@ void TCustomDBTreeView::ReadRecords() {
   fRecordList.Add(std::move(root));
   // A cursor of its own: the area's cursor keeps its record, and a record open on it is not
   // posted by the walk.
+  // The groups of the list follow from PARENT, LINE order, whatever order the area's cursor has.
   vela::TTable walk(table.DatabaseName(), table.TableName());
-  walk.SetIndexName(table.IndexName());
+  walk.SetIndexName("I_PLINE");
   walk.Open();
   vela::TField& fId = walk.FieldByName("ID");
   vela::TField& fParent = walk.FieldByName("PARENT");

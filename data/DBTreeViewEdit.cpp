@@ -142,8 +142,7 @@ void TCustomDBTreeView::DeleteSelected() {
     return;
   SetCachedNode(nullptr);
   if (!fDataLink.DataSet()) {
-    TBusy busy(this);
-    clear();
+    DeleteAllNodes();
     return;
   }
   if (!CanModifyData()) return;

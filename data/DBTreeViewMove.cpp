@@ -331,6 +331,11 @@ bool TCustomDBTreeView::MoveRowsToNode(TNode* AOwner, TNode* ATarget, const TRow
     fStoreNodeList.Clear();
     return false;
   }
+  if (fStoreNodeList.Count() == 0) return false;
+  {
+    TBusy busy(this);
+    SetSelected(ATarget);
+  }
   const std::string to = NodeText(ATarget);
   const std::string question = to.empty() ? SjisFromUtf8("選択されたデータを移動しますか？")
                                           : Filled("選択されたデータを\"%s\"の下に移動しますか？", to);
@@ -449,12 +454,21 @@ bool TCustomDBTreeView::RowDropAccepted(TCustumDBSheet* ASheet, const QPoint& AP
     for (int r = top; r <= bottom; ++r) rows.emplace_back(ASheet->GetRowId(r), r - ASheet->FixedRows() + 1);
     if (!PrepareRowDrop(owner, rows)) return false;
   }
-  return !TargetInDraggedRows(target);
+  return fStoreNodeList.Count() > 0 && !TargetInDraggedRows(target);
 }
 
 bool TCustomDBTreeView::DropSiteDragOver(QObject* ASource, const QPoint& APos, vela::TDragState AState) {
   auto* sheet = dynamic_cast<TCustumDBSheet*>(ASource);
-  if (!sheet) return TCustomTreeViewEx::DropSiteDragOver(ASource, APos, AState);
+  if (!sheet) {
+    bool accept = TCustomTreeViewEx::DropSiteDragOver(ASource, APos, AState);
+    // A node dragged inside the tree needs room in its target's level.
+    if (accept && ASource == this && AState != vela::TDragState::dsDragLeave) {
+      TNode* target = NodeAt(viewport()->mapFrom(this, APos));
+      if (target && target->childCount() > 0 && GetNodeLine(target->child(target->childCount() - 1)) >= kMaxLine)
+        accept = false;
+    }
+    return accept;
+  }
   if (AState == vela::TDragState::dsDragLeave) return false;
   const QPoint pos = viewport()->mapFrom(this, APos);
   const bool accept = RowDropAccepted(sheet, pos);
@@ -477,4 +491,5 @@ void TCustomDBTreeView::DropSiteDragDrop(QObject* ASource, const QPoint& APos) {
   const int fixed = sheet->FixedRows();
   const TRowBlock block{sheet->SelectionTopRecord() - fixed + 1, sheet->SelectionBottomRecord() - fixed + 1};
   MoveRowsToNode(SheetOwnerNode(sheet), NodeAt(pos), block);
+  TCustomTreeViewEx::DropSiteDragDrop(ASource, APos);
 }

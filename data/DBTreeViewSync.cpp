@@ -213,7 +213,12 @@ bool TCustomDBTreeView::SyncSelectRow(TNode* AHint, int AOwnerID, int AID) {
 void TCustomDBTreeView::RebuildIfRequested() {
   if (!fRebuildRequested || BusyCount() != 0 || fRebuilding || !fDataLink.Active()) return;
   if (fDataLink.DataSet()->State() != vela::TDataSetState::Browse) return;
-  RebuildTree(false);
+  try {
+    RebuildTree(false);
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "level tree not rebuilt");
+    RequestRebuild();
+  }
 }
 
 bool TCustomDBTreeView::TooManyNodes() const {

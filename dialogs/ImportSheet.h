@@ -43,9 +43,25 @@ class TImportSheet : public TSpreadSheet {
   const TAreaTextSource& Source() const { return fSource; }
   const std::string& HeaderPart() const { return fHeader; }
 
+  // Only the mapping row of an area target is edited, from a pick list.
+  void SetAreaTarget(bool on) { fAreaTarget = on; }
+  bool AreaTarget() const { return fAreaTarget; }
+  // Other text offers "<階層レベル>" first.
+  void SetOtherText(bool on) { fOtherText = on; }
+  // The pick list of a mapping cell: the level (other text), then "[name]" of every defined
+  // column in field order, less the items the other mapping cells hold.
+  std::vector<std::string> MappingChoices(int col) const;
+  // A mapping cell whose item has a column formula.
+  bool MapsFormulaColumn(int col) const;
+
+  bool CanEditCell(int row, int col) override;
+  void GetCellColors(int row, int col, TColor& fontColor, TColor& backColor) override;
+
  private:
   TSheetCtrl* fTargetCtrl = nullptr;
   TAreaTextSource fSource;
   std::string fHeader;
   TImportOptions fScanned;
+  bool fAreaTarget = false;
+  bool fOtherText = false;
 };

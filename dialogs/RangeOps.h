@@ -5,6 +5,7 @@
 #include "foundation/AttribList.h"
 #include "foundation/Rects.h"
 #include "grid/ExtGrid.h"
+#include "sheet/SSheet.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,3 +26,23 @@ struct TRangeOps {
   // Mode 7 everything, 8 values, 9 formats.
   std::function<void(TSpreadSheet& sheet, const TGridRect& rect, int mode, bool doAction, bool withUndo)> ClearRange;
 };
+
+// The sheet's own range operations.
+inline TRangeOps SheetRangeOps() {
+  TRangeOps ops;
+  ops.GetRangeLines = [](TSpreadSheet& s, const TGridRect& r, std::uint8_t& mask, TRangeLineRecord& lines) {
+    s.GetRangeLines(r, mask, lines);
+  };
+  ops.ChangeRangeStyle = [](TSpreadSheet& s, const TGridRect& r, const TAttribMask& mask, const TAttribRecord& a,
+                            const TRangeLineRecord& lines, std::int8_t round, std::uint8_t options) {
+    s.ChangeRangeStyle(r, mask, a, lines, round, options);
+  };
+  ops.MergeCells = [](TSpreadSheet& s, const TGridRect& r, bool repaint, bool undo) { s.MergeCells(r, repaint, undo); };
+  ops.UnmergeCells = [](TSpreadSheet& s, const TGridRect& r, bool repaint, bool undo) {
+    s.UnmergeCells(r, repaint, undo);
+  };
+  ops.ClearRange = [](TSpreadSheet& s, const TGridRect& r, int mode, bool doAction, bool undo) {
+    s.ClearRange(r, mode, doAction, undo);
+  };
+  return ops;
+}

@@ -119,17 +119,23 @@ void TZoCellAttribForm::Connect() {
   connect(SpinCheckBox, &QCheckBox::clicked, this, [this] { mask_.BitInfo |= biWordBreak; });
   connect(LockCheckBox, &QCheckBox::clicked, this, [this] { mask_.BitInfo |= biProtected; });
 
-  FontComboBox->OnChange = [this](TOwnerDrawComboBox*) {
+  // The flat boxes report no change for keys on a closed list; a dialog counts those too.
+  const auto fontChanged = [this] {
     mask_.FontIndex = 1;
     const int before = FontSizeComboBox->GetFontSize();
-    FontSizeComboBox->SetFontName(FontComboBox->FontName());
+    const int i = FontComboBox->ItemIndex();
+    FontSizeComboBox->SetFontName(i >= 0 ? FontComboBox->ItemText(i) : FontComboBox->FontName());
     if (FontSizeComboBox->GetFontSize() != before) mask_.FontSize = 1;
     UpdateFontSample();
   };
-  FontSizeComboBox->OnChange = [this](TOwnerDrawComboBox*) {
+  const auto sizeChanged = [this] {
     mask_.FontSize = 1;
     UpdateFontSample();
   };
+  FontComboBox->OnChange = [fontChanged](TOwnerDrawComboBox*) { fontChanged(); };
+  connect(FontComboBox, &QComboBox::activated, this, fontChanged);
+  FontSizeComboBox->OnChange = [sizeChanged](TOwnerDrawComboBox*) { sizeChanged(); };
+  connect(FontSizeComboBox, &QComboBox::activated, this, sizeChanged);
   FontColorComboBox->OnChange = [this](TOwnerDrawComboBox*) {
     mask_.TextColor = 1;
     UpdateFontSample();

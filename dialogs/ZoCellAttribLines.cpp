@@ -37,6 +37,27 @@ TSegment SegmentOf(int position, int w, int h) {
   }
 }
 
+// The line across each end of a position, and the side it runs to from there (+1 down or
+// right, -1 up or left, 0 both ways: a T).
+struct TEndNeighbour {
+  int Position;
+  int Side;
+};
+struct TEnds {
+  TEndNeighbour From, To;
+};
+
+TEnds EndsOf(int position) {
+  switch (position) {
+    case lpTop: return {{lpLeft, 1}, {lpRight, 1}};
+    case lpBottom: return {{lpLeft, -1}, {lpRight, -1}};
+    case lpLeft: return {{lpTop, 1}, {lpBottom, 1}};
+    case lpRight: return {{lpTop, -1}, {lpBottom, -1}};
+    case lpInnerHorz: return {{lpLeft, 0}, {lpRight, 0}};
+    default: return {{lpTop, 0}, {lpBottom, 0}};
+  }
+}
+
 void CornerMark(QPainter& p, int x, int y) {
   p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
   p.setBrush(Qt::NoBrush);
@@ -79,11 +100,25 @@ void TZoCellAttribForm::DrawPreviewLine(QPainter& p, int position, int w, int h)
       p.setBackgroundMode(Qt::TransparentMode);
       break;
     }
-    case 138:
+    case 138: {
       stroke(QPen(Qt::white, 1), 0);
-      stroke(QPen(colour, 1), -1);
-      stroke(QPen(colour, 1), 1);
+      // Where a double line crosses the end, the stroke on the side that line runs to stops at
+      // its near stroke and the other reaches its far stroke, so that the corner joins.
+      const TEnds ends = EndsOf(position);
+      for (int offset : {-1, 1}) {
+        p.setPen(QPen(colour, 1));
+        const QPoint d = horizontal ? QPoint(0, offset) : QPoint(offset, 0);
+        const QPoint along = horizontal ? QPoint(1, 0) : QPoint(0, 1);
+        auto end = [&](const TEndNeighbour& n, int dir) {
+          if (Line(n.Position).Code != 138) return 0;
+          const bool inner = n.Side == 0 || n.Side == offset;
+          return inner ? dir : -dir;
+        };
+        p.drawLine(s.From + d + along * end(ends.From, 1), s.Mid + d);
+        p.drawLine(s.Mid + d, s.To + d + along * end(ends.To, -1));
+      }
       break;
+    }
     default: {
       const int width = line.Code == 38 ? 3 : line.Code == 58 ? 5 : 1;
       QPen pen(colour, width);

@@ -110,6 +110,7 @@ void TZoImportForm::SetupImport(int target, int currentArea, const TImportOption
   quote_->SelectQuote(options.AreaText() ? '"' : options.QuoteChar());
   quote_->setEnabled(!options.AreaText());
   shownTarget_ = -1;
+  preview_->SetOtherText(!options.AreaText());
   preview_->SetTargetCtrl(AreaCtrl(target));
   preview_->LoadImportPreview(options_);
   SelectTarget(target);
@@ -150,6 +151,7 @@ void TZoImportForm::TargetSwitched(int target) {
   const int before = shownTarget_;
   shownTarget_ = target;
   preview_->CloseEditor(false);
+  preview_->SetAreaTarget(target != 0);
   if (target == 0) {
     FillTitleMapping();
     return;

@@ -504,7 +504,7 @@ class TSpreadSheet : public TExtGrid,
   // Hatch style (0 solid, 1..6) and its colour.
   void SetRangeBackStyle(const TGridRect& ARect, int AStyle, TColor AColor);
   void SetRangeFontName(const TGridRect& ARect, const std::string& AName);
-  void SetRangeFontSize(const TGridRect& ARect, int ASize);
+  void SetRangeFontSize(const TGridRect& ARect, int ASize);  // points, 1..255; others change nothing
   void SetRangeFontStyle(const TGridRect& ARect, int AStyle);
   // APart 1 the horizontal (low) nibble, 2 the vertical (high) nibble, 3 both.
   void SetRangeJustification(const TGridRect& ARect, int AJustification, int APart);

@@ -293,7 +293,9 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   if (mask_.Options) {
     if (TssCell* cell = s_.Cells().FindCell(row, col)) {
       s_.WriteUndoRecord(kUndoCellOptions, row, col);
-      cell->Options = static_cast<std::uint8_t>((cell->Options & ~kRangeOptionBits) | (options_ & kRangeOptionBits));
+      // Only the option bits the mask names change; the cell keeps the others.
+      const std::uint8_t bits = mask_.Options & kRangeOptionBits;
+      cell->Options = static_cast<std::uint8_t>((cell->Options & ~bits) | (options_ & bits));
       cell->MarkChanged(kOptionsChanged);
       s_.CellChanged(row, col);
       changed_ = true;
@@ -430,6 +432,8 @@ void TSpreadSheet::SetRangeFontName(const TGridRect& ARect, const std::string& A
 }
 
 void TSpreadSheet::SetRangeFontSize(const TGridRect& ARect, int ASize) {
+  // The format keeps the size in a byte.
+  if (ASize < 1 || ASize > 255) return;
   TOneAttrib one;
   one.Mask.FontSize = 1;
   one.Attrib.FontSize = static_cast<std::uint8_t>(ASize);

@@ -1,6 +1,7 @@
 // Delimited text of a sheet: the line format of the data import and export, of which the sheet
 // uses the shift field and the cell fields.
 #include "sheet/SSheet.h"
+#include "sheet/SheetTextFields.h"
 
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
@@ -52,7 +53,10 @@ void ForEachLine(std::string_view text, Visit&& visit) {
   }
 }
 
-bool FieldsRemain(std::string_view line, int pos) { return static_cast<std::size_t>(pos) <= line.size(); }
+// The shift as written; a quoted field is no number.
+std::int64_t ShiftField(const TAreaField& f) {
+  return ShiftOf(f.Quoted ? f.Text : PlainNumberText(f.Text).value_or(f.Text));
+}
 
 }  // namespace
 
@@ -95,15 +99,15 @@ bool TSpreadSheet::ImportText(const std::filesystem::path& fileName, const std::
             result = false;
             return true;
           }
-          int pos = 1;
+          std::size_t pos = 0;
           std::int64_t shift = 0;
           if (settings.CustomLeading != 0) {
-            for (int i = 0; i < settings.LeadingCount && FieldsRemain(line, pos); ++i)
-              NextDelimitedField(line, sep, q, pos);
+            for (int i = 0; i < settings.LeadingCount && AreaFieldsRemain(line, pos); ++i)
+              ReadAreaField(line, sep, q, pos);
           } else {
             for (int i = 1; i <= kLeadingFields; ++i) {
-              const std::string field = NextDelimitedField(line, sep, q, pos);
-              if (i == kShiftField) shift = ShiftOf(field);
+              const TAreaField field = ReadAreaField(line, sep, q, pos);
+              if (i == kShiftField) shift = ShiftField(field);
             }
           }
           // Every row at or past RowCount is the same to later lines; capping keeps the sum small.
@@ -114,10 +118,14 @@ bool TSpreadSheet::ImportText(const std::filesystem::path& fileName, const std::
             return true;
           }
           const int row = static_cast<int>(lastRow);
-          for (int col = FixedCols(); col < RealColCount() && FieldsRemain(line, pos); ++col) {
-            const std::string field = NextDelimitedField(line, sep, q, pos);
-            if (field.empty()) continue;
-            if (EnterCellText(row, col, field, true) || SetCellError(row, col, cvError, field)) continue;
+          for (int col = FixedCols(); col < RealColCount() && AreaFieldsRemain(line, pos); ++col) {
+            const TAreaField read = ReadAreaField(line, sep, q, pos);
+            // A quoted number stays text; an unquoted one keeps every digit.
+            const std::string field = ImportFieldValue(read, !GetColumnFormula(col).empty());
+            if (field.empty() && read.Status == TFieldRead::Ok) continue;
+            if (read.Status != TFieldRead::TooLong &&
+                (EnterCellText(row, col, field, true) || SetCellError(row, col, cvError, field)))
+              continue;
             // A field longer than a cell keeps cannot be stored: the import stops there.
             fInputError = 0;
             logLine(ImportStoppedText(), {}, false);
@@ -161,12 +169,19 @@ std::string TSpreadSheet::ExportTextContent(const TTextExportSettings& settings)
       std::string field;
       switch (cell->Kind) {
         case cvNumber:
+          field = NumberFieldText(cell->GetInputText(), cell->Value);
+          break;
         case cvFormulaNumber:
-          field = FloatToPlainText(cell->Value);
+          field = NumberFieldText({}, cell->Value);
           break;
-        case cvText:
-          field = QuoteField(FlattenLineBreaks(cell->GetText()), q);
+        case cvText: {
+          // The "'" that keeps a typed text from being read as a value is the sheet's, not the
+          // text's; the reader gives it back to a quoted field that needs it.
+          std::string_view text = cell->GetText();
+          if (!text.empty() && text[0] == '\'') text.remove_prefix(1);
+          field = QuoteField(FlattenLineBreaks(text), q);
           break;
+        }
         case cvFormulaText:
           field = QuoteField(FlattenLineBreaks(cell->GetDisplayText()), q);
           break;

@@ -61,10 +61,9 @@ class SampleDocumentTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     std::string error;
-    ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
-    TPackOptions options;
-    options.AskOnFileError = false;
-    ASSERT_EQ(PackWorkFolder(*dir_ / "work", *dir_ / "SAMPLE.VLQ", options, &error), TPackResult::Saved) << error;
+    ASSERT_TRUE(MakeSampleDocument(*dir_ / "SAMPLE.VLQ", &error)) << error;
+    // The work folder it was made in is gone.
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir_->Path()), fs::directory_iterator()), 1);
     TArchiver a;
     a.SetFileName(*dir_ / "SAMPLE.VLQ");
     a.SetExtractPath(*dir_ / "out");
@@ -245,6 +244,37 @@ TEST_F(SampleDocumentTest, TheTopLevelAndTheTitleSheetLoadWithTheirValues) {
   EXPECT_EQ(grid.GetFontSize(title.GetCell(3, 4)->StyleIndex), 18);
   EXPECT_EQ(U8(grid.GetFormatText(title.GetCell(7, 4)->StyleIndex)), "#,##0");
   EXPECT_EQ(U8(grid.GetFormatText(root.GetCell(7, amount)->StyleIndex)), "#,##0");
+}
+
+}  // namespace
+
+namespace {
+
+std::set<std::string> ArchiveEntries(const fs::path& archive, const fs::path& out) {
+  std::set<std::string> names;
+  TArchiver a;
+  a.SetFileName(archive);
+  a.SetExtractPath(out);
+  a.OnFileExtracted = [&](TArchiverRoot*, const TFileEntry& e, const fs::path&) { names.insert(e.Name); };
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  return names;
+}
+
+TEST(SampleTemplates, TheStandardTemplateHoldsTheSettingsWithoutRowsAndTheBlankOneNoColumns) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(MakeSampleTemplates(dir / "TEMPLATE", &error)) << error;
+  const auto standard = ArchiveEntries(dir / "TEMPLATE" / kStandardTemplateName, dir / "s");
+  EXPECT_TRUE(standard.count("MITDEFINE.VQV"));
+  EXPECT_TRUE(standard.count("ATTRIB.DB"));
+  for (const char* table : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) EXPECT_FALSE(standard.count(table)) << table;
+  EXPECT_EQ(ArchiveEntries(dir / "TEMPLATE" / kBlankTemplateName, dir / "b"),
+            (std::set<std::string>{"ATTRIB.DB", "VELAINFO.VLZ"}));
+  TVelaInfoCtrl info;
+  ASSERT_TRUE(info.LoadFromFile(dir / "b" / "VELAINFO.VLZ"));
+  EXPECT_EQ(U8(info.MitTitle()), "(未定)");
 }
 
 }  // namespace

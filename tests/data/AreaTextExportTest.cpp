@@ -288,3 +288,19 @@ TEST(AreaTextTitleSheet, TheTitleSheetsTextGoesThroughTheSameFiles) {
   EXPECT_EQ(b.GetCellText(b.FixedRows(), b.FixedCols()), SJ("表題"));
   EXPECT_EQ(b.GetCell(b.FixedRows() + 2, b.FixedCols() + 1)->Value, 12);
 }
+
+TEST(AreaTextTitleSheet, AUtf8FileIsConvertedAndWhatCodePage932CannotHoldIsLogged) {
+  TempDir root;
+  TSpreadSheet s;
+  s.SetColCount(10);
+  s.SetRowCount(30);
+  const auto file = root / "IN.CSV";
+  testsupport::WriteFile(file, "0,,,,,,,\"工事\"\n0,,,,,,,\"\xF0\x9F\x98\x80\"\n0,,,,,,,\"後\"\n");
+  const TImportRunResult r = ImportTitleText(root.Path(), file, s, AreaOptions(0));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.LinesLogged, 1);
+  EXPECT_EQ(s.GetCellText(s.FixedRows(), s.FixedCols()), SJ("工事"));
+  EXPECT_EQ(s.GetCellText(s.FixedRows() + 1, s.FixedCols()), SJ("後"));
+  EXPECT_EQ(testsupport::ReadFile(ImportLogPath(root.Path())).rfind(importlog::BadCharacters(), 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(root / "LOG" / "IMPORT.TMP"));
+}

@@ -168,6 +168,24 @@ TEST_F(DBTreeEditTest, AMoveIntoAFullLevelIsRefused) {
   EXPECT_EQ(Node(12)->parent(), Node(10));
 }
 
+TEST_F(DBTreeEditTest, ANodeDraggedOverATargetWhoseLevelIsFullIsRefused) {
+  AddAB(*this);
+  Add(20, 0, 2, rtLowerData, {{2, "T"}});
+  Add(21, 20, 1000, rtNormal);
+  Add(30, 0, 3, rtLowerData, {{2, "U"}});
+  Add(31, 30, 5, rtNormal);
+  tree.SetFullItemView(true);
+  tree.expandAll();
+  tree.show();
+  tree.SetSelected(Node(12));
+  auto over = [&](int id) {
+    const QPoint at = tree.viewport()->mapTo(&tree, tree.visualItemRect(Node(id)).center());
+    return tree.DropSiteDragOver(&tree, at, vela::TDragState::dsDragMove);
+  };
+  EXPECT_FALSE(over(20));
+  EXPECT_TRUE(over(30));
+}
+
 // C1..C9 a chain of owners (C_k at tree level k); N under C1 at tree level 2 with a subtree that
 // uses sheet level 4.
 class LevelLimitTest : public DBTreeEditTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};

@@ -2,10 +2,16 @@
 // removed in the sheets reach the tree's nodes without a rebuild; selections follow.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include "DBTreeSupport.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
+#include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/BinStream.h"
+#include "platform/MessageService.h"
 
 using namespace treetest;
 using testsupport::SJ;
@@ -24,7 +30,10 @@ class DBTreeSyncTest : public ::testing::Test, public TreeTable {
   DBTreeSyncTest() {
     defs.Defines().SetRecord(0, Def(ckNumber, "qty"));
     defs.Defines().SetRecord(1, Def(ckSumNumber, "amount"));
-    defs.Defines().SetRecord(2, Def(ckText, "name"));
+    defs.Defines().SetRecord(2, Def(ckTreeText, "name"));
+    vela::TMemoryStream file;  // writing the definitions finds the tree-text column
+    EXPECT_TRUE(defs.WriteDefines(file));
+    EXPECT_EQ(defs.TreeCol(), kNameCol);
     for (TDBSheet* s : {&top, &low}) {
       s->SetSheetCtrl(&defs);
       s->SetColCount(8);
@@ -51,9 +60,9 @@ class DBTreeSyncTest : public ::testing::Test, public TreeTable {
     ASSERT_TRUE(s.InputCellText(row, kNameCol, text, true)) << text;
     s.SetCurrentCell(3, 900, false, true);  // leaves the row: its record is posted
   }
-  // What the sheet's cell and row-type changes mark for the next write.
+  // A row changed outside typing (its type) is written by the next level write.
   void Rewrite(TDBSheet& s, int line) {
-    s.ForceRow(line + 2).Changed |= rcTreeItem | rcWriteBack;
+    s.ForceRow(line + 2).Changed |= rcWriteBack;
     ASSERT_TRUE(s.WriteLevel(true));
   }
 
@@ -73,9 +82,8 @@ TEST_F(DBTreeSyncTest, AddRenameRetypeAndRemoveKeepTheTreeInStep) {
   Type(low, 2, "a2");
   EXPECT_EQ(Shape(tree), "(Root)#15{A#4{a1#2 a2#2 a3#2} B#2}");
 
-  // Renamed.
+  // Renamed: the tree-text cell marks its row for the tree.
   Type(top, 1, "A!");
-  Rewrite(top, 1);
   EXPECT_EQ(Shape(tree), "(Root)#15{A!#4{a1#2 a2#2 a3#2} B#2}");
 
   // Re-typed, in the normal view: an owner row gets a node, an ordinary row loses it.
@@ -120,6 +128,25 @@ TEST_F(DBTreeSyncTest, TheTreeFollowsTheSheetsRowOnlyWithSynchronisationOn) {
   EXPECT_TRUE(tree.HasOption(dtSynchronizeDataSet));
 }
 
+TEST_F(DBTreeSyncTest, ASelectedNodeIsReportedOnlyWithSynchronisationOnAndTheFocus) {
+  tree.show();
+  tree.activateWindow();
+  (void)QTest::qWaitForWindowActive(&tree);
+  tree.setFocus();
+  QApplication::processEvents();
+  if (!tree.hasFocus()) GTEST_SKIP() << "no focus on this platform";
+  std::vector<int> seen;
+  tree.OnSyncChange = [&](TCustomDBTreeView*, QTreeWidgetItem* n) { seen.push_back(TCustomDBTreeView::GetNodeID(n)); };
+  tree.setCurrentItem(tree.FindNodeByID(12));
+  EXPECT_TRUE(seen.empty());
+  tree.SetOptions(tree.Options() | dtSynchronizeDataSet);
+  tree.setCurrentItem(tree.FindNodeByID(10));
+  EXPECT_EQ(seen, std::vector<int>{10});
+  // While the tree has the focus, the sheet's row does not move it.
+  low.SetCurrentCell(3, 3, false, true);
+  EXPECT_EQ(tree.SelectedID(), 10);
+}
+
 TEST_F(DBTreeSyncTest, ARowNodeFoundAwayFromTheHintIsReportedSo) {
   QTreeWidgetItem* a = tree.FindNodeByID(10);
   bool inHint = true;
@@ -137,6 +164,36 @@ TEST_F(DBTreeSyncTest, ARowNodeFoundAwayFromTheHintIsReportedSo) {
   EXPECT_TRUE(tree.IsRebuildRequested());
   tree.RebuildIfRequested();
   EXPECT_FALSE(tree.IsRebuildRequested());
+}
+
+TEST_F(DBTreeSyncTest, RowsDraggedFromALevelSheetMoveUnderTheNodeTheyAreDroppedOn) {
+  Add(13, 10, 2, rtNormal, {{2, "a2"}});
+  Add(20, 0, 2, rtLowerEmpty, {{2, "T"}});
+  tree.RebuildTree();
+  low.ShowLevel(-1);
+  low.ShowLevel(10);
+  tree.expandAll();
+  tree.show();
+  TGridCtrl gc;
+  low.SetGridCtrl(&gc);
+  low.SetCurrentCell(0, 3, false, true);
+  low.ExtendSelection(TGridRect{0, 3, 7, 4});
+  QTreeWidgetItem* target = tree.FindNodeByID(20);
+  const QPoint at = tree.viewport()->mapTo(&tree, tree.visualItemRect(target).center());
+  // Only while a row drag of this sheet is under way.
+  EXPECT_FALSE(tree.DropSiteDragOver(&low, at, vela::TDragState::dsDragMove));
+  gc.SetSharedState(2);
+  gc.SetDragSource(&low);
+  EXPECT_TRUE(tree.DropSiteDragOver(&low, at, vela::TDragState::dsDragMove));
+  EXPECT_TRUE(gc.DragListReady());
+  EXPECT_EQ(tree.StoreNodeList().Count(), 2);
+  vela::ScriptedMessages msgs;
+  tree.DropSiteDragDrop(&low, at);
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"選択されたデータを\"T\"の下に移動しますか？"});
+  EXPECT_EQ(Stored(12)->Parent, 20);
+  EXPECT_EQ(Stored(13)->Line, 2);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#3 T#4{a1#2 a2#2}}");
+  low.SetGridCtrl(nullptr);
 }
 
 }  // namespace

@@ -133,6 +133,17 @@ TEST_F(DBTreeViewTest, CaptionsAreCutAt255BytesOnACharacterBoundary) {
   EXPECT_EQ(TCustomTreeViewEx::NodeText(root->child(2)), "(7)");
 }
 
+TEST_F(DBTreeViewTest, LevelsComeTogetherWhateverOrderTheAreasCursorHas) {
+  Add(1, 0, 1, rtLowerData, {{2, "a"}});
+  Add(2, 0, 2, rtLowerData, {{2, "b"}});
+  Add(3, 1, 1, rtNormal);
+  Add(4, 2, 1, rtNormal);
+  Add(5, 1, 2, rtNormal);
+  tree.SetDataSource(&byId);  // ID order
+  tree.SetFullItemView(true);
+  EXPECT_EQ(Shape(tree), "(Root)#15{a#4{(1)#2 (2)#2} b#4{(1)#2}}");
+}
+
 TEST_F(DBTreeViewTest, ARebuildKeepsSelectionAndExpansion) {
   Add(1, 0, 1, rtLowerData, {{2, "a"}});
   Add(2, 1, 1, rtLowerData, {{2, "a1"}});

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -406,4 +407,75 @@ TEST_F(CellAttrib, EditCellAttributesRunsTheDialogOnTheSheet) {
 
   TSpreadSheet bare;  // no cell-format pool: nothing to edit
   EXPECT_FALSE(EditCellAttributes(bare, env));
+}
+
+TEST_F(CellAttrib, ThePreviewDrawsTheChosenLines) {
+  doc.Select(4, 4, 5, 5);
+  Load();
+  const int w = form.LinesPaintBox->width(), h = form.LinesPaintBox->height();
+  QImage blank(w, h, QImage::Format_RGB32);
+  {
+    QPainter p(&blank);
+    form.DrawPreview(p, w, h);
+  }
+  form.StyleLineBox->SetLineCode(38);
+  form.LinesButtonClick(lpTop);
+  form.StyleLineBox->SetLineCode(138);
+  form.LinesButtonClick(lpInnerVert);
+  QImage drawn(w, h, QImage::Format_RGB32);
+  {
+    QPainter p(&drawn);
+    form.DrawPreview(p, w, h);
+  }
+  const QRect top(20, 4, w - 40, 5), inner(w / 2 - 2, 20, 5, h - 40);
+  EXPECT_EQ(testsupport::InkIn(blank, top), 0);
+  EXPECT_GE(testsupport::InkIn(drawn, top), 3 * (w - 40) - 2) << "three pixels thick";
+  EXPECT_GE(testsupport::InkIn(drawn, inner), 2 * (h - 40) - 2) << "a double line: two strokes";
+  EXPECT_LT(testsupport::InkIn(drawn, inner), 3 * (h - 40)) << "with white between them";
+  // Double lines all round, magnified for a look at the corners.
+  form.LinesOutBtnClick();
+  {
+    QPainter p(&drawn);
+    form.DrawPreview(p, w, h);
+  }
+  testsupport::SaveShot(drawn.scaled(w * 4, h * 4), "cell-attrib-preview-double");
+}
+
+TEST_F(CellAttrib, EscapeCancelsFromEveryKindOfControl) {
+  doc.Select(4, 4, 5, 5);
+  Load(1);
+  struct Case {
+    QWidget* page;
+    QWidget* control;
+  } cases[] = {{form.RoundPage, form.RoundComboBox},   {form.RoundPage, form.RoundBtn},
+               {form.DisplayPage, form.FormatComboBox}, {form.DisplayPage, form.LockCheckBox},
+               {form.FontPage, form.FontComboBox},      {form.FontPage, form.FontColorComboBox},
+               {form.LinesPage, form.StyleLineBox}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    const int result = Drive(form, [&] {
+      form.cxCellAttrControl->setCurrentWidget(c.page);
+      c.control->setFocus();
+      QApplication::processEvents();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : c.control, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+  }
+  EXPECT_TRUE(range.StyleCalls.empty());
+}
+
+TEST_F(CellAttrib, KeysOnTheClosedFontBoxesCountAsChanges) {
+  doc.Select(4, 4, 4, 4);
+  Load();
+  Run([&] {
+    form.cxCellAttrControl->setCurrentWidget(form.FontPage);
+    form.FontSizeComboBox->setFocus();
+    QTest::keyClick(form.FontSizeComboBox, Qt::Key_Down);
+    Ok();
+  });
+  ASSERT_EQ(range.StyleCalls.size(), 1u);
+  EXPECT_EQ(range.StyleCalls[0].Mask.FontSize, 1);
+  EXPECT_EQ(range.StyleCalls[0].Mask.FontIndex, 0);
+  EXPECT_EQ(doc.AttribAt(4, 4).FontSize, form.FontSizeComboBox->GetFontSize());
+  EXPECT_NE(doc.AttribAt(4, 4).FontSize, 10);
 }

@@ -195,3 +195,30 @@ TEST_F(ImportFormTest, OtherTextWithABadLevelAsksFirst) {
   EXPECT_EQ(TImportMapping(form.Mapping().begin(), form.Mapping().begin() + 3), (TImportMapping{kImportLevelField, 0, -1}));
   EXPECT_EQ(form.Options().Quote, '"');
 }
+
+TEST_F(ImportFormTest, TheMappingRowOffersWhatIsNotTakenAndOnlyItIsEdited) {
+  TDBDefRecord total = Def(ckSumNumber, SJ("金額"));
+  total.Formula = "=B0*2";
+  mit.Defines().SetRecord(3, total);
+  TImportOptions o;
+  o.Format = kImportFormatOther;
+  ASSERT_EQ(Open("a,b,c\r\n", o), 1);
+  form.SetupImport(1, 1, o, dir / "IN.CSV", {&mit, nullptr, nullptr});
+  TImportSheet& p = form.Preview();
+  p.EnterCellText(TImportSheet::kMappingRow, 1, SJ("[数量]"), false);
+  p.EnterCellText(TImportSheet::kMappingRow, 3, SJ("[金額]"), false);
+  EXPECT_EQ(p.MappingChoices(2), (std::vector<std::string>{SJ("<階層レベル>"), SJ("[名称]")}));
+  EXPECT_TRUE(p.CanEditCell(TImportSheet::kMappingRow, 2));
+  EXPECT_FALSE(p.CanEditCell(TImportSheet::kFirstPreviewRow, 2));
+  TColor font = 0, back = 0;
+  p.GetCellColors(TImportSheet::kMappingRow, 3, font, back);
+  EXPECT_EQ(back, 0xCFFFFFu);
+  p.GetCellColors(TImportSheet::kMappingRow, 1, font, back);
+  EXPECT_EQ(back, 0xDFFFDFu);
+  ASSERT_TRUE(p.OnGuideText);
+  std::uint8_t just = 0;
+  EXPECT_EQ(p.OnGuideText(&p, TImportSheet::kFirstPreviewRow + 1, 0, just), "2");
+  EXPECT_EQ(just, 18);
+  form.TargetButton(0)->setChecked(true);
+  EXPECT_FALSE(p.CanEditCell(TImportSheet::kMappingRow, 2));
+}

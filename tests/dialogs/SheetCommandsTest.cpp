@@ -67,7 +67,9 @@ TEST_F(Commands, RowHeightInMillimetresIsSetOnTheSelectedRows) {
     EXPECT_EQ(form.windowTitle().toStdString(), "行の高さ");
     EXPECT_EQ(form.Title->text().toStdString(), " 高さ(ミリ) ");
     testsupport::SaveShot(form, "value-form-row-height");
-    TypeAndConfirm(form, "12.5");
+    form.ValueEdit->Clear();
+    QTest::keyClicks(form.ValueEdit, QStringLiteral("12.5"));
+    QTest::keyClick(form.ValueEdit, Qt::Key_Return);  // Enter confirms a valid value
   };
   EXPECT_TRUE(SizeRowsCols(doc.sheet, 1, env));
   EXPECT_EQ(shown, "6");  // the default 600 of the top row, shown as 6.0
@@ -87,6 +89,7 @@ TEST_F(Commands, SizesOutsideTheRangeAreRefusedWithAMessageAndNothingChanges) {
       {false, "300", true, 30000},  {false, "300.1", false, 0}, {false, "0", false, 0},
       {false, "301", false, 0},     {true, "11.81", true, InchToMmm(11.81L)},
       {true, "11.82", false, 0},    {true, "0", false, 0},
+      {false, ".", false, 0},       {false, "abc", false, 0},  // letters never reach the edit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

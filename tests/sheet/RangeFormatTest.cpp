@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "SheetDefs.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,6 +113,31 @@ TEST_F(RangeFormat, EachSetterFormatsEveryCellOnceInThePoolAndUndoRestoresEveryB
   }
 }
 
+TEST_F(RangeFormat, AWholeColumnSelectionFormatsTheColumnSettingsAndTheCellsInUse) {
+  const std::vector<SetterCase> cases = {
+      {"back colour", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeBackColor(r, 0x00FFFF); },
+       [](const TAttribRecord& a) { return a.BackColor == 0x00FFFF; }},
+      {"inner lines", [](TSpreadSheet& s, const TGridRect& r) { s.SetRangeLines(r, 0x0F, AllLines(lcDots)); },
+       [](const TAttribRecord& a) { return a.TopLine == lcDots && a.BottomLine == lcDots; }},
+  };
+  sheet.ForceColumn(4).StyleIndex = StyleWithLines(lcThin, 0, 0, 0);
+  const std::string before = SheetBytes(sheet);
+  for (const SetterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(sheet, {3, 0, 5, 29});
+    for (int col = 3; col <= 5; ++col) {
+      ASSERT_NE(sheet.GetColumn(col), nullptr);
+      EXPECT_TRUE(c.took(ctrl.GetAttrib(sheet.GetColumn(col)->StyleIndex))) << col;
+      EXPECT_TRUE(c.took(Attrib(2, col))) << "sum row " << col;
+      EXPECT_TRUE(c.took(Attrib(3, col))) << col;
+      EXPECT_TRUE(c.took(Attrib(25, col))) << "a cell not made yet, " << col;
+    }
+    EXPECT_EQ(sheet.GetColumn(6), nullptr);
+    EXPECT_TRUE(sheet.Undo());
+    EXPECT_EQ(SheetBytes(sheet), before);
+  }
+}
+
 TEST_F(RangeFormat, ANumberFormatRefreshesTheShownTextOfValuesOnly) {
   sheet.SetRangeFormat({3, 3, 4, 4}, "#,##0");
   EXPECT_EQ(sheet.GetCellDisplayText(3, 3), "1,234");
@@ -146,6 +172,31 @@ TEST_F(RangeFormat, AnOuterLineTakesThePlaceOfTheFacingLinesOfTheNeighbours) {
   EXPECT_EQ(SheetBytes(sheet), before);
 }
 
+TEST_F(RangeFormat, AShownSheetRepaintsTheRangeWithTheNeighboursWhoseLinesChanged) {
+  sheet.resize(600, 400);
+  sheet.show();
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::vector<TGridRect> repainted;
+  };
+  TRangeLineRecord lines = AllLines(lcThin);
+  const std::vector<Case> cases = {
+      {"outer lines", [&] { sheet.SetRangeLines({4, 4, 5, 5}, 0xF0, lines); }, {{3, 3, 6, 6}}},
+      {"a colour", [&] { sheet.SetRangeBackColor({4, 4, 5, 5}, 0xFF); }, {{4, 4, 5, 5}}},
+      {"the same colour again", [&] { sheet.SetRangeBackColor({4, 4, 5, 5}, 0xFF); }, {}},
+      // A2 (its formula read A1) repaints as it is recalculated, then the rows of the range.
+      {"values cleared", [&] { sheet.ClearRange({3, 3, 3, 4}, 8); }, {{3, 4, 3, 4}, {0, 3, 11, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRepaintBatch batch(sheet);
+    c.run();
+    EXPECT_EQ(sheet.PendingRepaints(), c.repainted);
+  }
+}
+
 TEST_F(RangeFormat, RangeLinesReadWhatEveryCellShows) {
   std::uint8_t mask = 0;
   TRangeLineRecord lines;
@@ -171,6 +222,10 @@ TEST_F(RangeFormat, RangeLinesReadWhatEveryCellShows) {
   EXPECT_EQ(lines.left, 0);
   EXPECT_EQ(mask, 0xFF);
 
+  // A whole column: the records in use and one more, with inner horizontal lines.
+  sheet.GetRangeLines({6, 0, 6, 29}, mask, lines);
+  EXPECT_EQ(mask, 0xFA);
+
   // A merged block has no inner lines.
   sheet.Merges().Add({8, 12, 9, 13, 0});
   sheet.GetRangeLines({8, 12, 9, 13}, mask, lines);
@@ -195,6 +250,26 @@ TEST_F(RangeFormat, RoundingAWholeColumnChangesItsSettingsItsSumCellAndItsCells)
   EXPECT_TRUE(sheet.Undo());
   EXPECT_EQ(SheetBytes(sheet), before);
   EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(6, 5)->Value), 5.34);
+}
+
+TEST_F(RangeFormat, OnlyTheOptionBitsTheMaskNamesChange) {
+  sheet.SetTracking(false);
+  const_cast<TssCell*>(sheet.Cells().FindCell(3, 3))->Options = 0x05;
+  sheet.SetTracking(true);
+  TAttribMask mask = InitAttribMask();
+  mask.Options = 0x02;
+  sheet.ChangeRangeStyle({3, 3, 3, 3}, mask, InitAttribRecord(), TRangeLineRecord{}, 0, 0x02);
+  EXPECT_EQ(sheet.Cells().FindCell(3, 3)->Options, 0x07);
+  mask.Options = 0x01;
+  sheet.ChangeRangeStyle({3, 3, 3, 3}, mask, InitAttribRecord(), TRangeLineRecord{}, 0, 0);
+  EXPECT_EQ(sheet.Cells().FindCell(3, 3)->Options, 0x06);
+}
+
+TEST_F(RangeFormat, AFontSizeAByteCannotHoldChangesNothing) {
+  const std::string before = SheetBytes(sheet);
+  for (int size : {0, 256, -1}) sheet.SetRangeFontSize({3, 3, 5, 5}, size);
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(undo.Kind(), ukNone);
 }
 
 TEST_F(RangeFormat, WithoutAPoolNothingIsFormatted) {
@@ -245,6 +320,37 @@ TEST_F(RangeFormat, ClearingTakesWhatTheModeSaysAndUndoRestoresEveryByte) {
     EXPECT_EQ(SheetBytes(sheet), before);
     EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(4, 3)->Value), 2468);
   }
+}
+
+TEST_F(RangeFormat, InTheLayoutViewAGridRectangleFormatsTheDataCellsItShows) {
+  LayoutFile file;
+  sheet.SetLayoutCtrl(&file.layout);
+  sheet.SelectLayout(5);
+  ASSERT_TRUE(sheet.IsLayoutView());
+  const TGridLayoutItem* item = file.layout.LayoutCells().GetItem(0);
+  ASSERT_NE(item, nullptr);
+  const int col = item->Column;
+  ASSERT_TRUE(sheet.SetCellString(4, col, "placed"));
+  TGridRect cell;
+  sheet.DataCellRect(col, 4, cell);
+  // The whole grid rows of records 4 and 5.
+  const TGridRect rows{0, sheet.RecordToRow(4, false), sheet.ColCount() - 1, sheet.RecordToRow(5, true)};
+
+  int count = 0;
+  TGridRect range;
+  EXPECT_TRUE(sheet.GetRealRange(cell, count, range));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(range, (TGridRect{col, 4, col, 4}));
+
+  sheet.SetRangeBackColor(rows, 0x00FF00);
+  EXPECT_EQ(Attrib(4, col).BackColor, 0x00FF00u);
+  EXPECT_EQ(Attrib(5, col).BackColor, 0x00FF00u);
+  EXPECT_EQ(Attrib(6, col).BackColor, 0xFFFFFFu);
+  EXPECT_FALSE(sheet.MergeCells(cell, false, true));
+  sheet.ClearRange(rows, 9);
+  EXPECT_EQ(Attrib(4, col).BackColor, 0xFFFFFFu);
+  EXPECT_EQ(sheet.GetCellInputText(4, col), "placed");
+  sheet.SetLayoutCtrl(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -60,13 +60,36 @@ TEST_F(TextTest, ShiftFieldReadings) {
   struct Case {
     const char* shift;
     int row;
-  } cases[] = {{"", 3}, {"0", 3}, {"1", 4}, {"abc", 3}, {"-3", 3}, {"2.5", 3}, {"+2", 3}, {"\"3\"", 6}, {"99999999999999999999999", 3}};
+  } cases[] = {{"", 3}, {"0", 3}, {"1", 4}, {"abc", 3}, {"-3", 3}, {"2.5", 3}, {"+2", 3}, {"\"3\"", 6}};
   for (const Case& c : cases) {
     Sheet s;
     EXPECT_TRUE(Import(s, std::string("0,,,") + c.shift + ",,,,v\n")) << c.shift;
     EXPECT_EQ(s.LastRecord(), c.row) << c.shift;
     EXPECT_EQ(s.GetCellText(c.row, 3), "v") << c.shift;
   }
+  // A shift past every row is read as written, not rounded into another number: the line
+  // cannot be placed and is logged.
+  Sheet s;
+  EXPECT_FALSE(Import(s, "0,,,99999999999999999999999,,,,v\n0,,,,,,,w\n"));
+  EXPECT_EQ(s.GetCellText(3, 3), "");
+}
+
+TEST_F(TextTest, QuotedNumbersStayTextAndNumbersKeepTheirDigits) {
+  Sheet s;
+  EXPECT_TRUE(Import(s, SJ("0,,,,,,,\"007\",\"1,234\",\"５%\",1.5E-6,12345678901234567890,1,234\n")));
+  EXPECT_EQ(s.GetCellKind(3, 3), cvText);
+  EXPECT_EQ(s.GetCellDisplayText(3, 3), "007");
+  EXPECT_EQ(s.GetCellKind(3, 4), cvText);
+  EXPECT_EQ(s.GetCellKind(3, 5), cvText);
+  EXPECT_EQ(s.GetCellKind(3, 6), cvNumber);
+  EXPECT_EQ(s.GetCell(3, 6)->Value, 0.0000015L);
+  EXPECT_EQ(s.GetCell(3, 7)->Value, 12345678901234567890.0L);
+  Sheet t;
+  t.InputCellText(3, 3, "0.0000015", true);
+  t.InputCellText(3, 4, "12345678901234567890", true);
+  t.InputCellText(3, 5, "=1/3", true);
+  t.InputCellText(3, 6, "=0.0000015*1", true);
+  EXPECT_EQ(t.ExportTextContent({}), "0,,,,,,,0.0000015,12345678901234567890,0.33333333333333333334,0.0000015\r\n");
 }
 
 TEST_F(TextTest, LinesBeyondTheLastRowAreRejectedAndLogged) {
@@ -250,6 +273,8 @@ TEST_F(TextTest, RoundTrips) {
       {"full-width digits", SJ("１２３"), "123", cvNumber},
       {"negative", "-0.125", "-0.125", cvNumber},
       {"formula", "=1+2", "3", cvNumber},
+      {"forced text", "'007", "'007", cvText},
+      {"forced apostrophe", "''x", "''x", cvText},
   };
   for (bool tab : {false, true}) {
     for (const RoundTrip& c : cases) {

@@ -1,0 +1,86 @@
+// Level tables of any record layout (owners missing, looping, removed, LINEs out of range) built
+// into a level tree: the build ends, every node stands under the node of its record's owner, no
+// record is shown twice, and the tree order numbers every shown record.
+#include "data/DBTreeView.h"
+#include "platform/Table.h"
+#include "tests/support/FuzzSheet.h"
+#include "tests/support/ScratchRoot.h"
+
+#include <QTreeWidgetItemIterator>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+vela::TTable& Table() {
+  static vela::TTable* table = [] {
+    (void)testsupport::FuzzSheet();  // the application
+    const std::filesystem::path& dir = testsupport::ScratchRoot("vela_fuzz_dbtree");
+    if (!CreateSheetTable(dir, "MITDATA.DB")) std::abort();
+    auto* t = new vela::TTable(dir, "MITDATA.DB");
+    t->SetIndexName("I_PLINE");
+    t->Open();
+    return t;
+  }();
+  return *table;
+}
+
+int LineOf(std::uint8_t b) {
+  static const int kLines[] = {-9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1000, 1001, -1, 1};
+  return kLines[b % 16];
+}
+
+void Check(TCustomDBTreeView& tree, vela::TTable& t) {
+  std::set<int> seen;
+  for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+    const int id = TCustomDBTreeView::GetNodeID(*it);
+    if (!seen.insert(id).second) std::abort();
+    QTreeWidgetItem* parent = (*it)->parent();
+    if (!parent || id == 0) continue;
+    if (!t.Locate("ID", {id})) std::abort();
+    if (t.FieldByName("PARENT").AsInteger() != TCustomDBTreeView::GetNodeID(parent)) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vela::TTable& t = Table();
+  {
+    vela::TTableTransaction tx(t);
+    t.EmptyTable();
+    for (std::size_t i = 0; i + 5 <= size && i < 5 * 300; i += 5) {
+      try {
+        t.Insert();
+        t.FieldByName("ID").SetAsInteger(1 + data[i] % 120);
+        t.FieldByName("PARENT").SetAsInteger(static_cast<int>(data[i + 1] % 124) - 2);
+        t.FieldByName("LINE").SetAsInteger(LineOf(data[i + 2]));
+        t.FieldByName("IDLINK").SetAsInteger(-1);
+        t.FieldByName("UNDO").SetAsInteger(data[i + 3] & 0x80 ? -1 : 0);
+        t.FieldByName("ATTR").SetAsInteger(data[i + 4]);
+        t.Post();
+      } catch (const vela::ETableError&) {
+        t.Cancel();  // an ID given twice
+      }
+    }
+    tx.Commit();
+  }
+  TDBTreeView tree;
+  tree.SetDataSource(&t);
+  tree.SetFullItemView(size > 0 && (data[0] & 1));
+  tree.RebuildTree();
+  Check(tree, t);
+  if (size > 1) {
+    tree.SetRootID(1 + data[1] % 120);
+    Check(tree, t);
+    tree.SetRootID(-1);
+  }
+  tree.BuildTreeOrder();
+  TDBTvRecordList& list = tree.RecordList();
+  for (int i = 1; i < list.Count(); ++i)
+    if (list.GetItem(i)->Order < list.GetItem(i - 1)->Order) std::abort();
+  list.Clear();
+  return 0;
+}
