@@ -177,6 +177,12 @@ QImage CommandIconPicture(const std::string& name) {
   return image;
 }
 
+std::vector<std::string> CommandIconNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, draw] : Pictures()) names.push_back(name);
+  return names;
+}
+
 QIcon CommandIcon(const std::string& name) {
   const QString file = QStringLiteral(":/icons/commands/") + QString::fromStdString(name) + QStringLiteral(".png");
   if (QFile::exists(file)) return QIcon(file);

@@ -287,7 +287,7 @@ void TFormatToolBar::BuildEditBoxes() {
   CellPoint->setMinimumWidth(90);
   CellEdit = new TExtEdit97(form_);
   CellEdit->setObjectName(QStringLiteral("CellEdit"));
-  CellEdit->setMinimumWidth(360);
+  CellEdit->setMinimumWidth(240);
   CellEdit->OnKeyPress = [this](TExtEdit97*, char16_t& key) { CellEditKeyPress(key); };
   CellEdit->installEventFilter(this);
   connect(CellEdit, &QLineEdit::textEdited, this, [this] { CellEditChange(); });

@@ -372,11 +372,11 @@ void TMainCommands::BuildToolbars() {
                      {"AcFileNew", "AcFileOpen", "AcFileSave", "", "AcPreview", "AcPrint", "", "AcEditCut",
                       "AcEditCopy", "AcEditPaste"});
   form_->addToolBar(format_->CellToolbar);
+  form_->addToolBarBreak();
   ShowToolbar = make("表示", "ShowToolbar",
                      {"AcLevelUp", "AcLevelDown", "", "AcTreeView", "AcShowAllData", "AcShowLayout", "AcShowLines",
                       "", "AcCalculate", ""});
   ShowToolbar->addWidget(format_->ZoomScaleBox);
-  form_->addToolBarBreak();
   RowToolbar = make("行属性", "RowToolbar",
                     {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
                      "AcAllTotalRow", "AcAllPercentRow", "", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
