@@ -41,11 +41,28 @@ constexpr TAreaText kAreaTexts[kAreaCount] = {
 
 }  // namespace
 
-TLevelTree* TMDIChild::MakeLevelTree(QWidget* parent) {
-  auto* tree = new TLevelTree(parent);
+TLevelTree* TMDIChild::MakeLevelTree(int area) {
+  auto* tree = new TLevelTree;
   tree->setHeaderHidden(true);
+  tree->SetRootID(-1);
+  tree->SetNodeLevelMaximum(10);
+  tree->SetTableTextField("0");
   tree->SetDragImageShow(tvdisNever);
   tree->setMouseTracking(true);  // HotTrack
+  tree->SetOwnerWindow(this);
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree->SetDataSource(&Table(area));
+  tree->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
+  tree->OnGetNewUndo = [this, area](QObject*, bool up) { return GetUndoCount(area, up); };
+  tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
+  tree->OnReBuildAfter = [this, area](TCustomDBTreeView*) { ForgetOwnerNodes(area); };
+  tree->OnSyncChange = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node) { TreeSyncChange(area, node); };
+  tree->OnTreeDoDelete = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node, bool after) {
+    TreeStructureChange(area, after, node == nullptr);
+  };
+  tree->OnTreeDoMove = [this, area](TCustomDBTreeView*, TLevelTree::TNode*, TLevelTree::TNode*, bool after) {
+    TreeStructureChange(area, after, false);
+  };
   return tree;
 }
 
@@ -184,9 +201,7 @@ void TMDIChild::BuildDocks() {
   cxTreePageCtrl->setTabPosition(QTabWidget::South);
   cxTreePageCtrl->setDocumentMode(true);
   for (int area = 0; area < kAreaCount; ++area) {
-    TLevelTree* tree = MakeLevelTree(nullptr);
-    tree->SetOwnerWindow(this);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    TLevelTree* tree = MakeLevelTree(area);
     cxTreePageCtrl->addTab(PageWidget(tree), U(kAreaTexts[area].TreeTab));
     (area == arMit ? MitTree : area == arTan ? TanTree : SynTree) = tree;
   }
@@ -245,7 +260,7 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   sheet->SetSheetCtrl(&SheetCtrlOf(area));
   sheet->SetUndoRedoCtrl(&UndoCtrlOf(area));
   sheet->SetTable(&Table(area));
-  sheet->SetDBTree(nullptr);  // the level tree joins through TLevelTreeLink
+  sheet->SetDBTree(Tree(area));
   sheet->SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
   sheet->SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
   sheet->SetDataBaseType(area);
@@ -346,6 +361,13 @@ void TMDIChild::ApplyViewOptions(int area, int pageIndex) {
 void TMDIChild::ForgetOwnerNodes(int area) {
   // The level sheets look their owner's node up by ID whenever they need it; nothing is cached.
   (void)area;
+}
+
+void TMDIChild::RebuildTreesIfRequested() {
+  for (int area = 0; area < kAreaCount; ++area)
+    for (int page = 1; page < kLevelPages; ++page)
+      if (TDBSheet* sheet = LevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
+  for (int area = 0; area < kAreaCount; ++area) Tree(area)->RebuildIfRequested();
 }
 
 void TMDIChild::showEvent(QShowEvent* event) {

@@ -9,7 +9,7 @@
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
 #include "app/WorkFolders.h"
 #include "data/DBSheet.h"
-#include "data/TreeVwEx.h"
+#include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
@@ -32,9 +32,8 @@ class TMainForm;
 class TZoCellAttribForm;
 class TZoValueForm;
 
-// The tree of an area's levels. Every use of the tree's type goes through this name and
-// MakeLevelTree, so the tree class can change in one place.
-using TLevelTree = TCustomTreeViewEx;
+// The tree of an area's levels.
+using TLevelTree = TDBTreeView;
 
 // Areas, numbered as everywhere in the system.
 enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
@@ -132,6 +131,8 @@ class TMDIChild : public QMainWindow {
   void SetSheetColumnCount(TDBSheet* sheet, TSheetCtrl& sheetCtrl, bool forcePlain = false);
   void ApplyViewOptions(int area, int pageIndex);
   void ForgetOwnerNodes(int area);
+  // Ends editing, then lets each tree rebuild that was asked to.
+  void RebuildTreesIfRequested();
 
   // ---- loading (MDIChildLoad.cpp) ----
   bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
@@ -160,6 +161,11 @@ class TMDIChild : public QMainWindow {
   void SheetKeyDown(TExtGrid* grid, int& key, Qt::KeyboardModifiers shift);
   void SheetKeyPress(TExtGrid* grid, char16_t& key);
   void SheetWriteError(TCustumDBSheet* sheet, const std::string& reason);
+  void TreeSyncChange(int area, TLevelTree::TNode* node);
+  // Before (after false) and after a delete or move of the tree's records.
+  void TreeStructureChange(int area, bool after, bool wholeTree);
+  // Writes back and closes every level of the area, the root level too.
+  void CloseAreaLevels(int area);
 
   // ---- editing glue (MDIChildGlue.cpp) ----
   // Page of an area (0..2; any other value: the current area); pointingAware with the shared
@@ -228,7 +234,7 @@ class TMDIChild : public QMainWindow {
   void CloseTables();
   void Minimise();
   void Restore();
-  static TLevelTree* MakeLevelTree(QWidget* parent);
+  TLevelTree* MakeLevelTree(int area);
 
   TMainForm* main_;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};

@@ -1,7 +1,9 @@
 // What the document window answers to the events of its sheets and trees.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "foundation/FileHelpers.h"
 #include "platform/Log.h"
+#include "platform/Sjis.h"
 
 #include <QTabWidget>
 
@@ -125,4 +127,40 @@ void TMDIChild::Recalculate(int returnPage) {
   MitTitleSheet->RecalcAll();
   RecalcNeeded = false;
   if (returnPage >= 0 && returnPage < cxMitPageCtrl->count()) cxMitPageCtrl->setCurrentIndex(returnPage);
+}
+
+void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
+  if (!node || MDIGridCtrl.SharedState() != 0) return;
+  const int parentId = node->parent() ? TCustomDBTreeView::GetNodeID(node->parent()) : -1;
+  TDBSheet* active = LevelSheet(area, PageCtrl(area)->currentIndex());
+  if (active && parentId >= 0 && active->OwnerId() == parentId)
+    active->GoToRecord(parentId, TCustomDBTreeView::GetNodeID(node), TCustomDBTreeView::GetNodeLine(node));
+}
+
+void TMDIChild::CloseAreaLevels(int area) {
+  for (int page = kLevelPages - 1; page >= 1; --page) {
+    TDBSheet* sheet = LevelSheet(area, page);
+    if (sheet && sheet->LevelShown() && !sheet->ShowLevel(-1))
+      qCWarning(lcApp) << "level not written back before a tree change, page" << page;
+    if (page > 1) PageCtrl(area)->setTabVisible(page, false);
+  }
+}
+
+// The tree changes records of levels the sheets may show: they are written back and closed
+// first; afterwards the top level is shown again and the question of recalculating asked.
+void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree) {
+  if (!after) {
+    CloseAreaLevels(area);
+    PageCtrl(area)->setCurrentIndex(area == arMit && wholeTree ? 0 : 1);
+    return;
+  }
+  const bool recalc = wholeTree || ShowMessageDialog(vela::SjisFromUtf8("ツリー構造が変更されました。再計算しますか？"),
+                                                     vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes;
+  LoadRootSheet(area, true);
+  if (recalc)
+    Recalculate(wholeTree && area == arMit ? 0 : 1);
+  else
+    RecalcNeeded = true;
+  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->Clear(nullptr);
+  Modified = true;
 }

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace fs = std::filesystem;
 
@@ -211,39 +210,10 @@ void TMDIChild::LoadRootSheet(int area, bool force) {
   root->ShowLevel(0);
 }
 
-// Until the level tree class joins: the root item and the rows that own a lower level, by
-// PARENT and LINE, with the caption of the tree-text field.
 void TMDIChild::RebuildAreaTree(int area) {
   TLevelTree* tree = Tree(area);
-  tree->clear();
-  const std::string& title = treeTitles_[static_cast<std::size_t>(area)];
-  TLevelTree::TNode* root = tree->AddNode(nullptr, title.empty() ? "(Root)" : title, rtRoot);
-  vela::TTable& t = Refer(area);
-  if (!t.Active()) return;
-  struct TRec {
-    int Id, Line, Type;
-    std::string Caption;
-  };
-  std::multimap<int, TRec> byParent;
-  const std::string& field = treeTextFields_[static_cast<std::size_t>(area)];
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (t.FieldByName("UNDO").AsInteger() != 0) continue;
-    const int line = t.FieldByName("LINE").AsInteger();
-    const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
-    if (line < 1 || (type != rtLowerEmpty && type != rtLowerData)) continue;
-    TRec r{t.FieldByName("ID").AsInteger(), line, type, {}};
-    if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) CellBlobText(*f, r.Caption);
-    if (r.Caption.empty()) r.Caption = "(" + std::to_string(line) + ")";
-    byParent.emplace(t.FieldByName("PARENT").AsInteger(), std::move(r));
-  }
-  std::function<void(TLevelTree::TNode*, int, int)> add = [&](TLevelTree::TNode* node, int parent, int depth) {
-    if (depth > 10) return;
-    auto [first, last] = byParent.equal_range(parent);
-    std::vector<TRec> kids;
-    for (auto it = first; it != last; ++it) kids.push_back(it->second);
-    std::sort(kids.begin(), kids.end(), [](const TRec& a, const TRec& b) { return a.Line < b.Line; });
-    for (const TRec& k : kids) add(tree->AddNode(node, k.Caption, k.Type), k.Id, depth + 1);
-  };
-  add(root, 0, 1);
-  root->setExpanded(true);
+  // Each setter rebuilds only when its value changes; the last rebuild is the one that counts.
+  tree->SetTableTextField(treeTextFields_[static_cast<std::size_t>(area)]);
+  tree->SetRootTitle(treeTitles_[static_cast<std::size_t>(area)]);
+  tree->RebuildTree();
 }

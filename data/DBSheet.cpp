@@ -7,7 +7,10 @@
 Q_LOGGING_CATEGORY(lcDBSheet, "vela.data.dbsheet")
 
 TCustumDBSheet::TCustumDBSheet(QWidget* parent)
-    : TSpreadSheet(parent), fDataLink([this] { DataSetChanged(); }) {}
+    : TSpreadSheet(parent), fDataLink([this] { DataSetChanged(); }) {
+  // A level prints one page across: the columns that fit.
+  SetFitAcross(true);
+}
 
 TCustumDBSheet::~TCustumDBSheet() {
   try {

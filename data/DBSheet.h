@@ -11,6 +11,7 @@
 #include "data/SheetDataLink.h"
 #include "sheet/SSheet.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace vela {
 class TTable;
 }
+class TReportSheet;
 
 // What a level sheet asks of its area's tree. The sheets run without one; the tree fills it in.
 class TLevelTreeLink {
@@ -174,7 +176,42 @@ class TCustumDBSheet : public TSpreadSheet {
   // Copies of the block's rows from targetRow: new records, no lower levels.
   bool CopyRowsInto(const TGridRect& block, int targetRow);
 
+  // ---- printing (DBSheetPrint.cpp) ----
+  // The main window's print-layout sheet, shared by the level sheets (not owned).
+  TReportSheet* PrintLayoutSheet() const { return fPrintLayout; }
+  void SetPrintLayoutSheet(TReportSheet* s) { fPrintLayout = s; }
+  // Layout printing when a layout is chosen, shown and its file given: the level's rows in the
+  // layout view between the layout's header and footer bands, page totals and sheet-end rows
+  // as the layout asks. Otherwise the sheet prints as shown. A page ends after a row flagged
+  // as page break.
+  bool BeginPrint(const vela::TPageMetrics& metrics) override;
+  void EndPrint() override;
+  void SetPrintScale(long double scale) override;
+  void SplitPages() override;
+  void CalcPageViewInfo(TGridViewInfo& AInfo) override;
+  void CalcPageRange(TGridViewInfo& AInfo) override;
+  void StepPageOrigin(TGridViewInfo& AInfo, bool AForward) override;
+  void DrawToCanvas(QPainter& canvas, const QRect& clip) override;
+  bool PriorPage() override;
+  bool NextPage() override;
+  bool HasMorePages(bool AForward) override;
+  void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) override;
+  int GetRowMmmHeight(int AMajorRow) const override;
+  bool LayoutPrinting() const { return fLayoutPrinting; }
+  // The rows of each page (first, last; a sheet-end page holds none: last < first).
+  struct TPrintedPage {
+    int First = 0;
+    int Last = -1;
+  };
+  const std::vector<TPrintedPage>& PrintedPages() const { return fPages; }
+  // Kinds of the rows closing the last page: 0 page total, 1 sheet total, 2 carried value.
+  const std::vector<int>& SheetEndRows() const { return fSheetEnd; }
+  // The level's title for the page header and the layout's TREE cells.
+  std::string PrintTitle() const { return fPrintTitle; }
+
   // ---- events ----
+  // The layout file of the chosen layout; empty: print without a layout.
+  std::function<std::filesystem::path(TCustumDBSheet*)> OnGetLayoutName;
   TGetNewIDEvent OnGetNewID;
   std::function<void(QObject*)> OnChildClose;
   TGetLayoutIDEvent OnGetLayoutID;
@@ -242,6 +279,23 @@ class TCustumDBSheet : public TSpreadSheet {
   std::vector<int> fPassNewIds;
   std::vector<std::pair<int, int>> fPassRemoved;  // row, record ID
   bool fInPass = false;
+  // Printing.
+  void FillLayoutBands();
+  void SetupLayoutPage();
+  long double PageColumnSum(int col) const;
+  // Sheet-end mode 4: a summed column's totals-row value differs from its column total or from
+  // the owner row's upper column.
+  bool CarriedValueDiffers();
+  TReportSheet* fPrintLayout = nullptr;
+  bool fLayoutPrinting = false;
+  bool fSavedLayoutView = false;
+  int fTotalIndex = 0;  // > 0: the k-th closing row is drawn as the totals row
+  int fPageTotalRows = 0;
+  std::vector<int> fSheetEnd;  // kinds: 0 page total, 1 sheet total, 2 carried to the level above
+  std::vector<TPrintedPage> fPages;
+  int fPageIndex = 0;
+  int fHeaderHeight = 0, fFooterHeight = 0;  // output pixels
+  std::string fPrintTitle;
 };
 
 // The document window's level sheets.

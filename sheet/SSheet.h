@@ -754,6 +754,8 @@ class TSpreadSheet : public TExtGrid,
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The print state for sheets that lay out their own pages.
+  TPrintState& MutablePrintState() { return fPrint; }
 
  private:
   friend class TSheetPainter;

@@ -2,6 +2,7 @@
 // opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/SampleDocument.h"
 #include "app/WorkFolders.h"
 
 #include "DocumentFixtures.h"
@@ -621,4 +622,65 @@ TEST(DocWindow, Screenshot) {
   EXPECT_GT(InkIn(shot, sheet), 100);
   SaveShot(shot, "docwin-main-window");
   CloseAll(form);
+}
+
+// The sample estimate an installation ships, opened as `make run` opens it.
+TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
+  Root r;
+  const fs::path work = r.dir / "sample-src";
+  std::string why;
+  ASSERT_TRUE(BuildSampleWorkFolder(work, &why)) << why;
+  const fs::path doc = r.dir / "SAMPLE.VLQ";
+  docfix::Pack(work, doc);
+  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
+  form.resize(1100, 760);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  TMDIChild& w = *form.DocumentWindows()[0];
+  const int amount = sfAmount + kFixedCols;
+  std::vector<std::string> names;
+  bool totalShown = false;
+  for (int row = 3; row < 40; ++row) {
+    names.push_back(Utf8(w.MitRootSheet->GetCellText(row, sfName + kFixedCols)));
+    const TssCellView cell = w.MitRootSheet->GetCell(row, amount);
+    if (static_cast<double>(cell->Value) == static_cast<double>(kSampleTotal)) totalShown = true;
+  }
+  for (const char* name : {"建築工事", "電気設備工事", "諸経費"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  EXPECT_TRUE(totalShown);
+  ASSERT_GE(w.MitTree->topLevelItemCount(), 1);
+  EXPECT_GE(w.MitTree->topLevelItem(0)->childCount(), 1);
+  form.MdiArea()->subWindowList()[0]->showMaximized();
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.dxDockTanPanel->show();
+  QApplication::processEvents();
+  SaveShot(form.grab().toImage(), "docwin-sample");
+  CloseAll(form);
+}
+
+TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
+  Root r;
+  TMainForm form(r.Setup());
+  TempDir t;
+  docfix::WriteWorkFolder(t.Path());
+  TMDIChild w(&form);
+  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  vela::ScriptedMessages msgs;
+  w.TreeStructureChange(arMit, false, false);
+  EXPECT_FALSE(w.MitRootSheet->LevelShown());
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  msgs.Answer(vela::mrNo);
+  w.TreeStructureChange(arMit, true, false);
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
+  EXPECT_TRUE(w.MitRootSheet->LevelShown());
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Modified);
+  // The whole tree deleted: recalculated at once, back on the title page.
+  msgs.Clear();
+  w.TreeStructureChange(arMit, false, true);
+  w.TreeStructureChange(arMit, true, true);
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
 }

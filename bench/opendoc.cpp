@@ -1,0 +1,138 @@
+// Opening a document of 10,000 rows over the three areas (the archive extracted into a new work
+// folder, then the window loaded: information file, tables, trees, root levels, title sheet)
+// beside the bare extraction of the same archive, in the same run.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/SampleDocument.h"
+#include "container/Archiver.h"
+#include "data/LevelTables.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
+#include "tests/support/ScratchRoot.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Root() { return testsupport::ScratchRoot("velaopen"); }
+
+void PutCell(vela::TTable& t, int field, const std::string& input) {
+  TBlobCellRecord cell;
+  cell.Kind = 9;
+  cell.ValueKind = 2;
+  cell.InputText = input;
+  WriteCellBlob(t.FieldByName(std::to_string(field)), cell);
+}
+
+// Chains of full levels: on each level the first row owns the next level.
+void FillTable(const fs::path& dir, const char* name, int levels) {
+  std::string error;
+  if (!CreateSheetTable(dir, name, &error)) std::abort();
+  vela::TTable t(dir, name);
+  t.Open();
+  vela::TTableTransaction pass(t);
+  int id = 0;
+  for (int level = 0, owner = 0; level < levels; ++level) {
+    const int first = id + 1;
+    for (int line = 1; line <= 1000; ++line) {
+      t.Insert();
+      t.FieldByName("ID").SetAsInteger(++id);
+      t.FieldByName("PARENT").SetAsInteger(owner);
+      t.FieldByName("LINE").SetAsInteger(line);
+      t.FieldByName("IDLINK").SetAsInteger(-1);
+      t.FieldByName("UNDO").SetAsInteger(0);
+      t.FieldByName("ATTR").SetAsInteger(line == 1 && level + 1 < levels ? 4 : 2);
+      t.FieldByName("COUNT").SetAsInteger(8);
+      PutCell(t, 0, "item " + std::to_string(id));
+      PutCell(t, 2, std::to_string(line % 17 + 1));
+      PutCell(t, 4, std::to_string((line * 7919) % 50000 + 100));
+      t.Post();
+    }
+    owner = first;
+  }
+  pass.Commit();
+}
+
+// 4,000 document rows, 3,000 reference rows and 3,000 extended rows in the sample's side files.
+fs::path Document() {
+  const fs::path doc = Root() / "BIG.VLQ";
+  if (fs::exists(doc)) return doc;
+  const fs::path work = Root() / "work";
+  std::string error;
+  if (!BuildSampleWorkFolder(work, &error)) std::abort();
+  FillTable(work, "MITDATA.DB", 4);
+  FillTable(work, "TANDATA.DB", 3);
+  FillTable(work, "SYNDATA.DB", 3);
+  TArchiver a;
+  a.SetOptions(a.Options().Without(oRecurseFolders).Without(oStoreEmptyFolders));
+  a.OnAddFile = AcceptDocumentFile;
+  a.SetFileName(doc);
+  a.Open();
+  if (!a.AddDirectory(work)) std::abort();
+  a.Close();
+  return doc;
+}
+
+TMainFormSetup Setup() {
+  const fs::path app = Root() / "App";
+  fs::create_directories(app / "BIN");
+  fs::create_directories(app / "MASTER");
+  std::ofstream(app / "BIN" / "velakt3").put('\n');
+  TMainFormSetup s;
+  s.ProgramFile = app / "BIN" / "velakt3";
+  s.DataHome = Root() / "share";
+  s.NotifyDesktop = false;
+  return s;
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_OpenVsExtract(benchmark::State& state) {
+  const fs::path doc = Document();
+  const std::string name = vela::SjisFromUtf8(doc.string());
+  TMainForm form(Setup());
+  double openSeconds = 0, extractSeconds = 0;
+  int run = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    if (!form.OpenDocument(name)) state.SkipWithError("not opened");
+    auto t1 = Clock::now();
+    {
+      TArchiver a;
+      a.SetFileName(doc);
+      a.SetExtractPath(Root() / ("bare" + std::to_string(++run)));
+      a.Open();
+      a.ExtractAll();
+      a.Close();
+    }
+    auto t2 = Clock::now();
+    openSeconds += Seconds(t1 - t0);
+    extractSeconds += Seconds(t2 - t1);
+    state.PauseTiming();
+    for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fs::remove_all(Root() / ("bare" + std::to_string(run)));
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = openSeconds * 1000 / n;
+  state.counters["extract_ms"] = extractSeconds * 1000 / n;
+  state.counters["ratio"] = openSeconds / extractSeconds;
+  state.counters["doc_KB"] = static_cast<double>(fs::file_size(doc)) / 1024;
+}
+BENCHMARK(BM_OpenVsExtract)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace

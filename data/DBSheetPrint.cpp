@@ -1,0 +1,364 @@
+// Printing a level: its rows one page across, pages down broken by height and by page-break
+// rows; with a layout file, each page between the layout's header and footer bands (from the
+// shared print-layout sheet), with the page-total row and the sheet-end rows the layout asks for.
+#include "data/DBSheet.h"
+
+#include "foundation/LengthUnits.h"
+#include "foundation/SheetCtrl.h"
+#include "sheet/ReportSheet.h"
+#include "sheet/SSheetDisplay.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int kLayoutPageCol = 1;   // A11 of the print-layout sheet: the page number
+constexpr int kLayoutPageRow = 11;
+constexpr int kLayoutSubPageCol = 2;  // B11: the page within the sheet
+
+TPixelRect PixelsOf(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+}  // namespace
+
+bool TCustumDBSheet::BeginPrint(const vela::TPageMetrics& metrics) {
+  if (!OnScreen()) return false;
+  fLayoutPrinting = false;
+  fTotalIndex = 0;
+  fPageIndex = 0;
+  // The print shows the layout view when the view is on, or when a layout controller has no
+  // layout chosen yet.
+  fSavedLayoutView = IsLayoutView();
+  const bool layoutFlag = IsLayoutView() || (LayoutCtrl() && !LayoutChosen());
+  if (LayoutChosen() && layoutFlag != IsLayoutView()) SwitchLayoutView(layoutFlag, false);
+  const bool tryLayout = fPrintLayout && LayoutChosen() && IsLayoutView() && OnGetLayoutName;
+  const std::filesystem::path layoutFile = tryLayout ? OnGetLayoutName(this) : std::filesystem::path();
+  if (!layoutFile.empty()) {
+    TReportSheet& l = *fPrintLayout;
+    l.SetGridCtrl(GridCtrl());
+    l.SetCallOwnPrint(false);
+    if (l.LoadFromFile(layoutFile) == TSheetLoadResult::Loaded) {
+      // The level's own column widths: data column c is layout column c - 2.
+      for (int c = FixedCols(); c < ColCount() && c - 2 < l.ColCount(); ++c)
+        if (ColExtents().GetItem(c)) l.StoreColMmmWidth(c - 2, GetColMmmWidth(c), false);
+      SetPrintMargins(l.PrintMargins());
+      fLayoutPrinting = l.BeginPrint(metrics);
+    }
+  }
+  return TSpreadSheet::BeginPrint(metrics);
+}
+
+void TCustumDBSheet::EndPrint() {
+  if (OnScreen()) return;
+  if (fLayoutPrinting) {
+    fPrintLayout->EndPrint();
+    fPrintLayout->ClearLayout();
+    fPrintLayout->SetGridCtrl(nullptr);
+  }
+  fLayoutPrinting = false;
+  fTotalIndex = 0;
+  TSpreadSheet::EndPrint();
+  if (LayoutChosen() && IsLayoutView() != fSavedLayoutView) SwitchLayoutView(fSavedLayoutView, false);
+}
+
+void TCustumDBSheet::SetPrintScale(long double scale) {
+  TSpreadSheet::SetPrintScale(scale);
+  if (fLayoutPrinting) fPrintLayout->SetPrintScale(scale);
+}
+
+void TCustumDBSheet::SplitPages() {
+  fPageTotalRows = 0;
+  fSheetEnd.clear();
+  if (fLayoutPrinting) {
+    const TReportSheet& l = *fPrintLayout;
+    if (l.PageTotalMode == 1 || l.PageTotalMode == 2) fPageTotalRows = 1;
+    if (l.PageTotalMode == 2) fSheetEnd.push_back(0);
+    if (l.SheetTotalMode == 1 || l.SheetTotalMode == 3 || l.SheetTotalMode == 4) fSheetEnd.push_back(1);
+    if (l.SheetTotalMode == 2 || l.SheetTotalMode == 3 || (l.SheetTotalMode == 4 && CarriedValueDiffers()))
+      fSheetEnd.push_back(2);
+  }
+  TSpreadSheet::SplitPages();
+  TPrintState& p = MutablePrintState();
+  TGridViewInfo info;
+  CalcPageViewInfo(info);
+  const int room = info.Vert.LimitCopy - info.Vert.FrozenBoundaryCopy - fHeaderHeight - fFooterHeight;
+  const int rowPx = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, PixelsPerInchY());
+  const int reserve = fPageTotalRows * rowPx;
+  const int endRows = static_cast<int>(fSheetEnd.size()) * rowPx;
+  fPages.clear();
+  int first = p.Range.Top, pos = 0;
+  for (int r = p.Range.Top; r <= p.Range.Bottom; ++r) {
+    const int h = std::max(0, RowPixelHeightNoZoom(r));
+    if (pos + h > room - reserve && r > first) {
+      fPages.push_back({first, r - 1});
+      first = r;
+      pos = 0;
+    }
+    pos += h;
+    if ((GetRowFlags(r) & raLF) && r < p.Range.Bottom) {
+      fPages.push_back({first, r});
+      first = r + 1;
+      pos = 0;
+    }
+  }
+  fPages.push_back({first, p.Range.Bottom});
+  // Sheet-end rows that do not fit below the last rows get a page of their own.
+  if (endRows > 0 && pos + endRows > room) fPages.push_back({p.Range.Bottom + 1, p.Range.Bottom});
+  p.PagesAcross = 1;
+  p.PagesDown = static_cast<int>(fPages.size());
+  fPageIndex = 0;
+  fPrintTitle.clear();
+  const int ownerRow = ParentSheet() ? ParentSheet()->FindRowById(OwnerId()) : -1;
+  if (ParentSheet() && ownerRow >= ParentSheet()->FixedRows())
+    fPrintTitle = ParentSheet()->GetRowCaption(ownerRow, false);
+  else if (OnSheetTitle)
+    fPrintTitle = OnSheetTitle(this);
+  CalcPageRange(info);
+  if (fLayoutPrinting) {
+    FillLayoutBands();
+    SetupLayoutPage();
+  }
+}
+
+void TCustumDBSheet::CalcPageViewInfo(TGridViewInfo& AInfo) {
+  TSpreadSheet::CalcPageViewInfo(AInfo);
+  fHeaderHeight = fFooterHeight = 0;
+  if (!fLayoutPrinting) return;
+  const TReportSheet& l = *fPrintLayout;
+  for (int r = 1; r <= l.HeaderCount(); ++r) fHeaderHeight += std::max(0, l.RowPixelHeight(r));
+  for (int r = 21; r <= 20 + l.FooterCount(); ++r) fFooterHeight += std::max(0, l.RowPixelHeight(r));
+}
+
+void TCustumDBSheet::CalcPageRange(TGridViewInfo& AInfo) {
+  TSpreadSheet::CalcPageRange(AInfo);
+  if (fPages.empty()) return;
+  TPrintState& p = MutablePrintState();
+  const TPrintedPage& page = fPages[static_cast<std::size_t>(fPageIndex)];
+  p.Page.Top = page.First;
+  p.Page.Bottom = std::max(page.Last, page.First);
+  p.NextRecord = page.Last + 1;
+  int y = AInfo.Vert.FrozenBoundary;
+  for (int r = page.First; r <= page.Last; ++r) y += std::max(0, RowPixelHeight(r));
+  AInfo.Vert.FullVisibleBoundary = AInfo.Vert.GridBoundary = y;
+  AInfo.Vert.LastFullVisibleCell = AInfo.Vert.LastVisibleCell = p.Page.Bottom;
+}
+
+void TCustumDBSheet::StepPageOrigin(TGridViewInfo& AInfo, bool AForward) {
+  fPageIndex = std::clamp(fPageIndex + (AForward ? 1 : -1), 0, std::max(0, static_cast<int>(fPages.size()) - 1));
+  TPrintState& p = MutablePrintState();
+  p.Page.Left = p.Range.Left;
+  p.Page.Top = fPages.empty() ? p.Range.Top : fPages[static_cast<std::size_t>(fPageIndex)].First;
+  AInfo.Horz.FirstGridCell = p.Page.Left;
+  AInfo.Vert.FirstGridCell = p.Page.Top;
+}
+
+bool TCustumDBSheet::HasMorePages(bool AForward) {
+  return AForward ? fPageIndex + 1 < static_cast<int>(fPages.size()) : fPageIndex > 0;
+}
+
+bool TCustumDBSheet::NextPage() {
+  if (!HasMorePages(true)) return false;
+  TGridViewInfo info;
+  CalcPageViewInfo(info);
+  StepPageOrigin(info, true);
+  CalcPageRange(info);
+  ++MutablePrintState().PageNumber;
+  if (fLayoutPrinting) SetupLayoutPage();
+  return true;
+}
+
+bool TCustumDBSheet::PriorPage() {
+  if (!HasMorePages(false)) return false;
+  TGridViewInfo info;
+  CalcPageViewInfo(info);
+  StepPageOrigin(info, false);
+  CalcPageRange(info);
+  --MutablePrintState().PageNumber;
+  if (fLayoutPrinting) SetupLayoutPage();
+  return true;
+}
+
+void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
+  canvas.fillRect(clip, Qt::white);
+  TGridViewInfo info;
+  CalcPageViewInfo(info);
+  CalcPageRange(info);
+  const TPrintState& p = PrintState();
+  const TPixelRect clipPixels = PixelsOf(clip);
+  const int left = info.Horz.FrozenBoundary;
+  const int right = info.Horz.FullVisibleBoundary;
+  const int bandRight = fLayoutPrinting ? std::max(right, fPrintLayout->GetPrintedWidth()) : right;
+  int y = info.Vert.FrozenBoundary;
+  if (fLayoutPrinting && fHeaderHeight > 0)
+    fPrintLayout->PrintCells(canvas, p.Page.Left - 2, 1, {left, y, bandRight, y + fHeaderHeight}, clipPixels);
+  y += fHeaderHeight;
+  const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
+  if (page.Last >= page.First) {
+    const int bottom = info.Vert.FullVisibleBoundary + fHeaderHeight;
+    PrintCells(canvas, p.Page.Left, page.First, {left, y, right, bottom}, clipPixels);
+    y = bottom;
+  }
+  const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
+  const std::vector<int> closing = last ? fSheetEnd : std::vector<int>(static_cast<std::size_t>(fPageTotalRows), 0);
+  if (fLayoutPrinting) {
+    // Blank filler rows of the area's row height take the room left above the closing rows,
+    // so the footer band closes every page at the same place.
+    const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
+    const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - y;
+    const int fillers = rowH > 0 ? std::max(0, room / rowH) : 0;
+    for (int k = 0; k < fillers; ++k) {
+      fTotalIndex = -(k + 1);
+      PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + rowH}, clipPixels);
+      y += rowH;
+    }
+  }
+  for (std::size_t k = 0; k < closing.size(); ++k) {
+    fTotalIndex = static_cast<int>(k) + 1;
+    const int h = std::max(0, RowPixelHeight(FixedRows() - 1));
+    PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + h}, clipPixels);
+    y += h;
+  }
+  fTotalIndex = 0;
+  if (fLayoutPrinting && fFooterHeight > 0)
+    fPrintLayout->PrintCells(canvas, p.Page.Left - 2, 21, {left, y, bandRight, y + fFooterHeight}, clipPixels);
+}
+
+int TCustumDBSheet::GetRowMmmHeight(int AMajorRow) const {
+  // The totals row prints the closing rows at the area's row height.
+  if (!OnScreen() && fTotalIndex != 0 && AMajorRow == FixedRows() - 1)
+    return SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight;
+  return TSpreadSheet::GetRowMmmHeight(AMajorRow);
+}
+
+bool TCustumDBSheet::CarriedValueDiffers() {
+  const auto text = [](long double v) { return ValueToText(cvNumber, v, {}); };
+  const int ownerRow = ParentSheet() ? ParentSheet()->FindRowById(OwnerId()) : -1;
+  for (int col = FixedCols(); col < RealColCount(); ++col) {
+    if (GetColumnKind(col) != ckSumNumber || (GetColumnOptions(col) & 4)) continue;
+    const std::string total = text(GetCell(FixedRows() - 1, col)->Value);
+    if (total != text(GetColumnTotal(col))) return true;
+    const int upper = fPrintLayout ? fPrintLayout->GetUpperColumn(col - FixedCols()) : -1;
+    if (ownerRow >= 0 && upper >= 0 && total != text(ParentSheet()->GetCell(ownerRow, upper + FixedCols())->Value))
+      return true;
+  }
+  return false;
+}
+
+long double TCustumDBSheet::PageColumnSum(int col) const {
+  const TPrintState& p = PrintState();
+  const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
+  long double sum = 0;
+  for (int r = page.First; r <= page.Last && r <= p.Range.Bottom; ++r) {
+    if (GetRowFlags(r) & raNoSum) continue;
+    const TssCell* c = Cells().FindCell(r, col);
+    if (c && (c->Kind == cvNumber || c->Kind == cvFormulaNumber)) sum += c->Value;
+  }
+  return sum;
+}
+
+void TCustumDBSheet::GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) {
+  if (OnScreen() || fTotalIndex == 0 || row != FixedRows() - 1 || !fLayoutPrinting) {
+    TSpreadSheet::GetDisplayText(row, col, kind, hJust, vJust, text);
+    return;
+  }
+  if (fTotalIndex < 0) {
+    // A filler row.
+    kind = cvText;
+    text = " ";
+    return;
+  }
+  TReportSheet& l = *fPrintLayout;
+  const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
+  const int closingKind = last ? fSheetEnd[static_cast<std::size_t>(fTotalIndex - 1)] : 0;
+  const int field = col - FixedCols();
+  const bool summed = GetColumnKind(col) == ckSumNumber;
+  const int options = GetColumnOptions(col);
+  const TssCellView cell = GetCell(row, col);
+  const auto title = [&](const std::string& t) {
+    kind = cvText;
+    hJust = 2;
+    text = t.empty() ? std::string(" ") : t;
+  };
+  const auto amount = [&](long double v) {
+    kind = cvNumber;
+    if (v == 0 && (cell->GetBitInfo() & biZeroHidden)) {
+      text = " ";
+      return;
+    }
+    text = FormatCellValue(cell->GetFormatText(), cvNumber, v, {}, PercentView());
+  };
+  text = " ";
+  kind = cvText;
+  switch (closingKind) {
+    case 0:
+      if (field == l.PageTotalCol) return title(l.PageTotalTitle);
+      if (summed && !(options & 2) && (last || l.PageTotalMode == 2)) return amount(PageColumnSum(col));
+      return;
+    case 1:
+      if (field == l.SheetTotalCol) return title(l.SheetTotalTitle);
+      if (summed && !(options & 2)) return amount(GetColumnTotal(col));
+      return;
+    default: {
+      if (field == l.SheetTotalCol) return title(l.RestatedTotalTitle);
+      if (!summed || (options & 4) || !ParentSheet()) return;
+      const int ownerRow = ParentSheet()->FindRowById(OwnerId());
+      const int upper = l.GetUpperColumn(field);
+      if (ownerRow >= 0 && upper >= 0) amount(ParentSheet()->GetCell(ownerRow, upper + FixedCols())->Value);
+      return;
+    }
+  }
+}
+
+void TCustumDBSheet::FillLayoutBands() {
+  TReportSheet& l = *fPrintLayout;
+  const int ownerRow = ParentSheet() ? ParentSheet()->FindRowById(OwnerId()) : -1;
+  const auto fill = [&](int row) {
+    for (int col = 1; col <= l.GetRowCellCount(row); ++col) {
+      const std::string input = Upper(l.GetCellInputText(row, col));
+      if (input.empty() || input[0] != '=') continue;
+      if (input.rfind("=TREE(", 0) == 0) {
+        l.SetCellString(row, col, fPrintTitle);
+      } else if (input.rfind("=PAGE(", 0) == 0) {
+        l.SetCellFormulaText(row, col, "=A11");
+      } else if (input.rfind("=SUBPAGE(", 0) == 0) {
+        l.SetCellFormulaText(row, col, "=B11");
+      } else if (input.rfind("=SUBPAGEMAX(", 0) == 0) {
+        l.SetCellValue(row, col, PageCount());
+      } else if (input.rfind("=TITLE(!", 0) == 0 && input.size() > 8) {
+        const auto letter = [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 1 : -1; };
+        int n = letter(input[8]);
+        if (n > 0 && input.size() > 9 && letter(input[9]) > 0) n = n * 26 + letter(input[9]);
+        if (n <= 0) continue;
+        const int target = n - 1 + FixedCols();
+        std::string value;
+        if (target == TreeTextColumn())
+          value = fPrintTitle;
+        else if (ownerRow >= 0)
+          value = ParentSheet()->GetCell(ownerRow, target)->GetValueText();
+        else
+          value = GetCell(FixedRows() - 1, target)->GetValueText();
+        if (value.empty() || !l.EnterCellText(row, col, value, true)) l.SetCellString(row, col, value);
+      }
+    }
+  };
+  for (int r = 1; r <= l.HeaderCount(); ++r) fill(r);
+  for (int r = 21; r <= 20 + l.FooterCount(); ++r) fill(r);
+}
+
+void TCustumDBSheet::SetupLayoutPage() {
+  TReportSheet& l = *fPrintLayout;
+  const int page = PageNumber();
+  for (int col : {kLayoutPageCol, kLayoutSubPageCol}) {
+    if (page > 0)
+      l.SetCellValue(kLayoutPageRow, col, page);
+    else
+      l.ClearCell(kLayoutPageRow, col, true, false);
+  }
+}

@@ -1,0 +1,217 @@
+// Printing a level through its layout: the layout's bands on every page, the page-total rows
+// and the sheet total, page breaks, page numbers, and a run into a PDF read back as text.
+#include "data/DBSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+#include <QProcess>
+
+#include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
+#include "foundation/SheetCtrl.h"
+#include "platform/Printer.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
+#include "sheet/PaintSupport.h"
+#include "sheet/ReportSheet.h"
+#include "support/Shots.h"
+#include "support/TestSupport.h"
+
+using namespace vela;
+using testsupport::SJ;
+using testsupport::TempDir;
+
+namespace {
+
+TDBDefRecord Def(int kind, const std::string& title) {
+  TDBDefRecord r;
+  r.Kind = static_cast<std::int8_t>(kind);
+  r.Name = title;
+  return r;
+}
+
+QString RunTool(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, args);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class DBSheetPrint : public ::testing::Test {
+ protected:
+  DBSheetPrint() {
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+    table.SetIndexName("I_PLINE");
+    table.Open();
+    defs.Defines().SetRecord(0, Def(ckTreeText, SJ("品名")));
+    defs.Defines().SetRecord(1, Def(ckSumNumber, SJ("金額")));
+    sheet.SetGridCtrl(&ctrl);
+    sheet.SetSheetCtrl(&defs);
+    sheet.SetColCount(8);
+    sheet.SetRowCount(1003);
+    sheet.SetTable(&table);
+    sheet.SetPrintLayoutSheet(&hidden);
+    sheet.OnGetLayoutName = [this](TCustumDBSheet*) { return layoutFile; };
+    layouts.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
+      revision = 1;
+      return id == 1 ? layoutFile : std::filesystem::path();
+    };
+    AddRecord(1, 0, -9, {});
+    for (int line = 1; line <= 100; ++line)
+      AddRecord(line + 1, 0, line, {{0, SJ("鉄筋工事") + std::to_string(line)}, {1, std::to_string(line * 10)}});
+    sheet.ShowLevel(0);
+  }
+
+  void AddRecord(int id, int parent, int line, std::vector<std::pair<int, std::string>> cells) {
+    table.Insert();
+    table.FieldByName("ID").SetAsInteger(id);
+    table.FieldByName("PARENT").SetAsInteger(parent);
+    table.FieldByName("LINE").SetAsInteger(line);
+    table.FieldByName("IDLINK").SetAsInteger(-1);
+    table.FieldByName("UNDO").SetAsInteger(0);
+    table.FieldByName("ATTR").SetAsInteger(line < 0 ? 0 : rtNormal);
+    int count = 0;
+    for (const auto& [field, input] : cells) {
+      TBlobCellRecord rec;
+      rec.Kind = 9;
+      rec.InputText = input;
+      WriteCellBlob(table.FieldByName(std::to_string(field)), rec);
+      count = std::max(count, field + 3);
+    }
+    table.FieldByName("COUNT").SetAsInteger(count);
+    table.Post();
+  }
+
+  // A layout with a title and the column titles in the header, the page number in the footer.
+  void MakeLayout(int pageTotalMode, int sheetTotalMode) {
+    TReportSheet designer;
+    designer.SetGridCtrl(&ctrl);
+    designer.DetailSheetCtrl = &defs;
+    designer.SetTracking(true);
+    designer.SetHeaderCount(2);
+    designer.SetColMmmWidth(1, 6000);
+    designer.SetColMmmWidth(2, 3000);
+    designer.InputCellText(1, 1, SJ("御見積書"), true);
+    designer.InputCellText(2, 1, SJ("品名"), true);
+    designer.InputCellText(2, 2, SJ("金額"), true);
+    designer.InputCellText(21, 2, "=PAGE()", true);
+    designer.SetCellString(11, 1, "[" + SJ("品名") + "]");
+    designer.SetCellString(11, 2, "[" + SJ("金額") + "]");
+    designer.LayoutFileId = 1;
+    designer.PageTotalCol = 0;
+    designer.SheetTotalCol = 0;
+    designer.PageTotalMode = static_cast<std::uint8_t>(pageTotalMode);
+    designer.SheetTotalMode = static_cast<std::uint8_t>(sheetTotalMode);
+    designer.PageTotalTitle = SJ("頁計");
+    designer.SheetTotalTitle = SJ("合計");
+    layoutFile = dir / "L1.VQM";
+    ASSERT_TRUE(designer.SaveToFile(layoutFile));
+    sheet.SetLayoutCtrl(&layouts);
+    sheet.SelectLayout(1);
+    ASSERT_TRUE(sheet.IsLayoutView());
+  }
+
+  TempDir dir;
+  TTable table{dir.Path(), "MITDATA.DB"};
+  TGridCtrl ctrl;
+  TSheetCtrl defs;
+  TReportSheet hidden;
+  TLayoutCtrl layouts;
+  TDBSheet sheet;
+  std::filesystem::path layoutFile;
+};
+
+TEST_F(DBSheetPrint, WithoutALayoutTheLevelPrintsAsShown) {
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  EXPECT_FALSE(sheet.LayoutPrinting());
+  EXPECT_EQ(sheet.PrintState().PagesAcross, 1);
+  // 6 mm rows in 287 mm: 47 a page.
+  ASSERT_EQ(sheet.PrintedPages().size(), 3u);
+  EXPECT_EQ(sheet.PrintedPages()[0].First, 3);
+  EXPECT_EQ(sheet.PrintedPages()[0].Last, 49);
+  EXPECT_EQ(sheet.PrintedPages()[2].Last, 102);
+  sheet.EndPrint();
+}
+
+TEST_F(DBSheetPrint, APageEndsAfterAPageBreakRow) {
+  sheet.SetRowFlags(12, 0x10);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  EXPECT_EQ(sheet.PrintedPages()[0].Last, 12);
+  EXPECT_EQ(sheet.PrintedPages()[1].First, 13);
+  sheet.EndPrint();
+}
+
+TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {
+  MakeLayout(1, 1);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  ASSERT_TRUE(sheet.LayoutPrinting());
+  const int pages = sheet.PageCount();
+  EXPECT_GT(pages, 2);
+  // Every page reserves the page-total row: fewer rows than printed without the layout.
+  EXPECT_LT(sheet.PrintedPages()[0].Last - sheet.PrintedPages()[0].First + 1, 47);
+  EXPECT_DOUBLE_EQ(static_cast<double>(hidden.GetCell(11, 1)->Value), 1);  // the page number
+  ASSERT_TRUE(sheet.NextPage());
+  EXPECT_DOUBLE_EQ(static_cast<double>(hidden.GetCell(11, 1)->Value), 2);
+  EXPECT_DOUBLE_EQ(static_cast<double>(hidden.GetCell(21, 2)->Value), 2);  // "=PAGE()" reads it
+  sheet.EndPrint();
+  EXPECT_EQ(hidden.GetCellText(1, 1), "");  // the shared sheet holds no layout afterwards
+  EXPECT_TRUE(sheet.IsLayoutView());
+}
+
+// Sheet-end mode 4 adds the carried-value row only when a total does not carry as it is.
+TEST_F(DBSheetPrint, CarriedValueRowOnlyWhenATotalDiffers) {
+  MakeLayout(0, 4);
+  sheet.SetTracking(false);
+  const long double total = sheet.GetColumnTotal(4);
+  // The totals row shows the column total as it was computed; a total that moved since does
+  // not carry as shown.
+  for (const auto& [now, rows] : {std::pair{total, std::vector<int>{1}}, {total + 1, {1, 2}}}) {
+    sheet.SetColumnTotal(4, now);
+    ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+    EXPECT_EQ(sheet.SheetEndRows(), rows);
+    sheet.EndPrint();
+  }
+}
+
+// Filler rows take what the rows leave, so the footer band sits at the same place on a full
+// page and on the short last one.
+TEST_F(DBSheetPrint, TheFooterClosesEveryPageAtTheSamePlace) {
+  MakeLayout(1, 1);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  std::vector<qreal> footerY;
+  do {
+    TRecordingDevice device(800, 1130);
+    QPainter p(&device);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+    const QString page = QString::number(sheet.PageNumber());
+    for (const TDrawnText& t : device.Texts())
+      if (t.Text == page && t.Pos.y() > 900) footerY.push_back(t.Pos.y());
+  } while (sheet.NextPage());
+  sheet.EndPrint();
+  ASSERT_EQ(static_cast<int>(footerY.size()), sheet.PageCount());
+  for (qreal y : footerY) EXPECT_EQ(y, footerY.front());
+}
+
+TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
+  MakeLayout(2, 1);
+  const auto file = dir / "level.pdf";
+  int drawn = 0;
+  {
+    auto printer = MakePdfPrinter(file);
+    ApplyPaper(*printer, 9, 1);
+    drawn = PrintSheetPages(sheet, *printer, PageMetricsOf(*printer));
+  }
+  ASSERT_GT(drawn, 2);
+  const QString text = RunTool("pdftotext", {"-layout", QString::fromStdString(file.string()), "-"});
+  EXPECT_EQ(text.count(QString::fromUtf8("御見積書")), drawn);
+  EXPECT_EQ(text.count(QString::fromUtf8("頁計")), drawn);
+  EXPECT_EQ(text.count(QString::fromUtf8("合計")), 1);
+  EXPECT_TRUE(text.contains(QString::fromUtf8("鉄筋工事100")));
+  EXPECT_TRUE(text.contains(QStringLiteral("50500")));  // the sheet total: 10 + 20 + ... + 1000
+  if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty())
+    RunTool("pdftoppm", {"-png", "-r", "60", QString::fromStdString(file.string()),
+                         QString::fromLocal8Bit(shots) + "/level-layout"});
+}
+
+}  // namespace
