@@ -1,6 +1,7 @@
 #include "app/CalcMain.h"
 
 #include "app/MDIChild.h"
+#include "app/MainCommands.h"
 
 #include "controls/RecentFilesMenu.h"
 #include "foundation/FileHelpers.h"
@@ -94,6 +95,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
   setCentralWidget(mdiArea_);
   BuildMenus();
   BuildStatusBar();
+  commands_ = std::make_unique<TMainCommands>(this);
   resize(1024, 720);
 
   clipboardCtrl_ = std::make_unique<TClipboardCtrl>();

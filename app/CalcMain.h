@@ -19,6 +19,7 @@ class TStatusBar;
 class TStatusProgressBar;
 class THistoryMenu;
 class TMDIChild;
+class TMainCommands;
 
 namespace vela {
 class TNamedMutex;
@@ -76,6 +77,8 @@ class TMainForm : public QMainWindow {
   TStatusProgressBar* ProgressBar() const { return progressBar_; }
   QMenu* FileMenu() const { return fileMenu_; }
   QMenu* WindowMenu() const { return windowMenu_; }
+  // The command table: actions, menus, toolbars and palettes (app/MainCommands.h).
+  TMainCommands* Commands() const { return commands_.get(); }
 
   // The folder file dialogs open in: the system settings' data folder when its use is
   // switched on, else the last dialog folder.
@@ -176,4 +179,5 @@ class TMainForm : public QMainWindow {
   TStatusProgressBar* progressBar_ = nullptr;
   std::vector<std::filesystem::path> leftOvers_;
   std::filesystem::path openDialogFile_;  // the open dialog's remembered file
+  std::unique_ptr<TMainCommands> commands_;
 };

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,8 @@ class QDockWidget;
 class QMenu;
 class QTabWidget;
 class TMainForm;
+class TZoCellAttribForm;
+class TZoValueForm;
 
 // The tree of an area's levels.
 using TLevelTree = TDBTreeView;
@@ -219,6 +222,54 @@ class TMDIChild : public QMainWindow {
   // The document file the window shows (its caption).
   std::filesystem::path CaptionPath() const;
   // ---- end of navigation, recalculation, saving ----
+  // ---- editing glue (MDIChildGlue.cpp) ----
+  // Page of an area (0..2; any other value: the current area); pointingAware with the shared
+  // state 1 gives the document area's title page.
+  int ActiveAreaPage(int area, bool pointingAware) const;
+  TSpreadSheet* ActiveAreaSheet(int area, bool pointingAware) const;
+  TDBSheet* ActiveLevelSheet(int area, bool pointingAware) const;
+  bool AreaHasColumns(int area) const;
+  void EndEditOthers(int area);
+  // purpose 1 page change, 2 tree or row navigation.
+  bool CanNavigate(int area, int purpose) const;
+  void SelectArea(int area, bool showTreeTab, bool focusSheet);
+  void SetFocusArea(int area, int focusKind);
+  // Enter (13) and Esc (27) typed into the main window's cell-edit box, or into a sheet while
+  // a reference is pointed or a row dragged.
+  void RouteEditKey(int key, bool pass, bool focus);
+  // part 0 every visible bar, 2 the edit commands, 3 cell toolbar, 4 edit toolbar, 5 row
+  // toolbar, 9 status bar.
+  void UpdateCellStatus(int part, bool withZoom);
+  // 0 clear, 2 normal, 8..13 totals.
+  void SetRowAttribute(int rowType);
+  // 0 clear, 1 summation start, 2 non-added, 0x10 page break.
+  void SetRowAddAttribute(int flags);
+  void ToggleLayoutView();
+  void ToggleLines();
+  void ToggleColumnCommands();
+  void ToggleColumnLinks();
+  void ToggleRowTotals();
+  void ToggleFullItemView();
+  void ToggleTreeSync();
+  void ToggleFormulas();
+  // mode 1 show, -1 hide, 0 toggle.
+  void ShowTreePanel(int mode);
+  void ShowReferencePanel(int mode, bool pin);
+  void ShowExtendedPanel(int mode) { (void)mode; }
+  void ShowSidePanels(int mode);
+  // The sheet commands of dialogs/SheetCommands.h on the current area's active sheet.
+  bool RowColCommand(int code);
+  bool SizeRowsCols(int code);
+  bool EditCellAttributes();
+  bool MergeSelection(bool on);
+  // Tests answer the rate dialog and the sheet-command dialogs here; unset: exec().
+  std::function<int(TZoValueForm&)> RunValueForm;
+  std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
+  // ---- end of editing glue ----
+
+  // The close question was answered to close (set by the save road; until then closing asks
+  // nothing and discards, the tables holding every typed change already).
+  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose;
 
  protected:
   void showEvent(QShowEvent* event) override;

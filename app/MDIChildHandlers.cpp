@@ -1,11 +1,15 @@
 // What the document window answers to the events of its sheets and trees.
 #include "app/CalcMain.h"
+#include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "controls/CellEditBox.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 
 #include <QTabWidget>
+#include <QToolBar>
 
 namespace fs = std::filesystem;
 
@@ -93,10 +97,7 @@ void TMDIChild::SheetColRowSized(int, TSpreadSheet* sheet) {
 // The deeper pages pass their totals up and close.
 void TMDIChild::ChildClose(int area, QObject*) { ShowLevelPage(area, ActivePage(area), -1, {}, true, false, false); }
 
-void TMDIChild::SheetMouseDown(int area) {
-  CurrentArea = area;
-  FocusKind = area;
-}
+void TMDIChild::SheetMouseDown(int area) { SetFocusArea(area, area); }
 
 // Navigation from the row header columns comes with the level navigation; until then the
 // double click is the grid's own.
@@ -105,15 +106,39 @@ bool TMDIChild::GridDblClick(int area, TExtGrid*, const TGridRect&) {
   return false;
 }
 
-bool TMDIChild::MdiSheetFocusHandler(TExtGrid*, bool) { return true; }
+// A sheet clicked just after the cell-edit box had the focus takes the focus back.
+bool TMDIChild::MdiSheetFocusHandler(TExtGrid*, bool update) {
+  TMainCommands* commands = main_->Commands();
+  if (!commands) return false;
+  TExtEdit97* box = commands->Format().CellEdit;
+  const bool arrived = box->FocusArrived();
+  if (update) box->ClearFocusArrived();
+  return arrived;
+}
 
-void TMDIChild::SelectCellChange(TSpreadSheet*, int, int) {}
+void TMDIChild::SelectCellChange(TSpreadSheet*, int, int) {
+  UpdateCellStatus(MDIGridCtrl.SharedState() == 1 ? 4 : 0, false);
+}
 
-void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string&) {}
+void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string& text) {
+  TMainCommands* commands = main_->Commands();
+  if (!commands || !commands->EditToolbar->isVisible()) return;
+  TExtEdit97* box = commands->Format().CellEdit;
+  if (!box->isReadOnly() && !box->hasFocus()) box->SetText(text);
+}
 
-void TMDIChild::SheetKeyDown(TExtGrid*, int&, Qt::KeyboardModifiers) {}
+// While a reference is pointed or a row dragged, Esc ends that first.
+void TMDIChild::SheetKeyDown(TExtGrid*, int& key, Qt::KeyboardModifiers) {
+  if (key != Qt::Key_Escape || MDIGridCtrl.SharedState() == 0) return;
+  RouteEditKey(27, false, false);
+  key = 0;
+}
 
-void TMDIChild::SheetKeyPress(TExtGrid*, char16_t&) {}
+void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
+  if (key != 13 || MDIGridCtrl.SharedState() != 1) return;
+  RouteEditKey(13, false, false);
+  key = 0;
+}
 
 // The rows stay in the sheet, marked changed; the next write tries again.
 void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {

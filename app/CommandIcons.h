@@ -1,0 +1,13 @@
+#pragma once
+// The glyphs of the main window's commands, by component name ("AcFileSave" ...): the project's
+// own pictures from resources/icons/commands, drawn by CommandIconPicture when one is missing.
+#include <QIcon>
+#include <QImage>
+#include <string>
+#include <vector>
+
+QIcon CommandIcon(const std::string& name);
+// The 16 x 16 picture of a command; a null image for a command without a glyph.
+QImage CommandIconPicture(const std::string& name);
+// The names of the commands that have a glyph.
+std::vector<std::string> CommandIconNames();

@@ -1,0 +1,462 @@
+// Between the main window's toolbars, menus and cell-edit box and the sheets of the document
+// window: the active sheet of an area, focus between areas, Enter and Esc of the cell-edit
+// box, the refresh of the toolbars and status bar from the current cell, row types and flags,
+// and the view switches.
+#include "app/CalcMain.h"
+#include "app/FormatToolBar.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "controls/CellEditBox.h"
+#include "controls/FontComboBox.h"
+#include "controls/StatusProgressBar.h"
+#include "controls/ZoomScaleBox.h"
+#include "data/DBTreeView.h"
+#include "dialogs/SheetCommands.h"
+#include "dialogs/ZoCellAttribForm.h"
+#include "dialogs/ZoValueForm.h"
+#include "controls/QeNumEdit.h"
+#include "grid/InplaceEdit.h"
+#include "platform/FormatFloat.h"
+#include "foundation/FileHelpers.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+std::string Sj(const char* utf8) { return vela::SjisFromUtf8(utf8); }
+
+const char* const kAreaLetters[kAreaCount] = {"M", "S", "R"};
+
+void SendKey(QWidget* target, int qtKey, const QString& text) {
+  if (!target) return;
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+}
+
+// Where keys for a sheet go: its open editor, else the sheet.
+QWidget* KeyTarget(TSpreadSheet* sheet) {
+  if (sheet->EditorMode() && sheet->InplaceEditor() && sheet->InplaceEditor()->isVisible())
+    return sheet->InplaceEditor();
+  return sheet;
+}
+
+bool EditorOpen(const TSpreadSheet* sheet) { return sheet && sheet->EditorMode() && sheet->InplaceEditor(); }
+
+}  // namespace
+
+// Text of the rounding panel for a rounding code.
+std::string RoundStatusText(int code) {
+  if (code == 0) return "Round: None";
+  const int position = code / 10;
+  switch (std::abs(code) % 10) {
+    case 1: return "Round: ROUND(" + std::to_string(position) + ")";
+    case 2: return "Round: ROUNDUP(" + std::to_string(position) + ")";
+    case 3: return "Round: ROUNDDOWN(" + std::to_string(position) + ")";
+    default: return "Round:";
+  }
+}
+
+// Text of the link panel for a row.
+std::string LinkStatusText(int rowType, int linkId, long double factor) {
+  switch (rowType) {
+    case rtLinkTan: return "Link: S" + std::to_string(linkId);
+    case rtLinkSyn: return "Link: R" + std::to_string(linkId);
+    case rtSubPercent:
+    case rtPercent:
+    case rtAllPercent: return "Link: " + vela::FormatFloat("0.00", factor * 100) + "%";
+    case rtSubTotal:
+    case rtTotal:
+    case rtAllTotal: return "Link: 100%";
+    default: return "Link:";
+  }
+}
+
+int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
+  if (pointingAware && MDIGridCtrl.SharedState() == 1) return 0;
+  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  return PageCtrl(area)->currentIndex();
+}
+
+TSpreadSheet* TMDIChild::ActiveAreaSheet(int area, bool pointingAware) const {
+  if (pointingAware && MDIGridCtrl.SharedState() == 1) return MitTitleSheet;
+  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  const int page = PageCtrl(area)->currentIndex();
+  if (page == 0) return area == arMit ? MitTitleSheet : nullptr;
+  return LevelSheet(area, page);
+}
+
+TDBSheet* TMDIChild::ActiveLevelSheet(int area, bool pointingAware) const {
+  return dynamic_cast<TDBSheet*>(ActiveAreaSheet(area, pointingAware));
+}
+
+bool TMDIChild::AreaHasColumns(int area) const {
+  const TSheetCtrl& ctrl = area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
+  return const_cast<TSheetCtrl&>(ctrl).Defines().GetCount() > 0;
+}
+
+void TMDIChild::EndEditOthers(int area) {
+  for (int a = 0; a < kAreaCount; ++a) {
+    if (a == area) continue;
+    if (TSpreadSheet* sheet = ActiveAreaSheet(a, false); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
+  }
+}
+
+bool TMDIChild::CanNavigate(int area, int purpose) const {
+  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  const bool pointing = MDIGridCtrl.SharedState() == 1;
+  TSpreadSheet* sheet = pointing && area == arMit ? MitTitleSheet : ActiveAreaSheet(area, false);
+  if (!sheet || !EditorOpen(sheet)) return true;
+  return purpose == 1 && area == arMit && CurrentArea == arMit && pointing;
+}
+
+void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
+  if (area < 0 || area > 2) area = arMit;
+  if (area != CurrentArea) {
+    CurrentArea = area;
+    EndEditOthers(-1);
+  }
+  if (showTreeTab) cxTreePageCtrl->setCurrentIndex(area);
+  if (area == arTan) ShowReferencePanel(1, false);
+  if (focusSheet)
+    if (TSpreadSheet* sheet = ActiveAreaSheet(area, false)) sheet->setFocus();
+}
+
+void TMDIChild::SetFocusArea(int area, int focusKind) {
+  if (area == CurrentArea && focusKind == FocusKind) {
+    if (area == arTan) ShowReferencePanel(1, false);
+    UpdateCellStatus(2, true);
+    return;
+  }
+  if (area != CurrentArea) SelectArea(area, true, false);
+  if (CurrentArea == arTan) ShowReferencePanel(1, false);
+  FocusKind = focusKind;
+  UpdateCellStatus(0, true);
+}
+
+void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
+  TMainCommands* commands = main_->Commands();
+  TExtEdit97* box = commands ? commands->Format().CellEdit : nullptr;
+  const std::uint8_t state = MDIGridCtrl.SharedState();
+  if (state == 2) return;
+  if (state == 1) {
+    bool madeActive = false;
+    if (cxMitPageCtrl->currentIndex() != 0) {
+      cxMitPageCtrl->setCurrentIndex(0);
+      madeActive = true;
+    }
+    MDIGridCtrl.SetSharedState(0);
+    if ((pass || madeActive) && EditorOpen(MitTitleSheet)) {
+      if (key == 13) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Return, QStringLiteral("\r"));
+      if (key == 27) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Escape, QString());
+    }
+    if (focus) MitTitleSheet->setFocus();
+  } else if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false)) {
+    if (pass) {
+      if (key == 13) {
+        if (EditorOpen(sheet))
+          SendKey(KeyTarget(sheet), Qt::Key_Return, QStringLiteral("\r"));
+        else
+          SendKey(sheet, sheet->EnterKeyDown() ? Qt::Key_Down : Qt::Key_Right, QString());
+      }
+      if (key == 27 && EditorOpen(sheet)) SendKey(KeyTarget(sheet), Qt::Key_Escape, QString());
+    }
+    if (focus) sheet->setFocus();
+  }
+  if (box) box->ClearFocusArrived();
+}
+
+void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
+  TMainCommands* commands = main_->Commands();
+  if (!commands || commands->ActiveChild() != this) return;
+  TFormatToolBar& f = commands->Format();
+  auto visible = [part](QWidget* bar, int own) { return part == own || (part == 0 && bar && bar->isVisible()); };
+  const bool cellPart = visible(f.CellToolbar, 3);
+  const bool editPart = visible(commands->EditToolbar, 4);
+  const bool rowPart = visible(commands->RowToolbar, 5);
+  const bool statusPart = visible(main_->StatusBarPanels(), 9);
+  CurrentCellIsData = false;
+  TSpreadSheet* sheet = nullptr;
+  if (withZoom)
+    if (TSpreadSheet* s = ActiveAreaSheet(CurrentArea, true))
+      f.ZoomScaleBox->SetScale(static_cast<int>(std::lround(static_cast<double>(s->ZoomScale()) * 100)));
+  auto enable = [commands](const char* name, bool on) { TMainCommands::SetEnabled(commands->Action(name), on); };
+  bool levelRead = false, rowRead = false;
+  if (FocusKind == -1) {
+    for (const char* name : {"AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste"}) enable(name, false);
+  } else {
+    enable("AcEditCut", true);
+    enable("AcEditCopy", true);
+    sheet = ActiveAreaSheet(CurrentArea, true);
+    const int area = AreaOf(sheet);
+    if (sheet && IsLevelSheet(*sheet) && !AreaHasColumns(area)) sheet = nullptr;
+  }
+  const int record = sheet ? sheet->CurrentRecord() : -1;
+  const int col = sheet ? sheet->CurrentRealCol() : -1;
+  if (sheet && record > 0 && col > 0) {
+    CurrentCellIsData = true;
+    const TssCellView cell = sheet->GetCell(record, col);
+    const TGridCtrl* grid = sheet->GridCtrl();
+    const TAttribRecord attrib = grid ? grid->GetAttrib(cell->StyleIndex) : InitAttribRecord();
+    if (cellPart) {
+      enable("VMCellAttrib", true);
+      f.FontNameBox->setEnabled(true);
+      f.FontSizeBox->setEnabled(true);
+      f.FontNameBox->SetFontName(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace());
+      f.FontSizeBox->SetNameAndSize(f.FontNameBox->FontName(), attrib.FontSize);
+      const std::array<std::pair<QToolButton*, bool>, 6> downs{{{f.BoldBtn, (attrib.FontStyle & 1) != 0},
+                                                                {f.ItalicBtn, (attrib.FontStyle & 2) != 0},
+                                                                {f.UnderBtn, (attrib.FontStyle & 4) != 0},
+                                                                {f.LeftBtn, (attrib.Justify & 0x0F) == 1},
+                                                                {f.CenterBtn, (attrib.Justify & 0x0F) == 2},
+                                                                {f.RightBtn, (attrib.Justify & 0x0F) == 3}}};
+      for (auto [button, down] : downs) {
+        button->setEnabled(true);
+        button->setChecked(down);
+      }
+      for (QToolButton* b : {f.TextColorBtn, f.BackColorBtn, f.LineDrawBtn, f.TextColorDrop, f.BackColorDrop,
+                             f.LineDrawDrop})
+        b->setEnabled(true);
+      f.LockStyleButtons(false);
+    }
+    if (editPart) {
+      const int letter = MDIGridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(CurrentArea, 0, 2);
+      f.CellPoint->setText(QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
+                           vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0)));
+      f.CellEdit->setEnabled(true);
+      if (EditorOpen(sheet)) {
+        f.CellEdit->SetText(sheet->InplaceEditor()->SjisText());
+        f.CellEdit->setReadOnly(false);
+      } else {
+        f.CellEdit->SetText(sheet->GetCellInputText(record, col));
+        f.CellEdit->setReadOnly(!sheet->CanEditCell(record, col));
+      }
+    }
+    if (statusPart && IsLevelSheet(*sheet)) {
+      main_->StatusBarPanels()->SetPanelText(2, RoundStatusText(cell->RoundCode));
+      levelRead = true;
+    }
+  }
+  TDBSheet* level = sheet ? dynamic_cast<TDBSheet*>(sheet) : nullptr;
+  if (level) {
+    if (rowPart)
+      for (const char* name : {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
+                               "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow",
+                               "AcAddNoSumRow", "AcAddLFRow"})
+        enable(name, true);
+    if (statusPart && record > 0 && level->GetRow(record)) {
+      const int id = level->GetRowId(record);
+      main_->StatusBarPanels()->SetPanelText(
+          3, LinkStatusText(level->GetRowType(record), level->GetRowLinkId(record), level->GetRowFactor(record)));
+      const int base = std::clamp<int>(level->DataBaseType(), 0, 2);
+      main_->StatusBarPanels()->SetPanelText(
+          4, id <= 0 ? std::string("ID:") : std::string("ID: ") + kAreaLetters[base] + std::to_string(id));
+      rowRead = true;
+    }
+  }
+  if (!CurrentCellIsData) {
+    if (cellPart) {
+      enable("VMCellAttrib", false);
+      f.FontNameBox->setEnabled(false);
+      f.FontSizeBox->setEnabled(false);
+      f.LockStyleButtons(true);
+    }
+    if (editPart) {
+      f.CellPoint->clear();
+      f.CellEdit->SetText("");
+      f.CellEdit->setReadOnly(true);
+    }
+  }
+  if (!level && rowPart)
+    for (const char* name : {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
+                             "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
+                             "AcAddLFRow"})
+      enable(name, false);
+  if (statusPart) {
+    if (!levelRead) main_->StatusBarPanels()->SetPanelText(2, "Round:");
+    if (!rowRead) {
+      main_->StatusBarPanels()->SetPanelText(3, "Link:");
+      main_->StatusBarPanels()->SetPanelText(4, "ID:");
+    }
+  }
+}
+
+void TMDIChild::SetRowAttribute(int rowType) {
+  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  if (!sheet) return;
+  TGridRect rect;
+  if (!WholeRowSelection(*sheet, rect)) {
+    ShowMessageDialog(Sj("設定する行を指定してください。"), vela::mtInformation, vela::mbOK);
+    return;
+  }
+  long double factor = 0;
+  if (rowType == rtSubPercent || rowType == rtPercent || rowType == rtAllPercent) {
+    TZoValueForm form(this);
+    form.setWindowTitle(QString::fromUtf8("掛け率設定"));
+    form.Title->setText(QString::fromUtf8(" 掛け率(ﾊﾟｰｾﾝﾄ) "));
+    form.ValueEdit->SetMinus(true);
+    form.ValueEdit->SetRightMark(" %");
+    form.ValueEdit->SetIntegerLength(3);
+    form.ValueEdit->SetDecimalLength(2);
+    form.SetValue(sheet->GetRowFactor(rect.Top) * 100);
+    const int result = RunValueForm ? RunValueForm(form) : form.exec();
+    if (result != QDialog::Accepted) return;
+    factor = form.Value() / 100;
+    if (factor == 0) return;
+  }
+  bool added = true;
+  if (rowType >= rtSubTotal && rowType <= rtAllPercent) {
+    const int answer = ShowMessageDialog(Sj("未加算行に設定しますか？"), vela::mtInformation,
+                                         vela::mbYes | vela::mbNo | vela::mbCancel);
+    if (answer == vela::mrCancel) return;
+    added = answer != vela::mrYes;
+  }
+  sheet->ApplyRowType(rect.Top, rect.Bottom - rect.Top + 1, rowType, factor, true, added);
+  UpdateCellStatus(9, false);
+}
+
+void TMDIChild::SetRowAddAttribute(int flags) {
+  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  if (!sheet) return;
+  TGridRect rect;
+  if (!WholeRowSelection(*sheet, rect)) {
+    ShowMessageDialog(Sj("設定する行を指定してください。"), vela::mtInformation, vela::mbOK);
+    return;
+  }
+  sheet->SetRowFlags(rect.Top, rect.Bottom - rect.Top + 1, flags, true);
+  UpdateCellStatus(9, false);
+}
+
+void TMDIChild::ToggleLayoutView() {
+  if (TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false)) sheet->ReloadLayoutView(!sheet->IsLayoutView());
+}
+
+void TMDIChild::ToggleLines() {
+  if (TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false)) sheet->SetLinesDrawing(sheet->LinesDrawing() != 0 ? 0 : 1);
+}
+
+void TMDIChild::ToggleColumnCommands() {
+  ColCommands = !ColCommands;
+  for (int a = 0; a < kAreaCount; ++a)
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColCmdDrawing(ColCommands);
+}
+
+void TMDIChild::ToggleColumnLinks() {
+  ColLinks = !ColLinks;
+  for (int a = 0; a < kAreaCount; ++a)
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColSideDrawing(ColLinks ? 2 : 1);
+}
+
+void TMDIChild::ToggleRowTotals() {
+  RowTotals = !RowTotals;
+  for (int a = 0; a < kAreaCount; ++a)
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) {
+      if (a != arMit && sheet == LevelSheet(a, 1)) continue;  // the root sheets of the side areas
+      sheet->SetRowSideDrawing(RowTotals ? 3 : 1);
+    }
+}
+
+void TMDIChild::ToggleFullItemView() {
+  EndEditOthers(-1);
+  if (auto* tree = dynamic_cast<TDBTreeView*>(Tree(CurrentArea))) tree->SetFullItemView(!tree->FullItemView());
+}
+
+void TMDIChild::ToggleTreeSync() {
+  auto* tree = dynamic_cast<TDBTreeView*>(Tree(CurrentArea));
+  if (!tree) return;
+  const TDBTreeOptions both = static_cast<TDBTreeOptions>(dtSynchronizeDataSet | dtAutoSlider);
+  TDBTreeOptions options = tree->Options();
+  options = tree->HasOption(dtSynchronizeDataSet) ? static_cast<TDBTreeOptions>(options & ~both)
+                                                  : static_cast<TDBTreeOptions>(options | both);
+  tree->SetOptions(options);
+}
+
+void TMDIChild::ToggleFormulas() {
+  if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false)) {
+    sheet->SetDisplayFormulas(!sheet->DisplayFormulas());
+    sheet->viewport()->update();
+  }
+}
+
+void TMDIChild::ShowTreePanel(int mode) {
+  const bool show = mode == 1 || (mode == 0 && dxDockTreePanel->isHidden());
+  dxDockTreePanel->setVisible(show);
+}
+
+void TMDIChild::ShowReferencePanel(int mode, bool pin) {
+  (void)pin;  // the panels here never hide by themselves
+  const bool show = mode == 1 || (mode == 0 && dxDockTanPanel->isHidden());
+  dxDockTanPanel->setVisible(show);
+}
+
+void TMDIChild::ShowSidePanels(int mode) {
+  const int m = mode != 0 ? mode : (dxDockTanPanel->isVisible() ? -1 : 1);
+  ShowReferencePanel(m, false);
+  ShowExtendedPanel(m);
+}
+
+namespace {
+
+TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
+  TSheetCommandEnv env;
+  env.Range.GetRangeLines = [](TSpreadSheet& s, const TGridRect& r, std::uint8_t& mask, TRangeLineRecord& lines) {
+    s.GetRangeLines(r, mask, lines);
+  };
+  env.Range.ChangeRangeStyle = [](TSpreadSheet& s, const TGridRect& r, const TAttribMask& m, const TAttribRecord& a,
+                                  const TRangeLineRecord& l, std::int8_t code, std::uint8_t options) {
+    s.ChangeRangeStyle(r, m, a, l, code, options);
+  };
+  env.Range.MergeCells = [](TSpreadSheet& s, const TGridRect& r, bool repaint, bool undo) {
+    s.MergeCells(r, repaint, undo);
+  };
+  env.Range.UnmergeCells = [](TSpreadSheet& s, const TGridRect& r, bool repaint, bool undo) {
+    s.UnmergeCells(r, repaint, undo);
+  };
+  env.Range.ClearRange = [](TSpreadSheet& s, const TGridRect& r, int mode, bool doAction, bool undo) {
+    s.ClearRange(r, mode, doAction, undo);
+  };
+  env.InchInput = w.MainForm()->SystemCtrl().InchInput() != 0;
+  env.Parent = &w;
+  env.RunValueForm = w.RunValueForm;
+  env.RunCellAttribForm = w.RunCellAttribForm;
+  env.MarkModified = [&w, &sheet] {
+    w.Modified = true;
+    sheet.SetModified(true);
+  };
+  env.UpdateCellStatus = [&w] { w.UpdateCellStatus(0, false); };
+  return env;
+}
+
+}  // namespace
+
+bool TMDIChild::RowColCommand(int code) {
+  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  return sheet && ::RowColCommand(*sheet, code, CommandEnv(*this, *sheet));
+}
+
+bool TMDIChild::SizeRowsCols(int code) {
+  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  return sheet && ::SizeRowsCols(*sheet, code, CommandEnv(*this, *sheet));
+}
+
+bool TMDIChild::EditCellAttributes() {
+  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  const bool done = sheet && ::EditCellAttributes(*sheet, CommandEnv(*this, *sheet));
+  if (done) UpdateCellStatus(0, false);
+  return done;
+}
+
+bool TMDIChild::MergeSelection(bool on) {
+  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  return sheet && ::MergeSelection(*sheet, on, CommandEnv(*this, *sheet));
+}

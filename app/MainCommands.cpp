@@ -1,0 +1,406 @@
+#include "app/MainCommands.h"
+
+#include "app/CalcMain.h"
+#include "app/CommandIcons.h"
+#include "app/FormatToolBar.h"
+#include "app/MDIChild.h"
+#include "controls/CellEditBox.h"
+#include "controls/RecentFilesMenu.h"
+#include "controls/StatusProgressBar.h"
+#include "controls/ZoomScaleBox.h"
+#include "dialogs/SheetCommands.h"
+#include "dialogs/ZoPasteForm.h"
+#include "dialogs/ZoSystemEnvForm.h"
+#include "dialogs/ZoUnitNameForm.h"
+#include "dialogs/ZoVelaAboutForm.h"
+#include "grid/InplaceEdit.h"
+#include "platform/Files.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheetClipboard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr const char* kAvailable = "velaAvailable";
+
+// The document commands that open and close of documents switch together.
+const char* const kDocumentCommands[] = {
+    "AcFileClose", "AcFileSave", "VMFileSaveAs", "VMFileSavePack", "VMDataImport", "VMDataExport", "VMPageSetup", "VMPrintSel",
+    "AcPreview", "AcPrint", "AcUndo", "VMRCInsert", "VMRCDelete", "VMClear", "VMClearAll", "VMClearAttrib",
+    "VMClearValue", "AcFind", "VMReplace", "AcLevelUp", "AcLevelDown", "AcTreeView", "AcShowAllData", "AcShowLayout",
+    "VMTreeViewMenu", "VMSheetViewMenu", "VMShowTreeItem", "AcShowLines", "VMShowColCmd", "VMShowColLink",
+    "VMShowRowTotal", "VMSyncTreeView", "AcCalculate", "VMShowFormulas", "VMSetDBDefine", "VMSetLayout",
+    "VMSetLevelInfo", "VMSetPercent", "VMTemplateCopy"};
+// What the last close disables besides.
+const char* const kCellCommands[] = {
+    "AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste", "VMChangeLayout", "VMDefaultLayout", "VMCellAttrib",
+    "VMRowHeightMenu", "VMColWidthMenu", "VMBaseON", "VMBaseOFF", "AcNormalRow", "AcSubTotalRow", "AcSubPercentRow",
+    "AcTotalRow", "AcPercentRow", "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow",
+    "AcAddNoSumRow", "AcAddLFRow", "VMRowAttrMenu", "VMDefaultRow"};
+
+}  // namespace
+
+int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns) {
+  if (!sheet || focusKind == -1 || levelSheetWithoutColumns) return skNone;
+  const TGridRect r = sheet->GetRecordSelection();
+  if (r.Top == 0 && r.Left == 0) return skAll;
+  if (r.Top >= sheet->FixedRows() && r.Left == 0) return skRows;
+  if (r.Top == 0 && r.Left >= sheet->FixedCols()) return skColumns;
+  return skCells;
+}
+
+TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
+  format_ = std::make_unique<TFormatToolBar>(form);
+  BuildActions();
+  BuildMenus();
+  BuildToolbars();
+  QMdiArea* area = form_->MdiArea();
+  connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    const std::size_t count = form_->DocumentWindows().size();
+    if (count == 1 && !idleInstalled_) EnableDocumentCommands(true);
+    if (sub)
+      if (auto* child = qobject_cast<TMDIChild*>(sub->widget())) {
+        if (watched_.insert(child).second)
+          connect(child, &QObject::destroyed, this, [this, child] {
+            watched_.erase(child);
+          QTimer::singleShot(0, this, [this] {
+            if (form_->DocumentWindows().empty() && idleInstalled_) {
+              idleInstalled_ = false;  // the window is gone: switch off without the count check
+              for (const char* name : kDocumentCommands) SetEnabled(Action(name), false);
+              for (const char* name : kCellCommands) SetEnabled(Action(name), false);
+              format_->DisableAll();
+            }
+          });
+        });
+        child->UpdateCellStatus(0, true);
+      }
+  });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ApplicationIdle(); });
+  connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
+}
+
+TMainCommands::~TMainCommands() = default;
+
+QAction* TMainCommands::Action(const std::string& name) const {
+  auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+bool TMainCommands::Available(const std::string& name) const {
+  QAction* a = Action(name);
+  return a && a->property(kAvailable).toBool();
+}
+
+void TMainCommands::SetEnabled(QAction* action, bool on) {
+  if (!action) return;
+  action->setEnabled(on && action->property(kAvailable).toBool());
+}
+
+QAction* TMainCommands::Add(const char* name, const char* caption, const char* hint, std::function<void()> run,
+                            bool available) {
+  auto* a = new QAction(U(caption), form_);
+  a->setObjectName(QString::fromLatin1(name));
+  if (hint && *hint) {
+    a->setToolTip(U(hint));
+    a->setStatusTip(U(hint));
+  }
+  a->setProperty(kAvailable, available && run != nullptr);
+  const QIcon icon = CommandIcon(name);
+  if (!icon.isNull()) a->setIcon(icon);
+  if (run) connect(a, &QAction::triggered, this, [run] { run(); });
+  actions_[name] = a;
+  return a;
+}
+
+void TMainCommands::AddChild(const char* name, const char* caption, const char* hint,
+                             std::function<void(TMDIChild&)> run) {
+  std::function<void()> go;
+  if (run)
+    go = [this, run] {
+      if (TMDIChild* child = ActiveChild()) run(*child);
+    };
+  Add(name, caption, hint, go);
+}
+
+void TMainCommands::BuildActions() {
+  // File. Commands carried out by the save, print, import and template roads come with them.
+  Add("AcFileNew", "新規作成(&N)", "新規作成", nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+  AddChild("AcFileClose", "閉じる(&C)", "閉じる", [](TMDIChild& c) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(c.parentWidget())) sub->close();
+  });
+  Add("AcFileSave", "上書き保存(&S)", "上書き保存", nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  Add("VMFileSaveAs", "名前をつけて保存(&A)...", "", nullptr);
+  Add("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", nullptr);
+  Add("VMDataImport", "他形式からのデータ読込(&I)...", "", nullptr);
+  Add("VMDataExport", "他形式へのデータ出力(&E)...", "", nullptr);
+  Add("VMPageSetup", "ページ設定(&U)...", "", nullptr);
+  Add("VMPrintSelON", "印刷範囲の設定(&S)", "", nullptr);
+  Add("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", nullptr);
+  Add("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", nullptr);
+  Add("AcPrint", "印刷(&P)...", "印刷", nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  // Edit.
+  Add("AcUndo", "元に戻す(&U)", "元に戻す", [this] { AcUndoExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+  Add("AcEditCut", "切り取り(&T)", "切り取り", [this] { AcEditCutExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+  Add("AcEditCopy", "コピー(&C)", "コピー", [this] { AcEditCopyExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+  Add("AcEditPaste", "貼り付け(&P)", "貼り付け", [this] { AcEditPasteExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+  Add("VMSelPaste", "形式を選択して貼り付け(&S)...", "", [this] { AcSelPasteExecute(); });
+  AddChild("VMRCInsert", "行の挿入(&I)", "", [](TMDIChild& c) { c.RowColCommand(10); });
+  AddChild("VMRCDelete", "行の削除(&D)", "", [](TMDIChild& c) { c.RowColCommand(11); });
+  AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
+  AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
+  AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
+  Add("AcFind", "検索(&F)...", "検索", nullptr);
+  Add("VMReplace", "置換(&E)...", "", nullptr);
+  // View.
+  Add("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", nullptr);
+  Add("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", nullptr);
+  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(0); });
+  AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { c.ToggleFullItemView(); });
+  AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { c.ToggleLayoutView(); });
+  AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { c.ToggleLines(); });
+  AddChild("VMShowColCmd", "行属性表示(&A)", "", [](TMDIChild& c) { c.ToggleColumnCommands(); });
+  AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { c.ToggleColumnLinks(); });
+  AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { c.ToggleRowTotals(); });
+  AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { c.ToggleTreeSync(); });
+  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(0); });
+  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.Recalculate(-1); });
+  AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { c.ToggleFormulas(); });
+  Add("VMStatusBar", "ステータスバー(&B)", "", [this] { ToggleStatusBar(); })->setCheckable(true);
+  // Settings.
+  AddChild("VMCellAttrib", "セルのプロパティ(&R)...", "", [](TMDIChild& c) { c.EditCellAttributes(); });
+  const char* rowSizes[4] = {"高さ(&H)...", "標準の高さ(&S)", "表示しない(&D)", "再表示(&U)"};
+  const char* rowNames[4] = {"VMRowHeight", "VMRowDefaultHeight", "VMRowHide", "VMRowShow"};
+  const char* colSizes[4] = {"幅(&W)...", "標準の幅(&S)", "表示しない(&D)", "再表示(&U)"};
+  const char* colNames[4] = {"VMColWidth", "VMColDefaultWidth", "VMColHide", "VMColShow"};
+  for (int i = 0; i < 4; ++i) {
+    AddChild(rowNames[i], rowSizes[i], "", [i](TMDIChild& c) { c.SizeRowsCols(1 + i); });
+    AddChild(colNames[i], colSizes[i], "", [i](TMDIChild& c) { c.SizeRowsCols(5 + i); });
+  }
+  struct TRowCommand {
+    const char* Name;
+    const char* Caption;
+    int Value;
+  };
+  static const TRowCommand types[] = {
+      {"AcNormalRow", "通常行に戻す(&N)", 2},           {"AcSubTotalRow", "小計行の設定(&S)", 8},
+      {"AcSubPercentRow", "小計行(掛率指定)の設定(&B)...", 9}, {"AcTotalRow", "中計行の設定(&T)", 10},
+      {"AcPercentRow", "中計行(掛率指定)の設定(&O)...", 11},  {"AcAllTotalRow", "大計行の設定(&G)", 12},
+      {"AcAllPercentRow", "大計行(掛率指定)の設定(&A)...", 13}};
+  for (const TRowCommand& t : types)
+    AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAttribute(v); });
+  static const TRowCommand flags[] = {{"AcAddDefaultRow", "追加属性の解除(&D)", 0},
+                                      {"AcAddBreakRow", "集計開始行の指定(&R)", 1},
+                                      {"AcAddNoSumRow", "未加算行の指定(&U)", 2},
+                                      {"AcAddLFRow", "改ページ行の指定(&P)", 0x10}};
+  for (const TRowCommand& t : flags)
+    AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAddAttribute(v); });
+  AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
+  Add("VMSetDBDefine", "データベース設定(&D)...", "", nullptr);
+  Add("VMSetLayout", "レイアウト設定(&L)...", "", nullptr);
+  Add("VMSetLevelInfo", "階層情報設定(&Y)...", "", nullptr);
+  Add("VMSetPercent", "シミュレーション設定(&M)...", "", nullptr);
+  Add("VMChangeLayout", "レイアウトの変更(&G)...", "", nullptr);
+  Add("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", nullptr);
+  Add("VMTemplateCopy", "テンプレートへ登録(&T)...", "", nullptr);
+  Add("VMUnitName", "名称マスタ設定(&N)...", "", [this] {
+    TZoUnitNameForm dialog(form_->SystemCtrl(), &form_->ClipboardCtrl(), form_);
+    dialog.LoadAll();
+    RunModal(dialog);
+  });
+  Add("VMSystemEnv", "システム環境設定(&E)...", "", [this] {
+    TZoSystemEnvForm dialog(form_);
+    dialog.LoadSettings(form_->SystemCtrl());
+    if (RunModal(dialog) == QDialog::Accepted)
+      for (TMDIChild* child : form_->DocumentWindows()) child->ApplySystemSettingsToAll();
+  });
+  // Window.
+  QMdiArea* area = form_->MdiArea();
+  Add("AcWindowCascade", "重ねて表示(&C)", "", [area] { area->cascadeSubWindows(); });
+  Add("AcWindowTileHorizontal", "水平に並べて表示(&H)", "", [area] { area->tileSubWindows(); });
+  Add("AcWindowTileVertical", "垂直に並べて表示(&V)", "", [area] { area->tileSubWindows(); });
+  Add("AcWindowArrange", "アイコンの整列(&A)", "", [area] { area->tileSubWindows(); });
+  Add("AcWindowMinimizeAll", "すべてを最小化(&M)", "", [this] { AcWindowMinimizeAllExecute(); });
+  Add("VMBaseON", "ウィンドウ枠固定(&F)", "", [this] { VMBaseONClick(); });
+  Add("VMBaseOFF", "ウィンドウ枠固定の解除(&U)", "", [this] { VMBaseOFFClick(); });
+  // Help.
+  Add("VMVelaHelp", "Qs Vela ヘルプ(&H)...", "", [this] { VMVelaHelpClick(); });
+  Add("VMHelpAbout", "バージョン情報(&A)...", "", [this] {
+    TZoVelaAboutForm dialog(form_);
+    RunModal(dialog);
+  });
+  // Every document command starts disabled.
+  for (const char* name : kDocumentCommands) SetEnabled(Action(name), false);
+  for (const char* name : kCellCommands) SetEnabled(Action(name), false);
+}
+
+void TMainCommands::BuildMenus() {
+  QMenuBar* bar = form_->menuBar();
+  auto topMenu = [bar](const char* title) -> QMenu* {
+    for (QAction* a : bar->actions())
+      if (a->menu() && a->text() == U(title)) return a->menu();
+    return bar->addMenu(U(title));
+  };
+  auto sub = [this](QMenu* parent, const char* name, const char* title) {
+    QMenu* m = parent->addMenu(U(title));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setProperty(kAvailable, true);
+    actions_[name] = m->menuAction();
+    return m;
+  };
+  auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+      if (!*n)
+        m->addSeparator();
+      else
+        m->addAction(Action(n));
+    }
+  };
+
+  // File: the opening road's items stay; the others go round them.
+  QMenu* file = form_->FileMenu();
+  const QList<QAction*> existing = file->actions();
+  QAction* open = existing.isEmpty() ? nullptr : existing.first();
+  if (open) {
+    open->setObjectName(QStringLiteral("AcFileOpen"));
+    open->setProperty(kAvailable, true);
+    open->setIcon(CommandIcon("AcFileOpen"));
+    open->setToolTip(U("開く"));
+    actions_["AcFileOpen"] = open;
+  }
+  file->insertAction(open, Action("AcFileNew"));
+  QAction* beforeExit = existing.size() >= 3 ? existing[existing.size() - 2] : nullptr;  // the separator
+  for (const char* n : {"AcFileClose", "", "AcFileSave", "VMFileSaveAs", "VMFileSavePack", "", "VMDataImport",
+                        "VMDataExport", "", "VMPageSetup"}) {
+    if (!*n)
+      file->insertSeparator(beforeExit);
+    else
+      file->insertAction(beforeExit, Action(n));
+  }
+  PrintRangeMenu = new QMenu(U("印刷範囲(&T)"), file);
+  PrintRangeMenu->menuAction()->setObjectName(QStringLiteral("VMPrintSel"));
+  PrintRangeMenu->menuAction()->setProperty(kAvailable, true);
+  actions_["VMPrintSel"] = PrintRangeMenu->menuAction();
+  add(PrintRangeMenu, {"VMPrintSelON", "VMPrintSelOFF"});
+  file->insertMenu(beforeExit, PrintRangeMenu);
+  file->insertAction(beforeExit, Action("AcPreview"));
+  file->insertAction(beforeExit, Action("AcPrint"));
+  if (!existing.isEmpty()) actions_["VMFileExit"] = existing.last();
+  connect(file, &QMenu::aboutToShow, this, [this] { MenuFileClick(); });
+
+  EditMenu = topMenu("編集(&E)");
+  add(EditMenu, {"AcUndo", "", "AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste", "", "VMRCInsert", "VMRCDelete"});
+  ClearMenu = sub(EditMenu, "VMClear", "クリア(&A)");
+  add(ClearMenu, {"VMClearAll", "VMClearAttrib", "VMClearValue"});
+  add(EditMenu, {"", "AcFind", "VMReplace"});
+  connect(EditMenu, &QMenu::aboutToShow, this, [this] { MenuEditClick(); });
+
+  ViewMenu = topMenu("表示(&V)");
+  add(ViewMenu, {"AcLevelUp", "AcLevelDown", ""});
+  TreeViewMenu = sub(ViewMenu, "VMTreeViewMenu", "ツリー画面の表示(&V)");
+  add(TreeViewMenu, {"AcTreeView", "VMShowTreeItem"});
+  SheetViewMenu = sub(ViewMenu, "VMSheetViewMenu", "明細画面の表示(&M)");
+  add(SheetViewMenu, {"AcShowLayout", "AcShowLines", "", "VMShowColCmd", "VMShowColLink", "VMShowRowTotal", "",
+                      "VMSyncTreeView"});
+  add(ViewMenu, {"AcShowAllData", "", "AcCalculate", "VMShowFormulas", ""});
+  ToolbarMenu = ViewMenu->addMenu(U("ツールバー(&T)"));
+  add(ViewMenu, {"VMStatusBar"});
+
+  SetMenu = topMenu("設定(&O)");
+  add(SetMenu, {"VMCellAttrib"});
+  RowHeightMenu = sub(SetMenu, "VMRowHeightMenu", "行高の設定(&H)");
+  add(RowHeightMenu, {"VMRowHeight", "VMRowDefaultHeight", "", "VMRowHide", "VMRowShow"});
+  ColWidthMenu = sub(SetMenu, "VMColWidthMenu", "列幅の設定(&W)");
+  add(ColWidthMenu, {"VMColWidth", "VMColDefaultWidth", "", "VMColHide", "VMColShow"});
+  SetMenu->addSeparator();
+  RowAttrMenu = sub(SetMenu, "VMRowAttrMenu", "行属性の設定(&O)");
+  add(RowAttrMenu, {"AcNormalRow", "", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
+                    "AcAllTotalRow", "AcAllPercentRow", "", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
+                    "AcAddLFRow"});
+  add(SetMenu, {"VMDefaultRow", "", "VMSetDBDefine", "VMSetLayout", "VMSetLevelInfo", "VMSetPercent", "",
+                "VMChangeLayout", "VMDefaultLayout", "", "VMTemplateCopy", "", "VMUnitName", "VMSystemEnv"});
+  connect(SetMenu, &QMenu::aboutToShow, this, [this] { MenuSetClick(); });
+
+  // Window: the frame lists its windows when the menu opens; the commands go above them.
+  QMenu* window = form_->WindowMenu();
+  connect(window, &QMenu::aboutToShow, this, [this, window] {
+    QAction* first = window->actions().isEmpty() ? nullptr : window->actions().first();
+    for (const char* n : {"AcWindowCascade", "AcWindowTileHorizontal", "AcWindowTileVertical", "AcWindowArrange",
+                          "AcWindowMinimizeAll", "", "VMBaseON", "VMBaseOFF", ""}) {
+      if (!*n) {
+        if (first) window->insertSeparator(first);
+        continue;
+      }
+      window->insertAction(first, Action(n));
+    }
+    MenuWindowClick();
+  });
+
+  HelpMenu = topMenu("ヘルプ(&H)");
+  add(HelpMenu, {"VMVelaHelp", "", "VMHelpAbout"});
+}
+
+void TMainCommands::BuildToolbars() {
+  auto make = [this](const char* title, const char* name, std::initializer_list<const char*> names) {
+    QToolBar* bar = form_->addToolBar(U(title));
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setFloatable(false);
+    bar->setMovable(true);
+    for (const char* n : names) {
+      if (!*n)
+        bar->addSeparator();
+      else if (QAction* a = Action(n))
+        bar->addAction(a);
+    }
+    return bar;
+  };
+  MainToolbar = make("標準", "MainToolbar",
+                     {"AcFileNew", "AcFileOpen", "AcFileSave", "", "AcPreview", "AcPrint", "", "AcEditCut",
+                      "AcEditCopy", "AcEditPaste"});
+  form_->addToolBar(format_->CellToolbar);
+  form_->addToolBarBreak();
+  ShowToolbar = make("表示", "ShowToolbar",
+                     {"AcLevelUp", "AcLevelDown", "", "AcTreeView", "AcShowAllData", "AcShowLayout", "AcShowLines",
+                      "", "AcCalculate", ""});
+  ShowToolbar->addWidget(format_->ZoomScaleBox);
+  RowToolbar = make("行属性", "RowToolbar",
+                    {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
+                     "AcAllTotalRow", "AcAllPercentRow", "", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
+                     "AcAddLFRow"});
+  EditToolbar = make("ﾃﾞｰﾀ編集", "EditToolbar", {});
+  EditToolbar->addWidget(format_->CellPoint);
+  EditToolbar->addWidget(format_->CellEdit);
+
+  struct TSwitch {
+    const char* Name;
+    const char* Caption;
+    QToolBar* Bar;
+  };
+  const TSwitch switches[] = {{"VTMain", "標準(&S)", MainToolbar},
+                              {"VTCell", "セル書式(&F)", format_->CellToolbar},
+                              {"VTShow", "表示(&D)", ShowToolbar},
+                              {"VTRow", "行属性(&A)", RowToolbar},
+                              {"VTEdit", "編集(&E)", EditToolbar}};
+  for (const TSwitch& s : switches) {
+    QToolBar* bar = s.Bar;
+    QAction* a = Add(s.Name, s.Caption, "", [this, bar] { ToggleToolbar(bar); });
+    a->setCheckable(true);
+    a->setChecked(true);
+    ToolbarMenu->addAction(a);
+  }
+  Action("VMStatusBar")->setChecked(true);
+}

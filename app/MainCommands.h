@@ -1,0 +1,99 @@
+#pragma once
+// The main window's commands: one QAction per command, shared by the menus, the toolbars and
+// the document windows' pop-up menus, dispatched to the active document window, and their
+// enabling by the open documents, the kind of selection and the clipboard.
+#include <QObject>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class QAction;
+class QDialog;
+class QMenu;
+class QToolBar;
+class QWidget;
+class TFormatToolBar;
+class TMDIChild;
+class TMainForm;
+class TSpreadSheet;
+class TZoPasteForm;
+
+// Kinds of selection of the current sheet.
+enum TSelectionKind : int { skNone = 0, skCells = 1, skRows = 2, skColumns = 3, skAll = 4 };
+
+// The kind of the sheet's record selection; none without a sheet, with a tree focused
+// (focusKind -1), or for a level sheet of an area without columns.
+int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns);
+
+class TMainCommands : public QObject {
+ public:
+  explicit TMainCommands(TMainForm* form);
+  ~TMainCommands() override;
+
+  // The action of a command by its component name ("AcFileSave", "VMRCInsert" ...); null for
+  // a name that is not a command.
+  QAction* Action(const std::string& name) const;
+  // Whether the command is carried out by this build; one that is not stays disabled.
+  bool Available(const std::string& name) const;
+  TFormatToolBar& Format() { return *format_; }
+
+  QMenu *EditMenu = nullptr, *ViewMenu = nullptr, *SetMenu = nullptr, *HelpMenu = nullptr;
+  QMenu *ClearMenu = nullptr, *PrintRangeMenu = nullptr, *TreeViewMenu = nullptr, *SheetViewMenu = nullptr;
+  QMenu *ToolbarMenu = nullptr, *RowHeightMenu = nullptr, *ColWidthMenu = nullptr, *RowAttrMenu = nullptr;
+  QToolBar *MainToolbar = nullptr, *ShowToolbar = nullptr, *RowToolbar = nullptr, *EditToolbar = nullptr;
+
+  TMDIChild* ActiveChild() const;
+  // The current sheet of the active document window (null without one).
+  TSpreadSheet* ActiveSheet() const;
+  int SelectionKind() const;
+  // The cell-edit box when it has the focus and is writable; else the sheet's open in-place
+  // editor, or the sheet itself when it has the focus; else null.
+  QWidget* ActiveEditor() const;
+
+  // Sets the document commands on or off; acts only while exactly one document window exists.
+  void EnableDocumentCommands(bool on);
+  // Paste and paste special by the clipboard's content.
+  void ApplicationIdle();
+  // Runs before a menu drops down.
+  void MenuFileClick();
+  void MenuEditClick();
+  void MenuSetClick();
+  void MenuWindowClick();
+
+  void AcUndoExecute();
+  void AcEditCutExecute();
+  void AcEditCopyExecute();
+  void AcEditPasteExecute();
+  void AcSelPasteExecute();
+  void VMBaseONClick();
+  void VMBaseOFFClick();
+  void AcWindowMinimizeAllExecute();
+  void ToggleToolbar(QToolBar* bar);
+  void ToggleStatusBar();
+  void VMVelaHelpClick();
+
+  // Sets an action's enabled state (the disabled glyph comes with it).
+  static void SetEnabled(QAction* action, bool on);
+
+  // Tests answer the dialogs here; unset: exec().
+  std::function<int(TZoPasteForm&)> RunPasteForm;
+  std::function<int(QDialog&)> RunDialog;
+
+ private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolbars();
+  QAction* Add(const char* name, const char* caption, const char* hint, std::function<void()> run,
+               bool available = true);
+  void AddChild(const char* name, const char* caption, const char* hint, std::function<void(TMDIChild&)> run);
+  int RunModal(QDialog& dialog);
+
+  TMainForm* form_;
+  std::unique_ptr<TFormatToolBar> format_;
+  std::map<std::string, QAction*> actions_;
+  std::map<std::string, bool> available_;
+  bool idleInstalled_ = false;
+  std::set<QObject*> watched_;  // document windows whose end is watched
+};

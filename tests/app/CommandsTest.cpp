@@ -1,0 +1,530 @@
+// The main window driven as a user drives it, against the sample estimate: the command table
+// and its enabling, the cell-format toolbar and palettes, the cell-edit box and the status bar.
+#include "app/CalcMain.h"
+#include "app/CommandIcons.h"
+#include "app/DocumentPack.h"
+#include "app/FormatToolBar.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "app/SampleDocument.h"
+#include "dialogs/ZoValueForm.h"
+
+#include "controls/CellEditBox.h"
+#include "controls/FontComboBox.h"
+#include "controls/StatusProgressBar.h"
+#include "data/LevelTables.h"
+#include "foundation/GridCtrl.h"
+#include "foundation/NumberText.h"
+#include "grid/InplaceEdit.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "support/Shots.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QWidgetAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+std::string RoundStatusText(int code);
+std::string LinkStatusText(int rowType, int linkId, long double factor);
+
+namespace {
+
+std::string Utf8(const std::string& sjis) { return vela::SjisToUtf8(sjis); }
+std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
+constexpr int kName = kFixedCols + sfName;
+constexpr int kQuantity = kFixedCols + sfQuantity;
+constexpr int kAmount = kFixedCols + sfAmount;
+
+class Commands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    std::string error;
+    ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
+    TPackOptions options;
+    options.AskOnFileError = false;
+    fs::create_directories(*dir_ / "docs");
+    ASSERT_EQ(PackWorkFolder(*dir_ / "work", *dir_ / "docs" / "SAMPLE.VLQ", options, &error), TPackResult::Saved)
+        << error;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    app_ = root_ / "App";
+    fs::create_directories(app_ / "BIN");
+    fs::create_directories(app_ / "MASTER");
+    WriteFile(app_ / "BIN" / "velakt3", "");
+    TMainFormSetup s;
+    s.ProgramFile = app_ / "BIN" / "velakt3";
+    s.DataHome = root_ / "share";
+    s.NotifyDesktop = false;
+    form_ = std::make_unique<TMainForm>(s);
+    form_->resize(1100, 760);
+    form_->show();
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  void TearDown() override {
+    for (QMdiSubWindow* sub : form_->MdiArea()->subWindowList()) sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form_.reset();
+  }
+
+  // Opens the sample and shows its top level, the sheet focused.
+  TMDIChild& Open() {
+    EXPECT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
+    TMDIChild& w = *form_->DocumentWindows().at(0);
+    form_->MdiArea()->subWindowList()[0]->showMaximized();
+    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.SetFocusArea(arMit, arMit);
+    w.UpdateCellStatus(0, true);  // as the page change does
+    w.MitRootSheet->setFocus();
+    QApplication::processEvents();
+    return w;
+  }
+  TMainCommands& C() { return *form_->Commands(); }
+  TFormatToolBar& F() { return C().Format(); }
+  bool On(const char* name) { return C().Action(name)->isEnabled(); }
+  std::string Panel(int i) { return form_->StatusBarPanels()->Panel(i).Text; }
+
+  static TempDir* dir_;
+  TempDir root_;
+  fs::path app_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+TempDir* Commands::dir_ = nullptr;
+
+void SelectRows(TSpreadSheet& s, int first, int last) {
+  s.SetCurrentCell(3, first, false, true);
+  s.ExtendSelection({0, last, s.ColCount() - 1, last});
+}
+void SelectColumns(TSpreadSheet& s, int first, int last) {
+  s.SetCurrentCell(first, 3, false, true);
+  s.ExtendSelection({last, 0, last, s.RowCount() - 1});
+}
+void SelectCells(TSpreadSheet& s, int col, int row, int col2, int row2) {
+  s.SetCurrentCell(col, row, false, true);
+  s.ExtendSelection({col2, row2, col2, row2});
+}
+
+// Typing as the keyboard does, one character a key event (Japanese text too).
+void Type(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+// The record of a level row as the table holds it.
+std::string StoredInput(vela::TTable& t, int id, int field) {
+  t.First();
+  while (!t.Eof()) {
+    if (t.FieldByName("ID").AsInteger() == id) {
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(field)), rec);
+      return rec.InputText;
+    }
+    t.Next();
+  }
+  return "<no record>";
+}
+
+}  // namespace
+
+TEST(StatusTexts, RoundingCodes) {
+  // 32 rounds up at the third place, 33 down; a negative position keeps its sign.
+  const std::pair<int, const char*> cases[] = {{0, "Round: None"},          {-21, "Round: ROUND(-2)"},
+                                               {32, "Round: ROUNDUP(3)"},   {33, "Round: ROUNDDOWN(3)"},
+                                               {11, "Round: ROUND(1)"},     {-12, "Round: ROUNDUP(-1)"},
+                                               {5, "Round:"}};
+  for (auto [code, text] : cases) EXPECT_EQ(RoundStatusText(code), text) << code;
+}
+
+TEST(StatusTexts, LinkTexts) {
+  EXPECT_EQ(LinkStatusText(rtLinkTan, 37, 0), "Link: S37");
+  EXPECT_EQ(LinkStatusText(rtLinkSyn, 5, 0), "Link: R5");
+  EXPECT_EQ(LinkStatusText(rtSubPercent, 0, 0.85L), "Link: 85.00%");
+  EXPECT_EQ(LinkStatusText(rtTotal, 0, 0), "Link: 100%");
+  EXPECT_EQ(LinkStatusText(rtNormal, 0, 0), "Link:");
+}
+
+TEST_F(Commands, DocumentCommandsFollowTheOpenDocuments) {
+  EXPECT_TRUE(On("AcFileOpen"));
+  EXPECT_TRUE(On("VMUnitName"));
+  EXPECT_TRUE(On("VMHelpAbout"));
+  EXPECT_FALSE(On("AcUndo"));
+  EXPECT_FALSE(On("VMRCInsert"));
+  EXPECT_FALSE(F().CellEdit->isEnabled());
+  Open();
+  EXPECT_TRUE(On("AcUndo"));
+  EXPECT_TRUE(On("AcShowLines"));
+  EXPECT_TRUE(On("AcFileClose"));
+  // Commands that later roads carry out are there, and stay disabled.
+  for (const char* name : {"AcFileSave", "AcPrint", "AcFind", "VMSetDBDefine", "AcLevelUp"}) {
+    ASSERT_NE(C().Action(name), nullptr) << name;
+    EXPECT_FALSE(On(name)) << name;
+  }
+  EXPECT_TRUE(F().CellEdit->isEnabled());
+  EXPECT_FALSE(F().CellEdit->isReadOnly());
+  F().ShowColorPalette(true);
+  form_->MdiArea()->subWindowList()[0]->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  EXPECT_FALSE(On("AcUndo"));
+  EXPECT_FALSE(On("AcEditCopy"));
+  EXPECT_FALSE(F().CellEdit->isEnabled());
+  EXPECT_TRUE(F().CellEdit->isReadOnly());
+  EXPECT_TRUE(F().CellEdit->text().isEmpty());
+  EXPECT_TRUE(F().ColorToolbar->isHidden());
+}
+
+TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
+  TMDIChild& w = Open();
+  struct TCase {
+    bool Title;
+    int Kind;
+    bool Insert, Clear, CellAttrib, RowHeight, ColWidth, RowAttr;
+    const char* InsertCaption;
+  };
+  const TCase cases[] = {
+      {false, skCells, false, true, true, false, false, false, "行の挿入(&I)"},
+      {false, skRows, true, true, true, true, false, true, "行の挿入(&I)"},
+      {false, skColumns, false, true, true, false, true, false, "列の挿入(&I)"},
+      {false, skAll, false, true, false, false, false, false, "列の挿入(&I)"},
+      {true, skColumns, true, true, true, false, true, false, "列の挿入(&I)"},
+      {true, skRows, true, true, true, true, false, false, "行の挿入(&I)"},
+  };
+  for (const TCase& c : cases) {
+    w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
+    TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
+    if (c.Kind == skCells) SelectCells(s, 4, 4, 5, 5);
+    if (c.Kind == skRows) SelectRows(s, 4, 5);
+    if (c.Kind == skColumns) SelectColumns(s, 4, 5);
+    if (c.Kind == skAll) {
+      s.SetCurrentCell(4, 4, false, true);
+      s.ExtendSelection({0, 0, 0, 0});
+    }
+    ASSERT_EQ(C().SelectionKind(), c.Kind) << c.Title << "/" << c.Kind;
+    C().MenuEditClick();
+    C().MenuSetClick();
+    const std::string at = std::to_string(c.Title) + "/" + std::to_string(c.Kind);
+    EXPECT_EQ(On("VMRCInsert"), c.Insert) << at;
+    EXPECT_EQ(On("VMRCDelete"), c.Insert) << at;
+    EXPECT_EQ(On("VMClear"), c.Clear) << at;
+    EXPECT_EQ(C().Action("VMRCInsert")->text().toStdString(), c.InsertCaption) << at;
+    EXPECT_EQ(On("VMCellAttrib"), c.CellAttrib) << at;
+    EXPECT_EQ(On("VMRowHeightMenu"), c.RowHeight) << at;
+    EXPECT_EQ(On("VMColWidthMenu"), c.ColWidth) << at;
+    EXPECT_EQ(On("VMRowAttrMenu"), c.RowAttr) << at;
+  }
+  // A tree focused: nothing is selected.
+  w.SetFocusArea(arMit, -1);
+  EXPECT_EQ(C().SelectionKind(), skNone);
+  C().MenuEditClick();
+  EXPECT_FALSE(On("VMRCInsert"));
+  EXPECT_FALSE(On("VMClear"));
+  EXPECT_FALSE(On("AcEditCut"));
+  EXPECT_FALSE(On("AcEditPaste"));
+}
+
+TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  s.SetCurrentCell(kName, 3, false, true);
+  w.UpdateCellStatus(0, true);
+  EXPECT_EQ(F().CellPoint->text().toStdString(), "M: A1");
+  EXPECT_EQ(Utf8(F().CellEdit->Text()), "建築工事");
+  // Typing goes through the box into the sheet's editor; Enter stores it.
+  F().CellEdit->setFocus();
+  F().CellEdit->selectAll();
+  Type(F().CellEdit, QString::fromUtf8("建築本体工事"));
+  ASSERT_TRUE(s.EditorMode());
+  EXPECT_EQ(Utf8(s.InplaceEditor()->SjisText()), "建築本体工事");
+  QTest::keyClick(F().CellEdit, Qt::Key_Return);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(Utf8(s.GetCellText(3, kName)), "建築本体工事");
+  EXPECT_TRUE(w.Modified);
+  // Leaving the row writes it into the table.
+  const int id = s.GetRowId(3);
+  s.SetCurrentCell(kName, 5, false, true);
+  EXPECT_EQ(Utf8(StoredInput(w.MitTable, id, sfName)), "建築本体工事");
+  // Undo takes the typed name back.
+  s.setFocus();
+  C().AcUndoExecute();
+  EXPECT_EQ(Utf8(s.GetCellText(3, kName)), "建築工事");
+  // Esc in the box drops what was typed.
+  s.SetCurrentCell(kName, 4, false, true);
+  w.UpdateCellStatus(0, false);
+  F().CellEdit->setFocus();
+  F().CellEdit->selectAll();
+  Type(F().CellEdit, QStringLiteral("x"));
+  ASSERT_TRUE(s.EditorMode());
+  QTest::keyClick(F().CellEdit, Qt::Key_Escape);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(Utf8(s.GetCellText(4, kName)), "電気設備工事");
+}
+
+TEST_F(Commands, EnterWithoutAnEditorMovesTheCurrentCell) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  for (bool down : {false, true}) {
+    s.SetEnterKeyDown(down);
+    s.SetCurrentCell(kName, 3, false, true);
+    w.RouteEditKey(13, true, true);
+    EXPECT_EQ(s.CurrentRecord(), down ? 4 : 3) << down;
+    EXPECT_EQ(s.CurrentRealCol(), down ? kName : kName + 1) << down;
+  }
+}
+
+TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  s.SetCurrentCell(kQuantity, 3, false, true);
+  w.UpdateCellStatus(0, false);
+  s.setFocus();
+  QTest::keyClick(&s, Qt::Key_F2);
+  ASSERT_TRUE(s.EditorMode());
+  w.UpdateCellStatus(4, false);
+  EXPECT_FALSE(F().CellEdit->isReadOnly());
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(s.EditorMode());
+}
+
+TEST_F(Commands, CutCopyPasteAndRowsThroughTheCommands) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  const std::string name3 = s.GetCellText(3, kName);
+  SelectCells(s, kName, 3, kName, 3);
+  s.setFocus();
+  C().AcEditCopyExecute();
+  C().ApplicationIdle();
+  EXPECT_TRUE(On("AcEditPaste"));
+  EXPECT_TRUE(On("VMSelPaste"));
+  SelectCells(s, kName + 6, 3, kName + 6, 3);  // 備考
+  C().AcEditPasteExecute();
+  EXPECT_EQ(s.GetCellText(3, kName + 6), name3);
+  // Insert a row before row 4, then delete it again.
+  const int rowsBefore = s.LastRecord();
+  SelectRows(s, 4, 4);
+  ASSERT_TRUE(C().Action("VMRCInsert")->isEnabled());
+  C().Action("VMRCInsert")->trigger();
+  EXPECT_EQ(s.LastRecord(), rowsBefore + 1);
+  EXPECT_EQ(s.GetCellText(4, kName), "");
+  EXPECT_EQ(Utf8(s.GetCellText(5, kName)), "電気設備工事");
+  SelectRows(s, 4, 4);
+  C().Action("VMRCDelete")->trigger();
+  EXPECT_EQ(s.LastRecord(), rowsBefore);
+  EXPECT_EQ(Utf8(s.GetCellText(4, kName)), "電気設備工事");
+}
+
+TEST_F(Commands, CellToolbarFormatsTheSelection) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  SelectCells(s, kName, 3, kQuantity, 4);
+  w.UpdateCellStatus(0, false);
+  ASSERT_TRUE(w.CurrentCellIsData);
+  ASSERT_TRUE(F().BoldBtn->isEnabled());
+  const TGridCtrl& pool = *s.GridCtrl();
+  auto attrib = [&](int row, int col) { return pool.GetAttrib(s.GetCell(row, col)->StyleIndex); };
+  QTest::mouseClick(F().BoldBtn, Qt::LeftButton);
+  EXPECT_EQ(attrib(3, kName).FontStyle & 1, 1);
+  EXPECT_EQ(attrib(4, kQuantity).FontStyle & 1, 1);
+  EXPECT_EQ(attrib(5, kName).FontStyle & 1, 0);  // outside the selection
+  F().FontSizeBox->SetFontSize(14);
+  F().FontSizeBoxChange();
+  EXPECT_EQ(attrib(4, kName).FontSize, 14);
+  // Background red through the palette: the colour is kept for the button.
+  F().BackColorBtnDropdown();
+  EXPECT_TRUE(F().ColorToolbar->isVisible());
+  EXPECT_EQ(form_->ColorTarget, 1);
+  QTest::mouseClick(F().Color[2], Qt::LeftButton);
+  EXPECT_EQ(attrib(3, kName).BackColor, ColorValues[2]);
+  EXPECT_EQ(form_->ColorIndex[1], 2);
+  EXPECT_TRUE(F().ColorToolbar->isHidden());
+  // A ruled-line colour changes no cell; the next preset draws in it.
+  F().LineColorClick();
+  const TAttribRecord before = attrib(3, kName);
+  F().ColorSelectAction(4);  // blue
+  EXPECT_EQ(attrib(3, kName), before);
+  F().LineDrawBtnDropdown();
+  EXPECT_TRUE(F().LineToolbar->isVisible());
+  QTest::mouseClick(F().Line[15], Qt::LeftButton);  // the outer box
+  EXPECT_EQ(attrib(3, kName).TopLine, lcThin);
+  EXPECT_EQ(attrib(3, kName).TopColor, ColorValues[4]);
+  EXPECT_EQ(attrib(4, kQuantity).BottomLine, lcThin);
+  EXPECT_EQ(attrib(4, kQuantity).RightLine, lcThin);
+  EXPECT_EQ(F().LinePreset(), 15);
+  EXPECT_TRUE(F().LineToolbar->isHidden());
+  // Releasing the pressed justification button sets 0.
+  QTest::mouseClick(F().RightBtn, Qt::LeftButton);
+  EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 3);
+  QTest::mouseClick(F().RightBtn, Qt::LeftButton);
+  EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 0);
+  // The table of formats holds them.
+  EXPECT_TRUE(w.Modified || s.Modified());
+}
+
+TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  s.SetCurrentCell(kName, 3, false, true);
+  w.SetFocusArea(arMit, -1);  // the tree
+  EXPECT_FALSE(w.CurrentCellIsData);
+  EXPECT_TRUE(F().StyleButtonsLocked());
+  const int style = s.GetCell(3, kName)->StyleIndex;
+  F().BoldBtn->setChecked(true);
+  F().FontStyleBtnClick();
+  EXPECT_EQ(s.GetCell(3, kName)->StyleIndex, style);
+  EXPECT_TRUE(F().CellEdit->isReadOnly());
+  EXPECT_TRUE(F().CellPoint->text().isEmpty());
+}
+
+TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  // A number cell of an owning row.
+  s.SetCurrentCell(kQuantity, 3, false, true);
+  w.UpdateCellStatus(0, false);
+  EXPECT_EQ(Panel(2).rfind("Round:", 0), 0u);
+  EXPECT_EQ(Panel(3), "Link:");
+  EXPECT_EQ(Panel(4), "ID: M" + std::to_string(s.GetRowId(3)));
+  // A formula cell (the amount), rounding set on it.
+  s.ForceCell(3, kAmount).RoundCode = 32;
+  s.SetCurrentCell(kAmount, 3, false, true);
+  w.UpdateCellStatus(0, false);
+  EXPECT_EQ(Panel(2), "Round: ROUNDUP(3)");
+  // The overhead rate row and the subtotal row.
+  s.SetCurrentCell(kName, 6, false, true);
+  w.UpdateCellStatus(9, false);
+  EXPECT_EQ(Panel(3), "Link: 10.00%");
+  s.SetCurrentCell(kName, 5, false, true);
+  w.UpdateCellStatus(9, false);
+  EXPECT_EQ(Panel(3), "Link: 100%");
+  // A row linked to the reference sheet.
+  s.SetRowType(4, rtLinkTan);
+  s.SetRowLinkId(4, 37);
+  s.SetCurrentCell(kName, 4, false, true);
+  w.UpdateCellStatus(9, false);
+  EXPECT_EQ(Panel(3), "Link: S37");
+  // An empty row has no record.
+  s.SetCurrentCell(kName, 20, false, true);
+  w.UpdateCellStatus(9, false);
+  EXPECT_EQ(Panel(3), "Link:");
+  EXPECT_EQ(Panel(4), "ID:");
+}
+
+TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  vela::ScriptedMessages msgs;
+  SelectCells(s, kName, 4, kName, 4);
+  C().Action("AcSubTotalRow")->setEnabled(true);
+  w.SetRowAttribute(rtSubTotal);
+  ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"設定する行を指定してください。"}));
+  msgs.Clear();
+  // Cancel on the rate dialog changes nothing.
+  SelectRows(s, 20, 20);
+  w.RunValueForm = [](TZoValueForm&) { return QDialog::Rejected; };
+  w.SetRowAttribute(rtSubPercent);
+  EXPECT_EQ(s.GetRowType(20), rtEmpty);
+  EXPECT_TRUE(msgs.Texts().empty());
+  // 85 % and "No" (added).
+  w.RunValueForm = [](TZoValueForm& f) {
+    f.SetValue(85);
+    return QDialog::Accepted;
+  };
+  msgs.Answer(vela::mrNo);
+  w.SetRowAttribute(rtSubPercent);
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"未加算行に設定しますか？"}));
+  EXPECT_EQ(s.GetRowType(20), rtSubPercent);
+  EXPECT_NEAR(static_cast<double>(s.GetRowFactor(20)), 0.85, 1e-9);
+  EXPECT_EQ(s.GetRowFlags(20) & raNoSum, 0);
+  EXPECT_EQ(Panel(3), "Link: 85.00%");
+  // A page break flag on it.
+  w.SetRowAddAttribute(raLF);
+  EXPECT_NE(s.GetRowFlags(20) & raLF, 0);
+}
+
+TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  const int lines = s.LinesDrawing();
+  C().Action("AcShowLines")->trigger();
+  EXPECT_NE(s.LinesDrawing(), lines);
+  C().Action("VMShowFormulas")->trigger();
+  EXPECT_TRUE(s.DisplayFormulas());
+  const bool links = w.ColLinks;
+  C().Action("VMShowColLink")->trigger();
+  EXPECT_NE(w.ColLinks, links);
+  const bool treeShown = w.dxDockTreePanel->isVisible();
+  C().Action("AcTreeView")->trigger();
+  EXPECT_NE(w.dxDockTreePanel->isVisible(), treeShown);
+  C().Action("VTRow")->trigger();
+  EXPECT_TRUE(C().RowToolbar->isHidden());
+  EXPECT_FALSE(C().Action("VTRow")->isChecked());
+  C().Action("VTRow")->trigger();
+  EXPECT_FALSE(C().RowToolbar->isHidden());
+}
+
+TEST_F(Commands, HelpSaysWhenNoneIsInstalled) {
+  vela::ScriptedMessages msgs;
+  C().Action("VMVelaHelp")->trigger();
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_NE(msgs.Texts()[0].find("ヘルプファイルがインストールされていません。"), std::string::npos);
+}
+
+TEST_F(Commands, EveryToolbarCommandHasAGlyph) {
+  for (QToolBar* bar : {C().MainToolbar, C().ShowToolbar, C().RowToolbar}) {
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
+      EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(Commands, Screenshot) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  SelectCells(s, kName, 3, kAmount, 5);
+  w.UpdateCellStatus(0, true);
+  F().LineDrawBtnDropdown();
+  F().ColorSelectAction(0);
+  F().TextColorBtnDropdown();
+  QApplication::processEvents();
+  SaveShot(*form_, "glue-main-window");
+  SaveShot(*F().ColorToolbar, "glue-colour-palette");
+  F().LineDrawBtnDropdown();
+  QApplication::processEvents();
+  SaveShot(*F().LineToolbar, "glue-line-palette");
+  C().EditMenu->popup(form_->mapToGlobal(QPoint(60, 30)));
+  QApplication::processEvents();
+  SaveShot(*C().EditMenu, "glue-edit-menu");
+  C().EditMenu->hide();
+  C().SetMenu->popup(form_->mapToGlobal(QPoint(160, 30)));
+  QApplication::processEvents();
+  SaveShot(*C().SetMenu, "glue-settings-menu");
+  C().SetMenu->hide();
+  const QImage shot = form_->grab().toImage();
+  const QRect bar(C().MainToolbar->mapTo(form_.get(), QPoint(0, 0)), C().MainToolbar->size());
+  EXPECT_GT(InkIn(shot, bar), 20);
+}
