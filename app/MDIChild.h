@@ -267,10 +267,6 @@ class TMDIChild : public QMainWindow {
   std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
   // ---- end of editing glue ----
 
-  // The close question was answered to close (set by the save road; until then closing asks
-  // nothing and discards, the tables holding every typed change already).
-  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
