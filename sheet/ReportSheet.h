@@ -118,9 +118,9 @@ class TReportSheet : public TSpreadSheet {
   void ColRowSized(bool side) override;
   std::string CellReferenceText(int row, int col, int extra, int mark) override;
   // The layout's records in clipboard and undo data (ReportSheetPlanes.cpp).
-  bool ReadClipboardExtra(int tag, vela::TStream& data) override;
-  void WriteClipboardBands(vela::TStream& stream) override;
-  void WriteClipboardTotals(vela::TStream& stream) override;
+  bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact) override;
+  void WriteClipboardBands(vela::TStream& stream, bool wholeSheet) override;
+  void WriteClipboardTotals(vela::TStream& stream, bool wholeSheet) override;
   void WriteUndoBands(vela::TStream& stream) override;
   void WriteUndoTotals(vela::TStream& stream) override;
   bool ReadUndoExtra(int tag, vela::TStream& data) override;

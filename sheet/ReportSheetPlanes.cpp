@@ -39,13 +39,13 @@ void WriteTitles(vela::TStream& stream, std::uint16_t firstTag, const std::strin
 
 }  // namespace
 
-void TReportSheet::WriteClipboardBands(vela::TStream& stream) {
+void TReportSheet::WriteClipboardBands(vela::TStream& stream, bool) {
   WriteRecord(stream, kClipBands, [this](vela::TStream& p) {
     for (int band = 0; band < 3; ++band) p.WriteI16(static_cast<std::int16_t>(counts_[band]));
   });
 }
 
-void TReportSheet::WriteClipboardTotals(vela::TStream& stream) {
+void TReportSheet::WriteClipboardTotals(vela::TStream& stream, bool) {
   const auto name = [this](int dc) {
     return DetailSheetCtrl && dc >= 0 && DetailSheetCtrl->IsFieldDefined(dc) ? DetailSheetCtrl->GetFieldTitle(dc)
                                                                              : std::string();
@@ -79,7 +79,7 @@ void TReportSheet::WriteClipboardTotals(vela::TStream& stream) {
   }
 }
 
-bool TReportSheet::ReadClipboardExtra(int tag, vela::TStream& data) {
+bool TReportSheet::ReadClipboardExtra(int tag, vela::TStream& data, bool exact) {
   const auto detailOf = [this](const std::optional<std::string>& item) {
     return item && !item->empty() ? FindDetailColumn("[" + *item + "]") : -1;
   };
@@ -122,7 +122,7 @@ bool TReportSheet::ReadClipboardExtra(int tag, vela::TStream& data) {
       if (const auto text = ReadText(data)) *titles[tag - kClipTitles] = *text;
       return true;
     }
-    default: return TSpreadSheet::ReadClipboardExtra(tag, data);
+    default: return TSpreadSheet::ReadClipboardExtra(tag, data, exact);
   }
 }
 
