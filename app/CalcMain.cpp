@@ -132,6 +132,7 @@ void TMainForm::BuildMenus() {
   QAction* open = fileMenu_->addAction(u("開く(&O)..."));
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { AcFileOpenExecute(); });
+  AddFileNewAction();
   reopenMenu_ = fileMenu_->addMenu(u("開き直す(&R)"));
   reopenSeparator_ = reopenMenu_->addSeparator();
   fileMenu_->addSeparator();
