@@ -164,6 +164,12 @@ class TMDIChild : public QMainWindow {
   // Writes back and closes every level of the area, the root level too.
   void CloseAreaLevels(int area);
 
+  // ---- template registration (MDIChildTemplate.cpp) ----
+  // Asks for a template name and archives the document's settings without its rows as
+  // TEMPLATE/<name>.VQL under the program root. The document does not change.
+  void RegisterTemplate();
+  // ---- end of template registration ----
+
   // The close question was answered to close (set by the save road; until then closing asks
   // nothing and discards, the tables holding every typed change already).
   std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose;
