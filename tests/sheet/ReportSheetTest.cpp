@@ -327,8 +327,8 @@ namespace {
 TEST_F(ReportSheet, LayoutSettingsTravelByItemName) {
   Design(r);
   vela::TMemoryStream copy;
-  r.WriteClipboardBands(copy);
-  r.WriteClipboardTotals(copy);
+  r.WriteClipboardBands(copy, true);
+  r.WriteClipboardTotals(copy, true);
 
   TSheetCtrl other;  // 金額 and 品名 in other places, no 数量
   other.Defines().SetRecord(0, Def("金額", ckSumNumber));
@@ -345,7 +345,7 @@ TEST_F(ReportSheet, LayoutSettingsTravelByItemName) {
     std::string payload(h.Length, '\0');
     if (h.Length) copy.ReadExact(payload.data(), h.Length);
     vela::TMemoryStream p(payload);
-    EXPECT_TRUE(pasted.ReadClipboardExtra(h.Tag, p)) << h.Tag;
+    EXPECT_TRUE(pasted.ReadClipboardExtra(h.Tag, p, true)) << h.Tag;
   }
   EXPECT_EQ(pasted.HeaderCount(), 2);
   EXPECT_EQ(pasted.DetailCount(), 2);
