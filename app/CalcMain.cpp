@@ -146,6 +146,7 @@ void TMainForm::BuildMenus() {
   connect(saveAs, &QAction::triggered, this, [saveActive] { saveActive(1); });
   for (QAction* a : {save, saveAs})
     connect(fileMenu_, &QMenu::aboutToShow, a, [this, a] { a->setEnabled(mdiArea_->activeSubWindow() != nullptr); });
+  AddFileNewAction();
   reopenMenu_ = fileMenu_->addMenu(u("開き直す(&R)"));
   reopenSeparator_ = reopenMenu_->addSeparator();
   fileMenu_->addSeparator();

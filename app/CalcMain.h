@@ -20,6 +20,8 @@ class TStatusProgressBar;
 class THistoryMenu;
 class TMDIChild;
 class TMainCommands;
+class TZoTemplateForm;
+struct TTemplateHost;
 
 namespace vela {
 class TNamedMutex;
@@ -128,6 +130,20 @@ class TMainForm : public QMainWindow {
   static constexpr int kMaxDocuments = 5;
   // The open dialog; tests answer it. Gives the chosen file, empty when cancelled.
   std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> ChooseOpenFile;
+
+  // --- a new document from a template (CalcMainNew.cpp) ---
+  void AcFileNewExecute();
+  // The File menu's "新規作成(&N)..." (Ctrl+N), put first unless the menu has it already.
+  void AddFileNewAction();
+  // What the template dialog needs of this window.
+  TTemplateHost TemplateHost();
+  // Runs the template dialog modally; tests drive it. True on OK.
+  std::function<bool(TZoTemplateForm& dialog)> RunTemplateDialog;
+  // The save dialog for a new document's name; tests answer it. Empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& start, const QString& filter)> ChooseSaveFile;
+  // The database definition command of a new document window whose document and reference
+  // areas define no column; nothing is run while it is unset.
+  std::function<void(TMDIChild* window)> DefineDatabase;
 
   // The close question of every document window; false keeps the program running.
   bool FormCloseQuery();

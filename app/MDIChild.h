@@ -266,6 +266,15 @@ class TMDIChild : public QMainWindow {
   std::function<int(TZoValueForm&)> RunValueForm;
   std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
   // ---- end of editing glue ----
+  // ---- template registration (MDIChildTemplate.cpp) ----
+  // Asks for a template name and archives the document's settings without its rows as
+  // TEMPLATE/<name>.VQL under the program root. The document does not change.
+  void RegisterTemplate();
+  // ---- end of template registration ----
+
+  // The close question was answered to close (set by the save road; until then closing asks
+  // nothing and discards, the tables holding every typed change already).
+  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose;
 
  protected:
   void showEvent(QShowEvent* event) override;

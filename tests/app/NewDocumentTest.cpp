@@ -1,0 +1,196 @@
+// File > New: a document made from the templates the build ships, on a fresh program root.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/SampleDocument.h"
+#include "DocumentFixtures.h"
+#include "dialogs/ZoTemplateForm.h"
+
+#include "controls/StatusProgressBar.h"
+#include "data/DBSheet.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FreshRoot {
+  TempDir dir;
+  fs::path app = dir / "App";
+  FreshRoot() {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    WriteFile(app / "BIN" / "velakt3.ini", "");
+    std::string why;
+    if (!MakeSampleTemplates(app / "TEMPLATE", &why)) ADD_FAILURE() << why;
+  }
+  TMainFormSetup Setup() const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.NotifyDesktop = false;
+    return s;
+  }
+};
+
+std::string TemplateStem(const char* fileName) {
+  return vela::SjisFromUtf8(fs::path(fileName).stem().string());
+}
+
+// The user picks the template and presses OK; the save dialog answers with `document`.
+void DriveNew(TMainForm& form, const std::string& templateStem, const fs::path& document) {
+  form.ChooseSaveFile = [document](QWidget*, const QString&, const QString&) {
+    return QString::fromStdString(document.string());
+  };
+  form.RunTemplateDialog = [templateStem](TZoTemplateForm& dialog) {
+    dialog.SelectTemplate(templateStem);
+    dialog.OKBtnClick();
+    return dialog.result() == QDialog::Accepted;
+  };
+}
+
+void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
+  FreshRoot r;
+  TMainForm form(r.Setup());
+  const fs::path document = r.dir / "docs" / "新築.vlq";
+  fs::create_directories(document.parent_path());
+  DriveNew(form, TemplateStem(kStandardTemplateName), document);
+  int definitions = 0;
+  form.DefineDatabase = [&](TMDIChild*) { ++definitions; };
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);  // "データベースを作成します。よろしいですか？"
+  form.AcFileNewExecute();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
+  TMDIChild& w = *form.DocumentWindows()[0];
+  EXPECT_EQ(w.OpenMode, 1);
+  // The save dialog's name gets the document extension in upper case.
+  EXPECT_EQ(w.windowTitle().toStdString(), (document.parent_path() / "新築.VLQ").string());
+  EXPECT_EQ(w.WorkFolder.parent_path(), r.app / "EXTRACT");
+  EXPECT_EQ(definitions, 0);  // the standard template defines its columns
+  EXPECT_TRUE(form.ProgressBar()->isHidden());
+  EXPECT_EQ(form.LastDialogFolder, document.parent_path());
+
+  ASSERT_NE(w.MitRootSheet, nullptr);
+  w.MitRootSheet->InputCellText(3, 3, vela::SjisFromUtf8("仮設工事"), true);
+  w.MitRootSheet->WriteCell(3, 3);
+  ASSERT_TRUE(w.MitRootSheet->WriteLevel(true));
+  EXPECT_GT(w.MitRootSheet->GetRowId(3), 0);
+  EXPECT_EQ(vela::SjisToUtf8(w.MitRootSheet->GetCellText(3, 3)), "仮設工事");
+
+  CloseAll(form);
+  EXPECT_TRUE(form.DocumentWindows().empty());
+}
+
+TEST(NewDocument, TheBlankTemplateAsksForTheDatabaseDefinition) {
+  FreshRoot r;
+  TMainForm form(r.Setup());
+  const fs::path document = r.dir / "白紙の見積.vlq";
+  DriveNew(form, TemplateStem(kBlankTemplateName), document);
+  std::vector<TMDIChild*> defined;
+  form.DefineDatabase = [&](TMDIChild* w) { defined.push_back(w); };
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);
+  form.AcFileNewExecute();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
+  EXPECT_EQ(defined, form.DocumentWindows());
+  CloseAll(form);
+}
+
+TEST(NewDocument, NoOnTheQuestionOrAVanishedTemplateOpensNothingAndLeavesNoFolder) {
+  FreshRoot r;
+  TMainForm form(r.Setup());
+  DriveNew(form, TemplateStem(kStandardTemplateName), r.dir / "a.vlq");
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrNo);
+  form.AcFileNewExecute();
+  EXPECT_TRUE(form.DocumentWindows().empty());
+
+  msgs.Clear();
+  form.RunTemplateDialog = [&](TZoTemplateForm& dialog) {
+    dialog.SelectTemplate(TemplateStem(kStandardTemplateName));
+    fs::remove(r.app / "TEMPLATE" / fs::path(kStandardTemplateName));
+    dialog.OKBtnClick();
+    return dialog.result() == QDialog::Accepted;
+  };
+  msgs.Answer(vela::mrYes);
+  form.AcFileNewExecute();
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts().back(), "テンプレートファイルが見つかりません。");
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(r.app / "EXTRACT", ec));
+}
+
+TEST(NewDocument, TheFileMenuHasNewFirstWithCtrlN) {
+  FreshRoot r;
+  TMainForm form(r.Setup());
+  const QList<QAction*> actions = form.FileMenu()->actions();
+  ASSERT_FALSE(actions.isEmpty());
+  EXPECT_EQ(actions.first()->text().toStdString(), "新規作成(&N)...");
+  EXPECT_EQ(actions.first()->shortcut(), QKeySequence(QKeySequence::New));
+  form.AddFileNewAction();  // a second call adds nothing
+  EXPECT_EQ(form.FileMenu()->actions().size(), actions.size());
+}
+
+TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
+  FreshRoot r;
+  const fs::path doc = r.dir / "docs" / "見積.vlq";
+  fs::create_directories(doc.parent_path());
+  docfix::WriteDocument(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  ASSERT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  TMDIChild& source = *form.DocumentWindows()[0];
+  const fs::path target = r.app / "TEMPLATE" / "倉庫.VQL";
+  for (int round = 0; round < 2; ++round) {  // the second time over the first
+    msgs.Clear();
+    msgs.Answer(vela::mrYes);
+    form.RunTemplateDialog = [](TZoTemplateForm& dialog) {
+      dialog.TemplateFileEdit->setText(QString::fromUtf8("倉庫"));
+      dialog.OKBtnClick();
+      return dialog.result() == QDialog::Accepted;
+    };
+    source.RegisterTemplate();
+    ASSERT_EQ(msgs.Texts().size(), 1u);
+    EXPECT_EQ(msgs.Texts()[0], round == 0 ? "テンプレートへコピーします。よろしいですか？"
+                                          : "既存のテンプレートへ上書きします。よろしいですか？");
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_FALSE(source.ArchiveError);
+    EXPECT_TRUE(source.AttribTable.Active());
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(r.app / "TEMPLATE", ec))  // no temporary file left
+    EXPECT_EQ(e.path().extension(), ".VQL") << e.path();
+
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);
+  DriveNew(form, vela::SjisFromUtf8("倉庫"), r.dir / "docs" / "新.vlq");
+  form.AcFileNewExecute();
+  ASSERT_EQ(form.DocumentWindows().size(), 2u) << ::testing::PrintToString(msgs.Texts());
+  TMDIChild* made = nullptr;
+  for (TMDIChild* w : form.DocumentWindows())
+    if (w != &source) made = w;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(vela::SjisToUtf8(made->MitTitleSheet->GetCellText(3, 3)), "御見積書");
+  EXPECT_EQ(made->MitRootSheet->GetCellText(3, 3), "");
+  CloseAll(form);
+}
