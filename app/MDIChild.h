@@ -272,10 +272,6 @@ class TMDIChild : public QMainWindow {
   void RegisterTemplate();
   // ---- end of template registration ----
 
-  // The close question was answered to close (set by the save road; until then closing asks
-  // nothing and discards, the tables holding every typed change already).
-  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
