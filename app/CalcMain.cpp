@@ -134,19 +134,6 @@ void TMainForm::BuildMenus() {
   QAction* open = fileMenu_->addAction(u("開く(&O)..."));
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { AcFileOpenExecute(); });
-  // Save and save as of the active document window.
-  auto saveActive = [this](int kind) {
-    QMdiSubWindow* sub = mdiArea_->activeSubWindow();
-    if (auto* child = sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr) child->SaveDocument(kind, false);
-  };
-  QAction* save = fileMenu_->addAction(u("上書き保存(&S)"));
-  save->setShortcut(QKeySequence::Save);
-  connect(save, &QAction::triggered, this, [saveActive] { saveActive(0); });
-  QAction* saveAs = fileMenu_->addAction(u("名前をつけて保存(&A)..."));
-  connect(saveAs, &QAction::triggered, this, [saveActive] { saveActive(1); });
-  for (QAction* a : {save, saveAs})
-    connect(fileMenu_, &QMenu::aboutToShow, a, [this, a] { a->setEnabled(mdiArea_->activeSubWindow() != nullptr); });
-  AddFileNewAction();
   reopenMenu_ = fileMenu_->addMenu(u("開き直す(&R)"));
   reopenSeparator_ = reopenMenu_->addSeparator();
   fileMenu_->addSeparator();

@@ -139,12 +139,13 @@ void TMainCommands::AddChild(const char* name, const char* caption, const char* 
 
 void TMainCommands::BuildActions() {
   // File. Commands carried out by the save, print, import and template roads come with them.
-  Add("AcFileNew", "新規作成(&N)", "新規作成", nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+  Add("AcFileNew", "新規作成(&N)...", "新規作成", [this] { form_->AcFileNewExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
   AddChild("AcFileClose", "閉じる(&C)", "閉じる", [](TMDIChild& c) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(c.parentWidget())) sub->close();
   });
-  Add("AcFileSave", "上書き保存(&S)", "上書き保存", nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  Add("VMFileSaveAs", "名前をつけて保存(&A)...", "", nullptr);
+  AddChild("AcFileSave", "上書き保存(&S)", "上書き保存", [](TMDIChild& c) { c.SaveDocument(0, false); });
+  Action("AcFileSave")->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  AddChild("VMFileSaveAs", "名前をつけて保存(&A)...", "", [](TMDIChild& c) { c.SaveDocument(1, false); });
   Add("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", nullptr);
   Add("VMDataImport", "他形式からのデータ読込(&I)...", "", nullptr);
   Add("VMDataExport", "他形式へのデータ出力(&E)...", "", nullptr);
@@ -167,8 +168,8 @@ void TMainCommands::BuildActions() {
   Add("AcFind", "検索(&F)...", "検索", nullptr);
   Add("VMReplace", "置換(&E)...", "", nullptr);
   // View.
-  Add("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", nullptr);
-  Add("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", nullptr);
+  AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
+  AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
   AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(0); });
   AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { c.ToggleFullItemView(); });
   AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { c.ToggleLayoutView(); });
@@ -216,7 +217,7 @@ void TMainCommands::BuildActions() {
   Add("VMSetPercent", "シミュレーション設定(&M)...", "", nullptr);
   Add("VMChangeLayout", "レイアウトの変更(&G)...", "", nullptr);
   Add("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", nullptr);
-  Add("VMTemplateCopy", "テンプレートへ登録(&T)...", "", nullptr);
+  AddChild("VMTemplateCopy", "テンプレートへ登録(&T)...", "", [](TMDIChild& c) { c.RegisterTemplate(); });
   Add("VMUnitName", "名称マスタ設定(&N)...", "", [this] {
     TZoUnitNameForm dialog(form_->SystemCtrl(), &form_->ClipboardCtrl(), form_);
     dialog.LoadAll();

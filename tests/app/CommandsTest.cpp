@@ -179,8 +179,11 @@ TEST_F(Commands, DocumentCommandsFollowTheOpenDocuments) {
   EXPECT_TRUE(On("AcUndo"));
   EXPECT_TRUE(On("AcShowLines"));
   EXPECT_TRUE(On("AcFileClose"));
-  // Commands that later roads carry out are there, and stay disabled.
-  for (const char* name : {"AcFileSave", "AcPrint", "AcFind", "VMSetDBDefine", "AcLevelUp"}) {
+  // Saving and level moves are carried out; commands that later roads carry out are there,
+  // and stay disabled.
+  for (const char* name : {"AcFileSave", "VMFileSaveAs", "AcLevelUp", "AcLevelDown", "VMTemplateCopy"})
+    EXPECT_TRUE(On(name)) << name;
+  for (const char* name : {"AcPrint", "AcFind", "VMSetDBDefine"}) {
     ASSERT_NE(C().Action(name), nullptr) << name;
     EXPECT_FALSE(On(name)) << name;
   }
