@@ -27,6 +27,19 @@ vela::TTable& Table() {
   return *table;
 }
 
+// One tree for every input: the first widget of a run loads fonts that fontconfig keeps for
+// the rest of the process, which the leak check would count against the input.
+TDBTreeView& Tree() {
+  static TDBTreeView* tree = [] {
+    auto* t = new TDBTreeView;
+    t->SetDataSource(&Table());
+    t->RebuildTree();
+    (void)t->fontMetrics();
+    return t;
+  }();
+  return *tree;
+}
+
 int LineOf(std::uint8_t b) {
   static const int kLines[] = {-9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1000, 1001, -1, 1};
   return kLines[b % 16];
@@ -67,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     tx.Commit();
   }
-  TDBTreeView tree;
-  tree.SetDataSource(&t);
+  TDBTreeView& tree = Tree();
   tree.SetFullItemView(size > 0 && (data[0] & 1));
   tree.RebuildTree();
   Check(tree, t);
