@@ -1,6 +1,5 @@
 #include "app/CommandIcons.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <functional>
@@ -177,15 +176,7 @@ QImage CommandIconPicture(const std::string& name) {
   return image;
 }
 
-std::vector<std::string> CommandIconNames() {
-  std::vector<std::string> names;
-  for (const auto& [name, draw] : Pictures()) names.push_back(name);
-  return names;
-}
-
 QIcon CommandIcon(const std::string& name) {
-  const QString file = QStringLiteral(":/icons/commands/") + QString::fromStdString(name) + QStringLiteral(".png");
-  if (QFile::exists(file)) return QIcon(file);
   const QImage picture = CommandIconPicture(name);
   return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The glyphs of the main window's commands, by component name ("AcFileSave" ...): the project's
-// own pictures from resources/icons/commands, drawn by CommandIconPicture when one is missing.
+// The glyphs of the main window's commands, by component name ("AcFileSave" ...), drawn in
+// code: the project's own pictures, no image files.
 #include <QIcon>
 #include <QImage>
 #include <string>
@@ -9,5 +9,3 @@
 QIcon CommandIcon(const std::string& name);
 // The 16 x 16 picture of a command; a null image for a command without a glyph.
 QImage CommandIconPicture(const std::string& name);
-// The names of the commands that have a glyph.
-std::vector<std::string> CommandIconNames();
