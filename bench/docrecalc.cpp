@@ -5,17 +5,11 @@
 // alone on the same folder. Each pair in the same run.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/DocumentPack.h"
-#include "app/SampleDocument.h"
-#include "container/Archiver.h"
-#include "data/LevelTables.h"
-#include "platform/Table.h"
+#include "support/TenLevels.h"
 #include "tests/support/ScratchRoot.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,51 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLevels = 10;
-constexpr int kRowsPerLevel = 1000;
+using namespace benchsupport;
 
 const fs::path& Root() { return testsupport::ScratchRoot("veladocrecalc"); }
-
-void PutCell(vela::TTable& t, int field, const std::string& input) {
-  TBlobCellRecord cell;
-  cell.Kind = 9;
-  cell.InputText = input;
-  WriteCellBlob(t.FieldByName(std::to_string(field)), cell);
-}
-
-// The sample's side files with a document table of ten levels: on each level the first row owns
-// the next one. Level k's rows have the IDs k × 1000 + 1 ... (k + 1) × 1000.
-fs::path WorkFolder() {
-  const fs::path dir = Root() / "work.VDR";
-  if (fs::exists(dir)) return dir;
-  std::string error;
-  if (!BuildSampleWorkFolder(dir, &error) || !CreateSheetTable(dir, "MITDATA.DB", &error)) std::abort();
-  vela::TTable t(dir, "MITDATA.DB");
-  t.Open();
-  vela::TTableTransaction pass(t);
-  int id = 0;
-  for (int level = 0, owner = 0; level < kLevels; ++level) {
-    const int first = id + 1;
-    for (int line = 1; line <= kRowsPerLevel; ++line) {
-      t.Insert();
-      t.FieldByName("ID").SetAsInteger(++id);
-      t.FieldByName("PARENT").SetAsInteger(owner);
-      t.FieldByName("LINE").SetAsInteger(line);
-      t.FieldByName("IDLINK").SetAsInteger(-1);
-      t.FieldByName("UNDO").SetAsInteger(0);
-      t.FieldByName("ATTR").SetAsInteger(line == 1 && level + 1 < kLevels ? rtLowerData : rtNormal);
-      t.FieldByName("COUNT").SetAsInteger(8);
-      PutCell(t, 0, "item " + std::to_string(id));
-      PutCell(t, 2, std::to_string(line % 17 + 1));
-      PutCell(t, 4, std::to_string((line * 7919) % 50000 + 100));
-      PutCell(t, 5, "=C0*E0");
-      t.Post();
-    }
-    owner = first;
-  }
-  pass.Commit();
-  return dir;
-}
+fs::path WorkFolder() { return TenLevelWorkFolder(Root() / "work.VDR"); }
 
 TMainForm& Form() {
   static TMainForm* form = [] {
@@ -84,9 +37,6 @@ TMainForm& Form() {
   }();
   return *form;
 }
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   const fs::path work = WorkFolder();
@@ -138,15 +88,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
     w->SaveDocument(0, false);
     if (w->ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
-    {
-      TArchiver a;
-      a.SetOptions(a.Options().Without(oRecurseFolders).Without(oStoreEmptyFolders));
-      a.OnAddFile = AcceptDocumentFile;
-      a.SetFileName(bare);
-      if (!a.Reset()) a.Open();
-      if (!a.AddDirectory(work)) state.SkipWithError("archive failed");
-      a.Close();
-    }
+    if (!BareArchive(work, bare)) state.SkipWithError("archive failed");
     auto t2 = Clock::now();
     saveSeconds += Seconds(t1 - t0);
     bareSeconds += Seconds(t2 - t1);
