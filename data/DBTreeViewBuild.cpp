@@ -9,12 +9,6 @@
 #include "platform/Table.h"
 
 namespace {
-struct TBusy {
-  explicit TBusy(TCustomTreeViewEx* t) : tree(t) { tree->IncBusy(); }
-  ~TBusy() { tree->DecBusy(); }
-  TCustomTreeViewEx* tree;
-};
-
 bool IsLevelType(int t) { return t == 3 || t == 4 || t == TCustomDBTreeView::kRootImage; }
 }  // namespace
 
@@ -34,7 +28,7 @@ std::string TCustomDBTreeView::FitCaption(std::string ACaption, int ALine) const
 // Nodes are taken apart from the top with a work list: a node's destructor deletes its
 // children recursively, which a deep tree must not reach.
 void TCustomDBTreeView::DeleteAllNodes() {
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   SetCachedNode(nullptr);
   fStoreNodeList.Clear();
   clearSelection();
@@ -193,7 +187,7 @@ void TCustomDBTreeView::RestoreExpansion() {
 }
 
 void TCustomDBTreeView::BuildNodes() {
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   TNode* top = itemAt(viewport()->rect().topLeft() + QPoint(1, 1));
   const int topId = top ? GetNodeID(top) : fRootID;
   const int selId = SelectedID();

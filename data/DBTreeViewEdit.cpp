@@ -14,23 +14,6 @@
 using vela::SjisFromUtf8;
 
 namespace {
-struct TBusy {
-  explicit TBusy(TCustomTreeViewEx* t) : tree(t) { tree->IncBusy(); }
-  ~TBusy() { tree->DecBusy(); }
-  TCustomTreeViewEx* tree;
-};
-
-// The table's controls stay disabled for the scope.
-struct TControlsOff {
-  explicit TControlsOff(vela::TTable* t) : table(t) {
-    if (table) table->DisableControls();
-  }
-  ~TControlsOff() {
-    if (table) table->EnableControls();
-  }
-  vela::TTable* table;
-};
-
 bool Ask(const std::string& utf8Format, const std::string& a = {}, const std::string& b = {}, int type = vela::mtConfirmation) {
   std::string text = SjisFromUtf8(utf8Format);
   for (const std::string* arg : {&a, &b}) {
@@ -119,8 +102,8 @@ void TCustomDBTreeView::DeleteSelected() {
     // The after-event gets the node only while it still exists.
     const QPersistentModelIndex kept(indexFromItem(node));
     {
-      TBusy busy(this);
-      TControlsOff off(fDataLink.DataSet());
+      TTreeBusy busy(*this);
+      vela::TControlsDisabled off(fDataLink.DataSet());
       try {
         SettleDataSet();
         TWorkScope work(this);
@@ -148,8 +131,8 @@ void TCustomDBTreeView::DeleteSelected() {
   if (!CanModifyData()) return;
   if (OnTreeDoDelete) OnTreeDoDelete(this, nullptr, false);
   {
-    TBusy busy(this);
-    TControlsOff off(fDataLink.DataSet());
+    TTreeBusy busy(*this);
+    vela::TControlsDisabled off(fDataLink.DataSet());
     std::string why;
     bool ok = false;
     try {
@@ -297,8 +280,8 @@ void TCustomDBTreeView::DeleteLowerLevel(int AID) {
   TNode* node = FindNodeByID(AID);
   if (!node) return;
   {
-    TBusy busy(this);
-    TControlsOff off(fDataLink.DataSet());
+    TTreeBusy busy(*this);
+    vela::TControlsDisabled off(fDataLink.DataSet());
     TWorkScope work(this);
     vela::TTableTransaction tx(*fWork);
     TCustomTreeViewEx::DeleteSubtree(node, false);
@@ -322,7 +305,7 @@ bool TCustomDBTreeView::LocateID(int AID) {
   vela::TTable* t = fDataLink.DataSet();
   if (!t || !t->Active() || AID == -1) return false;
   if (!(t->Eof() && t->Bof()) && t->FieldByName("ID").AsInteger() == AID) return true;
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   return t->Locate("ID", {AID});
 }
 

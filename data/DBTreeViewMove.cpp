@@ -16,22 +16,6 @@
 using vela::SjisFromUtf8;
 
 namespace {
-struct TBusy {
-  explicit TBusy(TCustomTreeViewEx* t) : tree(t) { tree->IncBusy(); }
-  ~TBusy() { tree->DecBusy(); }
-  TCustomTreeViewEx* tree;
-};
-
-struct TControlsOff {
-  explicit TControlsOff(vela::TTable* t) : table(t) {
-    if (table) table->DisableControls();
-  }
-  ~TControlsOff() {
-    if (table) table->EnableControls();
-  }
-  vela::TTable* table;
-};
-
 struct TNodeUpdate {
   explicit TNodeUpdate(QWidget* w) : widget(w), was(w->updatesEnabled()) { widget->setUpdatesEnabled(false); }
   ~TNodeUpdate() { widget->setUpdatesEnabled(was); }
@@ -266,8 +250,8 @@ bool TCustomDBTreeView::MoveNode(TNode* ANode, TNode* ATarget, TNodeAttachMode A
   bool moved = false;
   {
     TNodeUpdate update(this);
-    TBusy busy(this);
-    TControlsOff off(fDataLink.DataSet());
+    TTreeBusy busy(*this);
+    vela::TControlsDisabled off(fDataLink.DataSet());
     TNode* oldParent = ANode->parent();
     const int oldParentId = GetNodeID(oldParent);
     const bool targetOwned = OwnsData(ATarget);
@@ -333,7 +317,7 @@ bool TCustomDBTreeView::MoveRowsToNode(TNode* AOwner, TNode* ATarget, const TRow
   }
   if (fStoreNodeList.Count() == 0) return false;
   {
-    TBusy busy(this);
+    TTreeBusy busy(*this);
     SetSelected(ATarget);
   }
   const std::string to = NodeText(ATarget);
@@ -382,8 +366,8 @@ bool TCustomDBTreeView::MoveRowsToNode(TNode* AOwner, TNode* ATarget, const TRow
   bool failed = false;
   {
     TNodeUpdate update(this);
-    TBusy busy(this);
-    TControlsOff off(fDataLink.DataSet());
+    TTreeBusy busy(*this);
+    vela::TControlsDisabled off(fDataLink.DataSet());
     try {
       SettleDataSet();
       TWorkScope work(this);

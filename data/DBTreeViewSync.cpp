@@ -7,12 +7,6 @@
 #include "platform/Table.h"
 
 namespace {
-struct TBusy {
-  explicit TBusy(TCustomTreeViewEx* t) : tree(t) { tree->IncBusy(); }
-  ~TBusy() { tree->DecBusy(); }
-  TCustomTreeViewEx* tree;
-};
-
 bool IsOwnerType(int t) { return t == 3 || t == 4; }
 }  // namespace
 
@@ -27,7 +21,7 @@ void TCustomDBTreeView::SetCachedNode(TNode* ANode) {
 void TCustomDBTreeView::RemoveNode(TNode* ANode) {
   if (!ANode) return;
   if (CachedNode() == ANode) SetCachedNode(nullptr);
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   delete ANode;
 }
 
@@ -81,7 +75,7 @@ bool TCustomDBTreeView::SyncRowNode(TNode* AHint, int AOwnerID, bool AInsert, co
   }
   const std::string caption = FitCaption(ACaption, ALine);
   const bool isNode = fFullItemView || IsOwnerType(ARowType);
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   TNode* node = nullptr;
   if (AInsert) {
     // An ordinary row of the normal view gets no node.
@@ -200,7 +194,7 @@ bool TCustomDBTreeView::SyncSelectRow(TNode* AHint, int AOwnerID, int AID) {
     return result;
   }
   if (Selected() == target) return result;
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   setCurrentItem(target);
   if (HasOption(dtAutoSlider)) scrollToItem(target);
   if (HasOption(dtAutoExpand) && target->childCount() > 0) {
@@ -249,7 +243,7 @@ void TCustomDBTreeView::SyncToDataSet() {
   if (!fDataLink.Active()) return;
   TNode* node = FindCurrentRecordNode();
   if (!node) return;
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   setCurrentItem(node);
   if (HasOption(dtAutoSlider)) scrollToItem(node);
   if (HasOption(dtAutoExpand) && node->childCount() > 0) {

@@ -81,7 +81,7 @@ bool CreateAttribTable(const std::filesystem::path& databaseName, const std::str
 bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttributes) {
   if (!table.Active() || !table.FindKey({ownerId})) return false;
   if (table.FieldByName("LINE").AsInteger() != -9) return false;
-  table.DisableControls();
+  vela::TControlsDisabled off(&table);
   try {
     table.Edit();
     table.FieldByName("IDLINK").SetAsInteger(dropAttributes ? -3 : -2);
@@ -90,9 +90,7 @@ bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttribu
     table.Post();
   } catch (const vela::ETableError&) {
     if (table.State() != vela::TDataSetState::Browse) table.Cancel();
-    table.EnableControls();
     throw;
   }
-  table.EnableControls();
   return true;
 }

@@ -12,12 +12,6 @@
 #include "platform/Sjis.h"
 
 namespace {
-struct TBusy {
-  explicit TBusy(TCustomTreeViewEx* t) : tree(t) { tree->IncBusy(); }
-  ~TBusy() { tree->DecBusy(); }
-  TCustomTreeViewEx* tree;
-};
-
 int DoubleClickMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 }  // namespace
 
@@ -149,7 +143,7 @@ void TCustomTreeViewEx::StopTimers() {
 }
 
 bool TCustomTreeViewEx::CanMoveNode(TNode* ANode) {
-  TBusy busy(this);
+  TTreeBusy busy(*this);
   if (fReadOnly) return false;
   if (IsTopNode(ANode) && Switch(tvxRootItemReadOnly)) return false;
   return !IsSoleTopNode(ANode);
@@ -206,7 +200,7 @@ void TCustomTreeViewEx::InsertNode(bool AAsChild) {
   StopTimers();
   TNode* n = nullptr;
   {
-    TBusy busy(this);
+    TTreeBusy busy(*this);
     TNode* sel = Selected();
     n = CreateNode();
     SetNodeImage(n, -1);

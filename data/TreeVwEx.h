@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/ScopedCall.h"
 #include "grid/DragManager.h"
 
 // Behaviour switches (16 bits).
@@ -155,3 +156,6 @@ class TCustomTreeViewEx : public QTreeWidget, public vela::TDropSite {
   QTimer fDragScrollTimer;
   QTimer fSelectTimer;
 };
+
+// The tree is busy for the scope: it does not follow the table meanwhile.
+using TTreeBusy = TScopedCall<TCustomTreeViewEx, &TCustomTreeViewEx::IncBusy, &TCustomTreeViewEx::DecBusy>;

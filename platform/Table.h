@@ -405,4 +405,20 @@ class TTableTransaction {
   bool done_ = false;
 };
 
+// The table's controls stay disabled for the scope (a null table: nothing).
+class TControlsDisabled {
+ public:
+  explicit TControlsDisabled(TTable* table) : table_(table) {
+    if (table_) table_->DisableControls();
+  }
+  ~TControlsDisabled() {
+    if (table_) table_->EnableControls();
+  }
+  TControlsDisabled(const TControlsDisabled&) = delete;
+  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+ private:
+  TTable* table_;
+};
+
 }  // namespace vela
