@@ -50,8 +50,8 @@ class TransferTest : public ::testing::Test {
     tanDefs.Defines().SetRecord(0, Def(ckText, "name"));
     tanDefs.Defines().SetRecord(1, Def(ckNumber, "price"));
     Reload(tanDefs);
-    Setup(doc, mit, docDefs, 0);
-    Setup(ref, tan, tanDefs, 1);
+    BindSheet(doc, mit, docDefs, 0);
+    BindSheet(ref, tan, tanDefs, 1);
     doc.SetLinkTanTable(&tan);
   }
   void SetDocLink(int mode) {
@@ -60,7 +60,7 @@ class TransferTest : public ::testing::Test {
     docDefs.Defines().SetRecord(2, Def(ckNumber, "price", mode == lmNone ? -1 : 1, mode));
     Reload(docDefs);
   }
-  void Setup(TDBSheet& s, vela::TTable& t, TSheetCtrl& defs, int type) {
+  void BindSheet(TDBSheet& s, vela::TTable& t, TSheetCtrl& defs, int type) {
     s.SetSheetCtrl(&defs);
     s.SetDataBaseType(type);
     s.SetColCount(8);
