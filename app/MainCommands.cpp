@@ -55,6 +55,9 @@ const char* const kCellCommands[] = {
 
 }  // namespace
 
+std::span<const char* const> DocumentCommandNames() { return kDocumentCommands; }
+std::span<const char* const> CellCommandNames() { return kCellCommands; }
+
 int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns) {
   if (!sheet || focusKind == -1 || levelSheetWithoutColumns) return skNone;
   const TGridRect r = sheet->GetRecordSelection();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 class QAction;
@@ -26,6 +27,11 @@ enum TSelectionKind : int { skNone = 0, skCells = 1, skRows = 2, skColumns = 3, 
 // The kind of the sheet's record selection; none without a sheet, with a tree focused
 // (focusKind -1), or for a level sheet of an area without columns.
 int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns);
+
+// The document commands that opening and closing documents switch together, and what the
+// last close disables besides.
+std::span<const char* const> DocumentCommandNames();
+std::span<const char* const> CellCommandNames();
 
 class TMainCommands : public QObject {
  public:

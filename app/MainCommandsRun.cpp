@@ -72,13 +72,7 @@ QWidget* TMainCommands::ActiveEditor() const {
 
 void TMainCommands::EnableDocumentCommands(bool on) {
   if (form_->DocumentWindows().size() != 1) return;
-  for (const char* name : {"AcFileClose", "AcFileSave", "VMFileSaveAs", "VMFileSavePack", "VMDataImport",
-                           "VMDataExport", "VMPageSetup", "VMPrintSel", "AcPreview", "AcPrint", "AcUndo", "VMRCInsert",
-                           "VMRCDelete", "VMClear", "VMClearAll", "VMClearAttrib", "VMClearValue", "AcFind",
-                           "VMReplace", "AcLevelUp", "AcLevelDown", "AcTreeView", "AcShowAllData", "AcShowLayout",
-                           "VMTreeViewMenu", "VMSheetViewMenu", "VMShowTreeItem", "AcShowLines", "VMShowColCmd",
-                           "VMShowColLink", "VMShowRowTotal", "VMSyncTreeView", "AcCalculate", "VMShowFormulas",
-                           "VMSetDBDefine", "VMSetLayout", "VMSetLevelInfo", "VMSetPercent", "VMTemplateCopy"})
+  for (const char* name : DocumentCommandNames())
     SetEnabled(Action(name), on);
   format_->ZoomScaleBox->setEnabled(on);
   idleInstalled_ = on;
@@ -86,11 +80,7 @@ void TMainCommands::EnableDocumentCommands(bool on) {
     ApplicationIdle();
     return;
   }
-  for (const char* name : {"AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste", "VMChangeLayout",
-                           "VMDefaultLayout", "VMCellAttrib", "VMRowHeightMenu", "VMColWidthMenu", "VMBaseON",
-                           "VMBaseOFF", "AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow",
-                           "AcPercentRow", "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow",
-                           "AcAddNoSumRow", "AcAddLFRow", "VMRowAttrMenu", "VMDefaultRow"})
+  for (const char* name : CellCommandNames())
     SetEnabled(Action(name), false);
   format_->DisableAll();
 }
