@@ -6,11 +6,14 @@
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
 
+#include "data/LevelTables.h"
 #include "dialogs/ZoExportForm.h"
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
+#include "platform/FileAssociation.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "sheet/SSheetCells.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -20,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -68,11 +72,15 @@ void CloseAll(TMainForm& form) {
 }
 
 // The user's side of the dialogs: area text, the export target given, the rest as offered.
-void AnswerDialogs(TMDIChild& w, int exportTarget = 0) {
-  w.RunAreaTextDialog = [exportTarget](QDialog& d) {
+void AnswerDialogs(TMDIChild& w, int exportTarget = 0, int importTarget = -1) {
+  w.RunAreaTextDialog = [exportTarget, importTarget](QDialog& d) {
     if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
       select->VelaTextBtnClick();
     } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
+      if (importTarget >= 0) {
+        EXPECT_TRUE(import->TargetButton(importTarget)->isEnabled()) << importTarget;
+        import->TargetButton(importTarget)->click();
+      }
       import->OKBtnClick();
     } else if (auto* out = dynamic_cast<TZoExportForm*>(&d)) {
       EXPECT_TRUE(out->TargetButton(exportTarget)->isEnabled()) << exportTarget;
@@ -205,5 +213,101 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   }
   msgs.Clear();
   msgs.Answer(vela::mrNo);  // the copy is not saved
+  CloseAll(form);
+}
+
+namespace {
+
+struct TStoredRow {
+  int Id = 0, Parent = 0, Line = 0, Attr = 0;
+  std::string Name;
+};
+
+std::vector<TStoredRow> RowsUnder(vela::TTable& t, int parent) {
+  std::vector<TStoredRow> out;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("PARENT").AsInteger() != parent || t.FieldByName("LINE").AsInteger() < 1) continue;
+    TBlobCellRecord rec;
+    ReadCellBlob(t.FieldByName("0"), rec);
+    out.push_back({t.FieldByName("ID").AsInteger(), parent, t.FieldByName("LINE").AsInteger(),
+                   t.FieldByName("ATTR").AsInteger(), rec.InputText});
+  }
+  return out;
+}
+
+}  // namespace
+
+// The level shown leaves alone (level order, refused by the import) and takes new rows below
+// its last one; a bad line is logged and the log shown.
+TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
+  TRoot r;
+  const fs::path doc = r.Sample("sample.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);  // 建築工事
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  w.CurrentArea = arMit;
+  TDBSheet* shown = w.LevelSheet(arMit, 2);
+  const int owner = shown->OwnerId();
+  const int lastRow = shown->LastRecord();
+  const std::size_t before = RowsUnder(w.Table(arMit), owner).size();
+
+  const std::string level = ExportFromMenu(form, w, msgs, 4, r.Docs() / "LEVEL.CSV");
+  EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層のデータをエクスポートします。\r\n\r\nよろしいですか？");
+  int lines = 0;
+  for (std::size_t at = level.find("\r\n"); at != std::string::npos; at = level.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, static_cast<int>(before) + 1);
+  EXPECT_NE(level.find("\r\n2,4,,,-1,,,"), std::string::npos) << U8(level);
+
+  form.ChooseOpenFile = [&r](QWidget*, const QString&, const QString&) {
+    return QString::fromStdString((r.Docs() / "LEVEL.CSV").string());
+  };
+  AnswerDialogs(w);
+  msgs.Clear();
+  Trigger(form, "VMDataImport");
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0], "階層順出力されたデータはインポートはできません。");
+  EXPECT_EQ(RowsUnder(w.Table(arMit), owner).size(), before);
+
+  const fs::path in = r.Docs() / "IN.CSV";
+  WriteFile(in, SJ("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",\"品名\",\"数量\"\r\n"
+                   "1,2,,,1,,,\"追加工事\",3\r\n1,2,,,1,,,\"閉じない\r\n2,2,,,1,,,\"明細\",2\r\n"));
+  form.ChooseOpenFile = [in](QWidget*, const QString&, const QString&) { return QString::fromStdString(in.string()); };
+  AnswerDialogs(w, 0, 4);
+  std::vector<QUrl> opened;
+  const vela::TUrlOpener old = vela::SetUrlOpener([&opened](const QUrl& u) {
+    opened.push_back(u);
+    return true;
+  });
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);  // add the rows
+  msgs.Answer(vela::mrYes);  // show the log
+  Trigger(form, "VMDataImport");
+  vela::SetUrlOpener(old);
+  ASSERT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層にデータを追加します。\r\n\r\nよろしいですか？");
+  EXPECT_EQ(msgs.Texts()[1], "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), r.app / "LOG" / "IMPORT.TXT");
+  EXPECT_NE(ReadFile(r.app / "LOG" / "IMPORT.TXT").find(SJ("閉じない")), std::string::npos);
+
+  const std::vector<TStoredRow> level2 = RowsUnder(w.Table(arMit), owner);
+  ASSERT_EQ(level2.size(), before + 1);
+  const TStoredRow& added = level2.back();
+  EXPECT_EQ(added.Name, SJ("追加工事"));
+  EXPECT_EQ(added.Line, lastRow - 2 + 1);
+  EXPECT_EQ(added.Attr, rtLowerData);  // the next line went below it
+  const std::vector<TStoredRow> level3 = RowsUnder(w.Table(arMit), added.Id);
+  ASSERT_EQ(level3.size(), 1u);
+  EXPECT_EQ(level3[0].Name, SJ("明細"));
+  EXPECT_EQ(level3[0].Line, 1);
+  // The area's levels were closed for the rows and its top level shown again.
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  EXPECT_FALSE(w.Busy);
+  EXPECT_EQ(form.ProgressSteps, 0);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
   CloseAll(form);
 }
