@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+class QDialog;
 class QDockWidget;
 class QMenu;
 class QTabWidget;
@@ -271,6 +272,14 @@ class TMDIChild : public QMainWindow {
   // TEMPLATE/<name>.VQL under the program root. The document does not change.
   void RegisterTemplate();
   // ---- end of template registration ----
+  // --- hareatext ---
+  // Import and export of area text through the dialogs (MDIChildAreaText.cpp). Import: true
+  // when rows or cells came in; export: true when the chosen file was written.
+  bool ImportData();
+  bool ExportData();
+  // Tests answer the import and export dialogs here; unset: exec().
+  std::function<int(QDialog&)> RunAreaTextDialog;
+  // --- end hareatext ---
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -150,8 +150,8 @@ void TMainCommands::BuildActions() {
   Action("AcFileSave")->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   AddChild("VMFileSaveAs", "名前をつけて保存(&A)...", "", [](TMDIChild& c) { c.SaveDocument(1, false); });
   Add("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", nullptr);
-  Add("VMDataImport", "他形式からのデータ読込(&I)...", "", nullptr);
-  Add("VMDataExport", "他形式へのデータ出力(&E)...", "", nullptr);
+  AddChild("VMDataImport", "他形式からのデータ読込(&I)...", "", [](TMDIChild& c) { c.ImportData(); });
+  AddChild("VMDataExport", "他形式へのデータ出力(&E)...", "", [](TMDIChild& c) { c.ExportData(); });
   Add("VMPageSetup", "ページ設定(&U)...", "", nullptr);
   Add("VMPrintSelON", "印刷範囲の設定(&S)", "", nullptr);
   Add("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", nullptr);

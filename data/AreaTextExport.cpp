@@ -52,6 +52,15 @@ std::string NumberText(const std::string& input, const std::string& valueText) {
   return typed && stored && *typed == *stored ? valueText : *exact;
 }
 
+// A value the reader would split or cut where it stands unquoted (a formula holding a quote or
+// the separator, a line break or tab, a blank at its end) leaves quoted and flattened: it comes
+// back as a text instead of spilling into the next fields or opening a quote.
+std::string ValueField(std::string text, char sep) {
+  const bool plain = text.find_first_of(std::string{sep, '"', '\r', '\n', '\t'}) == std::string::npos &&
+                     (text.empty() || static_cast<unsigned char>(text.back()) > 0x20);
+  return plain ? text : QuoteField(FlattenLineBreaks(text), '"');
+}
+
 }  // namespace
 
 std::string ExportCellText(const TBlobCellRecord& rec, int columnKind, bool columnHasFormula,
@@ -68,9 +77,9 @@ std::string ExportCellText(const TBlobCellRecord& rec, int columnKind, bool colu
   const bool numberColumn = columnKind == ckNumber || columnKind == ckSumNumber;
   switch (kind) {
     case 2:
-      return NumberText(rec.InputText, fromValue ? rec.ValueText : std::string());
+      return ValueField(NumberText(rec.InputText, fromValue ? rec.ValueText : std::string()), o.Separator());
     case 6:
-      return text;
+      return ValueField(text, o.Separator());
     case 3:
     case 7: {
       if (o.MatchingOnly && numberColumn) return {};
@@ -85,7 +94,7 @@ std::string ExportCellText(const TBlobCellRecord& rec, int columnKind, bool colu
     case 5:
     case 9:
       if (o.MatchingOnly && numberColumn) return {};
-      return text;
+      return ValueField(text, o.Separator());
     default:
       return {};
   }

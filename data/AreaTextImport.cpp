@@ -467,6 +467,12 @@ bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& re
     LogAlone(importlog::AbortData(), result);
     return false;
   }
+  if (p.Shift >= kAreaMaxLine) {
+    // A shift past every row of a sheet is a broken field, not a full level. The line is
+    // rejected before it changes what the next lines go under.
+    Log(importlog::TooManyRows(), line.Text, result);
+    return true;
+  }
   if (L < previousLevel_) {
     for (int j = L + 1; j <= kAreaMaxLevels; ++j) {
       owner_[j] = -1;
@@ -477,11 +483,6 @@ bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& re
     Log(importlog::TooManyLevels(), line.Text, result);
     LogAlone(importlog::AbortData(), result);
     return false;
-  }
-  if (p.Shift >= kAreaMaxLine) {
-    // A shift past every row of a sheet is a broken field, not a full level.
-    Log(importlog::TooManyRows(), line.Text, result);
-    return true;
   }
   if (lastLine_[L] + p.Shift + 1 > kAreaMaxLine) {
     Log(importlog::TooManyRows(), line.Text, result);

@@ -128,6 +128,7 @@ bool ImportData(TAreaTextHost& host) {
         host.AfterImport(-1);
       } else {
         const TAreaSheetInfo& i = info[static_cast<std::size_t>(area - 1)];
+        host.BeforeImport(area);
         host.SetProgressSteps(std::max(run.LineEstimate, 1));
         r = ImportTextFile(host.Root(), form.Preview().Source(), *i.Table, *i.Defs, run, form.Mapping(),
                            [&host, area] { return host.NewRecordId(area); }, [&host] { host.StepProgress(); });

@@ -53,6 +53,8 @@ class TAreaTextHost {
   virtual bool CheckTargetPath(const std::filesystem::path& path) { return !path.empty(); }
   virtual void SuspendSync(bool suspend) = 0;
   virtual int NewRecordId(int area) = 0;
+  // Before rows come into an area (1..3): its shown levels written back and closed.
+  virtual void BeforeImport(int area) { (void)area; }
   // After rows came in: rebuild the area's tree, recalculate, repaint, mark modified (-1: the
   // title sheet).
   virtual void AfterImport(int area) = 0;

@@ -153,6 +153,20 @@ TEST(AreaTextExportCell, TextsAreQuotedFlattenedAndLoseTheSheetsApostrophe) {
   EXPECT_EQ(ExportCellText(Cell(3, "x"), ckText, false, o, true), "");
 }
 
+TEST(AreaTextExportCell, AValueTheReaderWouldSplitLeavesQuoted) {
+  TExportOptions comma;
+  TExportOptions tab;
+  tab.TabSeparated = 1;
+  // Formulas as the import stores them, before any sheet computed their values.
+  EXPECT_EQ(ExportCellText(Cell(6, "=IF(A0>1,2,3)", "", 1), ckNumber, false, comma, false), "\"=IF(A0>1,2,3)\"");
+  EXPECT_EQ(ExportCellText(Cell(6, "=IF(A0>1,2,3)", "", 1), ckNumber, false, tab, false), "=IF(A0>1,2,3)");
+  EXPECT_EQ(ExportCellText(Cell(6, "-\"", "", 1), ckNumber, false, comma, false), "\"-\"\"\"");
+  EXPECT_EQ(ExportCellText(Cell(6, "=A0\tx", "", 1), ckNumber, false, tab, false), "\"=A0 x\"");
+  EXPECT_EQ(ExportCellText(Cell(5, "2024/1/2 ", "", 1), ckText, false, comma, false), "\"2024/1/2 \"");
+  // What reads back as it stands stays unquoted.
+  EXPECT_EQ(ExportCellText(Cell(6, "=A0*2", "", 1), ckNumber, false, comma, false), "=A0*2");
+}
+
 TEST(AreaTextExportCell, OptionsPeriodMatchingAndRates) {
   TExportOptions o;
   EXPECT_EQ(ExportCellText(Cell(6, ".", "24"), ckNumber, true, o, false), "24");

@@ -79,6 +79,17 @@ TEST_F(AreaTextImportTest, ALevelUpForgetsTheLinesBelow) {
   EXPECT_EQ(Row(3).Line, 2);
 }
 
+TEST_F(AreaTextImportTest, ARejectedLineLeavesTheOwnersOfTheNextLines) {
+  // The third line is refused for its shift; the fourth still goes under the second row.
+  const TImportRunResult r = Import("1,2,,,1,,,a\r\n2,2,,,1,,,b\r\n1,2,,5000,1,,,x\r\n2,2,,,1,,,c\r\n");
+  EXPECT_EQ(r.Log, importlog::TooManyRows() + ",1,2,,5000,1,,,x\r\n");
+  EXPECT_EQ(Row(3).Parent, 1);
+  EXPECT_EQ(Row(3).Line, 2);
+  const TImportRunResult deep = Import("1,2,,,1,,,a\r\n2,2,,,1,,,b\r\n3,2,,,1,,,c\r\n1,2,,5000,1,,,x\r\n3,2,,,1,,,d\r\n");
+  EXPECT_EQ(Row(7).Parent, 5);
+  EXPECT_EQ(Row(7).Line, 2);
+}
+
 TEST_F(AreaTextImportTest, LevelsCountFromTheFirstLineAndALevelAboveItStops) {
   const TImportRunResult r = Import("3,2,,,1,,,a\r\n4,2,,,1,,,b\r\n2,2,,,1,,,c\r\n3,2,,,1,,,d\r\n");
   EXPECT_FALSE(r.Ok);

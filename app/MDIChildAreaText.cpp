@@ -1,0 +1,166 @@
+// The document window's side of the area-text import and export (dialogs/AreaTextCommands.h):
+// the sheets its areas show and their tables, the main window's file dialogs and progress bar,
+// and what follows an import: the area's levels reloaded, its tree rebuilt, the document
+// recalculated.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "controls/StatusProgressBar.h"
+#include "dialogs/AreaTextCommands.h"
+#include "platform/Log.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
+#include "sheet/SSheetCells.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QTabWidget>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString PathText(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+class TDocumentTextHost final : public TAreaTextHost {
+ public:
+  explicit TDocumentTextHost(TMDIChild& w) : w_(w), main_(*w.MainForm()) {}
+
+  fs::path Root() const override { return main_.RootPath(); }
+  void EndEditing() override { w_.EndEditOthers(-1); }
+  int CurrentArea() const override {
+    const int a = w_.CurrentArea;
+    return a >= 0 && a < kAreaCount && w_.ActiveLevelSheet(a, false) ? a + 1 : 0;
+  }
+  TAreaSheetInfo AreaSheet(int area) override;
+  TSpreadSheet* TitleSheet() override { return w_.MitTitleSheet; }
+  const TGridCtrl* GridCtrl() const override { return &w_.MDIGridCtrl; }
+  std::optional<fs::path> AskImportFile() override;
+  std::optional<fs::path> AskExportFile(bool tabSeparated) override;
+  void SetDialogFolder(const fs::path& folder) override { main_.SetDialogFolder(folder); }
+  bool CheckTargetPath(const fs::path& path) override { return w_.CheckTargetPath(path, false); }
+  void SuspendSync(bool suspend) override {
+    if (suspend)
+      w_.SuspendTreeSync();
+    else
+      w_.ResumeTreeSync();
+  }
+  int NewRecordId(int area) override { return w_.GetNewID(area - 1); }
+  void BeforeImport(int area) override;
+  void AfterImport(int area) override;
+  bool Recalculate() override;
+  void ClearUndo() override {
+    for (TUndoRedoCtrl* undo : {&w_.TitleUndoCtrl, &w_.MitUndoCtrl, &w_.TanUndoCtrl, &w_.SynUndoCtrl}) undo->Clear(nullptr);
+  }
+  void OpenWithAssociation(const fs::path& path) override {
+    if (const std::optional<std::string> name = vela::Utf8ToSjisChecked(path.string()))
+      main_.OpenWithAssociation(".txt", *name, true, false);
+    else
+      qCWarning(lcApp) << "import log not shown: its path is not Shift-JIS";
+  }
+  void SetProgressSteps(int total) override {
+    main_.ProgressBar()->setMaximum(100);
+    main_.SetProgressSteps(total);
+    main_.SetProgress(0);
+  }
+  void StepProgress() override { main_.StepProgress(); }
+  void EndProgress() override {
+    main_.SetProgress(main_.ProgressSteps != 0 ? main_.ProgressSteps : main_.ProgressBar()->maximum());
+    main_.SetProgressSteps(0);
+  }
+  int ExecDialog(QDialog& dialog) override { return w_.RunAreaTextDialog ? w_.RunAreaTextDialog(dialog) : dialog.exec(); }
+
+ private:
+  TMDIChild& w_;
+  TMainForm& main_;
+};
+
+// The level sheet an area shows; for the document area its root sheet while the title page
+// is up.
+TAreaSheetInfo TDocumentTextHost::AreaSheet(int area) {
+  TAreaSheetInfo i;
+  const int a = area - 1;
+  if (a < 0 || a >= kAreaCount) return i;
+  TDBSheet* root = w_.LevelSheet(a, 1);
+  TDBSheet* sheet = w_.ActiveLevelSheet(a, false);
+  if (!sheet && a == arMit) sheet = root;
+  i.Defs = &w_.SheetCtrlOf(a);
+  i.Table = w_.Table(a).Active() ? &w_.Table(a) : nullptr;
+  i.RootLastRow = root ? root->LastRecord() : 0;
+  const TLevelTree* tree = w_.Tree(a);
+  i.HasData = (tree && tree->HasRows()) || i.RootLastRow >= 3;
+  if (!sheet || !sheet->LevelShown()) return i;
+  i.IsLevelSheet = true;
+  i.ShownParentID = sheet->OwnerId();
+  i.ShownLevel = std::max(w_.PageIndexOf(sheet), 1);
+  i.ShownLastRow = sheet->LastRecord();
+  for (int r = sheet->FixedRows(); r <= sheet->LastRecord() && !i.ShownHasOwnerRows; ++r)
+    i.ShownHasOwnerRows = sheet->GetRowType(r) == rtLowerData;
+  return i;
+}
+
+std::optional<fs::path> TDocumentTextHost::AskImportFile() {
+  const QString filter = QString::fromUtf8("CSV ﾌｧｲﾙ(*.csv);;TEXT ﾌｧｲﾙ(*.txt);;すべてのﾌｧｲﾙ(*)");
+  const QString start = PathText(main_.DialogFolder());
+  const QString chosen = main_.ChooseOpenFile ? main_.ChooseOpenFile(&w_, start, filter)
+                                              : QFileDialog::getOpenFileName(&w_, QString(), start, filter);
+  if (chosen.isEmpty()) return std::nullopt;
+  return fs::path(chosen.toStdString());
+}
+
+std::optional<fs::path> TDocumentTextHost::AskExportFile(bool tabSeparated) {
+  const QString filter = QString::fromUtf8(tabSeparated ? "TEXT ﾌｧｲﾙ(*.txt)" : "CSV ﾌｧｲﾙ(*.csv)");
+  const QString start = PathText(main_.DialogFolder());
+  const QString chosen = w_.ChooseSaveFile ? w_.ChooseSaveFile(&w_, start, filter)
+                                           : QFileDialog::getSaveFileName(&w_, QString(), start, filter);
+  if (chosen.isEmpty()) return std::nullopt;
+  return fs::path(chosen.toStdString());
+}
+
+// The area's levels are written back and closed, so that no sheet holds rows over the new
+// ones; the window stays busy until the tree is rebuilt.
+void TDocumentTextHost::BeforeImport(int area) {
+  const int a = area - 1;
+  if (a < 0 || a >= kAreaCount) return;
+  const bool titleShown = a == arMit && w_.PageCtrl(a)->currentIndex() == 0;
+  w_.CloseAreaLevels(a);
+  if (!titleShown) w_.PageCtrl(a)->setCurrentIndex(1);
+  w_.Busy = true;
+}
+
+void TDocumentTextHost::AfterImport(int area) {
+  w_.Modified = true;
+  const int a = area - 1;
+  if (a < 0 || a >= kAreaCount) {
+    if (w_.MitTitleSheet) w_.MitTitleSheet->update();
+    return;
+  }
+  w_.Busy = false;
+  if (TLevelTree* tree = w_.Tree(a)) {
+    try {
+      tree->RebuildTree();
+    } catch (const vela::ETableError&) {
+      vela::LogCaught(lcApp(), "tree not rebuilt after the import");
+    }
+  }
+  w_.LoadRootSheet(a, true);
+  w_.Recalculate(w_.PageCtrl(arMit)->currentIndex() == 0 ? 0 : 1);
+  if (TDBSheet* root = w_.LevelSheet(a, 1)) root->update();
+}
+
+bool TDocumentTextHost::Recalculate() {
+  w_.RefreshAllAreas(true);
+  w_.EndEditOthers(-1);
+  return w_.RecalculateWithCheck(2, false, false) == 0;
+}
+
+}  // namespace
+
+bool TMDIChild::ImportData() {
+  TDocumentTextHost host(*this);
+  return ::ImportData(host);
+}
+
+bool TMDIChild::ExportData() {
+  TDocumentTextHost host(*this);
+  return ::ExportData(host);
+}

@@ -1,0 +1,313 @@
+// Import and export of area text from the menus of a document window over the sample: the
+// dialogs answered as a user answers them, the files written, the tables filled.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "app/SampleDocument.h"
+
+#include "data/LevelTables.h"
+#include "dialogs/ZoExportForm.h"
+#include "dialogs/ZoImportForm.h"
+#include "dialogs/ZoImportSelectForm.h"
+#include "platform/FileAssociation.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheetCells.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRoot {
+  TempDir dir;
+  fs::path app;
+  TRoot() : app(dir / "App") {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    WriteFile(app / "BIN" / "velakt3.ini", "");
+    fs::create_directories(Docs());
+  }
+  TMainFormSetup Setup() const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.NotifyDesktop = false;
+    return s;
+  }
+  fs::path Docs() const { return dir / "docs"; }
+  fs::path Sample(const char* name) const {
+    const fs::path file = Docs() / name;
+    std::string error;
+    const fs::path work = dir / (std::string(name) + ".src");
+    EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    TPackOptions options;
+    options.AskOnFileError = false;
+    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
+    return file;
+  }
+};
+
+TMDIChild& Open(TMainForm& form, const fs::path& doc) {
+  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  return *form.DocumentWindows().back();
+}
+
+void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The user's side of the dialogs: area text, the export target given, the rest as offered.
+void AnswerDialogs(TMDIChild& w, int exportTarget = 0, int importTarget = -1) {
+  w.RunAreaTextDialog = [exportTarget, importTarget](QDialog& d) {
+    if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
+      select->VelaTextBtnClick();
+    } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
+      if (importTarget >= 0) {
+        EXPECT_TRUE(import->TargetButton(importTarget)->isEnabled()) << importTarget;
+        import->TargetButton(importTarget)->click();
+      }
+      import->OKBtnClick();
+    } else if (auto* out = dynamic_cast<TZoExportForm*>(&d)) {
+      EXPECT_TRUE(out->TargetButton(exportTarget)->isEnabled()) << exportTarget;
+      out->TargetButton(exportTarget)->click();
+      out->HeaderBox()->setChecked(true);  // the import maps the columns by their names
+      out->OKBtnClick();
+    }
+    return d.result();
+  };
+}
+
+void Trigger(TMainForm& form, const char* command) {
+  QAction* a = form.Commands()->Action(command);
+  ASSERT_NE(a, nullptr) << command;
+  a->trigger();
+}
+
+// Exports an area (1 document, 2 reference) from the File menu, without recalculating.
+std::string ExportFromMenu(TMainForm& form, TMDIChild& w, vela::ScriptedMessages& msgs, int area, const fs::path& file) {
+  AnswerDialogs(w, area);
+  w.ChooseSaveFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);  // "...の全データをエクスポートします。"
+  msgs.Answer(vela::mrNo);   // "再計算しますか？"
+  Trigger(form, "VMDataExport");
+  EXPECT_EQ(msgs.Texts().size(), 2u);
+  // A name without extension gets the comma file's.
+  fs::path written = file;
+  if (!written.has_extension()) written += ".CSV";
+  return ReadFile(written);
+}
+
+int LiveRows(vela::TTable& t) {
+  int n = 0;
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName("LINE").AsInteger() >= 1 && t.FieldByName("UNDO").AsInteger() == 0) ++n;
+  return n;
+}
+
+// Every row of the area deleted, as a user empties its sheets.
+void DeleteAllRows(TMDIChild& w, int area) {
+  w.CloseAreaLevels(area);
+  vela::TTable& t = w.Table(area);
+  t.First();
+  while (!t.Eof()) {
+    if (t.FieldByName("LINE").AsInteger() >= 1)
+      t.Delete();
+    else
+      t.Next();
+  }
+  w.Tree(area)->RebuildTree();
+  w.LoadRootSheet(area, true);
+}
+
+// The text carries no links: a row linked to a reference row (type 6) comes back as a normal
+// row with its values.
+std::string WithoutLinks(const std::string& text) {
+  std::string out;
+  for (std::size_t from = 0, at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    std::string line = text.substr(from, at - from);
+    const std::size_t a = line.find(',');
+    const std::size_t b = a == std::string::npos ? a : line.find(',', a + 1);
+    if (b != std::string::npos && line[a + 1] != '"') {
+      const int attr = std::stoi(line.substr(a + 1, b - a - 1));
+      if ((attr & 0xFF) == 6) line.replace(a + 1, b - a - 1, std::to_string((attr & ~0xFF) | 2));
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->GetCell(row, col)->Value); }
+
+}  // namespace
+
+// Both areas of the sample leave through the menu, come back into a copy whose rows were all
+// deleted, and leave again byte for byte the same but for the links; the totals come back.
+TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
+  TRoot r;
+  const fs::path doc = r.Sample("sample.vlq");
+  const fs::path copy = r.Sample("copy.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+
+  TMDIChild& w = Open(form, doc);
+  const double total = Num(w.MitTitleSheet, 7, 4);
+  ASSERT_DOUBLE_EQ(total, static_cast<double>(kSampleTotal));
+  std::string first[2];
+  int rows[2];
+  for (int area = 1; area <= 2; ++area) {
+    SCOPED_TRACE(area);
+    first[area - 1] = ExportFromMenu(form, w, msgs, area, r.Docs() / ("AREA" + std::to_string(area)));
+    rows[area - 1] = LiveRows(w.Table(area - 1));
+    EXPECT_TRUE(fs::exists(r.Docs() / ("AREA" + std::to_string(area) + ".CSV")));
+    const std::string& text = first[area - 1];
+    ASSERT_EQ(text.rfind("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",", 0), 0u) << U8(text);
+    // Header and one line per row, each with the area's Mode.
+    int lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, rows[area - 1] + 1);
+    EXPECT_NE(text.find("," + std::to_string(area) + ",,,"), std::string::npos);
+  }
+  EXPECT_GT(rows[0], 10);
+  EXPECT_FALSE(w.Modified);
+
+  TMDIChild& c = Open(form, copy);
+  for (int area = 0; area < 2; ++area) DeleteAllRows(c, area);
+  ASSERT_EQ(LiveRows(c.Table(arMit)), 0);
+  c.PageCtrl(arTan)->setCurrentIndex(1);
+  for (int area = 1; area <= 2; ++area) {
+    SCOPED_TRACE(area);
+    const fs::path file = r.Docs() / ("AREA" + std::to_string(area) + ".CSV");
+    form.ChooseOpenFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
+    AnswerDialogs(c);
+    msgs.Clear();
+    msgs.Answer(vela::mrYes);  // "...にデータを追加します。\r\n\r\nよろしいですか？"
+    Trigger(form, "VMDataImport");
+    ASSERT_EQ(msgs.Texts().size(), 1u) << msgs.Texts().back();
+    EXPECT_EQ(msgs.Texts()[0], std::string(area == 1 ? "書類" : "参照") + "シートにデータを追加します。\r\n\r\nよろしいですか？");
+    EXPECT_EQ(LiveRows(c.Table(area - 1)), rows[area - 1]);
+    EXPECT_TRUE(c.Modified);
+    EXPECT_FALSE(c.Busy);
+  }
+  EXPECT_TRUE(c.Tree(arMit)->HasRows());
+  EXPECT_DOUBLE_EQ(Num(c.MitTitleSheet, 7, 4), total);
+  for (int area = 1; area <= 2; ++area) {
+    SCOPED_TRACE(area);
+    EXPECT_EQ(U8(ExportFromMenu(form, c, msgs, area, r.Docs() / ("BACK" + std::to_string(area) + ".CSV"))),
+              U8(WithoutLinks(first[area - 1])));
+  }
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);  // the copy is not saved
+  CloseAll(form);
+}
+
+namespace {
+
+struct TStoredRow {
+  int Id = 0, Parent = 0, Line = 0, Attr = 0;
+  std::string Name;
+};
+
+std::vector<TStoredRow> RowsUnder(vela::TTable& t, int parent) {
+  std::vector<TStoredRow> out;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("PARENT").AsInteger() != parent || t.FieldByName("LINE").AsInteger() < 1) continue;
+    TBlobCellRecord rec;
+    ReadCellBlob(t.FieldByName("0"), rec);
+    out.push_back({t.FieldByName("ID").AsInteger(), parent, t.FieldByName("LINE").AsInteger(),
+                   t.FieldByName("ATTR").AsInteger(), rec.InputText});
+  }
+  return out;
+}
+
+}  // namespace
+
+// The level shown leaves alone (level order, refused by the import) and takes new rows below
+// its last one; a bad line is logged and the log shown.
+TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
+  TRoot r;
+  const fs::path doc = r.Sample("sample.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);  // 建築工事
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  w.CurrentArea = arMit;
+  TDBSheet* shown = w.LevelSheet(arMit, 2);
+  const int owner = shown->OwnerId();
+  const int lastRow = shown->LastRecord();
+  const std::size_t before = RowsUnder(w.Table(arMit), owner).size();
+
+  const std::string level = ExportFromMenu(form, w, msgs, 4, r.Docs() / "LEVEL.CSV");
+  EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層のデータをエクスポートします。\r\n\r\nよろしいですか？");
+  int lines = 0;
+  for (std::size_t at = level.find("\r\n"); at != std::string::npos; at = level.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, static_cast<int>(before) + 1);
+  EXPECT_NE(level.find("\r\n2,4,,,-1,,,"), std::string::npos) << U8(level);
+
+  form.ChooseOpenFile = [&r](QWidget*, const QString&, const QString&) {
+    return QString::fromStdString((r.Docs() / "LEVEL.CSV").string());
+  };
+  AnswerDialogs(w);
+  msgs.Clear();
+  Trigger(form, "VMDataImport");
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0], "階層順出力されたデータはインポートはできません。");
+  EXPECT_EQ(RowsUnder(w.Table(arMit), owner).size(), before);
+
+  const fs::path in = r.Docs() / "IN.CSV";
+  WriteFile(in, SJ("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",\"品名\",\"数量\"\r\n"
+                   "1,2,,,1,,,\"追加工事\",3\r\n1,2,,,1,,,\"閉じない\r\n2,2,,,1,,,\"明細\",2\r\n"));
+  form.ChooseOpenFile = [in](QWidget*, const QString&, const QString&) { return QString::fromStdString(in.string()); };
+  AnswerDialogs(w, 0, 4);
+  std::vector<QUrl> opened;
+  const vela::TUrlOpener old = vela::SetUrlOpener([&opened](const QUrl& u) {
+    opened.push_back(u);
+    return true;
+  });
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);  // add the rows
+  msgs.Answer(vela::mrYes);  // show the log
+  Trigger(form, "VMDataImport");
+  vela::SetUrlOpener(old);
+  ASSERT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層にデータを追加します。\r\n\r\nよろしいですか？");
+  EXPECT_EQ(msgs.Texts()[1], "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), r.app / "LOG" / "IMPORT.TXT");
+  EXPECT_NE(ReadFile(r.app / "LOG" / "IMPORT.TXT").find(SJ("閉じない")), std::string::npos);
+
+  const std::vector<TStoredRow> level2 = RowsUnder(w.Table(arMit), owner);
+  ASSERT_EQ(level2.size(), before + 1);
+  const TStoredRow& added = level2.back();
+  EXPECT_EQ(added.Name, SJ("追加工事"));
+  EXPECT_EQ(added.Line, lastRow - 2 + 1);
+  EXPECT_EQ(added.Attr, rtLowerData);  // the next line went below it
+  const std::vector<TStoredRow> level3 = RowsUnder(w.Table(arMit), added.Id);
+  ASSERT_EQ(level3.size(), 1u);
+  EXPECT_EQ(level3[0].Name, SJ("明細"));
+  EXPECT_EQ(level3[0].Line, 1);
+  // The area's levels were closed for the rows and its top level shown again.
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  EXPECT_FALSE(w.Busy);
+  EXPECT_EQ(form.ProgressSteps, 0);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  CloseAll(form);
+}
