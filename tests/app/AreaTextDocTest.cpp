@@ -311,3 +311,34 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   msgs.Answer(vela::mrNo);
   CloseAll(form);
 }
+
+// "再計算しますか？": Yes recalculates (with the window's own question) before writing, Cancel
+// writes nothing.
+TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
+  TRoot r;
+  const fs::path doc = r.Sample("sample.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  AnswerDialogs(w, 2);
+  const fs::path file = r.Docs() / "TAN.CSV";
+  w.ChooseSaveFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
+
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrCancel);
+  Trigger(form, "VMDataExport");
+  EXPECT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_FALSE(fs::exists(file));
+
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrNo);  // without the rounding check
+  Trigger(form, "VMDataExport");
+  ASSERT_EQ(msgs.Texts().size(), 3u);
+  EXPECT_EQ(msgs.Texts()[1], "再計算しますか？");
+  EXPECT_EQ(msgs.Texts()[2].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
+  EXPECT_EQ(ReadFile(file).rfind("\"Level\",", 0), 0u);
+  EXPECT_NE(ReadFile(file).find("\r\n1,2,,,2,,,"), std::string::npos) << U8(ReadFile(file));
+  CloseAll(form);
+}
