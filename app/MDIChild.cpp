@@ -61,7 +61,7 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
     TreeStructureChange(area, after, node == nullptr);
   };
   tree->OnTreeDoMove = [this, area](TCustomDBTreeView*, TLevelTree::TNode*, TLevelTree::TNode*, bool after) {
-    TreeStructureChange(area, after, false);
+    TreeStructureChange(area, after, false, false);
   };
   return tree;
 }
@@ -88,6 +88,8 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent)
     TDBSheet* parentSheet = sheets_[area][1];
     for (int i = 0; i < 9; ++i) parentSheet = AddLevelSheet(area, parentSheet);
   }
+  BuildPopups();
+  WireEvents();
 }
 
 TMDIChild::~TMDIChild() {
