@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +131,16 @@ inline std::string StoredInput(vela::TTable& t, int id, int field) {
     t.Next();
   }
   return "<no record>";
+}
+
+// The window with the given pop-ups and floating panels drawn over it where they stand, as the
+// screen shows them.
+inline QImage WithOverlays(QWidget& window, std::initializer_list<QWidget*> overlays) {
+  QImage shot = window.grab().toImage();
+  QPainter painter(&shot);
+  for (QWidget* w : overlays)
+    if (w && w->isVisible()) painter.drawPixmap(window.mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab());
+  return shot;
 }
 
 }  // namespace cmdfix

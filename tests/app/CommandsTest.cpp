@@ -409,13 +409,14 @@ TEST_F(Commands, Screenshot) {
   F().ColorSelectAction(0);
   F().TextColorBtnDropdown();
   QApplication::processEvents();
-  SaveShot(*form_, "glue-main-window");
+  SaveShot(WithOverlays(*form_, {F().ColorToolbar}), "glue-main-window");
   SaveShot(*F().ColorToolbar, "glue-colour-palette");
   F().LineDrawBtnDropdown();
   QApplication::processEvents();
   SaveShot(*F().LineToolbar, "glue-line-palette");
   C().EditMenu->popup(form_->mapToGlobal(QPoint(60, 30)));
   QApplication::processEvents();
+  SaveShot(WithOverlays(*form_, {F().LineToolbar, C().EditMenu}), "glue-main-window-menu");
   SaveShot(*C().EditMenu, "glue-edit-menu");
   C().EditMenu->hide();
   C().SetMenu->popup(form_->mapToGlobal(QPoint(160, 30)));

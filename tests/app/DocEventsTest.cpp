@@ -390,7 +390,7 @@ TEST_F(DocEvents, Screenshot) {
   w.PopupDataPopup();
   w.PopupData->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
   QApplication::processEvents();
-  SaveShot(*form_, "events-main-window-popup");
+  SaveShot(WithOverlays(*form_, {w.PopupData}), "events-main-window-popup");
   SaveShot(*w.PopupData, "events-sheet-popup");
   w.PopupData->hide();
   w.MitTree->SetSelected(NodeNamed(w.MitTree, "建築工事"));
