@@ -401,3 +401,49 @@ TEST_F(DocEvents, Screenshot) {
   w.PopupTree->hide();
   EXPECT_FALSE(w.PopupData->grab().isNull());
 }
+
+TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
+  TMDIChild& w = Open();
+  w.MitTree->SetSelected(NodeNamed(w.MitTree, "仮設工事"));
+  w.NavigateTree(arMit, 2);
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  TDBSheet& s = *w.LevelSheet(arMit, 3);
+  ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
+  const int id = s.GetRowId(3);
+  s.SetCurrentCell(kQuantity, 3, false, true);
+  s.setFocus();
+  QTest::keyClicks(&s, QStringLiteral("50"));
+  QApplication::processEvents();
+  ASSERT_TRUE(s.EditorMode());
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(static_cast<double>(s.GetCell(3, kAmount)->Value), 50 * 350);
+  EXPECT_TRUE(w.Modified);
+  s.SetCurrentCell(kQuantity, 5, false, true);
+  EXPECT_EQ(StoredInput(w.MitTable, id, sfQuantity), "50");
+  // F2 opens the editor on the cell's text; Esc leaves the cell as it was.
+  s.SetCurrentCell(kQuantity, 3, false, true);
+  s.setFocus();
+  QTest::keyClick(&s, Qt::Key_F2);
+  ASSERT_TRUE(s.EditorMode());
+  EXPECT_EQ(s.InplaceEditor()->SjisText(), "50");
+  QTest::keyClicks(s.InplaceEditor(), QStringLiteral("0"));
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(s.GetCellInputText(3, kQuantity), "50");
+}
+
+TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
+  TMDIChild& w = Open();
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrCancel);
+  C().Action("AcCalculate")->trigger();
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  w.RecalcNeeded = true;
+  C().Action("AcCalculate")->trigger();
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_FALSE(w.RecalcNeeded);
+}
