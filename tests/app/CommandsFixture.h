@@ -111,6 +111,17 @@ inline void SelectCells(TSpreadSheet& s, int col, int row, int col2, int row2) {
   s.ExtendSelection({col2, row2, col2, row2});
 }
 
+// A selection of one kind (TSelectionKind) around records 4 and 5, columns 4 and 5.
+inline void SelectKind(TSpreadSheet& s, int kind) {
+  if (kind == skCells) SelectCells(s, 4, 4, 5, 5);
+  if (kind == skRows) SelectRows(s, 4, 5);
+  if (kind == skColumns) SelectColumns(s, 4, 5);
+  if (kind == skAll) {
+    s.SetCurrentCell(4, 4, false, true);
+    s.ExtendSelection({0, 0, 0, 0});
+  }
+}
+
 // Typing as the keyboard does, one character a key event (Japanese text too).
 inline void Type(QWidget* w, const QString& text) {
   for (QChar c : text) {

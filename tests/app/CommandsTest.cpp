@@ -115,13 +115,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
   for (const TCase& c : cases) {
     w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
-    if (c.Kind == skCells) SelectCells(s, 4, 4, 5, 5);
-    if (c.Kind == skRows) SelectRows(s, 4, 5);
-    if (c.Kind == skColumns) SelectColumns(s, 4, 5);
-    if (c.Kind == skAll) {
-      s.SetCurrentCell(4, 4, false, true);
-      s.ExtendSelection({0, 0, 0, 0});
-    }
+    SelectKind(s, c.Kind);
     ASSERT_EQ(C().SelectionKind(), c.Kind) << c.Title << "/" << c.Kind;
     C().MenuEditClick();
     C().MenuSetClick();
