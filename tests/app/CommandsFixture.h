@@ -130,18 +130,24 @@ inline void Type(QWidget* w, const QString& text) {
   }
 }
 
-// The record of a level row as the table holds it.
-inline std::string StoredInput(vela::TTable& t, int id, int field) {
+// A cell of a level row as the table holds it (Kind -1 when the record is missing).
+inline TBlobCellRecord StoredCell(vela::TTable& t, int id, int field) {
+  TBlobCellRecord rec;
+  rec.Kind = -1;
   t.First();
   while (!t.Eof()) {
     if (t.FieldByName("ID").AsInteger() == id) {
-      TBlobCellRecord rec;
+      rec.Kind = 0;
       ReadCellBlob(t.FieldByName(std::to_string(field)), rec);
-      return rec.InputText;
+      return rec;
     }
     t.Next();
   }
-  return "<no record>";
+  return rec;
+}
+inline std::string StoredInput(vela::TTable& t, int id, int field) {
+  const TBlobCellRecord rec = StoredCell(t, id, field);
+  return rec.Kind == -1 ? "<no record>" : rec.InputText;
 }
 
 // The window with the given pop-ups and floating panels drawn over it where they stand, as the

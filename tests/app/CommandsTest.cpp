@@ -272,8 +272,14 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 3);
   QTest::mouseClick(F().RightBtn, Qt::LeftButton);
   EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 0);
-  // The table of formats holds them.
-  EXPECT_TRUE(w.Modified || s.Modified());
+  // The level table holds the cells' new styles once the rows are left.
+  EXPECT_TRUE(w.Modified);
+  s.SetCurrentCell(kName, 12, false, true);
+  for (auto [row, col] : {std::pair{3, kName}, std::pair{4, kQuantity}}) {
+    const TBlobCellRecord stored = StoredCell(w.MitTable, s.GetRowId(row), col - kFixedCols);
+    EXPECT_EQ(stored.StyleIndex, s.GetCell(row, col)->StyleIndex) << row;
+    EXPECT_EQ(pool.GetAttrib(stored.StyleIndex).FontStyle & 1, 1) << row;
+  }
 }
 
 TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
