@@ -57,8 +57,12 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
   tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
   tree->OnReBuildAfter = [this, area](TCustomDBTreeView*) { ForgetOwnerNodes(area); };
   tree->OnSyncChange = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node) { TreeSyncChange(area, node); };
-  tree->OnTreeDoDelete = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node, bool after) {
-    TreeStructureChange(area, after, node == nullptr);
+  // The whole tree goes when the event before names no node; the event after loses the node it
+  // deleted, so it is told by the one before.
+  tree->OnTreeDoDelete = [this, area, whole = std::make_shared<bool>(false)](TCustomDBTreeView*,
+                                                                            TLevelTree::TNode* node, bool after) {
+    if (!after) *whole = node == nullptr;
+    TreeStructureChange(area, after, *whole);
   };
   tree->OnTreeDoMove = [this, area](TCustomDBTreeView*, TLevelTree::TNode*, TLevelTree::TNode*, bool after) {
     TreeStructureChange(area, after, false, false);

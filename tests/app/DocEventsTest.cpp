@@ -441,3 +441,46 @@ TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_FALSE(w.RecalcNeeded);
 }
+
+TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalculate) {
+  TMDIChild& w = Open();
+  TLevelTree::TNode* node = NodeNamed(w.MitTree, "解体撤去工事");
+  ASSERT_NE(node, nullptr);
+  const int id = TCustomDBTreeView::GetNodeID(node);
+  w.MitTree->SetSelected(node);
+  w.SetFocusArea(arMit, -1);
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrOk);  // delete
+  msgs.Answer(vela::mrNo);  // no recalculation now
+  w.PopupTreePopup();
+  ASSERT_TRUE(Item(w, "VPTreeDelete"));
+  w.PopupItem("VPTreeDelete")->trigger();
+  QApplication::processEvents();
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
+  EXPECT_EQ(NodeNamed(w.MitTree, "解体撤去工事"), nullptr);
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Modified);
+  // The tree stamps with the current generation; it never counts up itself.
+  EXPECT_EQ(w.UndoCounters[arMit], -1);
+  EXPECT_EQ(StoredLineAndUndo(w.MitTable, id).second, -1);
+}
+
+TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
+  fs::copy_file(*dir_ / "docs" / "SAMPLE.VLQ", root_ / "OTHER.VLQ");
+  TMDIChild& first = Open();
+  ASSERT_TRUE(form_->OpenDocument(Sjis(root_ / "OTHER.VLQ")));
+  ASSERT_EQ(form_->DocumentWindows().size(), 2u);
+  TMDIChild* second = form_->DocumentWindows().at(1);
+  first.dxDockTreePanel->setFloating(true);
+  form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+  ASSERT_EQ(C().ActiveChild(), second);
+  QTest::mouseClick(first.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(C().ActiveChild(), &first);
+  EXPECT_EQ(first.FocusKind, -1);
+  // Docked, a panel is part of its window and brings nothing forward by itself.
+  first.dxDockTreePanel->setFloating(false);
+  form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+  first.ActivateFromTreePanel(first.MitTree);
+  EXPECT_EQ(C().ActiveChild(), second);
+}
