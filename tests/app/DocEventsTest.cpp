@@ -10,6 +10,7 @@
 #include "support/Shots.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
@@ -120,6 +121,20 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
     EXPECT_FALSE(Item(w, name)) << name;
   EXPECT_EQ(Text(w, "VPRCInsert"), "行の挿入(&I)");
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+}
+
+TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  const QPoint at = CellCentre(s, kName, 4);
+  QContextMenuEvent sheetMenu(QContextMenuEvent::Mouse, at, s.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(s.viewport(), &sheetMenu);
+  EXPECT_TRUE(w.PopupData->isVisible());
+  w.PopupData->hide();
+  QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5), w.MitTree->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.MitTree->viewport(), &treeMenu);
+  EXPECT_TRUE(w.PopupTree->isVisible());
+  w.PopupTree->hide();
 }
 
 TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
