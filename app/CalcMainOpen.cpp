@@ -204,7 +204,11 @@ bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& prepar
   }
   finish();
   if (mode == 0) historyMenu_->AddHistory(fileName);
-  sub->show();
+  // The first document fills the frame; the area opens the next ones as the active one is.
+  if (mdiArea_->subWindowList().size() == 1)
+    sub->showMaximized();
+  else
+    sub->show();
   mdiArea_->setActiveSubWindow(sub);
   return true;
 }

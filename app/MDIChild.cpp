@@ -57,11 +57,15 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
   tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
   tree->OnReBuildAfter = [this, area](TCustomDBTreeView*) { ForgetOwnerNodes(area); };
   tree->OnSyncChange = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node) { TreeSyncChange(area, node); };
-  tree->OnTreeDoDelete = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node, bool after) {
-    TreeStructureChange(area, after, node == nullptr);
+  // The whole tree goes when the event before names no node; the event after loses the node it
+  // deleted, so it is told by the one before.
+  tree->OnTreeDoDelete = [this, area, whole = std::make_shared<bool>(false)](TCustomDBTreeView*,
+                                                                            TLevelTree::TNode* node, bool after) {
+    if (!after) *whole = node == nullptr;
+    TreeStructureChange(area, after, *whole);
   };
   tree->OnTreeDoMove = [this, area](TCustomDBTreeView*, TLevelTree::TNode*, TLevelTree::TNode*, bool after) {
-    TreeStructureChange(area, after, false);
+    TreeStructureChange(area, after, false, false);
   };
   return tree;
 }
@@ -88,6 +92,8 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent)
     TDBSheet* parentSheet = sheets_[area][1];
     for (int i = 0; i < 9; ++i) parentSheet = AddLevelSheet(area, parentSheet);
   }
+  BuildPopups();
+  WireEvents();
 }
 
 TMDIChild::~TMDIChild() {

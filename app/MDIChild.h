@@ -23,9 +23,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
+class QAction;
 class QDialog;
 class QDockWidget;
 class QMenu;
@@ -165,7 +167,7 @@ class TMDIChild : public QMainWindow {
   void SheetWriteError(TCustumDBSheet* sheet, const std::string& reason);
   void TreeSyncChange(int area, TLevelTree::TNode* node);
   // Before (after false) and after a delete or move of the tree's records.
-  void TreeStructureChange(int area, bool after, bool wholeTree);
+  void TreeStructureChange(int area, bool after, bool wholeTree, bool deletion = true);
   // Writes back and closes every level of the area, the root level too.
   void CloseAreaLevels(int area);
 
@@ -309,4 +311,41 @@ class TMDIChild : public QMainWindow {
   bool keepWorkFolder_ = false;
   std::array<std::string, kAreaCount> treeTitles_;
   std::array<std::string, kAreaCount> treeTextFields_{"0", "0", "0"};
+
+  // --- h21 ---
+ public:
+  // Page controls, trees and dock panels (MDIChildEvents.cpp).
+  // False refuses the change (a cell editor is open).
+  bool PageCtrlChanging(int area, int newIndex) const;
+  void PageCtrlChange(int area);
+  void PageCtrlMouseDown(int area);
+  void TreePageCtrlChange();
+  void TreeMouseDown(int area);
+  void TreeDblClick(int area);
+  // Image 5 for an expanded level node, 4 for a collapsed one; the root item keeps its own.
+  void TreeNodeExpanded(TLevelTree::TNode* node, bool expanded);
+  void DockPanelVisibleChanged(int area);
+  // A floating panel of a window that is not the active one brings that window forward.
+  void ActivateFromTreePanel(QWidget* clicked);
+  void ActivateFromReferencePanel(QWidget* clicked);
+  void ActivateFromExtendedPanel(QWidget*) {}
+  // Pop-up menus of the sheets and the trees (MDIChildPopup.cpp): the items are refreshed
+  // before a menu opens.
+  void PopupDataPopup();
+  void PopupTreePopup();
+  // "参照データの転送(&V)" / "書類データの転送(&V)": the rows selected in the other area's sheet
+  // go into the current area's sheet as if dragged there.
+  void LinkRowTransfer();
+  // A pop-up item by its name ("VPRCInsert", "VPShowDownNode" ...); null for another name.
+  QAction* PopupItem(const std::string& name) const;
+  // The kind of selection the sheet pop-up works on (TSelectionKind of app/MainCommands.h):
+  // none without a sheet, while its editor shows or for a level sheet of an area without columns.
+  static int PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, bool noColumns);
+
+ private:
+  void WireEvents();
+  void BuildPopups();
+  std::map<std::string, QAction*> popupItems_;
+  QObject* eventWatch_ = nullptr;
+  // --- end h21 ---
 };

@@ -433,6 +433,7 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
     w.Modified = true;
     sheet.SetModified(true);
   };
+  env.RefreshUpperLevelExtents = [&w, &sheet](int level) { w.RefreshUpperLevelExtents(w.AreaOf(&sheet), level); };
   env.UpdateCellStatus = [&w] { w.UpdateCellStatus(0, false); };
   return env;
 }

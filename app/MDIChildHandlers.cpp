@@ -2,6 +2,7 @@
 #include "app/CalcMain.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 #include "controls/CellEditBox.h"
 #include "foundation/FileHelpers.h"
@@ -89,7 +90,13 @@ bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
 
 void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { Modified = true; }
 
-void TMDIChild::SheetColRowSized(int, TSpreadSheet* sheet) {
+// A level sheet with a layout shows its upper levels' widths in the plain view; the extended
+// area's sheets always do.
+void TMDIChild::SheetColRowSized(int area, TSpreadSheet* sheet) {
+  auto* level = dynamic_cast<TDBSheet*>(sheet);
+  const int page = PageIndexOf(sheet);
+  if (level && page >= 1 && (area == arSyn || (level->LayoutId() >= 0 && !level->IsLayoutView())))
+    RefreshUpperLevelExtents(area, page);
   Modified = true;
   sheet->SetModified(true);
 }
@@ -97,13 +104,31 @@ void TMDIChild::SheetColRowSized(int, TSpreadSheet* sheet) {
 // The deeper pages pass their totals up and close.
 void TMDIChild::ChildClose(int area, QObject*) { ShowLevelPage(area, ActivePage(area), -1, {}, true, false, false); }
 
-void TMDIChild::SheetMouseDown(int area) { SetFocusArea(area, area); }
+void TMDIChild::SheetMouseDown(int area) {
+  if (area == arTan) ActivateFromReferencePanel(ActiveAreaSheet(arTan, false));
+  SetFocusArea(area, area);
+}
 
-// Navigation from the row header columns comes with the level navigation; until then the
-// double click is the grid's own.
-bool TMDIChild::GridDblClick(int area, TExtGrid*, const TGridRect&) {
-  SheetMouseDown(area);
-  return false;
+// A double click in the row header columns of a data row shows what the row leads to: the
+// linked row of a linked row, else the row's own lower level (made on request).
+bool TMDIChild::GridDblClick(int area, TExtGrid* grid, const TGridRect& rect) {
+  navsteps::EndEditingAll(*this);
+  SetFocusArea(area, area);
+  auto* sheet = dynamic_cast<TDBSheet*>(grid);
+  if (!sheet || PageIndexOf(sheet) < 1 || rect.Left < 1 || rect.Left > 2) return false;
+  const int record = sheet->RecordOfRow(rect.Top);
+  if (record <= 2 || !CanNavigate(area, 2)) return false;
+  const int type = sheet->GetRowType(record);
+  if (area == arMit && type == rtLinkTan) {
+    ShowReferencePanel(1, true);
+    ShowLinkedRow(arTan, sheet->GetRowLinkId(record));
+  } else if (area != arSyn && type == rtLinkSyn) {
+    ShowLinkedRow(arSyn, sheet->GetRowLinkId(record));
+  } else {
+    CreateLowerLevel(sheet, area, record);
+  }
+  UpdateCellStatus(2, true);
+  return true;
 }
 
 // A sheet clicked just after the cell-edit box had the focus takes the focus back.
@@ -166,8 +191,9 @@ void TMDIChild::CloseAreaLevels(int area) {
 }
 
 // The tree changes records of levels the sheets may show: they are written back and closed
-// first; afterwards the top level is shown again and the question of recalculating asked.
-void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree) {
+// first; afterwards the question of recalculating is asked (a whole document tree deleted is
+// recalculated without one).
+void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool deletion) {
   if (!after) {
     CloseAreaLevels(area);
     PageCtrl(area)->setCurrentIndex(area == arMit && wholeTree ? 0 : 1);
@@ -175,11 +201,17 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree) {
   }
   const bool recalc = wholeTree || ShowMessageDialog(vela::SjisFromUtf8("ツリー構造が変更されました。再計算しますか？"),
                                                      vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes;
-  LoadRootSheet(area, true);
-  if (recalc)
-    Recalculate(wholeTree && area == arMit ? 0 : 1);
-  else
+  if (recalc) {
+    Recalculate(wholeTree && area == arMit ? 0 : 1, false, false, true);
+  } else {
+    LoadRootSheet(area, true);
     RecalcNeeded = true;
-  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->Clear(nullptr);
+  }
+  if (deletion) {
+    for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->Clear(nullptr);
+  } else {
+    if (area == arMit) TitleUndoCtrl.Clear(nullptr);
+    UndoCtrlOf(area).Clear(nullptr);
+  }
   Modified = true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class QTreeWidgetItem;
 class TMDIChild;
 
 // One owner of a chain of levels: the record ID and the page's caption (Shift-JIS).
@@ -18,6 +19,8 @@ namespace navsteps {
 void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, bool totals, bool writeBack, bool drop);
 std::vector<TChainStep> ChainFromTable(TMDIChild& w, int area, int ownerId);
 void EndEditingAll(TMDIChild& w);
+// The node stands for a row that owns a level (or for the top level).
+bool OwnsLevel(const QTreeWidgetItem* node);
 // The area becomes the current one, its tree tab shown.
 void MakeAreaCurrent(TMDIChild& w, int area);
 

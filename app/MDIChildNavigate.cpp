@@ -38,12 +38,6 @@ void WriteBack(TDBSheet* sheet) {
   if (!sheet->WriteLevel(false)) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not written";
 }
 
-bool OwnsLevel(const TLevelTree::TNode* node) {
-  if (!node) return false;
-  const int image = TLevelTree::NodeImage(node);
-  return image == rtLowerEmpty || image == rtLowerData || image == 5 || image == rtRoot || node->childCount() > 0;
-}
-
 int TreeDepth(const TLevelTree::TNode* node) {
   int depth = 0;
   for (const TLevelTree::TNode* p = node ? node->parent() : nullptr; p; p = p->parent()) ++depth;
@@ -149,6 +143,12 @@ void EndEditingAll(TMDIChild& w) {
   close(w.MitTitleSheet);
   for (int area = 0; area < kAreaCount; ++area)
     for (int p = 1; p < kLevelPages; ++p) close(w.LevelSheet(area, p));
+}
+
+bool OwnsLevel(const TLevelTree::TNode* node) {
+  if (!node) return false;
+  const int image = TLevelTree::NodeImage(node);
+  return image == rtLowerEmpty || image == rtLowerData || image == 5 || image == rtRoot || node->childCount() > 0;
 }
 
 void MakeAreaCurrent(TMDIChild& w, int area) {
@@ -378,10 +378,10 @@ void TMDIChild::RefreshAllAreas(bool totals) {
   dxDockSynPanel->hide();
   CurrentArea = 0;
   FocusKind = 0;
+  Busy = true;  // the page changes below are this walk's own
   cxMitPageCtrl->setCurrentIndex(0);
   cxTanPageCtrl->setCurrentIndex(1);
   cxSynPageCtrl->setCurrentIndex(1);
-  Busy = true;
   for (int area = 0; area < kAreaCount; ++area) ShowLevelPage(area, 0, -1, {}, totals, true, true);
   Busy = false;
   update();

@@ -182,7 +182,7 @@ void TMainCommands::BuildActions() {
   AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { c.ToggleRowTotals(); });
   AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { c.ToggleTreeSync(); });
   AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(0); });
-  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.Recalculate(-1); });
+  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(0, true, true); });
   AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { c.ToggleFormulas(); });
   Add("VMStatusBar", "ステータスバー(&B)", "", [this] { ToggleStatusBar(); })->setCheckable(true);
   // Settings.

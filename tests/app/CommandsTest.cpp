@@ -1,5 +1,6 @@
 // The main window driven as a user drives it, against the sample estimate: the command table
 // and its enabling, the cell-format toolbar and palettes, the cell-edit box and the status bar.
+#include "CommandsFixture.h"
 #include "app/CalcMain.h"
 #include "app/CommandIcons.h"
 #include "app/DocumentPack.h"
@@ -43,113 +44,7 @@ namespace fs = std::filesystem;
 std::string RoundStatusText(int code);
 std::string LinkStatusText(int rowType, int linkId, long double factor);
 
-namespace {
-
-std::string Utf8(const std::string& sjis) { return vela::SjisToUtf8(sjis); }
-std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
-constexpr int kName = kFixedCols + sfName;
-constexpr int kQuantity = kFixedCols + sfQuantity;
-constexpr int kAmount = kFixedCols + sfAmount;
-
-class Commands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    std::string error;
-    ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
-    TPackOptions options;
-    options.AskOnFileError = false;
-    fs::create_directories(*dir_ / "docs");
-    ASSERT_EQ(PackWorkFolder(*dir_ / "work", *dir_ / "docs" / "SAMPLE.VLQ", options, &error), TPackResult::Saved)
-        << error;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  void SetUp() override {
-    app_ = root_ / "App";
-    fs::create_directories(app_ / "BIN");
-    fs::create_directories(app_ / "MASTER");
-    WriteFile(app_ / "BIN" / "velakt3", "");
-    TMainFormSetup s;
-    s.ProgramFile = app_ / "BIN" / "velakt3";
-    s.DataHome = root_ / "share";
-    s.NotifyDesktop = false;
-    form_ = std::make_unique<TMainForm>(s);
-    form_->resize(1100, 760);
-    form_->show();
-    form_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-  }
-  void TearDown() override {
-    for (QMdiSubWindow* sub : form_->MdiArea()->subWindowList()) sub->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    form_.reset();
-  }
-
-  // Opens the sample and shows its top level, the sheet focused.
-  TMDIChild& Open() {
-    EXPECT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
-    TMDIChild& w = *form_->DocumentWindows().at(0);
-    form_->MdiArea()->subWindowList()[0]->showMaximized();
-    w.cxMitPageCtrl->setCurrentIndex(1);
-    w.SetFocusArea(arMit, arMit);
-    w.UpdateCellStatus(0, true);  // as the page change does
-    w.MitRootSheet->setFocus();
-    QApplication::processEvents();
-    return w;
-  }
-  TMainCommands& C() { return *form_->Commands(); }
-  TFormatToolBar& F() { return C().Format(); }
-  bool On(const char* name) { return C().Action(name)->isEnabled(); }
-  std::string Panel(int i) { return form_->StatusBarPanels()->Panel(i).Text; }
-
-  static TempDir* dir_;
-  TempDir root_;
-  fs::path app_;
-  std::unique_ptr<TMainForm> form_;
-};
-
-TempDir* Commands::dir_ = nullptr;
-
-void SelectRows(TSpreadSheet& s, int first, int last) {
-  s.SetCurrentCell(3, first, false, true);
-  s.ExtendSelection({0, last, s.ColCount() - 1, last});
-}
-void SelectColumns(TSpreadSheet& s, int first, int last) {
-  s.SetCurrentCell(first, 3, false, true);
-  s.ExtendSelection({last, 0, last, s.RowCount() - 1});
-}
-void SelectCells(TSpreadSheet& s, int col, int row, int col2, int row2) {
-  s.SetCurrentCell(col, row, false, true);
-  s.ExtendSelection({col2, row2, col2, row2});
-}
-
-// Typing as the keyboard does, one character a key event (Japanese text too).
-void Type(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-  }
-}
-
-// The record of a level row as the table holds it.
-std::string StoredInput(vela::TTable& t, int id, int field) {
-  t.First();
-  while (!t.Eof()) {
-    if (t.FieldByName("ID").AsInteger() == id) {
-      TBlobCellRecord rec;
-      ReadCellBlob(t.FieldByName(std::to_string(field)), rec);
-      return rec.InputText;
-    }
-    t.Next();
-  }
-  return "<no record>";
-}
-
-}  // namespace
+using namespace cmdfix;
 
 TEST(StatusTexts, RoundingCodes) {
   // 32 rounds up at the third place, 33 down; a negative position keeps its sign.
@@ -220,13 +115,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
   for (const TCase& c : cases) {
     w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
-    if (c.Kind == skCells) SelectCells(s, 4, 4, 5, 5);
-    if (c.Kind == skRows) SelectRows(s, 4, 5);
-    if (c.Kind == skColumns) SelectColumns(s, 4, 5);
-    if (c.Kind == skAll) {
-      s.SetCurrentCell(4, 4, false, true);
-      s.ExtendSelection({0, 0, 0, 0});
-    }
+    SelectKind(s, c.Kind);
     ASSERT_EQ(C().SelectionKind(), c.Kind) << c.Title << "/" << c.Kind;
     C().MenuEditClick();
     C().MenuSetClick();
@@ -383,8 +272,14 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 3);
   QTest::mouseClick(F().RightBtn, Qt::LeftButton);
   EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 0);
-  // The table of formats holds them.
-  EXPECT_TRUE(w.Modified || s.Modified());
+  // The level table holds the cells' new styles once the rows are left.
+  EXPECT_TRUE(w.Modified);
+  s.SetCurrentCell(kName, 12, false, true);
+  for (auto [row, col] : {std::pair{3, kName}, std::pair{4, kQuantity}}) {
+    const TBlobCellRecord stored = StoredCell(w.MitTable, s.GetRowId(row), col - kFixedCols);
+    EXPECT_EQ(stored.StyleIndex, s.GetCell(row, col)->StyleIndex) << row;
+    EXPECT_EQ(pool.GetAttrib(stored.StyleIndex).FontStyle & 1, 1) << row;
+  }
 }
 
 TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
@@ -514,13 +409,14 @@ TEST_F(Commands, Screenshot) {
   F().ColorSelectAction(0);
   F().TextColorBtnDropdown();
   QApplication::processEvents();
-  SaveShot(*form_, "glue-main-window");
+  SaveShot(WithOverlays(*form_, {F().ColorToolbar}), "glue-main-window");
   SaveShot(*F().ColorToolbar, "glue-colour-palette");
   F().LineDrawBtnDropdown();
   QApplication::processEvents();
   SaveShot(*F().LineToolbar, "glue-line-palette");
   C().EditMenu->popup(form_->mapToGlobal(QPoint(60, 30)));
   QApplication::processEvents();
+  SaveShot(WithOverlays(*form_, {F().LineToolbar, C().EditMenu}), "glue-main-window-menu");
   SaveShot(*C().EditMenu, "glue-edit-menu");
   C().EditMenu->hide();
   C().SetMenu->popup(form_->mapToGlobal(QPoint(160, 30)));

@@ -1,0 +1,501 @@
+// The document window's events driven as a user drives them, against the sample estimate:
+// page tabs, trees, dock panels, double clicks in the row header and the pop-up menus, each
+// checked in the sheets and in the level tables.
+#include "CommandsFixture.h"
+#include "app/MDIChildNav.h"
+#include "controls/CellEditBox.h"
+#include "dialogs/ZoCellAttribForm.h"
+#include "grid/InplaceEdit.h"
+#include "platform/MessageService.h"
+#include "support/Shots.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+using namespace cmdfix;
+
+namespace {
+
+class DocEvents : public Commands {
+ protected:
+  bool Item(TMDIChild& w, const char* name) { return w.PopupItem(name)->isEnabled(); }
+  bool Shown(TMDIChild& w, const char* name) { return w.PopupItem(name)->isVisible(); }
+  std::string Text(TMDIChild& w, const char* name) { return w.PopupItem(name)->text().toStdString(); }
+};
+
+// The centre of a record's cell in viewport pixels.
+QPoint CellCentre(TExtGrid& g, int col, int record) {
+  const TPixelRect r = g.RecordRectToPixels({col, record, col, record});
+  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+void ClickTab(QTabWidget* pages, int index) {
+  QTabBar* bar = pages->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+}
+
+// The LINE and UNDO of a record as the table holds them.
+std::pair<int, int> StoredLineAndUndo(vela::TTable& t, int id) {
+  t.First();
+  while (!t.Eof()) {
+    if (t.FieldByName("ID").AsInteger() == id)
+      return {t.FieldByName("LINE").AsInteger(), t.FieldByName("UNDO").AsInteger()};
+    t.Next();
+  }
+  return {-100, -100};
+}
+
+TLevelTree::TNode* NodeNamed(TLevelTree* tree, const char* utf8) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if (Utf8(TLevelTree::NodeText(*it)) == utf8) return *it;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(DocEvents, TheFirstWindowOpensMaximised) {
+  ASSERT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
+  EXPECT_TRUE(form_->MdiArea()->subWindowList().at(0)->isMaximized());
+}
+
+TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
+  TMDIChild& w = Open();
+  struct TCase {
+    bool Title;
+    int Kind;
+    bool Insert, Clear, CellAttrib, Sizes, Merge, RowAttr;
+    const char* InsertCaption;
+  };
+  const TCase cases[] = {
+      {false, skCells, false, true, true, false, false, false, "行の挿入(&I)"},
+      {false, skRows, true, true, true, true, false, true, "行の挿入(&I)"},
+      {false, skColumns, false, true, true, true, false, false, "列の挿入(&I)"},
+      {false, skAll, false, true, false, false, false, false, "列の挿入(&I)"},
+      {true, skCells, false, true, true, false, true, false, "列の挿入(&I)"},
+      {true, skColumns, true, true, true, true, false, false, "列の挿入(&I)"},
+      {true, skRows, true, true, true, true, false, false, "行の挿入(&I)"},
+  };
+  for (const TCase& c : cases) {
+    w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
+    TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
+    SelectKind(s, c.Kind);
+    w.PopupDataPopup();
+    const std::string at = std::to_string(c.Title) + "/" + std::to_string(c.Kind);
+    EXPECT_EQ(Item(w, "VPRCInsert"), c.Insert) << at;
+    EXPECT_EQ(Item(w, "VPRCDelete"), c.Insert) << at;
+    EXPECT_EQ(Text(w, "VPRCInsert"), c.InsertCaption) << at;
+    EXPECT_EQ(Item(w, "VPClear"), c.Clear) << at;
+    EXPECT_EQ(Item(w, "VPCellAttrib"), c.CellAttrib) << at;
+    EXPECT_EQ(Item(w, "VPRCSizeInfo"), c.Sizes) << at;
+    EXPECT_EQ(Item(w, "VPMergeON"), c.Merge) << at;
+    EXPECT_EQ(Item(w, "VPSetRowAttr"), c.RowAttr) << at;
+    EXPECT_EQ(Item(w, "VPLinkRow"), c.RowAttr) << at;
+    // Row attributes belong to level sheets, merging to the title sheet.
+    EXPECT_EQ(Shown(w, "VPSetRowAttr"), !c.Title) << at;
+    EXPECT_EQ(Shown(w, "VPDefaultRow"), !c.Title) << at;
+    EXPECT_EQ(Shown(w, "VPMergeON"), c.Title) << at;
+    if (c.Kind == skColumns) {
+      EXPECT_EQ(Text(w, "VPRCDefaultSize"), "標準の幅(&U)") << at;
+    }
+    if (c.Kind == skRows) {
+      EXPECT_EQ(Text(w, "VPRCSize"), "高さ(&H)...") << at;
+    }
+  }
+  // An open editor: nothing to work on.
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  TDBSheet& s = *w.MitRootSheet;
+  SelectRows(s, 4, 4);
+  s.SetCurrentCell(kName, 4, false, true);
+  s.setFocus();
+  QTest::keyClick(&s, Qt::Key_F2);
+  ASSERT_TRUE(s.EditorMode());
+  w.PopupDataPopup();
+  for (const char* name : {"VPRCInsert", "VPClear", "VPCellAttrib", "VPRCSizeInfo", "VPSetRowAttr"})
+    EXPECT_FALSE(Item(w, name)) << name;
+  EXPECT_EQ(Text(w, "VPRCInsert"), "行の挿入(&I)");
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+}
+
+TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  const QPoint at = CellCentre(s, kName, 4);
+  QContextMenuEvent sheetMenu(QContextMenuEvent::Mouse, at, s.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(s.viewport(), &sheetMenu);
+  EXPECT_TRUE(w.PopupData->isVisible());
+  w.PopupData->hide();
+  QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5), w.MitTree->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.MitTree->viewport(), &treeMenu);
+  EXPECT_TRUE(w.PopupTree->isVisible());
+  w.PopupTree->hide();
+}
+
+TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
+  TMDIChild& w = Open();
+  w.PopupDataPopup();
+  EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
+  w.ShowReferencePanel(1, false);
+  QTest::mouseClick(w.TanRootSheet->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(*w.TanRootSheet, 4, 3));
+  ASSERT_EQ(w.CurrentArea, arTan);
+  EXPECT_EQ(w.FocusKind, arTan);
+  EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "S: ");
+  w.PopupDataPopup();
+  EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
+  // Cut and copy follow the main window's commands: off while a tree has the focus.
+  EXPECT_TRUE(Item(w, "VPEditCopy"));
+  QTest::mouseClick(w.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(w.FocusKind, -1);
+  EXPECT_EQ(w.CurrentArea, arMit);
+  w.PopupDataPopup();
+  EXPECT_FALSE(Item(w, "VPEditCopy"));
+  EXPECT_FALSE(Item(w, "VPEditCut"));
+}
+
+TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  const int electric = s.GetRowId(4);
+  // Copy a name and paste it into the note column.
+  SelectCells(s, kName, 3, kName, 3);
+  w.PopupItem("VPEditCopy")->trigger();
+  SelectCells(s, kName + 6, 4, kName + 6, 4);
+  C().ApplicationIdle();
+  w.PopupDataPopup();
+  ASSERT_TRUE(Item(w, "VPEditPaste"));
+  w.PopupItem("VPEditPaste")->trigger();
+  EXPECT_EQ(Utf8(s.GetCellText(4, kName + 6)), "建築工事");
+  // Values cleared from a cell.
+  SelectCells(s, kName + 6, 4, kName + 6, 4);
+  w.PopupItem("VPClearValue")->trigger();
+  EXPECT_EQ(s.GetCellText(4, kName + 6), "");
+  // A row inserted before 電気設備工事 moves its record one line down in the table.
+  const std::pair<int, int> before = StoredLineAndUndo(w.MitTable, electric);
+  SelectRows(s, 4, 4);
+  w.PopupDataPopup();
+  w.PopupItem("VPRCInsert")->trigger();
+  EXPECT_EQ(s.GetRowId(5), electric);
+  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric).first, before.first + 1);
+  // Deleting it again stamps nothing; deleting the electrical row stamps it with the area's
+  // next undo generation, and undo revives it.
+  SelectRows(s, 4, 4);
+  w.PopupItem("VPRCDelete")->trigger();
+  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric), before);
+  SelectRows(s, 4, 4);
+  const int generation = w.UndoCounters[arMit] - 1;
+  w.PopupItem("VPRCDelete")->trigger();
+  EXPECT_NE(s.GetRowId(4), electric);
+  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric).second, generation);
+  s.setFocus();
+  C().AcUndoExecute();
+  EXPECT_EQ(s.GetRowId(4), electric);
+  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric).second, 0);
+  // A page break flag through the row-attribute sub-menu.
+  SelectRows(s, 20, 20);
+  w.PopupItem("VPAddLFRow")->trigger();
+  EXPECT_NE(s.GetRowFlags(20) & raLF, 0);
+  // The cell properties item opens the dialog.
+  bool asked = false;
+  w.RunCellAttribForm = [&](TZoCellAttribForm&) {
+    asked = true;
+    return QDialog::Rejected;
+  };
+  SelectCells(s, kName, 3, kName, 3);
+  w.PopupItem("VPCellAttrib")->trigger();
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  const int building = s.GetRowId(3);
+  // A data cell is the grid's own: the editor opens, no level is shown.
+  QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, kQuantity, 3));
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  if (s.EditorMode()) QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+  // The row header: the row's level on page 2.
+  QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, 1, 3));
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  TDBSheet& level2 = *w.LevelSheet(arMit, 2);
+  EXPECT_EQ(level2.OwnerId(), building);
+  EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
+  EXPECT_EQ(Utf8(level2.GetCellText(3, kName)), "仮設工事");
+  // Down once more, then the linked labourer row: the reference panel shows its row.
+  level2.SetCurrentCell(kName, 3, false, true);
+  QTest::mouseDClick(level2.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level2, 1, 3));
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  TDBSheet& level3 = *w.LevelSheet(arMit, 3);
+  level3.SetCurrentCell(kName, 3, false, true);
+  ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
+  const int linked = level3.GetRowLinkId(5);
+  QTest::mouseDClick(level3.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level3, 1, 5));
+  EXPECT_TRUE(w.dxDockTanPanel->isVisible());
+  TDBSheet* tan = w.ActiveLevelSheet(arTan, false);
+  ASSERT_NE(tan, nullptr);
+  EXPECT_EQ(tan->GetRowId(tan->CurrentRecord()), linked);
+  EXPECT_EQ(Utf8(tan->GetCellText(tan->CurrentRecord(), kFixedCols + stName)), "普通作業員");
+}
+
+TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAnEditorStaysOpen) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  s.SetCurrentCell(kName + 6, 3, false, true);
+  s.setFocus();
+  QTest::keyClicks(&s, QStringLiteral("x"));
+  QApplication::processEvents();
+  ASSERT_TRUE(s.EditorMode());
+  // The page control refuses to turn while the editor is open.
+  EXPECT_FALSE(w.PageCtrlChanging(arMit, 0));
+  QWheelEvent wheel(QPointF(5, 5), w.cxMitPageCtrl->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w.cxMitPageCtrl->tabBar(), &wheel);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
+  ASSERT_FALSE(s.EditorMode());
+  ASSERT_NE(s.GetUndoKind(), 0);
+  // A click on the tab ends the next edit, keeping its text, and turns the page.
+  s.SetCurrentCell(kName + 6, 4, false, true);
+  s.setFocus();
+  QTest::keyClicks(&s, QStringLiteral("y"));
+  QApplication::processEvents();
+  ASSERT_TRUE(s.EditorMode());
+  ClickTab(w.cxMitPageCtrl, 0);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(s.GetCellText(4, kName + 6), "y");
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+  EXPECT_EQ(s.GetUndoKind(), 0);
+  EXPECT_EQ(w.FocusKind, arMit);
+  // The title sheet's cell shows in the cell-edit box.
+  w.MitTitleSheet->SetCurrentCell(3, 3, false, true);
+  QApplication::processEvents();
+  EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "M: ");
+}
+
+TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
+  TMDIChild& w = Open();
+  TLevelTree* tree = w.MitTree;
+  TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
+  ASSERT_NE(building, nullptr);
+  TLevelTree::TNode* root = building->parent();
+  ASSERT_NE(root, nullptr);
+  const int rootImage = TLevelTree::NodeImage(root);
+  // Expanded level nodes show image 5, collapsed ones 4; the root item keeps its own.
+  tree->expandItem(building);
+  EXPECT_EQ(TLevelTree::NodeImage(building), 5);
+  tree->collapseItem(building);
+  EXPECT_EQ(TLevelTree::NodeImage(building), rtLowerData);
+  tree->collapseItem(root);
+  tree->expandItem(root);
+  EXPECT_EQ(TLevelTree::NodeImage(root), rootImage);
+  // A double click on a node shows its level; the tree keeps the focus kind.
+  tree->expandItem(root);
+  tree->scrollToItem(building);
+  const QPoint at = tree->visualItemRect(building).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(w.FocusKind, -1);
+  EXPECT_FALSE(C().Action("AcEditCut")->isEnabled());
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), TCustomDBTreeView::GetNodeID(building));
+  // The tree pop-up: a node that owns a level offers its lower level.
+  TLevelTree::TNode* temporary = NodeNamed(tree, "仮設工事");
+  ASSERT_NE(temporary, nullptr);
+  tree->SetSelected(temporary);
+  w.PopupTreePopup();
+  EXPECT_TRUE(Item(w, "VPShowCurNode"));
+  EXPECT_TRUE(Item(w, "VPShowDownNode"));
+  EXPECT_TRUE(Item(w, "VPTreeDelete"));
+  w.PopupItem("VPShowDownNode")->trigger();
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  EXPECT_EQ(w.LevelSheet(arMit, 3)->OwnerId(), TCustomDBTreeView::GetNodeID(temporary));
+  w.PopupItem("VPShowCurNode")->trigger();
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(Utf8(w.LevelSheet(arMit, 2)->GetCellText(w.LevelSheet(arMit, 2)->CurrentRecord(), kName)), "仮設工事");
+  // Delete asks the tree's question; cancelled, the node stays.
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrCancel);
+  w.PopupItem("VPTreeDelete")->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(msgs.Texts().empty());
+  EXPECT_NE(NodeNamed(tree, "仮設工事"), nullptr);
+  // Without a selected node nothing is offered.
+  tree->SetSelected(nullptr);
+  tree->clearSelection();
+  w.PopupTreePopup();
+  EXPECT_FALSE(Item(w, "VPShowCurNode"));
+  EXPECT_FALSE(Item(w, "VPShowDownNode"));
+  // The full-item view and hiding the panel.
+  const bool full = tree->FullItemView();
+  w.PopupItem("VPTreeFullItem")->trigger();
+  EXPECT_NE(tree->FullItemView(), full);
+  w.PopupItem("VPTreeHideView")->trigger();
+  EXPECT_FALSE(w.dxDockTreePanel->isVisible());
+}
+
+TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
+  TMDIChild& w = Open();
+  ClickTab(w.cxTreePageCtrl, 1);
+  EXPECT_EQ(w.CurrentArea, arTan);
+  EXPECT_TRUE(w.dxDockTanPanel->isVisible());
+  ClickTab(w.cxTreePageCtrl, 0);
+  EXPECT_EQ(w.CurrentArea, arMit);
+}
+
+TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
+  TMDIChild& w = Open();
+  w.ShowReferencePanel(1, false);
+  TDBSheet& tan = *w.TanRootSheet;
+  QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
+  ASSERT_EQ(w.CurrentArea, arTan);
+  tan.setFocus();
+  QTest::keyClicks(&tan, QStringLiteral("A"));
+  QApplication::processEvents();
+  ASSERT_TRUE(tan.EditorMode());
+  w.dxDockTanPanel->hide();
+  EXPECT_FALSE(tan.EditorMode());
+  EXPECT_EQ(tan.GetCellText(3, kFixedCols + stStandard), "A");
+}
+
+TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
+  TMDIChild& w = Open();
+  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& tan = *w.TanRootSheet;
+  vela::ScriptedMessages msgs;
+  SelectCells(tan, kFixedCols, 3, kFixedCols, 3);
+  SelectRows(mit, 20, 20);
+  w.PopupItem("VPLinkRow")->trigger();
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"参照データの行が選択されていません。"}));
+  msgs.Clear();
+  SelectRows(tan, 3, 3);
+  SelectCells(mit, kName, 20, kName, 20);
+  w.PopupItem("VPLinkRow")->trigger();
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"書類データの行が選択されていません。"}));
+  msgs.Clear();
+  // Both whole rows: the reference row arrives linked.
+  SelectRows(mit, 20, 20);
+  w.PopupItem("VPLinkRow")->trigger();
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts()[0], "データを転送します。よろしいですか？");
+  EXPECT_EQ(mit.GetRowType(20), rtLinkTan);
+  EXPECT_EQ(mit.GetRowLinkId(20), tan.GetRowId(3));
+  EXPECT_EQ(mit.GetCellText(20, kName), tan.GetCellText(3, kFixedCols + stName));
+  // The extended area transfers nothing.
+  msgs.Clear();
+  w.CurrentArea = arSyn;
+  w.PopupItem("VPLinkRow")->trigger();
+  EXPECT_TRUE(msgs.Texts().empty());
+}
+
+TEST_F(DocEvents, Screenshot) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  SelectRows(s, 4, 5);
+  w.PopupDataPopup();
+  w.PopupData->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
+  QApplication::processEvents();
+  SaveShot(WithOverlays(*form_, {w.PopupData}), "events-main-window-popup");
+  SaveShot(*w.PopupData, "events-sheet-popup");
+  w.PopupData->hide();
+  w.MitTree->SetSelected(NodeNamed(w.MitTree, "建築工事"));
+  w.PopupTreePopup();
+  w.PopupTree->popup(w.MitTree->viewport()->mapToGlobal(QPoint(20, 20)));
+  QApplication::processEvents();
+  SaveShot(*w.PopupTree, "events-tree-popup");
+  w.PopupTree->hide();
+  EXPECT_FALSE(w.PopupData->grab().isNull());
+}
+
+TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
+  TMDIChild& w = Open();
+  w.MitTree->SetSelected(NodeNamed(w.MitTree, "仮設工事"));
+  w.NavigateTree(arMit, 2);
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  TDBSheet& s = *w.LevelSheet(arMit, 3);
+  ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
+  const int id = s.GetRowId(3);
+  s.SetCurrentCell(kQuantity, 3, false, true);
+  s.setFocus();
+  QTest::keyClicks(&s, QStringLiteral("50"));
+  QApplication::processEvents();
+  ASSERT_TRUE(s.EditorMode());
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(static_cast<double>(s.GetCell(3, kAmount)->Value), 50 * 350);
+  EXPECT_TRUE(w.Modified);
+  s.SetCurrentCell(kQuantity, 5, false, true);
+  EXPECT_EQ(StoredInput(w.MitTable, id, sfQuantity), "50");
+  // F2 opens the editor on the cell's text; Esc leaves the cell as it was.
+  s.SetCurrentCell(kQuantity, 3, false, true);
+  s.setFocus();
+  QTest::keyClick(&s, Qt::Key_F2);
+  ASSERT_TRUE(s.EditorMode());
+  EXPECT_EQ(s.InplaceEditor()->SjisText(), "50");
+  QTest::keyClicks(s.InplaceEditor(), QStringLiteral("0"));
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(s.GetCellInputText(3, kQuantity), "50");
+}
+
+TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
+  TMDIChild& w = Open();
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrCancel);
+  C().Action("AcCalculate")->trigger();
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  w.RecalcNeeded = true;
+  C().Action("AcCalculate")->trigger();
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_FALSE(w.RecalcNeeded);
+}
+
+TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalculate) {
+  TMDIChild& w = Open();
+  TLevelTree::TNode* node = NodeNamed(w.MitTree, "解体撤去工事");
+  ASSERT_NE(node, nullptr);
+  const int id = TCustomDBTreeView::GetNodeID(node);
+  w.MitTree->SetSelected(node);
+  w.SetFocusArea(arMit, -1);
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrOk);  // delete
+  msgs.Answer(vela::mrNo);  // no recalculation now
+  w.PopupTreePopup();
+  ASSERT_TRUE(Item(w, "VPTreeDelete"));
+  w.PopupItem("VPTreeDelete")->trigger();
+  QApplication::processEvents();
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
+  EXPECT_EQ(NodeNamed(w.MitTree, "解体撤去工事"), nullptr);
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Modified);
+  // The tree stamps with the current generation; it never counts up itself.
+  EXPECT_EQ(w.UndoCounters[arMit], -1);
+  EXPECT_EQ(StoredLineAndUndo(w.MitTable, id).second, -1);
+}
+
+TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
+  fs::copy_file(*dir_ / "docs" / "SAMPLE.VLQ", root_ / "OTHER.VLQ");
+  TMDIChild& first = Open();
+  ASSERT_TRUE(form_->OpenDocument(Sjis(root_ / "OTHER.VLQ")));
+  ASSERT_EQ(form_->DocumentWindows().size(), 2u);
+  TMDIChild* second = form_->DocumentWindows().at(1);
+  first.dxDockTreePanel->setFloating(true);
+  form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+  ASSERT_EQ(C().ActiveChild(), second);
+  QTest::mouseClick(first.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(C().ActiveChild(), &first);
+  EXPECT_EQ(first.FocusKind, -1);
+  // Docked, a panel is part of its window and brings nothing forward by itself.
+  first.dxDockTreePanel->setFloating(false);
+  form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+  first.ActivateFromTreePanel(first.MitTree);
+  EXPECT_EQ(C().ActiveChild(), second);
+}
