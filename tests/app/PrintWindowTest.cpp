@@ -5,6 +5,10 @@
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
+#include "data/VelaInfoCtrl.h"
+#include "foundation/GridCtrl.h"
+#include "foundation/SheetCtrl.h"
+#include "sheet/ReportSheet.h"
 #include "controls/QeNumEdit.h"
 #include "dialogs/PrinterObject.h"
 #include "dialogs/ZoPageSetupForm.h"
@@ -38,8 +42,46 @@ namespace {
 const char* const kTreeOrder[] = {"内装改修工事", "建築工事", "仮設工事", "内装工事", "解体撤去工事", "電気設備工事", "電灯設備工事"};
 const char* const kLevelOrder[] = {"内装改修工事", "建築工事", "電気設備工事", "仮設工事", "内装工事", "解体撤去工事", "電灯設備工事"};
 
+// A layout for every document level: the level's title and the column titles above, the page
+// number below, a page total on every page and a sheet total, as an estimator designs one.
+void AddLayout(const fs::path& work) {
+  TGridCtrl ctrl;
+  TSheetCtrl defs;
+  ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
+  TReportSheet designer;
+  designer.SetGridCtrl(&ctrl);
+  designer.DetailSheetCtrl = &defs;
+  designer.SetTracking(true);
+  designer.SetHeaderCount(2);
+  designer.SetFooterCount(1);
+  const char* const titles[] = {"品名", "規格", "数量", "単位", "単価", "金額"};
+  const int widths[] = {5000, 3500, 1800, 1200, 2400, 2800};
+  for (int c = 0; c < 6; ++c) {
+    designer.SetColMmmWidth(c + 1, widths[c]);
+    designer.InputCellText(2, c + 1, vela::SjisFromUtf8(titles[c]), true);
+    designer.SetCellString(11, c + 1, "[" + vela::SjisFromUtf8(titles[c]) + "]");
+  }
+  designer.InputCellText(1, 1, "=TREE()", true);
+  designer.InputCellText(1, 5, vela::SjisFromUtf8("御見積内訳書"), true);
+  designer.InputCellText(21, 6, "=PAGE()", true);
+  designer.LayoutFileId = 0;
+  designer.PageTotalCol = 0;
+  designer.SheetTotalCol = 0;
+  designer.PageTotalMode = 2;
+  designer.SheetTotalMode = 1;
+  designer.PageTotalTitle = vela::SjisFromUtf8("頁計");
+  designer.SheetTotalTitle = vela::SjisFromUtf8("合計");
+  ASSERT_TRUE(designer.SaveToFile(work / "UCHIWAKE.VQM"));
+  TVelaInfoCtrl info;
+  info.ScanLayoutFiles(work);
+  ASSERT_TRUE(info.LoadFromFile(work / "VELAINFO.VLZ"));
+  for (int level = 1; level <= 3; ++level) info.SetMitLevelLayout(level, 0);
+  ASSERT_TRUE(info.SaveToFile(work / "VELAINFO.VLZ"));
+}
+
 class PrintWindow : public ::testing::Test {
  protected:
+  virtual void Prepare(const fs::path&) {}
   void SetUp() override {
     app_ = dir_ / "App";
     fs::create_directories(app_ / "BIN");
@@ -48,6 +90,7 @@ class PrintWindow : public ::testing::Test {
     std::string error;
     const fs::path work = dir_ / "sample-src";
     ASSERT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    Prepare(work);
     TPackOptions options;
     options.AskOnFileError = false;
     ASSERT_EQ(PackWorkFolder(work, dir_ / "sample.vlq", options, &error), TPackResult::Saved) << error;
@@ -274,6 +317,30 @@ TEST_F(PrintWindow, ThePrintRangeIsSetFromTheSelectionAndClearedByAWholeSheetOrT
   title.ExtendSelection(TGridRect{0, 0, 10, 20});
   Trigger("VMPrintSelON");
   EXPECT_EQ(title.PrintArea(), (TGridRect{0, 0, 0, 0}));
+}
+
+class PrintLayoutWindow : public PrintWindow {
+ protected:
+  void Prepare(const fs::path& work) override { AddLayout(work); }
+};
+
+TEST_F(PrintLayoutWindow, TheDocumentSheetsPrintThroughTheirLayoutWithPageTotalsAndPageNumbers) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(1);
+  ASSERT_TRUE(w_->LevelSheet(arMit, 1)->IsLayoutView());
+  PrintWith([](TZoPrintSetupForm& f) { EXPECT_EQ(f.GetTarget(), 1); }, "layout.pdf");
+  const QStringList pages = Pages(dir_ / "layout.pdf");
+  ASSERT_EQ(pages.size(), 7);
+  for (int i = 0; i < pages.size(); ++i) {
+    EXPECT_TRUE(pages[i].contains(QString::fromUtf8("御見積内訳書"))) << i;
+    EXPECT_TRUE(pages[i].contains(QString::fromUtf8("頁計"))) << i;
+    EXPECT_TRUE(pages[i].contains(QString::fromUtf8("合計"))) << i;
+    EXPECT_TRUE(pages[i].trimmed().endsWith(QString::number(i + 1))) << i;
+  }
+  EXPECT_TRUE(pages[2].contains(QString::fromUtf8("仮設工事")));
+  EXPECT_TRUE(pages[2].contains(QString::fromUtf8("養生")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("861,311")));
+  KeepPdfPages(dir_ / "layout.pdf", "window-layout");
 }
 
 }  // namespace
