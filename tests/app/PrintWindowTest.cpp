@@ -343,4 +343,58 @@ TEST_F(PrintLayoutWindow, TheDocumentSheetsPrintThroughTheirLayoutWithPageTotals
   KeepPdfPages(dir_ / "layout.pdf", "window-layout");
 }
 
+// Where a page is dark, in bands across and down: the share of dark pixels in each.
+std::vector<double> InkProfile(const QImage& image, bool rows, int bands) {
+  const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+  std::vector<double> out(static_cast<std::size_t>(bands), 0);
+  std::vector<int> count(static_cast<std::size_t>(bands), 0);
+  for (int y = 0; y < g.height(); ++y)
+    for (int x = 0; x < g.width(); ++x) {
+      const int band = (rows ? y * bands / g.height() : x * bands / g.width());
+      ++count[static_cast<std::size_t>(band)];
+      if (qGray(g.pixel(x, y)) < 128) out[static_cast<std::size_t>(band)] += 1;
+    }
+  for (int i = 0; i < bands; ++i) out[static_cast<std::size_t>(i)] /= std::max(1, count[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
+  w_->SelectArea(arMit, true, false);
+  TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
+  w_->ShowNodeSheet(arMit, building, true, false, false);
+  w_->cxMitPageCtrl->setCurrentIndex(2);
+  ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
+  QImage preview;
+  w_->RunPreviewForm = [&](TZoPreviewForm& f) {
+    f.resize(1000, 1300);
+    f.show();
+    QApplication::processEvents();
+    preview = f.PageImage();
+    f.PrintBtnClick();
+    return f.result();
+  };
+  pdf_ = dir_ / "previewed.pdf";
+  w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+    f.SelectPageMode(2);  // the current sheet only
+    return static_cast<int>(QDialog::Accepted);
+  };
+  messages_.Answer(vela::mrNo);
+  Trigger("AcPreview");
+  ASSERT_FALSE(preview.isNull());
+  ASSERT_EQ(PdfPageCount(pdf_), 1);
+  const fs::path png = dir_ / "previewed";
+  RunTool("pdftoppm", {"-png", "-r", "100", "-singlefile", QString::fromStdString(pdf_.string()),
+                       QString::fromStdString(png.string())});
+  QImage printed(QString::fromStdString(png.string() + ".png"));
+  ASSERT_FALSE(printed.isNull());
+  printed = printed.scaled(preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  for (const bool rows : {true, false}) {
+    const std::vector<double> a = InkProfile(preview, rows, 12), b = InkProfile(printed, rows, 12);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 0.02) << (rows ? "row band " : "column band ") << i;
+  }
+  EXPECT_TRUE(PdfText(pdf_).contains(QString::fromUtf8("仮設工事")));
+  if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty())
+    preview.save(QString::fromLocal8Bit(shots) + "/window-preview.png");
+}
+
 }  // namespace
