@@ -35,6 +35,12 @@ class QTabWidget;
 class TMainForm;
 class TZoCellAttribForm;
 class TZoValueForm;
+class TPrintRun;
+class TReportSheet;
+class TZoPageSetupForm;
+class TZoPreviewForm;
+class TZoPrintSetupForm;
+struct TPrintParams;
 
 // The tree of an area's levels.
 using TLevelTree = TDBTreeView;
@@ -282,6 +288,27 @@ class TMDIChild : public QMainWindow {
   // Tests answer the import and export dialogs here; unset: exec().
   std::function<int(QDialog&)> RunAreaTextDialog;
   // --- end hareatext ---
+  // --- hprint ---
+  // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
+  void Print();
+  // Run by the printing window with its copy of the parameters.
+  void PrintCallback(const TPrintParams& params);
+  void RunPrintJob(const TPrintParams& params);
+  void PageSetup();
+  // set false clears the range.
+  void SetPrintRange(bool set);
+  void Preview();
+  // The offered sheet of an area for the print dialog; null when the area offers none.
+  TDBSheet* OfferedPrintSheet(int area) const;
+  // Tests answer the print dialog, page setup and the preview here; unset: exec().
+  std::function<int(TZoPrintSetupForm&)> RunPrintSetupForm;
+  std::function<int(TZoPageSetupForm&)> RunPageSetupForm;
+  std::function<int(TZoPreviewForm&)> RunPreviewForm;
+  // The run of the print in progress; null outside the printing window.
+  TPrintRun* PrintRunInProgress() const { return printRun_; }
+  TPrintRun* printRun_ = nullptr;
+  TReportSheet* printLayout_ = nullptr;  // the sheet level layouts print through (a hidden child)
+  // --- end hprint ---
 
  protected:
   void showEvent(QShowEvent* event) override;

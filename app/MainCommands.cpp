@@ -152,11 +152,12 @@ void TMainCommands::BuildActions() {
   Add("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", nullptr);
   AddChild("VMDataImport", "他形式からのデータ読込(&I)...", "", [](TMDIChild& c) { c.ImportData(); });
   AddChild("VMDataExport", "他形式へのデータ出力(&E)...", "", [](TMDIChild& c) { c.ExportData(); });
-  Add("VMPageSetup", "ページ設定(&U)...", "", nullptr);
-  Add("VMPrintSelON", "印刷範囲の設定(&S)", "", nullptr);
-  Add("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", nullptr);
-  Add("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", nullptr);
-  Add("AcPrint", "印刷(&P)...", "印刷", nullptr)->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  AddChild("VMPageSetup", "ページ設定(&U)...", "", [](TMDIChild& c) { c.PageSetup(); });
+  AddChild("VMPrintSelON", "印刷範囲の設定(&S)", "", [](TMDIChild& c) { c.SetPrintRange(true); });
+  AddChild("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", [](TMDIChild& c) { c.SetPrintRange(false); });
+  AddChild("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", [](TMDIChild& c) { c.Preview(); });
+  AddChild("AcPrint", "印刷(&P)...", "印刷", [](TMDIChild& c) { c.Print(); });
+  Action("AcPrint")->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
   // Edit.
   Add("AcUndo", "元に戻す(&U)", "元に戻す", [this] { AcUndoExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
   Add("AcEditCut", "切り取り(&T)", "切り取り", [this] { AcEditCutExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));

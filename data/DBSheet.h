@@ -185,6 +185,11 @@ class TCustumDBSheet : public TSpreadSheet {
   // as the layout asks. Otherwise the sheet prints as shown. A page ends after a row flagged
   // as page break.
   bool BeginPrint(const vela::TPageMetrics& metrics) override;
+  // The print run's entry: rows (left 0, a data row on top) limits the print to that block of
+  // records; layoutFlag false prints the level as a list (a header with the level's title and
+  // the page number over the column titles, ruled cells at the area's widths and row height,
+  // blank filler rows, a total row "計").
+  bool BeginPrintRange(const vela::TPageMetrics& metrics, const TGridRect& rows, bool layoutFlag);
   void EndPrint() override;
   void SetPrintScale(long double scale) override;
   void SplitPages() override;
@@ -197,7 +202,19 @@ class TCustumDBSheet : public TSpreadSheet {
   bool HasMorePages(bool AForward) override;
   void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) override;
   int GetRowMmmHeight(int AMajorRow) const override;
+  int GetColMmmWidth(int ACol) const override;
+  void GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) override;
   bool LayoutPrinting() const { return fLayoutPrinting; }
+  bool ListPrinting() const { return !OnScreen() && !fPrintLayoutFlag; }
+  // 0 the whole sheet, 1 a block of rows that reaches the last row, 2 a block in the middle.
+  int RowBlockMode() const { return fRowBlockMode; }
+  // The page number the header and the layout's PAGE cells print (the print run's running
+  // number); without one, the page within the sheet.
+  void SetPrintPageNumber(int n);
+  int PrintPageNumber() const { return fRunningPageSet ? fRunningPage : PageNumber(); }
+  // Whether list printing closes the sheet with the total row (not the root levels of the
+  // reference and extended areas).
+  void SetListTotalRow(bool on) { fListTotalRow = on; }
   // The rows of each page (first, last; a sheet-end page holds none: last < first).
   struct TPrintedPage {
     int First = 0;
@@ -296,6 +313,16 @@ class TCustumDBSheet : public TSpreadSheet {
   int fPageIndex = 0;
   int fHeaderHeight = 0, fFooterHeight = 0;  // output pixels
   std::string fPrintTitle;
+  bool fPrintLayoutFlag = true;  // off: list printing
+  bool fListTotalRow = true;
+  int fRowBlockMode = 0;
+  TGridRect fRowBlock{0, 0, 0, 0};
+  bool fRunningPageSet = false;
+  int fRunningPage = 0;
+  std::array<int, 4> fSavedMargins{};
+  TGridRect fSavedPrintArea{0, 0, 0, 0};
+  void DrawListHeader(QPainter& canvas, const TGridViewInfo& info, int top, const TPixelRect& clip);
+  void ListDisplayText(int row, int col, int& kind, std::string& text);
 };
 
 // The document window's level sheets.

@@ -6,7 +6,10 @@
 #include "foundation/LengthUnits.h"
 #include "foundation/SheetCtrl.h"
 #include "sheet/ReportSheet.h"
+#include "platform/Fonts.h"
+#include "platform/Sjis.h"
 #include "sheet/SSheetDisplay.h"
+#include "sheet/SSheetPaint.h"
 
 #include <QPainter>
 
@@ -29,15 +32,27 @@ std::string Upper(std::string s) {
 }  // namespace
 
 bool TCustumDBSheet::BeginPrint(const vela::TPageMetrics& metrics) {
+  // The print shows the layout view when the view is on, or when a layout controller has no
+  // layout chosen yet.
+  return BeginPrintRange(metrics, TGridRect{0, 0, 0, 0}, IsLayoutView() || (LayoutCtrl() && !LayoutChosen()));
+}
+
+bool TCustumDBSheet::BeginPrintRange(const vela::TPageMetrics& metrics, const TGridRect& rows, bool layoutFlag) {
   if (!OnScreen()) return false;
   fLayoutPrinting = false;
   fTotalIndex = 0;
   fPageIndex = 0;
-  // The print shows the layout view when the view is on, or when a layout controller has no
-  // layout chosen yet.
+  fPrintLayoutFlag = layoutFlag;
   fSavedLayoutView = IsLayoutView();
-  const bool layoutFlag = IsLayoutView() || (LayoutCtrl() && !LayoutChosen());
+  // Margins and print area are the print's; the sheet gets its own back at the end.
+  fSavedMargins = PrintMargins();
+  fSavedPrintArea = PrintArea();
   if (LayoutChosen() && layoutFlag != IsLayoutView()) SwitchLayoutView(layoutFlag, false);
+  fRowBlockMode = 0;
+  if (rows.Left == 0 && rows.Top >= FixedRows() && rows.Bottom >= rows.Top) {
+    fRowBlock = rows;
+    fRowBlockMode = 2;
+  }
   const bool tryLayout = fPrintLayout && LayoutChosen() && IsLayoutView() && OnGetLayoutName;
   const std::filesystem::path layoutFile = tryLayout ? OnGetLayoutName(this) : std::filesystem::path();
   if (!layoutFile.empty()) {
@@ -51,8 +66,19 @@ bool TCustumDBSheet::BeginPrint(const vela::TPageMetrics& metrics) {
       SetPrintMargins(l.PrintMargins());
       fLayoutPrinting = l.BeginPrint(metrics);
     }
+  } else if (!tryLayout && SheetCtrl()) {
+    const TRect& m = SheetCtrl()->Margins();
+    SetPrintMargins({m.Left, m.Top, m.Right, m.Bottom});
+    const TRect& a = SheetCtrl()->PrintArea();
+    SetPrintArea(TGridRect{a.Left, a.Top, a.Right, a.Bottom});
   }
   return TSpreadSheet::BeginPrint(metrics);
+}
+
+void TCustumDBSheet::SetPrintPageNumber(int n) {
+  fRunningPageSet = true;
+  fRunningPage = n;
+  if (!OnScreen() && fLayoutPrinting) SetupLayoutPage();
 }
 
 void TCustumDBSheet::EndPrint() {
@@ -64,7 +90,12 @@ void TCustumDBSheet::EndPrint() {
   }
   fLayoutPrinting = false;
   fTotalIndex = 0;
+  fRunningPageSet = false;
   TSpreadSheet::EndPrint();
+  fPrintLayoutFlag = true;
+  fRowBlockMode = 0;
+  SetPrintMargins(fSavedMargins);
+  SetPrintArea(fSavedPrintArea);
   if (LayoutChosen() && IsLayoutView() != fSavedLayoutView) SwitchLayoutView(fSavedLayoutView, false);
 }
 
@@ -76,6 +107,14 @@ void TCustumDBSheet::SetPrintScale(long double scale) {
 void TCustumDBSheet::SplitPages() {
   fPageTotalRows = 0;
   fSheetEnd.clear();
+  TPrintState& p = MutablePrintState();
+  if (fRowBlockMode == 2) {
+    const int top = std::max(p.Range.Top, fRowBlock.Top);
+    const int bottom = std::min(p.Range.Bottom, fRowBlock.Bottom);
+    if (bottom >= p.Range.Bottom) fRowBlockMode = top <= p.Range.Top ? 0 : 1;
+    p.Range.Top = top;
+    p.Range.Bottom = std::max(bottom, top);
+  }
   if (fLayoutPrinting) {
     const TReportSheet& l = *fPrintLayout;
     if (l.PageTotalMode == 1 || l.PageTotalMode == 2) fPageTotalRows = 1;
@@ -83,9 +122,12 @@ void TCustumDBSheet::SplitPages() {
     if (l.SheetTotalMode == 1 || l.SheetTotalMode == 3 || l.SheetTotalMode == 4) fSheetEnd.push_back(1);
     if (l.SheetTotalMode == 2 || l.SheetTotalMode == 3 || (l.SheetTotalMode == 4 && CarriedValueDiffers()))
       fSheetEnd.push_back(2);
+  } else if (!fPrintLayoutFlag && fListTotalRow) {
+    fSheetEnd.push_back(1);
   }
+  // A block in the middle of the sheet ends without the sheet's totals.
+  if (fRowBlockMode == 2) std::erase_if(fSheetEnd, [](int kind) { return kind != 0; });
   TSpreadSheet::SplitPages();
-  TPrintState& p = MutablePrintState();
   TGridViewInfo info;
   CalcPageViewInfo(info);
   const int room = info.Vert.LimitCopy - info.Vert.FrozenBoundaryCopy - fHeaderHeight - fFooterHeight;
@@ -102,7 +144,8 @@ void TCustumDBSheet::SplitPages() {
       pos = 0;
     }
     pos += h;
-    if ((GetRowFlags(r) & raLF) && r < p.Range.Bottom) {
+    // List printing does not break at page-break rows.
+    if (fPrintLayoutFlag && (GetRowFlags(r) & raLF) && r < p.Range.Bottom) {
       fPages.push_back({first, r});
       first = r + 1;
       pos = 0;
@@ -130,6 +173,11 @@ void TCustumDBSheet::SplitPages() {
 void TCustumDBSheet::CalcPageViewInfo(TGridViewInfo& AInfo) {
   TSpreadSheet::CalcPageViewInfo(AInfo);
   fHeaderHeight = fFooterHeight = 0;
+  if (!fPrintLayoutFlag) {
+    // The title line and the column titles.
+    fHeaderHeight = 2 * std::max(0, MmmToPixel(DefaultMmmHeight(), ZoomedPixelsPerInchY()));
+    return;
+  }
   if (!fLayoutPrinting) return;
   const TReportSheet& l = *fPrintLayout;
   for (int r = 1; r <= l.HeaderCount(); ++r) fHeaderHeight += std::max(0, l.RowPixelHeight(r));
@@ -198,6 +246,7 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   int y = info.Vert.FrozenBoundary;
   if (fLayoutPrinting && fHeaderHeight > 0)
     fPrintLayout->PrintCells(canvas, p.Page.Left - 2, 1, {left, y, bandRight, y + fHeaderHeight}, clipPixels);
+  if (!fPrintLayoutFlag && fHeaderHeight > 0) DrawListHeader(canvas, info, y, clipPixels);
   y += fHeaderHeight;
   const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
   if (page.Last >= page.First) {
@@ -207,7 +256,7 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   }
   const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
   const std::vector<int> closing = last ? fSheetEnd : std::vector<int>(static_cast<std::size_t>(fPageTotalRows), 0);
-  if (fLayoutPrinting) {
+  if (fLayoutPrinting || !fPrintLayoutFlag) {
     // Blank filler rows of the area's row height take the room left above the closing rows,
     // so the footer band closes every page at the same place.
     const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
@@ -231,10 +280,65 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
 }
 
 int TCustumDBSheet::GetRowMmmHeight(int AMajorRow) const {
+  const int areaHeight = SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight;
   // The totals row prints the closing rows at the area's row height.
-  if (!OnScreen() && fTotalIndex != 0 && AMajorRow == FixedRows() - 1)
-    return SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight;
-  return TSpreadSheet::GetRowMmmHeight(AMajorRow);
+  if (!OnScreen() && fTotalIndex != 0 && AMajorRow == FixedRows() - 1) return areaHeight;
+  const int own = TSpreadSheet::GetRowMmmHeight(AMajorRow);
+  // A list prints every row at a fixed height (a hidden row stays hidden).
+  if (!ListPrinting() || own < 0) return own;
+  return AMajorRow < FixedRows() - 1 ? DefaultMmmHeight() : areaHeight;
+}
+
+int TCustumDBSheet::GetColMmmWidth(int ACol) const {
+  // A list prints its data columns at the area's widths.
+  if (ListPrinting() && LayoutCtrl() && SheetCtrl() && ACol >= FixedCols()) return SheetCtrl()->GetColExtent(ACol);
+  return TSpreadSheet::GetColMmmWidth(ACol);
+}
+
+void TCustumDBSheet::GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) {
+  TSpreadSheet::GetCellLines(AMinorRow, ALayCol, AOtherRow, AOtherCol, ALines);
+  if (!ListPrinting()) return;
+  // Every printed cell of a list is ruled, but not inside a cell that covers several.
+  for (auto [code, color] : {std::pair{&ALines.Left, &ALines.LeftColor}, {&ALines.Top, &ALines.TopColor},
+                             {&ALines.Right, &ALines.RightColor}, {&ALines.Bottom, &ALines.BottomColor}})
+    if (*code != lcInner) *code = lcThin, *color = 0;
+}
+
+void TCustumDBSheet::DrawListHeader(QPainter& canvas, const TGridViewInfo& info, int top, const TPixelRect& clip) {
+  const int left = info.Horz.FrozenBoundary, right = info.Horz.FullVisibleBoundary;
+  const int dpiY = ZoomedPixelsPerInchY();
+  const int half = fHeaderHeight / 2;
+  const int inset = MmmToPixel(60, ZoomedPixelsPerInchX());
+  const int bottom = top + half - MmmToPixel(60, dpiY);
+  canvas.save();
+  canvas.setFont(vela::MakeFont(vela::SjisFromUtf8("ＭＳ Ｐゴシック"), 10, dpiY));
+  canvas.setPen(Qt::black);
+  const QRect line(left + inset, top, std::max(0, right - left - 2 * inset), std::max(0, bottom - top));
+  canvas.drawText(line, Qt::AlignLeft | Qt::AlignBottom, vela::SjisToQString(fPrintTitle));
+  if (PrintPageNumber() > 0) canvas.drawText(line, Qt::AlignRight | Qt::AlignBottom, QString::number(PrintPageNumber()));
+  canvas.restore();
+  PrintCells(canvas, PrintState().Page.Left, FixedRows() - 2, {left, top + half, right, top + fHeaderHeight}, clip);
+}
+
+void TCustumDBSheet::ListDisplayText(int row, int col, int& kind, std::string& text) {
+  kind = cvText;
+  text = " ";
+  if (row == FixedRows() - 2) {
+    const std::string title = GetColumnTitle(col);
+    if (!title.empty()) text = title;
+    return;
+  }
+  if (fTotalIndex < 0) return;  // a filler row
+  if (GetColumnKind(col) == ckTreeText) {
+    text = vela::SjisFromUtf8("計");
+    return;
+  }
+  if (GetColumnKind(col) != ckSumNumber) return;
+  const long double total = GetColumnTotal(col);
+  const TssCellView cell = GetCell(row, col);
+  kind = cvNumber;
+  if (total == 0 && (cell->GetBitInfo() & biZeroHidden)) return;
+  text = FormatCellValue(cell->GetFormatText(), cvNumber, total, {}, PercentView());
 }
 
 bool TCustumDBSheet::CarriedValueDiffers() {
@@ -264,6 +368,11 @@ long double TCustumDBSheet::PageColumnSum(int col) const {
 }
 
 void TCustumDBSheet::GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) {
+  if (ListPrinting() && (row == FixedRows() - 2 || (row == FixedRows() - 1 && fTotalIndex != 0))) {
+    hJust = 2;
+    ListDisplayText(row, col, kind, text);
+    return;
+  }
   if (OnScreen() || fTotalIndex == 0 || row != FixedRows() - 1 || !fLayoutPrinting) {
     TSpreadSheet::GetDisplayText(row, col, kind, hJust, vJust, text);
     return;
@@ -354,10 +463,12 @@ void TCustumDBSheet::FillLayoutBands() {
 
 void TCustumDBSheet::SetupLayoutPage() {
   TReportSheet& l = *fPrintLayout;
-  const int page = PageNumber();
-  for (int col : {kLayoutPageCol, kLayoutSubPageCol}) {
-    if (page > 0)
-      l.SetCellValue(kLayoutPageRow, col, page);
+  // A11 the running page number, B11 the page within the sheet (not for a block of rows).
+  const int pages[2] = {PrintPageNumber(), fRowBlockMode == 0 ? PageNumber() : 0};
+  for (int i = 0; i < 2; ++i) {
+    const int col = i == 0 ? kLayoutPageCol : kLayoutSubPageCol;
+    if (pages[i] > 0)
+      l.SetCellValue(kLayoutPageRow, col, pages[i]);
     else
       l.ClearCell(kLayoutPageRow, col, true, false);
   }

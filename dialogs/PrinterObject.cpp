@@ -202,3 +202,18 @@ vela::TPageMetrics TPrinterObject::Metrics() const {
   auto printer = MakeJobPrinter({});
   return vela::PageMetricsOf(*printer);
 }
+
+TPrinterObject& ProgramPrinter() {
+  static TPrinterObject printer;
+  static const bool asked = [] {
+    printer.AskPdfFileName = [](TPrinterObject&) -> std::optional<std::filesystem::path> {
+      const QString file = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8("印刷"), QString(),
+                                                        QStringLiteral("PDF (*.pdf)"));
+      if (file.isEmpty()) return std::nullopt;
+      return std::filesystem::path(file.toStdString());
+    };
+    return true;
+  }();
+  (void)asked;
+  return printer;
+}

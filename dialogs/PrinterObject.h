@@ -111,3 +111,7 @@ class TPrinterObject {
   TSettings applied_, pending_;
   std::filesystem::path pdfFile_;
 };
+
+// The program's printer object, shared by the document windows and the print dialogs. A PDF
+// job asks for its file in the save dialog unless AskPdfFileName is replaced.
+TPrinterObject& ProgramPrinter();

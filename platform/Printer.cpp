@@ -17,7 +17,7 @@ struct TPaperEntry {
 };
 constexpr TPaperEntry kPapers[] = {
     {1, QPageSize::Letter}, {5, QPageSize::Legal}, {8, QPageSize::A3},  {9, QPageSize::A4},
-    {11, QPageSize::A5},    {12, QPageSize::B4},   {13, QPageSize::B5},
+    {11, QPageSize::A5},    {12, QPageSize::JisB4}, {13, QPageSize::JisB5},
 };
 
 int MmToMmm(qreal mm) { return static_cast<int>(std::lround(mm * 100)); }
@@ -39,7 +39,9 @@ bool IsKnownPaperCode(int code) {
 int PaperCodeOfPageSize(const QPageSize& size) {
   for (const auto& p : kPapers)
     if (p.Id == size.id()) return p.Code;
-  return 9;
+  for (const auto& p : kPapers)
+    if (QPageSize(p.Id).isEquivalentTo(size)) return p.Code;
+  return 0;
 }
 
 QString PdfPrinterName() { return QStringLiteral("PDF"); }
@@ -81,6 +83,7 @@ void ApplyPaper(QPrinter& printer, int paperCode, int orientation) {
 void CapturePaper(const QPrinter& printer, int& paperCode, int& orientation) {
   const QPageLayout layout = printer.pageLayout();
   paperCode = PaperCodeOfPageSize(layout.pageSize());
+  if (paperCode == 0) paperCode = 9;
   orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
 }
 

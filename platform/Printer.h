@@ -2,6 +2,7 @@
 // The printer layer: installed printers through QPrinterInfo and, always, a PDF printer that
 // writes a file. Documents keep Windows paper codes (9 A4, 8 A3, 12 B4, 13 B5, 11 A5, 1 Letter)
 // and orientations (1 portrait, 2 landscape, 0 not chosen); this layer maps them to page sizes.
+// 12 and 13 are the Japanese B4 and B5 (257 x 364 mm, 182 x 257 mm), as on Windows.
 #include <QPageSize>
 #include <QString>
 
@@ -17,7 +18,7 @@ namespace vela {
 QPageSize::PageSizeId PageSizeOfPaperCode(int code);
 // Whether the code is one of the mapped ones.
 bool IsKnownPaperCode(int code);
-// The paper code of a page size; 9 (A4) for a size without a code.
+// The paper code of a page size; 0 for a size without a code.
 int PaperCodeOfPageSize(const QPageSize& size);
 
 // One printer the print dialogs offer.
@@ -39,7 +40,7 @@ std::unique_ptr<QPrinter> MakePdfPrinter(const std::filesystem::path& file);
 // Paper and orientation onto the printer: orientation 0 leaves the orientation as it is, an
 // unknown paper code leaves the page size.
 void ApplyPaper(QPrinter& printer, int paperCode, int orientation);
-// The printer's paper code and orientation (1 portrait, 2 landscape).
+// The printer's paper code (9 when its size has none) and orientation (1 portrait, 2 landscape).
 void CapturePaper(const QPrinter& printer, int& paperCode, int& orientation);
 
 // What a sheet needs of the printer to lay out pages: lengths in 0.01 mm.

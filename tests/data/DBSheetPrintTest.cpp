@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QProcess>
 
+#include <tuple>
+
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -122,24 +124,74 @@ class DBSheetPrint : public ::testing::Test {
   std::filesystem::path layoutFile;
 };
 
+// A layout controller without a chosen layout prints the sheet as shown.
 TEST_F(DBSheetPrint, WithoutALayoutTheLevelPrintsAsShown) {
+  sheet.SetLayoutCtrl(&layouts);
   ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
   EXPECT_FALSE(sheet.LayoutPrinting());
+  EXPECT_FALSE(sheet.ListPrinting());
   EXPECT_EQ(sheet.PrintState().PagesAcross, 1);
   // 6 mm rows in 287 mm: 47 a page.
   ASSERT_EQ(sheet.PrintedPages().size(), 3u);
   EXPECT_EQ(sheet.PrintedPages()[0].First, 3);
   EXPECT_EQ(sheet.PrintedPages()[0].Last, 49);
   EXPECT_EQ(sheet.PrintedPages()[2].Last, 102);
+  EXPECT_TRUE(sheet.SheetEndRows().empty());
   sheet.EndPrint();
 }
 
-TEST_F(DBSheetPrint, APageEndsAfterAPageBreakRow) {
+// Printed as shown a page ends after a page-break row; a list ignores the flag.
+TEST_F(DBSheetPrint, APageEndsAfterAPageBreakRowUnlessPrintedAsAList) {
   sheet.SetRowFlags(12, 0x10);
-  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
-  EXPECT_EQ(sheet.PrintedPages()[0].Last, 12);
-  EXPECT_EQ(sheet.PrintedPages()[1].First, 13);
+  sheet.SetLayoutCtrl(&layouts);
+  for (const bool list : {false, true}) {
+    ASSERT_TRUE(sheet.BeginPrintRange(PaperMetrics(9, 1, 96), {}, !list));
+    EXPECT_EQ(sheet.PrintedPages()[0].Last == 12, !list) << list;
+    sheet.EndPrint();
+  }
+}
+
+// A list: the title line and the column titles take two rows of the header, a total row
+// closes the last page, rows print at the area's height and columns at the area's widths.
+TEST_F(DBSheetPrint, AListHasAHeaderATotalRowAndTheAreasSizes) {
+  sheet.SetLayoutCtrl(&layouts);
+  sheet.SetColMmmWidth(3, 9000);
+  defs.SetColExtent(3, 4000);
+  defs.SetDefaultRowHeight(800);
+  ASSERT_TRUE(sheet.BeginPrintRange(PaperMetrics(9, 1, 96), {}, false));
+  ASSERT_TRUE(sheet.ListPrinting());
+  EXPECT_EQ(sheet.GetColMmmWidth(3), 4000);
+  EXPECT_EQ(sheet.GetRowMmmHeight(5), 800);
+  EXPECT_EQ(sheet.SheetEndRows(), std::vector<int>{1});
+  // (287 mm less the 12 mm header) / 8 mm: 34 rows a page.
+  EXPECT_EQ(sheet.PrintedPages()[0].Last, 3 + 34 - 1);
+  TRecordingDevice device(800, 1130);
+  {
+    QPainter p(&device);
+    sheet.SetPrintPageNumber(7);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+  }
+  QStringList texts;
+  for (const TDrawnText& t : device.Texts()) texts << t.Text;
+  EXPECT_TRUE(texts.contains(QStringLiteral("7")));              // the page number
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("品名")));         // the column titles
+  EXPECT_FALSE(texts.contains(QString::fromUtf8("計")));          // only on the last page
   sheet.EndPrint();
+  EXPECT_EQ(sheet.GetColMmmWidth(3), 9000);
+}
+
+// Printing a block of rows: one in the middle has no sheet-end rows, one reaching the last
+// row has them.
+TEST_F(DBSheetPrint, ABlockOfRowsEndsWithTheTotalsOnlyAtTheSheetsEnd) {
+  sheet.SetLayoutCtrl(&layouts);
+  for (const auto& [rows, mode, ends] : {std::tuple{TGridRect{0, 10, 9, 20}, 2, 0u}, {TGridRect{0, 90, 9, 102}, 1, 1u}}) {
+    ASSERT_TRUE(sheet.BeginPrintRange(PaperMetrics(9, 1, 96), rows, false));
+    EXPECT_EQ(sheet.RowBlockMode(), mode);
+    EXPECT_EQ(sheet.PrintState().Range.Top, rows.Top);
+    EXPECT_EQ(sheet.SheetEndRows().size(), ends);
+    EXPECT_EQ(sheet.PageCount(), 1);
+    sheet.EndPrint();
+  }
 }
 
 TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {

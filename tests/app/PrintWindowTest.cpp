@@ -1,0 +1,400 @@
+// Printing from a document window as a user does: the File menu's print, preview, page setup
+// and print range on the sample estimate, into PDF files read back as text and page counts.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "app/SampleDocument.h"
+#include "data/VelaInfoCtrl.h"
+#include "foundation/GridCtrl.h"
+#include "foundation/SheetCtrl.h"
+#include "sheet/ReportSheet.h"
+#include "controls/QeNumEdit.h"
+#include "dialogs/PrinterObject.h"
+#include "dialogs/ZoPageSetupForm.h"
+#include "dialogs/ZoPreviewForm.h"
+#include "dialogs/ZoPrintSetupForm.h"
+#include "dialogs/ZoPrintingForm.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/PrintSupport.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample estimate's document sheets, in tree order: the top level (the document's title), 建築工事 with its
+// three sections, 電気設備工事 with its one.
+const char* const kTreeOrder[] = {"内装改修工事", "建築工事", "仮設工事", "内装工事", "解体撤去工事", "電気設備工事", "電灯設備工事"};
+const char* const kLevelOrder[] = {"内装改修工事", "建築工事", "電気設備工事", "仮設工事", "内装工事", "解体撤去工事", "電灯設備工事"};
+
+// A layout for every document level: the level's title and the column titles above, the page
+// number below, a page total on every page and a sheet total, as an estimator designs one.
+void AddLayout(const fs::path& work) {
+  TGridCtrl ctrl;
+  TSheetCtrl defs;
+  ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
+  TReportSheet designer;
+  designer.SetGridCtrl(&ctrl);
+  designer.DetailSheetCtrl = &defs;
+  designer.SetTracking(true);
+  designer.SetHeaderCount(2);
+  designer.SetFooterCount(1);
+  const char* const titles[] = {"品名", "規格", "数量", "単位", "単価", "金額"};
+  const int widths[] = {5000, 3500, 1800, 1200, 2400, 2800};
+  for (int c = 0; c < 6; ++c) {
+    designer.SetColMmmWidth(c + 1, widths[c]);
+    designer.InputCellText(2, c + 1, vela::SjisFromUtf8(titles[c]), true);
+    designer.SetCellString(11, c + 1, "[" + vela::SjisFromUtf8(titles[c]) + "]");
+  }
+  designer.InputCellText(1, 1, "=TREE()", true);
+  designer.InputCellText(1, 5, vela::SjisFromUtf8("御見積内訳書"), true);
+  designer.InputCellText(21, 6, "=PAGE()", true);
+  designer.LayoutFileId = 0;
+  designer.PageTotalCol = 0;
+  designer.SheetTotalCol = 0;
+  designer.PageTotalMode = 2;
+  designer.SheetTotalMode = 1;
+  designer.PageTotalTitle = vela::SjisFromUtf8("頁計");
+  designer.SheetTotalTitle = vela::SjisFromUtf8("合計");
+  ASSERT_TRUE(designer.SaveToFile(work / "UCHIWAKE.VQM"));
+  TVelaInfoCtrl info;
+  info.ScanLayoutFiles(work);
+  ASSERT_TRUE(info.LoadFromFile(work / "VELAINFO.VLZ"));
+  for (int level = 1; level <= 3; ++level) info.SetMitLevelLayout(level, 0);
+  ASSERT_TRUE(info.SaveToFile(work / "VELAINFO.VLZ"));
+}
+
+class PrintWindow : public ::testing::Test {
+ protected:
+  virtual void Prepare(const fs::path&) {}
+  void SetUp() override {
+    app_ = dir_ / "App";
+    fs::create_directories(app_ / "BIN");
+    fs::create_directories(app_ / "MASTER");
+    WriteFile(app_ / "BIN" / "velakt3", "");
+    std::string error;
+    const fs::path work = dir_ / "sample-src";
+    ASSERT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    Prepare(work);
+    TPackOptions options;
+    options.AskOnFileError = false;
+    ASSERT_EQ(PackWorkFolder(work, dir_ / "sample.vlq", options, &error), TPackResult::Saved) << error;
+    TMainFormSetup s;
+    s.ProgramFile = app_ / "BIN" / "velakt3";
+    s.DataHome = dir_ / "share";
+    s.NotifyDesktop = false;
+    form_ = std::make_unique<TMainForm>(s);
+    form_->show();
+    ASSERT_TRUE(form_->OpenDocument(vela::SjisFromUtf8((dir_ / "sample.vlq").string())));
+    w_ = form_->DocumentWindows().back();
+    TPrinterObject& printer = ProgramPrinter();
+    printer.ListPrinters = [] { return std::vector<vela::TPrinterChoice>{{vela::PdfPrinterName(), true}}; };
+    printer.Refresh();
+    printer.SetPrinterIndex(0);
+    printer.CapturePrinterSettings();
+    printer.AskPdfFileName = [this](TPrinterObject&) -> std::optional<fs::path> { return pdf_; };
+  }
+  void TearDown() override {
+    ProgramPrinter().ListPrinters = vela::AvailablePrinters;
+    for (QMdiSubWindow* sub : form_->MdiArea()->subWindowList()) sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form_.reset();
+  }
+  void Trigger(const char* command) { form_->Commands()->Action(command)->trigger(); }
+  // Prints with the dialog's choices set by choose; answers No to the recalculation.
+  void PrintWith(const std::function<void(TZoPrintSetupForm&)>& choose, const char* file) {
+    pdf_ = dir_ / file;
+    w_->RunPrintSetupForm = [&choose](TZoPrintSetupForm& f) {
+      choose(f);
+      return static_cast<int>(QDialog::Accepted);
+    };
+    messages_.Answer(vela::mrNo);
+    Trigger("AcPrint");
+  }
+  // Each page's text (pdftotext separates pages by form feeds).
+  static QStringList Pages(const fs::path& file) {
+    QStringList pages = PdfText(file).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+  }
+  // The title each page's header starts with.
+  static QStringList Titles(const QStringList& pages) {
+    QStringList out;
+    for (const QString& p : pages) {
+      const QString first = p.trimmed().section('\n', 0, 0).trimmed();
+      out << first.section(' ', 0, 0);
+    }
+    return out;
+  }
+
+  TempDir dir_;
+  fs::path app_, pdf_;
+  vela::ScriptedMessages messages_;
+  std::unique_ptr<TMainForm> form_;
+  TMDIChild* w_ = nullptr;
+};
+
+QStringList Utf8List(const char* const (&texts)[7]) {
+  QStringList out;
+  for (const char* t : texts) out << QString::fromUtf8(t);
+  return out;
+}
+
+TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
+  for (const bool levelOrder : {false, true}) {
+    const char* file = levelOrder ? "level.pdf" : "tree.pdf";
+    PrintWith(
+        [levelOrder](TZoPrintSetupForm& f) {
+          f.SelectTarget(3);
+          (levelOrder ? f.PrintLevelBtn : f.PrintTreeBtn)->setChecked(true);
+        },
+        file);
+    ASSERT_TRUE(fs::exists(dir_ / file)) << file;
+    EXPECT_FALSE(fs::exists(dir_ / (std::string(file) + ".part")));
+    const QStringList pages = Pages(dir_ / file);
+    EXPECT_EQ(PdfPageCount(dir_ / file), 7);
+    EXPECT_EQ(Titles(pages), Utf8List(levelOrder ? kLevelOrder : kTreeOrder));
+    // Running page numbers from 1, the column titles, the typed texts and the total row.
+    for (int i = 0; i < pages.size(); ++i) {
+      EXPECT_TRUE(pages[i].trimmed().section('\n', 0, 0).endsWith(QString::number(i + 1))) << i;
+      EXPECT_TRUE(pages[i].contains(QString::fromUtf8("品名"))) << i;
+      EXPECT_TRUE(pages[i].contains(QString::fromUtf8("計"))) << i;
+    }
+    const QString all = pages.join('\n');
+    EXPECT_TRUE(all.contains(QString::fromUtf8("既存床撤去")));
+    EXPECT_TRUE(all.contains(QString::fromUtf8("床・壁")));
+    EXPECT_TRUE(all.contains(QStringLiteral("861,311")) || all.contains(QStringLiteral("861311")));
+    KeepPdfPages(dir_ / file, levelOrder ? "window-level-order" : "window-tree-order");
+  }
+  // The run ends on the top level.
+  EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 1);
+}
+
+TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
+  PrintWith(
+      [](TZoPrintSetupForm& f) {
+        f.SelectTarget(3);
+        f.SelectPageMode(1);
+        f.StartPageEdit->SetText("3");
+        f.StopPageEdit->SetText("4");
+        f.UserPageEdit->SetText("10");
+      },
+      "range.pdf");
+  const QStringList pages = Pages(dir_ / "range.pdf");
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_EQ(Titles(pages), (QStringList{QString::fromUtf8("仮設工事"), QString::fromUtf8("内装工事")}));
+  EXPECT_TRUE(pages[0].trimmed().section('\n', 0, 0).endsWith(QStringLiteral("10")));
+  EXPECT_TRUE(pages[1].trimmed().section('\n', 0, 0).endsWith(QStringLiteral("11")));
+}
+
+TEST_F(PrintWindow, TheTitleSheetPrintsAsAJobOfItsOwn) {
+  PrintWith([](TZoPrintSetupForm& f) { f.SelectTarget(0); }, "title.pdf");
+  ASSERT_TRUE(fs::exists(dir_ / "title.pdf"));
+  EXPECT_EQ(PdfPageCount(dir_ / "title.pdf"), 1);
+  const QString text = PdfText(dir_ / "title.pdf");
+  EXPECT_TRUE(text.contains(QString::fromUtf8("工事名称")));
+  EXPECT_TRUE(text.contains(QStringLiteral("861,311")));
+  KeepPdfPages(dir_ / "title.pdf", "window-title");
+}
+
+TEST_F(PrintWindow, CancelStopsTheRunAndLeavesNoFile) {
+  // キャンセル is pressed once the second page has been counted.
+  struct TCancelAtSecondPage : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o->objectName() == QStringLiteral("PrintingNumber"))
+        if (static_cast<QLabel*>(o)->text() == QStringLiteral("(2)"))
+          if (auto* form = qobject_cast<TZoPrintingForm*>(static_cast<QWidget*>(o)->window()))
+            QTest::mouseClick(form->PrintCancelBtn, Qt::LeftButton);
+      return false;
+    }
+  } cancel;
+  qApp->installEventFilter(&cancel);
+  PrintWith([](TZoPrintSetupForm& f) { f.SelectTarget(3); }, "cancelled.pdf");
+  qApp->removeEventFilter(&cancel);
+  EXPECT_FALSE(fs::exists(dir_ / "cancelled.pdf"));
+  EXPECT_FALSE(fs::exists(dir_ / "cancelled.pdf.part"));
+  EXPECT_FALSE(ProgramPrinter().Printing);
+  EXPECT_FALSE(w_->Busy);
+}
+
+TEST_F(PrintWindow, CancelInThePrintDialogPrintsNothing) {
+  pdf_ = dir_ / "none.pdf";
+  w_->RunPrintSetupForm = [](TZoPrintSetupForm&) { return static_cast<int>(QDialog::Rejected); };
+  Trigger("AcPrint");
+  EXPECT_FALSE(fs::exists(pdf_));
+  EXPECT_TRUE(messages_.Shown().empty());
+}
+
+TEST_F(PrintWindow, ThePreviewStepsAndZoomsAndItsPrintButtonPrints) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(1);
+  int steps = 0;
+  QString firstText, lastText;
+  w_->RunPreviewForm = [&](TZoPreviewForm& f) {
+    f.resize(900, 700);
+    f.show();
+    QApplication::processEvents();
+    firstText = f.PageText();
+    EXPECT_FALSE(f.PagePriorBtn->isEnabled());
+    for (int z : {120, 140, 160}) {
+      QTest::mouseClick(f.ZoomInBtn, Qt::LeftButton);
+      EXPECT_EQ(f.Zoom(), z);
+    }
+    EXPECT_FALSE(f.ZoomInBtn->isEnabled());
+    while (f.PageNextBtn->isEnabled() && steps < 20) {
+      QTest::mouseClick(f.PageNextBtn, Qt::LeftButton);
+      ++steps;
+    }
+    lastText = f.PageText();
+    const QImage page = f.PageImage();
+    EXPECT_FALSE(page.isNull());
+    f.PrintBtnClick();
+    return f.result();
+  };
+  pdf_ = dir_ / "from-preview.pdf";
+  w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+    EXPECT_EQ(f.GetTarget(), 1);  // the shown level sheet, ruled on screen: through its layout
+    return static_cast<int>(QDialog::Accepted);
+  };
+  messages_.Answer(vela::mrNo);
+  Trigger("AcPreview");
+  EXPECT_EQ(firstText, QStringLiteral("1/%1").arg(steps + 1));
+  EXPECT_EQ(lastText, QStringLiteral("%1/%1").arg(steps + 1));
+  EXPECT_TRUE(fs::exists(pdf_));
+}
+
+TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(0);
+  w_->Modified = false;
+  w_->RunPageSetupForm = [](TZoPageSetupForm& f) {
+    EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
+    EXPECT_TRUE(f.PaperSave->isEnabled());
+    f.LeftMarginEdit->SetText("25.0");
+    f.TopMarginEdit->SetText("0");
+    f.OKBtnClick();  // a margin of 0 is refused, the dialog stays
+    EXPECT_EQ(f.result(), 0);
+    f.TopMarginEdit->SetText("12.5");
+    f.LandscapeBtn->click();
+    f.PaperSave->setChecked(true);
+    f.OKBtnClick();
+    return f.result();
+  };
+  Trigger("VMPageSetup");
+  EXPECT_EQ(messages_.Texts().front(), "マージンの値が正しくありません。");
+  EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 2500);
+  EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[1], 1250);
+  EXPECT_EQ(w_->MitTitleSheet->PaperOrientation(), 2);
+  EXPECT_TRUE(w_->Modified);
+}
+
+TEST_F(PrintWindow, ThePrintRangeIsSetFromTheSelectionAndClearedByAWholeSheetOrTheClearCommand) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(0);
+  TSpreadSheet& title = *w_->MitTitleSheet;
+  title.ExtendSelection(TGridRect{3, 3, 5, 8});
+  Trigger("VMPrintSelON");
+  EXPECT_EQ(title.PrintArea(), (TGridRect{3, 3, 5, 8}));
+  Trigger("VMPrintSelOFF");
+  EXPECT_EQ(title.PrintArea(), (TGridRect{0, 0, 0, 0}));
+  title.ExtendSelection(TGridRect{3, 3, 5, 8});
+  Trigger("VMPrintSelON");
+  title.ExtendSelection(TGridRect{0, 0, 10, 20});
+  Trigger("VMPrintSelON");
+  EXPECT_EQ(title.PrintArea(), (TGridRect{0, 0, 0, 0}));
+}
+
+class PrintLayoutWindow : public PrintWindow {
+ protected:
+  void Prepare(const fs::path& work) override { AddLayout(work); }
+};
+
+TEST_F(PrintLayoutWindow, TheDocumentSheetsPrintThroughTheirLayoutWithPageTotalsAndPageNumbers) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(1);
+  ASSERT_TRUE(w_->LevelSheet(arMit, 1)->IsLayoutView());
+  PrintWith([](TZoPrintSetupForm& f) { EXPECT_EQ(f.GetTarget(), 1); }, "layout.pdf");
+  const QStringList pages = Pages(dir_ / "layout.pdf");
+  ASSERT_EQ(pages.size(), 7);
+  for (int i = 0; i < pages.size(); ++i) {
+    EXPECT_TRUE(pages[i].contains(QString::fromUtf8("御見積内訳書"))) << i;
+    EXPECT_TRUE(pages[i].contains(QString::fromUtf8("頁計"))) << i;
+    EXPECT_TRUE(pages[i].contains(QString::fromUtf8("合計"))) << i;
+    EXPECT_TRUE(pages[i].trimmed().endsWith(QString::number(i + 1))) << i;
+  }
+  EXPECT_TRUE(pages[2].contains(QString::fromUtf8("仮設工事")));
+  EXPECT_TRUE(pages[2].contains(QString::fromUtf8("養生")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("861,311")));
+  KeepPdfPages(dir_ / "layout.pdf", "window-layout");
+}
+
+// Where a page is dark, in bands across and down: the share of dark pixels in each.
+std::vector<double> InkProfile(const QImage& image, bool rows, int bands) {
+  const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+  std::vector<double> out(static_cast<std::size_t>(bands), 0);
+  std::vector<int> count(static_cast<std::size_t>(bands), 0);
+  for (int y = 0; y < g.height(); ++y)
+    for (int x = 0; x < g.width(); ++x) {
+      const int band = (rows ? y * bands / g.height() : x * bands / g.width());
+      ++count[static_cast<std::size_t>(band)];
+      if (qGray(g.pixel(x, y)) < 128) out[static_cast<std::size_t>(band)] += 1;
+    }
+  for (int i = 0; i < bands; ++i) out[static_cast<std::size_t>(i)] /= std::max(1, count[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
+  w_->SelectArea(arMit, true, false);
+  TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
+  w_->ShowNodeSheet(arMit, building, true, false, false);
+  w_->cxMitPageCtrl->setCurrentIndex(2);
+  ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
+  QImage preview;
+  w_->RunPreviewForm = [&](TZoPreviewForm& f) {
+    f.resize(1000, 1300);
+    f.show();
+    QApplication::processEvents();
+    preview = f.PageImage();
+    f.PrintBtnClick();
+    return f.result();
+  };
+  pdf_ = dir_ / "previewed.pdf";
+  w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+    f.SelectPageMode(2);  // the current sheet only
+    return static_cast<int>(QDialog::Accepted);
+  };
+  messages_.Answer(vela::mrNo);
+  Trigger("AcPreview");
+  ASSERT_FALSE(preview.isNull());
+  ASSERT_EQ(PdfPageCount(pdf_), 1);
+  const fs::path png = dir_ / "previewed";
+  RunTool("pdftoppm", {"-png", "-r", "100", "-singlefile", QString::fromStdString(pdf_.string()),
+                       QString::fromStdString(png.string())});
+  QImage printed(QString::fromStdString(png.string() + ".png"));
+  ASSERT_FALSE(printed.isNull());
+  printed = printed.scaled(preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  for (const bool rows : {true, false}) {
+    const std::vector<double> a = InkProfile(preview, rows, 12), b = InkProfile(printed, rows, 12);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 0.02) << (rows ? "row band " : "column band ") << i;
+  }
+  EXPECT_TRUE(PdfText(pdf_).contains(QString::fromUtf8("仮設工事")));
+  if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty())
+    preview.save(QString::fromLocal8Bit(shots) + "/window-preview.png");
+}
+
+}  // namespace
