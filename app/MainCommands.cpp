@@ -165,8 +165,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
   AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
   AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
-  Add("AcFind", "検索(&F)...", "検索", nullptr);
-  Add("VMReplace", "置換(&E)...", "", nullptr);
+  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(0); });
+  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(1); });
   // View.
   AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
   AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
