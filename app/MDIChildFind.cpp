@@ -39,12 +39,6 @@ TSpreadSheet::TSearchInfo CellSearch(const TSearchInfo& s) {
   return info;
 }
 
-int Depth(const TLevelTree::TNode* node) {
-  int depth = 0;
-  for (const TLevelTree::TNode* p = node->parent(); p; p = p->parent()) ++depth;
-  return depth;
-}
-
 bool IsOwnerNode(const TLevelTree::TNode* node) {
   return TCustomDBTreeView::IsLevelNode(node) || node->childCount() > 0;
 }
@@ -198,7 +192,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   if (!startNode) return false;
   TLevelTree::TNode* node = current == start ? startNode : FindNodeById(area, current);
   if (!node && area != arMit) return false;
-  const int bottom = Depth(startNode);
+  const int bottom = TCustomDBTreeView::TreeLevel(startNode);
 
   Busy = true;
   // 4. The title sheet opens the whole document.
@@ -219,7 +213,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   }
   if (!node) node = startNode;
   // 5. The owners in tree order, from where the last match stood.
-  for (; node && Depth(node) >= bottom; node = NextNode(node)) {
+  for (; node && TCustomDBTreeView::TreeLevel(node) >= bottom; node = NextNode(node)) {
     if (!IsOwnerNode(node) || !IsBelow(node, startNode)) continue;
     const int id = NodeRecordId(node);
     if (id < 0 || Visited(form, id)) continue;

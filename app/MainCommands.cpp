@@ -213,8 +213,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
   Add("VMSetDBDefine", "データベース設定(&D)...", "", nullptr);
   Add("VMSetLayout", "レイアウト設定(&L)...", "", nullptr);
-  Add("VMSetLevelInfo", "階層情報設定(&Y)...", "", nullptr);
-  Add("VMSetPercent", "シミュレーション設定(&M)...", "", nullptr);
+  AddChild("VMSetLevelInfo", "階層情報設定(&Y)...", "", [](TMDIChild& c) { c.EditLevelInfo(); });
+  AddChild("VMSetPercent", "シミュレーション設定(&M)...", "", [](TMDIChild& c) { c.EditSimulation(); });
   Add("VMChangeLayout", "レイアウトの変更(&G)...", "", nullptr);
   Add("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", nullptr);
   AddChild("VMTemplateCopy", "テンプレートへ登録(&T)...", "", [](TMDIChild& c) { c.RegisterTemplate(); });
