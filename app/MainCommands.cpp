@@ -146,7 +146,7 @@ void TMainCommands::BuildActions() {
   AddChild("AcFileSave", "上書き保存(&S)", "上書き保存", [](TMDIChild& c) { c.SaveDocument(0, false); });
   Action("AcFileSave")->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   AddChild("VMFileSaveAs", "名前をつけて保存(&A)...", "", [](TMDIChild& c) { c.SaveDocument(1, false); });
-  Add("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", nullptr);
+  AddChild("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", [](TMDIChild& c) { c.SavePackAndClose(); });
   Add("VMDataImport", "他形式からのデータ読込(&I)...", "", nullptr);
   Add("VMDataExport", "他形式へのデータ出力(&E)...", "", nullptr);
   Add("VMPageSetup", "ページ設定(&U)...", "", nullptr);
