@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QDockWidget;
 class QMenu;
@@ -293,6 +294,9 @@ class TMDIChild : public QMainWindow {
   // level's default (-3 dropping the cells' display attributes, -2 keeping them).
   void ResetMitLevelSettings(int id, bool reset);
   void ResetTanLevelSettings(int id, bool reset);
+  // The owners, in tree order, of the levels whose flag is set (changed[n]: level n, 1..10).
+  static std::vector<int> OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
+                                                const std::function<void()>& step = {});
   // Optimise and close (MDIChildPack.cpp).
   void SavePackAndClose();
   // Tests answer the dialogs here; unset: exec().

@@ -87,6 +87,23 @@ void TMDIChild::EditSimulation() {
   Modified = true;
 }
 
+std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
+                                                 const std::function<void()>& step) {
+  std::vector<int> owners;
+  int before = -2;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    const TLevelTree::TNode* node = *it;
+    const int id = NodeRecordId(node);
+    const int level = TCustomDBTreeView::TreeLevel(node);
+    if (id >= 0 && id != before && level >= 0 && level <= 9 && IsLevelRow(node) &&
+        changed[static_cast<std::size_t>(level + 1)])
+      owners.push_back(id);
+    before = id;
+    if (step) step();
+  }
+  return owners;
+}
+
 void TMDIChild::ResetMitLevelSettings(int id, bool reset) { ResetSettings(MitTable, id, reset); }
 void TMDIChild::ResetTanLevelSettings(int id, bool reset) { ResetSettings(TanTable, id, reset); }
 
@@ -140,22 +157,12 @@ void TMDIChild::EditLevelInfo() {
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
-  // Each owner whose level had its default changed takes the new default when next shown.
   const auto walk = [&](TLevelTree* tree, const std::array<bool, 11>& changed, bool mit) {
-    int before = -2;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-      TLevelTree::TNode* node = *it;
-      const int id = NodeRecordId(node);
-      const int level = TCustomDBTreeView::TreeLevel(node);
-      if (id >= 0 && id != before && level >= 0 && level <= 9 && IsLevelRow(node) &&
-          changed[static_cast<std::size_t>(level + 1)]) {
-        if (mit)
-          ResetMitLevelSettings(id, dialog.ResetAttributes);
-        else
-          ResetTanLevelSettings(id, dialog.ResetAttributes);
-      }
-      before = id;
-      main_->StepProgress();
+    for (const int id : OwnersOfChangedLevels(tree, changed, [this] { main_->StepProgress(); })) {
+      if (mit)
+        ResetMitLevelSettings(id, dialog.ResetAttributes);
+      else
+        ResetTanLevelSettings(id, dialog.ResetAttributes);
     }
   };
   if (anyTan) walk(TanTree, tanChanged, false);

@@ -7,6 +7,7 @@
 #include "dialogs/ZoPercentForm.h"
 #include "dialogs/ZoSearchForm.h"
 #include "dialogs/ZoVelaInfoForm.h"
+#include "foundation/LayoutFile.h"
 #include "platform/MessageService.h"
 
 #include <QLineEdit>
@@ -232,5 +233,52 @@ TEST(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
   w.ResetMitLevelSettings(owner, false);
   EXPECT_EQ(settings(owner), -2);
   w.ResetMitLevelSettings(999999, true);  // nothing owned: nothing happens
+  CloseAll(form);
+}
+
+TEST(DocSettings, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
+  TRoot r;
+  const fs::path doc = r.Sample([](const fs::path& work) {
+    TLayoutContents layout;
+    layout.LayoutId = 4;
+    layout.Revision = 1;
+    ASSERT_TRUE(SaveLayoutFile(work / "内訳.VQM", layout, nullptr));
+  });
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  const auto show = [&](std::initializer_list<int> rows) {
+    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.CurrentArea = arMit;
+    int page = 1;
+    for (int row : rows) w.CreateLowerLevel(w.LevelSheet(arMit, page++), arMit, row);
+    return w.LevelSheet(arMit, page);
+  };
+  // Every level shown once, so each has its settings record.
+  show({3, 3});
+  show({4, 3});
+  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+    EXPECT_EQ(f.MitLayout[1]->count(), 2);
+    f.MitLayout[1]->SelectByKey(4);
+    f.OKBtnClick();
+    return f.result();
+  };
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrYes);
+  w.EditLevelInfo();
+  EXPECT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(show({3})->LayoutId(), 4);   // 建築工事's level
+  EXPECT_EQ(show({4})->LayoutId(), 4);   // 電気設備工事's level
+  EXPECT_NE(show({3, 3})->LayoutId(), 4);  // 仮設工事's level, one further down
+  EXPECT_NE(show({})->LayoutId(), 4);      // the top level
+
+  // The settings records reset are those of the levels the top level's rows own.
+  std::array<bool, 11> changed{};
+  changed[2] = true;
+  const int building = w.LevelSheet(arMit, 1)->GetRowId(3), electric = w.LevelSheet(arMit, 1)->GetRowId(4);
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), (std::vector<int>{building, electric}));
+  changed = {};
+  changed[1] = true;
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), std::vector<int>{0});
   CloseAll(form);
 }
