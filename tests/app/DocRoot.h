@@ -5,6 +5,7 @@
 #include "app/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
+#include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
 
@@ -61,5 +62,28 @@ inline void CloseAll(TMainForm& form) {
   for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// The sample opened in a document window of a fresh main window, messages scripted.
+struct TOpenSample {
+  explicit TOpenSample(const std::function<void(const fs::path& work)>& prepare = {})
+      : doc(r.Sample(prepare)), form(r.Setup()), w(Open(form, doc)) {}
+  ~TOpenSample() { CloseAll(form); }
+  TRoot r;
+  fs::path doc;
+  TMainForm form;
+  vela::ScriptedMessages msgs;
+  TMDIChild& w;
+};
+
+// Tests over the sample, as it ships or as `prepare` changed it.
+class TSampleTest : public ::testing::Test {
+ protected:
+  explicit TSampleTest(const std::function<void(const fs::path& work)>& prepare = {}) : s(prepare) {}
+  TOpenSample s;
+  TMDIChild& w = s.w;
+  TMainForm& form = s.form;
+  vela::ScriptedMessages& msgs = s.msgs;
+  const fs::path& doc = s.doc;
+};
 
 }  // namespace docroot

@@ -20,6 +20,8 @@ using testsupport::U8;
 
 namespace {
 
+class DocSettings : public TSampleTest {};
+
 constexpr int kQty = kFixedCols + sfQuantity;
 constexpr int kNote = kFixedCols + sfNote;
 constexpr int kRate = 2;  // the rate column of the dialog's sheet
@@ -27,16 +29,31 @@ constexpr int kRate = 2;  // the rate column of the dialog's sheet
 long double Total(TMDIChild& w) { return w.MitTitleSheet->GetCell(7, 4)->Value; }
 
 // The sample with its note column made a simulation column.
-fs::path SimulationSample(const TRoot& r) {
-  return r.Sample([](const fs::path& work) {
-    TSheetCtrl defs;
-    ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
-    TDBDefRecord note = defs.Defines().GetItem(sfNote)->Rec;
-    note.Kind = ckSimulation;
-    defs.Defines().SetRecord(sfNote, note);
-    ASSERT_TRUE(defs.SaveDefineFile(work / "MITDEFINE.VQV"));
-  });
+void MakeNoteSimulation(const fs::path& work) {
+  TSheetCtrl defs;
+  ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
+  TDBDefRecord note = defs.Defines().GetItem(sfNote)->Rec;
+  note.Kind = ckSimulation;
+  defs.Defines().SetRecord(sfNote, note);
+  ASSERT_TRUE(defs.SaveDefineFile(work / "MITDEFINE.VQV"));
 }
+
+class SimulationDoc : public TSampleTest {
+ protected:
+  SimulationDoc() : TSampleTest(MakeNoteSimulation) {}
+};
+
+// The sample with a document-sheet layout "内訳" of id 4.
+class LayoutDoc : public TSampleTest {
+ protected:
+  LayoutDoc()
+      : TSampleTest([](const fs::path& work) {
+          TLayoutContents layout;
+          layout.LayoutId = 4;
+          layout.Revision = 1;
+          ASSERT_TRUE(SaveLayoutFile(work / "内訳.VQM", layout, nullptr));
+        }) {}
+};
 
 // 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, stored as 10.
 void QuantityFromRate(TMDIChild& w) {
@@ -54,12 +71,7 @@ void QuantityFromRate(TMDIChild& w) {
 
 }  // namespace
 
-TEST(DocSettings, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow) {
-  TRoot r;
-  const fs::path doc = SimulationSample(r);
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow) {
   QuantityFromRate(w);
   const long double before = Total(w);
   const int id = w.MDIGridCtrl.Rates().GetItem(0)->Id;
@@ -89,15 +101,9 @@ TEST(DocSettings, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow) {
   EXPECT_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Id, id);
   EXPECT_DOUBLE_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Value, 20);
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(again) - before), 3850);
-  CloseAll(form);
 }
 
-TEST(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextFindAsks) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextFindAsks) {
   // Cancel changes nothing.
   w.RunPercentForm = [](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
@@ -129,15 +135,9 @@ TEST(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextFin
   msgs.Answer(vela::mrCancel);
   w.FindReplace(0);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"再計算しますか？"});
-  CloseAll(form);
 }
 
-TEST(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
   w.RunPercentForm = [](TZoPercentForm& f) {
     f.Sheet().ClearCell(1, 1, true, false);
     f.Sheet().ClearCell(1, kRate, true, false);
@@ -149,15 +149,9 @@ TEST(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(w.MDIGridCtrl.Rates().GetCount(), 0);
   EXPECT_FALSE(w.RecalcNeeded);
-  CloseAll(form);
 }
 
-TEST(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
     f.MitTreeTitle->setText(QString::fromUtf8("内装改修見積"));
     f.OKBtnClick();
@@ -181,15 +175,9 @@ TEST(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.EditLevelInfo();
   EXPECT_FALSE(w.Modified);
   EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
-  CloseAll(form);
 }
 
-TEST(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   w.MDIVelaInfoCtrl.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
   w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
     f.MitLayout[1]->SelectByKey(4);
@@ -206,15 +194,9 @@ TEST(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(file.GetMitLevelLayout(2), 4);
   EXPECT_TRUE(w.Modified);
-  CloseAll(form);
 }
 
-TEST(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
   // The owners of the top level's lower levels, and which of them hold a settings record.
   w.cxMitPageCtrl->setCurrentIndex(1);
   const int owner = w.LevelSheet(arMit, 1)->GetRowId(3);
@@ -233,20 +215,9 @@ TEST(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
   w.ResetMitLevelSettings(owner, false);
   EXPECT_EQ(settings(owner), -2);
   w.ResetMitLevelSettings(999999, true);  // nothing owned: nothing happens
-  CloseAll(form);
 }
 
-TEST(DocSettings, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
-  TRoot r;
-  const fs::path doc = r.Sample([](const fs::path& work) {
-    TLayoutContents layout;
-    layout.LayoutId = 4;
-    layout.Revision = 1;
-    ASSERT_TRUE(SaveLayoutFile(work / "内訳.VQM", layout, nullptr));
-  });
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
   const auto show = [&](std::initializer_list<int> rows) {
     w.cxMitPageCtrl->setCurrentIndex(1);
     w.CurrentArea = arMit;
@@ -280,5 +251,4 @@ TEST(DocSettings, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   changed = {};
   changed[1] = true;
   EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), std::vector<int>{0});
-  CloseAll(form);
 }

@@ -12,6 +12,10 @@
 #include <QTest>
 
 using namespace docroot;
+
+namespace {
+class FindReplace : public TSampleTest {};
+}  // namespace
 using testsupport::U8;
 
 namespace {
@@ -37,12 +41,7 @@ std::string Name(TMDIChild& w, int page, int row) { return U8(w.LevelSheet(arMit
 
 }  // namespace
 
-TEST(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerByOwner) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerByOwner) {
   std::vector<THit> hits;
   w.RunSearchForm = [&](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromUtf8("工"));
@@ -84,15 +83,9 @@ TEST(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerByO
   const int top = runs[1].second;
   EXPECT_EQ(top, 0);
   EXPECT_EQ(hits[3].Text, "建築工事");
-  CloseAll(form);
 }
 
-TEST(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   Down(w, 1, 3);  // 建築工事
@@ -130,15 +123,9 @@ TEST(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditabl
   again.cxMitPageCtrl->setCurrentIndex(1);
   Down(again, 1, 3);
   EXPECT_EQ(Name(again, 2, 3), "仮設X事");
-  CloseAll(form);
 }
 
-TEST(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
   const std::string total = U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText());
   ASSERT_FALSE(total.empty());
   int foundRow = -1;
@@ -158,15 +145,9 @@ TEST(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
   EXPECT_EQ(foundRow, 7);
   EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(7, 4)), "=!F0");
   EXPECT_EQ(U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText()), total);
-  CloseAll(form);
 }
 
-TEST(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
-  TRoot r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
@@ -185,5 +166,4 @@ TEST(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
   EXPECT_FALSE(w.Modified);
-  CloseAll(form);
 }

@@ -81,8 +81,8 @@ std::string Le(std::uint32_t v, int bytes) {
 // The sample with dead weight: a format nothing uses, a format only a layout file uses, the
 // last unit price removed under undo (the highest ID of the reference table), and many
 // document rows removed under undo.
-fs::path HeavySample(const TRoot& r, int* removedTanId) {
-  return r.Sample([&](const fs::path& work) {
+void AddDeadWeight(const fs::path& work) {
+  {
     AddFormat(work, kUnusedFormat);
     AddFormat(work, kLayoutFormat);
     const std::string cellStyle = Le(577, 2) + Le(8, 2) + Le(3, 2) + Le(4, 2) + Le(kLayoutFormat, 4);
@@ -91,7 +91,6 @@ fs::path HeavySample(const TRoot& r, int* removedTanId) {
     tan.SetIndexFieldNames("ID");
     tan.Open();
     tan.Last();
-    *removedTanId = tan.FieldByName("ID").AsInteger();
     tan.Edit();
     tan.FieldByName("UNDO").SetAsInteger(-1);
     tan.Post();
@@ -113,18 +112,19 @@ fs::path HeavySample(const TRoot& r, int* removedTanId) {
       mit.Post();
     }
     pass.Commit();
-  });
+  }
 }
+
+class PackClose : public TSampleTest {
+ protected:
+  PackClose() : TSampleTest(AddDeadWeight) {}
+  // The reference table's highest ID, its record removed under undo.
+  const int removedTan = w.GetNewID(arTan) - 1;
+};
 
 }  // namespace
 
-TEST(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndIsSmaller) {
-  TRoot r;
-  int removedTan = -1;
-  const fs::path doc = HeavySample(r, &removedTan);
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndIsSmaller) {
   WriteFile(w.WorkFolder / "MITUNDO.UND", "x");
   WriteFile(w.WorkFolder / "NOTES.TXT", "x");
   EXPECT_TRUE(w.SaveDocument(0, false));
@@ -165,7 +165,6 @@ TEST(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndI
   EXPECT_GE(items->GetRowLinkId(3), 0);
   EXPECT_EQ(again.GetNewID(arTan), removedTan + 1);
   EXPECT_TRUE(msgs.Texts().empty());
-  CloseAll(form);
 }
 
 namespace {
@@ -187,15 +186,9 @@ class RenameFault {
 
 }  // namespace
 
-TEST(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
-  TRoot r;
-  int removedTan = -1;
-  const fs::path doc = HeavySample(r, &removedTan);
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   {
-    RenameFault fault(2, r.Docs());  // the save's rename passes, the pack's fails
+    RenameFault fault(2, s.r.Docs());  // the save's rename passes, the pack's fails
     msgs.Answer(vela::mrYes);
     w.SavePackAndClose();
   }
@@ -213,18 +206,12 @@ TEST(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(0, false));
   EXPECT_TRUE(msgs.Texts().empty());
-  CloseAll(form);
 }
 
-TEST(PackClose, AFailedSaveStopsThePackAndTheOldFileStays) {
-  TRoot r;
-  const fs::path doc = r.Sample();
+TEST_F(PackClose, AFailedSaveStopsThePackAndTheOldFileStays) {
   const std::string before = ReadFile(doc);
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
   {
-    RenameFault fault(1, r.Docs());
+    RenameFault fault(1, s.r.Docs());
     msgs.Answer(vela::mrYes);
     w.SavePackAndClose();
   }
@@ -236,16 +223,10 @@ TEST(PackClose, AFailedSaveStopsThePackAndTheOldFileStays) {
   EXPECT_TRUE(ReadFile(doc) == before);
   EXPECT_TRUE(w.MitRefer.Active());
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
-  CloseAll(form);
 }
 
-TEST(PackClose, NoToTheQuestionOrAReopenedWorkFolderDoesNothing) {
-  TRoot r;
-  const fs::path doc = r.Sample();
+TEST_F(PackClose, NoToTheQuestionOrAReopenedWorkFolderDoesNothing) {
   const std::string before = ReadFile(doc);
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
   msgs.Answer(vela::mrNo);
   w.SavePackAndClose();
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kAsk});
@@ -259,10 +240,9 @@ TEST(PackClose, NoToTheQuestionOrAReopenedWorkFolderDoesNothing) {
   EXPECT_TRUE(ReadFile(doc) == before);
   EXPECT_EQ(form.DocumentWindows().size(), 1u);
   w.OpenMode = 0;
-  CloseAll(form);
 }
 
-TEST(PackClose, TheConvertListMarksEachIndexOnce) {
+TEST(ConvertList, MarksEachIndexOnceAndTheFilterKeepsTheSideFiles) {
   TConvertList list;
   EXPECT_EQ(list.IsUsed(5), 0);
   list.MarkUsed(5);
