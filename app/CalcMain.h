@@ -2,6 +2,7 @@
 // The main window of the program: the MDI frame and the owner of what outlives one document.
 #include "foundation/ClipboardCtrl.h"
 #include "foundation/SystemCtrl.h"
+#include "dialogs/ZoSearchForm.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -164,6 +165,10 @@ class TMainForm : public QMainWindow {
   std::int32_t ProgressStep = 0;
   std::int32_t WorkFolderCounter = 0;
   bool Printing = false;
+  // --- hfind ---
+  // The last find or replace settings of the program run.
+  TSearchInfo SearchInfo;
+  // --- end hfind ---
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -41,6 +42,11 @@ class TZoPageSetupForm;
 class TZoPreviewForm;
 class TZoPrintSetupForm;
 struct TPrintParams;
+class TZoSearchForm;
+class TZoPercentForm;
+class TZoVelaInfoForm;
+class TFrmCnvtPack;
+struct TSearchInfo;
 
 // The tree of an area's levels.
 using TLevelTree = TDBTreeView;
@@ -309,6 +315,34 @@ class TMDIChild : public QMainWindow {
   TPrintRun* printRun_ = nullptr;
   TReportSheet* printLayout_ = nullptr;  // the sheet level layouts print through (a hidden child)
   // --- end hprint ---
+
+  // --- hfind ---
+  // Search and replace (MDIChildFind.cpp). mode 0 find, 1 replace.
+  void FindReplace(int mode);
+  // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
+  // 0 nothing more found, 1 a match is shown.
+  int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
+  bool FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, int action);
+  // The undo steps of the title sheet and of every area.
+  void ClearUndo();
+  // Simulation rates and level information (MDIChildSettings.cpp).
+  void EditSimulation();
+  void EditLevelInfo();
+  // The level settings record of the level the record owns: its layout taken again from the
+  // level's default (-3 dropping the cells' display attributes, -2 keeping them).
+  void ResetMitLevelSettings(int id, bool reset);
+  void ResetTanLevelSettings(int id, bool reset);
+  // The owners, in tree order, of the levels whose flag is set (changed[n]: level n, 1..10).
+  static std::vector<int> OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
+                                                const std::function<void()>& step = {});
+  // Optimise and close (MDIChildPack.cpp).
+  void SavePackAndClose();
+  // Tests answer the dialogs here; unset: exec().
+  std::function<int(TZoSearchForm&)> RunSearchForm;
+  std::function<int(TZoPercentForm&)> RunPercentForm;
+  std::function<int(TZoVelaInfoForm&)> RunVelaInfoForm;
+  std::function<int(TFrmCnvtPack&)> RunPackForm;
+  // --- end hfind ---
 
  protected:
   void showEvent(QShowEvent* event) override;

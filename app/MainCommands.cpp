@@ -149,7 +149,7 @@ void TMainCommands::BuildActions() {
   AddChild("AcFileSave", "上書き保存(&S)", "上書き保存", [](TMDIChild& c) { c.SaveDocument(0, false); });
   Action("AcFileSave")->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
   AddChild("VMFileSaveAs", "名前をつけて保存(&A)...", "", [](TMDIChild& c) { c.SaveDocument(1, false); });
-  Add("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", nullptr);
+  AddChild("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", [](TMDIChild& c) { c.SavePackAndClose(); });
   AddChild("VMDataImport", "他形式からのデータ読込(&I)...", "", [](TMDIChild& c) { c.ImportData(); });
   AddChild("VMDataExport", "他形式へのデータ出力(&E)...", "", [](TMDIChild& c) { c.ExportData(); });
   AddChild("VMPageSetup", "ページ設定(&U)...", "", [](TMDIChild& c) { c.PageSetup(); });
@@ -169,8 +169,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
   AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
   AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
-  Add("AcFind", "検索(&F)...", "検索", nullptr);
-  Add("VMReplace", "置換(&E)...", "", nullptr);
+  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(0); });
+  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(1); });
   // View.
   AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
   AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
@@ -217,8 +217,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
   Add("VMSetDBDefine", "データベース設定(&D)...", "", nullptr);
   Add("VMSetLayout", "レイアウト設定(&L)...", "", nullptr);
-  Add("VMSetLevelInfo", "階層情報設定(&Y)...", "", nullptr);
-  Add("VMSetPercent", "シミュレーション設定(&M)...", "", nullptr);
+  AddChild("VMSetLevelInfo", "階層情報設定(&Y)...", "", [](TMDIChild& c) { c.EditLevelInfo(); });
+  AddChild("VMSetPercent", "シミュレーション設定(&M)...", "", [](TMDIChild& c) { c.EditSimulation(); });
   Add("VMChangeLayout", "レイアウトの変更(&G)...", "", nullptr);
   Add("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", nullptr);
   AddChild("VMTemplateCopy", "テンプレートへ登録(&T)...", "", [](TMDIChild& c) { c.RegisterTemplate(); });

@@ -1,0 +1,56 @@
+// Optimise and close: the document is saved, rewritten without undo rows and unused cell
+// formats in a fresh work folder (app/FrmCnvtPack.h), and the window closes.
+#include "app/CalcMain.h"
+#include "app/FrmCnvtPack.h"
+#include "app/MDIChild.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QMdiSubWindow>
+
+namespace fs = std::filesystem;
+
+void TMDIChild::SavePackAndClose() {
+  if (OpenMode == 2) {
+    // A reopened work folder has no document file of its own to rewrite.
+    ShowMessageDialog(vela::SjisFromUtf8("展開ファイルから開いたデータは最適化できません。\r\n\r\n"
+                                         "名前をつけて保存した後に実行してください。"),
+                      vela::mtWarning, vela::mbOK);
+    return;
+  }
+  if (ShowMessageDialog(vela::SjisFromUtf8("データファイルの最適化を行ないます。実行しますか？\r\n\r\n"
+                                           "※ データファイルは保存した後閉じます。"),
+                        vela::mtConfirmation, vela::mbYes | vela::mbNo) != vela::mrYes)
+    return;
+  if (!SaveDocument(3, false)) return;
+  std::string why;
+  if (ArchiveError) {
+    // The save has said why; what it could not write stays in the work folder.
+    if (!OpenTables(&why)) {
+      qCWarning(lcApp) << "tables not reopened after the failed save:" << why.c_str();
+      ShowMessageDialog(vela::SjisFromUtf8("データファイルに異常があります。"), vela::mtError, vela::mbOK);
+    }
+    return;
+  }
+  const fs::path document = CaptionPath();
+  SecondWorkFolder = main_->NewWorkFolderName(document.stem());
+  int result = QDialog::Rejected;
+  {
+    TFrmCnvtPack pack(this);
+    pack.SetPackParams(document, WorkFolder, SecondWorkFolder);
+    result = RunPackForm ? RunPackForm(pack) : pack.exec();
+  }
+  if (result == QDialog::Accepted) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      sub->close();
+    else
+      close();
+    return;
+  }
+  if (!OpenTables(&why)) {
+    qCWarning(lcApp) << "tables not reopened after the pack:" << why.c_str();
+    ShowMessageDialog(vela::SjisFromUtf8("データファイルに異常があります。"), vela::mtError, vela::mbOK);
+  }
+}

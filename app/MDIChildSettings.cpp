@@ -1,0 +1,177 @@
+// The document's simulation rates and its level information (tree titles, default layouts per
+// level), edited in their dialogs and applied to the document.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
+#include "controls/StatusProgressBar.h"
+#include "data/DBTreeView.h"
+#include "data/LevelTables.h"
+#include "dialogs/ZoPercentForm.h"
+#include "dialogs/ZoVelaInfoForm.h"
+#include "foundation/FileHelpers.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <array>
+
+using namespace navsteps;
+
+namespace {
+
+bool HasSimulationColumn(const TSheetCtrl& ctrl) {
+  const TDBDefineList& defs = ctrl.Defines();
+  for (int i = 0; i < defs.GetCount(); ++i)
+    if (const TDBDefineItem* d = defs.GetItem(i); d && d->Rec.Kind == ckSimulation) return true;
+  return false;
+}
+
+bool IsLevelRow(const TLevelTree::TNode* node) {
+  return TCustomDBTreeView::IsLevelNode(node) || node->childCount() > 0;
+}
+
+int CountNodes(TLevelTree* tree) {
+  int n = 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) ++n;
+  return n;
+}
+
+// The level sheets below the top level choose and read their layout again when next shown.
+void DropChosenLayouts(TMDIChild& w, int area) {
+  for (int page = 2; page < kLevelPages; ++page)
+    if (TDBSheet* sheet = w.LevelSheet(area, page)) sheet->SelectLayout(-1);
+}
+
+void ResetSettings(vela::TTable& table, int id, bool reset) {
+  try {
+    ResetLevelSettingsRecord(table, id, reset);
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcApp(), "level settings of " + std::to_string(id) + " not reset: " + e.what());
+  }
+}
+
+}  // namespace
+
+void TMDIChild::EditSimulation() {
+  EndEditingAll(*this);
+  // The dialog's own formats live in a pool of their own, never in the document's table.
+  TGridCtrl formats;
+  TZoPercentForm dialog(&formats, &main_->ClipboardCtrl(), this);
+  dialog.ExtendedSimulation = MDIVelaInfoCtrl.DataFlag(arSyn) != 0 && HasSimulationColumn(SynSheetCtrl);
+  dialog.LoadRates(MDIGridCtrl.Rates());
+  const int result = RunPercentForm ? RunPercentForm(dialog) : dialog.exec();
+  if (result != QDialog::Accepted || !dialog.Modified()) return;
+
+  SuspendTreeSync();
+  RefreshAllAreas(true);
+  dialog.StoreRates(MDIGridCtrl.Rates());
+  std::string why;
+  if (!MDIGridCtrl.SaveRates(&why)) {
+    vela::LogCaught(lcApp(), "rate file not written: " + why);
+    ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
+  }
+  if (dialog.RateRemoved || dialog.ExtendedSimulation) {
+    Recalculate(0, false, false, false);
+  } else if (ShowMessageDialog(vela::SjisFromUtf8("シミュレーション情報が変更されました。再計算しますか？"),
+                               vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes) {
+    Recalculate(0, false, false, false);
+  } else {
+    for (int area : {arSyn, arTan, arMit}) LoadRootSheet(area, true);
+    RecalcNeeded = true;
+  }
+  ResumeTreeSync();
+  ClearUndo();
+  Modified = true;
+}
+
+std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
+                                                 const std::function<void()>& step) {
+  std::vector<int> owners;
+  int before = -2;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    const TLevelTree::TNode* node = *it;
+    const int id = NodeRecordId(node);
+    const int level = TCustomDBTreeView::TreeLevel(node);
+    if (id >= 0 && id != before && level >= 0 && level <= 9 && IsLevelRow(node) &&
+        changed[static_cast<std::size_t>(level + 1)])
+      owners.push_back(id);
+    before = id;
+    if (step) step();
+  }
+  return owners;
+}
+
+void TMDIChild::ResetMitLevelSettings(int id, bool reset) { ResetSettings(MitTable, id, reset); }
+void TMDIChild::ResetTanLevelSettings(int id, bool reset) { ResetSettings(TanTable, id, reset); }
+
+void TMDIChild::EditLevelInfo() {
+  EndEditOthers(-1);
+  EndEditingAll(*this);
+  TZoVelaInfoForm dialog(this);
+  dialog.ShowInfo(&MDIVelaInfoCtrl);
+  const int result = RunVelaInfoForm ? RunVelaInfoForm(dialog) : dialog.exec();
+  if (result != QDialog::Accepted) return;
+
+  bool titles = false;
+  const auto title = [&](QLineEdit* edit, const std::string& now, void (TVelaInfoCtrl::*set)(const std::string&)) {
+    // The edit only takes what code page 932 holds; anything else keeps the stored title.
+    const auto text = vela::QStringToSjisChecked(edit->text());
+    if (!text || *text == now) return;
+    (MDIVelaInfoCtrl.*set)(*text);
+    titles = true;
+  };
+  title(dialog.MitTreeTitle, MDIVelaInfoCtrl.MitTitle(), &TVelaInfoCtrl::SetMitTitle);
+  title(dialog.TanTreeTitle, MDIVelaInfoCtrl.TanTitle(), &TVelaInfoCtrl::SetTanTitle);
+  std::array<bool, 11> mitChanged{}, tanChanged{};
+  bool layouts = false;
+  for (int level = 1; level <= 10; ++level) {
+    mitChanged[static_cast<std::size_t>(level)] = dialog.MitLayoutChanged(level, true);
+    tanChanged[static_cast<std::size_t>(level)] = dialog.TanLayoutChanged(level, true);
+    layouts = layouts || mitChanged[static_cast<std::size_t>(level)] || tanChanged[static_cast<std::size_t>(level)];
+  }
+  if (titles || layouts) {
+    Modified = true;
+    std::string why;
+    if (!MDIVelaInfoCtrl.SaveToFile(vela::NativePath(WorkFolder, "VELAINFO.VLZ"), &why)) {
+      vela::LogCaught(lcApp(), "information file not written: " + why);
+      ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError,
+                        vela::mbOK);
+    }
+  }
+  if (titles) {
+    treeTitles_[arMit] = MDIVelaInfoCtrl.MitTitle();
+    treeTitles_[arTan] = MDIVelaInfoCtrl.TanTitle();
+    MitTree->SetRootTitle(treeTitles_[arMit]);
+    TanTree->SetRootTitle(treeTitles_[arTan]);
+  }
+  if (!layouts) return;
+
+  SuspendTreeSync();
+  RefreshAllAreas(false);
+  const bool anyMit = std::find(mitChanged.begin(), mitChanged.end(), true) != mitChanged.end();
+  const bool anyTan = std::find(tanChanged.begin(), tanChanged.end(), true) != tanChanged.end();
+  const int steps = (anyMit ? CountNodes(MitTree) : 0) + (anyTan ? CountNodes(TanTree) : 0);
+  main_->ProgressBar()->setMaximum(100);
+  main_->SetProgressSteps(steps);
+  main_->SetProgress(0);
+  const auto walk = [&](TLevelTree* tree, const std::array<bool, 11>& changed, bool mit) {
+    for (const int id : OwnersOfChangedLevels(tree, changed, [this] { main_->StepProgress(); })) {
+      if (mit)
+        ResetMitLevelSettings(id, dialog.ResetAttributes);
+      else
+        ResetTanLevelSettings(id, dialog.ResetAttributes);
+    }
+  };
+  if (anyTan) walk(TanTree, tanChanged, false);
+  if (anyMit) walk(MitTree, mitChanged, true);
+  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  DropChosenLayouts(*this, arMit);
+  DropChosenLayouts(*this, arTan);
+  main_->SetProgress(steps > 0 ? steps : main_->ProgressBar()->maximum());
+  Recalculate(0, false, false, false);
+  ResumeTreeSync();
+  ClearUndo();
+}

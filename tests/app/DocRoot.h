@@ -1,0 +1,89 @@
+#pragma once
+// A program root with the shipped sample estimate as a document file, and the main window's
+// steps a user takes to open and close it.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/SampleDocument.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace docroot {
+
+namespace fs = std::filesystem;
+
+struct TRoot {
+  testsupport::TempDir dir;
+  fs::path app;
+  TRoot() : app(dir / "App") {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    testsupport::WriteFile(app / "BIN" / "velakt3", "");
+    testsupport::WriteFile(app / "BIN" / "velakt3.ini", "");
+  }
+  TMainFormSetup Setup() const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.NotifyDesktop = false;
+    return s;
+  }
+  fs::path Docs() const { return dir / "docs"; }
+  // The sample as a document file; `prepare` may change its work folder first.
+  fs::path Sample(const std::function<void(const fs::path& work)>& prepare = {}) const {
+    const fs::path file = Docs() / "sample.vlq";
+    fs::create_directories(Docs());
+    std::string error;
+    const fs::path work = dir / "sample-src";
+    fs::remove_all(work);
+    EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    if (prepare) prepare(work);
+    TPackOptions options;
+    options.AskOnFileError = false;
+    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
+    return file;
+  }
+};
+
+inline TMDIChild& Open(TMainForm& form, const fs::path& doc) {
+  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  return *form.DocumentWindows().back();
+}
+
+inline void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The sample opened in a document window of a fresh main window, messages scripted.
+struct TOpenSample {
+  explicit TOpenSample(const std::function<void(const fs::path& work)>& prepare = {})
+      : doc(r.Sample(prepare)), form(r.Setup()), w(Open(form, doc)) {}
+  ~TOpenSample() { CloseAll(form); }
+  TRoot r;
+  fs::path doc;
+  TMainForm form;
+  vela::ScriptedMessages msgs;
+  TMDIChild& w;
+};
+
+// Tests over the sample, as it ships or as `prepare` changed it.
+class TSampleTest : public ::testing::Test {
+ protected:
+  explicit TSampleTest(const std::function<void(const fs::path& work)>& prepare = {}) : s(prepare) {}
+  TOpenSample s;
+  TMDIChild& w = s.w;
+  TMainForm& form = s.form;
+  vela::ScriptedMessages& msgs = s.msgs;
+  const fs::path& doc = s.doc;
+};
+
+}  // namespace docroot

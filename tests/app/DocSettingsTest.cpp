@@ -1,0 +1,254 @@
+// The simulation rates and the level information of a document, driven through their dialogs
+// from a document window over the sample estimate.
+#include "DocRoot.h"
+
+#include "controls/IndexComboBox.h"
+#include "data/VelaInfoCtrl.h"
+#include "dialogs/ZoPercentForm.h"
+#include "dialogs/ZoSearchForm.h"
+#include "dialogs/ZoVelaInfoForm.h"
+#include "foundation/LayoutFile.h"
+#include "platform/MessageService.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace docroot;
+using testsupport::U8;
+
+namespace {
+
+class DocSettings : public TSampleTest {};
+
+constexpr int kQty = kFixedCols + sfQuantity;
+constexpr int kNote = kFixedCols + sfNote;
+constexpr int kRate = 2;  // the rate column of the dialog's sheet
+
+long double Total(TMDIChild& w) { return w.MitTitleSheet->GetCell(7, 4)->Value; }
+
+// The sample with its note column made a simulation column.
+void MakeNoteSimulation(const fs::path& work) {
+  TSheetCtrl defs;
+  ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
+  TDBDefRecord note = defs.Defines().GetItem(sfNote)->Rec;
+  note.Kind = ckSimulation;
+  defs.Defines().SetRecord(sfNote, note);
+  ASSERT_TRUE(defs.SaveDefineFile(work / "MITDEFINE.VQV"));
+}
+
+class SimulationDoc : public TSampleTest {
+ protected:
+  SimulationDoc() : TSampleTest(MakeNoteSimulation) {}
+};
+
+// The sample with a document-sheet layout "内訳" of id 4.
+class LayoutDoc : public TSampleTest {
+ protected:
+  LayoutDoc()
+      : TSampleTest([](const fs::path& work) {
+          TLayoutContents layout;
+          layout.LayoutId = 4;
+          layout.Revision = 1;
+          ASSERT_TRUE(SaveLayoutFile(work / "内訳.VQM", layout, nullptr));
+        }) {}
+};
+
+// 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, stored as 10.
+void QuantityFromRate(TMDIChild& w) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
+  w.CreateLowerLevel(w.LevelSheet(arMit, 2), arMit, 3);
+  TDBSheet* items = w.LevelSheet(arMit, 3);
+  ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
+  ASSERT_TRUE(items->InputCellText(3, kNote, vela::SjisFromUtf8("諸経費率"), true));
+  ASSERT_TRUE(items->InputCellText(3, kQty, "=" + items->GetColumnLetters(kNote) + "0*1", true));
+  ASSERT_DOUBLE_EQ(static_cast<double>(items->GetCell(3, kQty)->Value), 10);
+  w.Recalculate(0, false, false, false);
+}
+
+}  // namespace
+
+TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow) {
+  QuantityFromRate(w);
+  const long double before = Total(w);
+  const int id = w.MDIGridCtrl.Rates().GetItem(0)->Id;
+  w.RunPercentForm = [&](TZoPercentForm& f) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.Sheet().GetCell(1, kRate)->Value), 1000);  // 10 shown as 1000 %
+    EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "2000", true));
+    f.OKBtnClick();
+    return f.result();
+  };
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);
+  w.EditSimulation();
+  ASSERT_EQ(msgs.Texts(), std::vector<std::string>{"シミュレーション情報が変更されました。再計算しますか？"});
+  // 養生's quantity 10 → 20: 3,500 more direct cost and 10 % overhead on it.
+  EXPECT_DOUBLE_EQ(static_cast<double>(Total(w) - before), 3850);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_FALSE(w.RecalcNeeded);
+  ASSERT_EQ(w.MDIGridCtrl.Rates().GetCount(), 1);
+  EXPECT_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Id, id);
+  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 20);
+
+  msgs.Clear();
+  EXPECT_TRUE(w.SaveDocument(0, false));
+  CloseAll(form);
+  TMDIChild& again = Open(form, doc);
+  ASSERT_EQ(again.MDIGridCtrl.Rates().GetCount(), 1);
+  EXPECT_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Id, id);
+  EXPECT_DOUBLE_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Value, 20);
+  EXPECT_DOUBLE_EQ(static_cast<double>(Total(again) - before), 3850);
+}
+
+TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextFindAsks) {
+  // Cancel changes nothing.
+  w.RunPercentForm = [](TZoPercentForm& f) {
+    EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
+    return static_cast<int>(QDialog::Rejected);
+  };
+  w.EditSimulation();
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_FALSE(w.Modified);
+  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 10);
+
+  w.RunPercentForm = [](TZoPercentForm& f) {
+    EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
+    f.OKBtnClick();
+    return f.result();
+  };
+  msgs.Answer(vela::mrNo);
+  w.EditSimulation();
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.05);
+
+  msgs.Clear();
+  w.RunSearchForm = [](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工事"));
+    QTest::mouseClick(f.FindBtn, Qt::LeftButton);
+    return 0;
+  };
+  msgs.Answer(vela::mrCancel);
+  w.FindReplace(0);
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"再計算しますか？"});
+}
+
+TEST_F(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
+  w.RunPercentForm = [](TZoPercentForm& f) {
+    f.Sheet().ClearCell(1, 1, true, false);
+    f.Sheet().ClearCell(1, kRate, true, false);
+    f.Sheet().SetModified(true);
+    f.OKBtnClick();
+    return f.result();
+  };
+  w.EditSimulation();
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(w.MDIGridCtrl.Rates().GetCount(), 0);
+  EXPECT_FALSE(w.RecalcNeeded);
+}
+
+TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
+  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+    f.MitTreeTitle->setText(QString::fromUtf8("内装改修見積"));
+    f.OKBtnClick();
+    return f.result();
+  };
+  w.EditLevelInfo();
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_TRUE(w.Modified);
+  ASSERT_GT(w.MitTree->topLevelItemCount(), 0);
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
+  TVelaInfoCtrl file;
+  ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
+  EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
+
+  // Cancel changes nothing.
+  w.Modified = false;
+  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+    f.MitTreeTitle->setText("X");
+    return static_cast<int>(QDialog::Rejected);
+  };
+  w.EditLevelInfo();
+  EXPECT_FALSE(w.Modified);
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
+}
+
+TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
+  w.MDIVelaInfoCtrl.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
+  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+    f.MitLayout[1]->SelectByKey(4);
+    f.OKBtnClick();
+    return f.result();
+  };
+  msgs.Answer(vela::mrNo);
+  msgs.Answer(vela::mrYes);
+  w.EditLevelInfo();
+  EXPECT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(w.MDIVelaInfoCtrl.GetMitLevelLayout(2), 4);
+  TVelaInfoCtrl file;
+  file.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
+  ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
+  EXPECT_EQ(file.GetMitLevelLayout(2), 4);
+  EXPECT_TRUE(w.Modified);
+}
+
+TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
+  // The owners of the top level's lower levels, and which of them hold a settings record.
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  const int owner = w.LevelSheet(arMit, 1)->GetRowId(3);
+  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
+  w.LevelUp();  // written back with its settings record
+  const auto settings = [&](int parent) -> std::optional<int> {
+    vela::TTable& t = w.MitTable;
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("PARENT").AsInteger() == parent && t.FieldByName("LINE").AsInteger() == -9)
+        return t.FieldByName("IDLINK").AsInteger();
+    return std::nullopt;
+  };
+  ASSERT_TRUE(settings(owner).has_value());
+  w.ResetMitLevelSettings(owner, true);
+  EXPECT_EQ(settings(owner), -3);
+  w.ResetMitLevelSettings(owner, false);
+  EXPECT_EQ(settings(owner), -2);
+  w.ResetMitLevelSettings(999999, true);  // nothing owned: nothing happens
+}
+
+TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
+  const auto show = [&](std::initializer_list<int> rows) {
+    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.CurrentArea = arMit;
+    int page = 1;
+    for (int row : rows) w.CreateLowerLevel(w.LevelSheet(arMit, page++), arMit, row);
+    return w.LevelSheet(arMit, page);
+  };
+  // Every level shown once, so each has its settings record.
+  show({3, 3});
+  show({4, 3});
+  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+    EXPECT_EQ(f.MitLayout[1]->count(), 2);
+    f.MitLayout[1]->SelectByKey(4);
+    f.OKBtnClick();
+    return f.result();
+  };
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrYes);
+  w.EditLevelInfo();
+  EXPECT_EQ(msgs.Texts().size(), 2u);
+  EXPECT_EQ(show({3})->LayoutId(), 4);   // 建築工事's level
+  EXPECT_EQ(show({4})->LayoutId(), 4);   // 電気設備工事's level
+  EXPECT_NE(show({3, 3})->LayoutId(), 4);  // 仮設工事's level, one further down
+  EXPECT_NE(show({})->LayoutId(), 4);      // the top level
+
+  // The settings records reset are those of the levels the top level's rows own.
+  std::array<bool, 11> changed{};
+  changed[2] = true;
+  const int building = w.LevelSheet(arMit, 1)->GetRowId(3), electric = w.LevelSheet(arMit, 1)->GetRowId(4);
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), (std::vector<int>{building, electric}));
+  changed = {};
+  changed[1] = true;
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), std::vector<int>{0});
+}

@@ -1,0 +1,169 @@
+// Find and replace driven through the dialog from a document window over the sample estimate.
+#include "DocRoot.h"
+
+#include "dialogs/ZoSearchForm.h"
+#include "platform/MessageService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace docroot;
+
+namespace {
+class FindReplace : public TSampleTest {};
+}  // namespace
+using testsupport::U8;
+
+namespace {
+
+constexpr const char* kEnd = "ドキュメントの検索が終わりました。";
+constexpr int kName = kFixedCols + sfName;
+
+struct THit {
+  int Area;
+  int Owner;
+  std::string Text;  // UTF-8
+};
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// Opens the level a row of the page owns on the next page.
+void Down(TMDIChild& w, int page, int row) {
+  w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
+  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+}
+
+std::string Name(TMDIChild& w, int page, int row) { return U8(w.LevelSheet(arMit, page)->GetCellInputText(row, kName)); }
+
+}  // namespace
+
+TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerByOwner) {
+  std::vector<THit> hits;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工"));
+    for (int i = 0; i < 80 && msgs.Texts().empty(); ++i) {
+      Click(f.FindBtn);
+      if (!msgs.Texts().empty()) break;
+      TSpreadSheet* s = w.ActiveAreaSheet(w.CurrentArea, false);
+      EXPECT_EQ(s->CurrentRecord(), f.MatchRow);
+      hits.push_back({w.CurrentArea, static_cast<int>(s->GetSheetKey()), U8(s->GetCellInputText(f.MatchRow, f.MatchCol))});
+    }
+    return 0;
+  };
+  w.FindReplace(0);
+  ASSERT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
+  ASSERT_GE(hits.size(), 5u);
+  // The title sheet first, row by row.
+  ASSERT_EQ(hits[0].Owner, -1);
+  EXPECT_EQ(hits[0].Text, "工事名称");
+  EXPECT_EQ(hits[1].Text, "○○様邸　内装改修工事");
+  EXPECT_EQ(hits[2].Text, "工事場所");
+  std::vector<std::pair<int, int>> runs;  // (area, owner) in the order first met
+  for (const THit& h : hits) {
+    EXPECT_NE(h.Text.find("工"), std::string::npos) << h.Text;
+    if (runs.empty() || runs.back() != std::pair{h.Area, h.Owner}) runs.emplace_back(h.Area, h.Owner);
+  }
+  // Each sheet is searched once in a pass, the areas one after another.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    for (std::size_t j = i + 1; j < runs.size(); ++j) {
+      EXPECT_NE(runs[i], runs[j]);
+    }
+    if (i > 0) {
+      EXPECT_LE(runs[i - 1].first, runs[i].first);
+    }
+  }
+  EXPECT_EQ(runs.front().first, arMit);
+  EXPECT_EQ(runs.back().first, arTan);  // 内装工 of the unit prices
+  EXPECT_EQ(hits.back().Text, "内装工");
+  // Tree order in the document area: 建築工事's level before 仮設工事's, 電気設備工事's last.
+  const int top = runs[1].second;
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(hits[3].Text, "建築工事");
+}
+
+TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  Down(w, 1, 3);  // 建築工事
+  ASSERT_EQ(Name(w, 2, 4), "内装工事");
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工"));
+    f.CharDesEdit->setText(QString::fromUtf8("X"));
+    f.CharSelectBox->setCurrentIndex(2);
+    Click(f.ReplaceAllBtn);
+    return 0;
+  };
+  w.FindReplace(1);
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
+  EXPECT_EQ(form.SearchInfo.Scope, 2);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);  // back at the start level
+  EXPECT_EQ(Name(w, 2, 3), "仮設X事");
+  EXPECT_EQ(Name(w, 2, 4), "内装X事");
+  Down(w, 2, 4);
+  bool sawFitter = false;
+  for (int row = 3; row <= w.LevelSheet(arMit, 3)->LastRecord(); ++row)
+    sawFitter = sawFitter || Name(w, 3, row) == "内装工";  // a linked name is not the user's to edit
+  EXPECT_TRUE(sawFitter);
+  w.LevelUp();
+  w.LevelUp();
+  EXPECT_EQ(Name(w, 1, 3), "建築工事");  // the start level's owner row lies above it
+  EXPECT_EQ(Name(w, 1, 4), "電気設備工事");
+  EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(5, 3)), "工事名称");
+  EXPECT_TRUE(w.Modified);
+
+  // Written through: the reopened document holds the replaced texts.
+  msgs.Clear();
+  EXPECT_TRUE(w.SaveDocument(0, false));
+  CloseAll(form);
+  TMDIChild& again = Open(form, doc);
+  again.cxMitPageCtrl->setCurrentIndex(1);
+  Down(again, 1, 3);
+  EXPECT_EQ(Name(again, 2, 3), "仮設X事");
+}
+
+TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
+  const std::string total = U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText());
+  ASSERT_FALSE(total.empty());
+  int foundRow = -1;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromStdString(total));
+    f.CharValueBox->setCurrentIndex(1);
+    f.WholeCheck->setChecked(true);
+    Click(f.FindBtn);  // the shown value is found
+    foundRow = w.CurrentArea == arMit && w.ActiveAreaSheet(arMit, false) == w.MitTitleSheet ? f.MatchRow : -1;
+    Click(f.ReplaceBtn);  // now the replace dialog
+    EXPECT_TRUE(f.CharValueBox->isHidden());
+    f.CharDesEdit->setText("1");
+    Click(f.ReplaceAllBtn);
+    return 0;
+  };
+  w.FindReplace(0);
+  EXPECT_EQ(foundRow, 7);
+  EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(7, 4)), "=!F0");
+  EXPECT_EQ(U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText()), total);
+}
+
+TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
+  std::vector<int> rows;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工事"));
+    f.CharSelectBox->setCurrentIndex(1);
+    for (int i = 0; i < 6 && msgs.Texts().empty(); ++i) {
+      Click(f.FindBtn);
+      if (msgs.Texts().empty()) rows.push_back(f.MatchRow);
+    }
+    return 0;
+  };
+  w.FindReplace(0);
+  EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
+  EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
+  EXPECT_FALSE(w.Modified);
+}
