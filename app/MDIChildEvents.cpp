@@ -100,7 +100,7 @@ bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area,
 // Also runs for the changes navigation makes; a walk over many pages (recalculation, the
 // refresh of every area) is left alone.
 void TMDIChild::PageCtrlChange(int area) {
-  if (Busy || MDIGridCtrl.Recalculating()) return;
+  if (!MitRootSheet || Busy || MDIGridCtrl.Recalculating()) return;  // no sheets: the window goes
   ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, true, false, false);
   // The extended area is never shown: a page shown there from a link leaves the current area.
   if ((CurrentArea != area || FocusKind != area) && (area != arSyn || dxDockSynPanel->isVisible())) {
@@ -120,6 +120,7 @@ void TMDIChild::PageCtrlMouseDown(int area) {
 }
 
 void TMDIChild::TreePageCtrlChange() {
+  if (!MitRootSheet) return;
   const int tab = cxTreePageCtrl->currentIndex();
   const int area = tab == 0 ? arMit : tab == 1 ? arTan : arSyn;
   if (area != CurrentArea) SelectArea(area, false, false);
@@ -146,6 +147,7 @@ void TMDIChild::TreeNodeExpanded(TLevelTree::TNode* node, bool expanded) {
 }
 
 void TMDIChild::DockPanelVisibleChanged(int area) {
+  if (!MitRootSheet) return;
   if (TSpreadSheet* sheet = ActiveAreaSheet(area, false); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
 }
 
