@@ -167,3 +167,24 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
   EXPECT_FALSE(w.Modified);
 }
+
+TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
+  std::vector<std::pair<int, std::string>> seen;  // the match shown, and row 3's name then
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工事"));
+    f.CharDesEdit->setText(QString::fromUtf8("作業"));
+    f.CharSelectBox->setCurrentIndex(1);
+    for (int i = 0; i < 2; ++i) {
+      Click(f.ReplaceBtn);
+      seen.emplace_back(f.MatchRow, Name(w, 2, 3));
+    }
+    return 0;
+  };
+  w.FindReplace(1);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "仮設工事"}, {4, "仮設作業"}}));
+  EXPECT_EQ(Name(w, 2, 4), "内装工事");
+  EXPECT_TRUE(msgs.Texts().empty());
+}
