@@ -188,3 +188,40 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
   EXPECT_EQ(Name(w, 2, 4), "内装工事");
   EXPECT_TRUE(msgs.Texts().empty());
 }
+
+TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  Down(w, 1, 3);  // owners: quantity 1, unit 式
+  TDBSheet* sheet = w.LevelSheet(arMit, 2);
+  const int unit = kFixedCols + sfUnit;
+  std::vector<int> offered;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    offered = f.ColumnList;
+    return 0;
+  };
+  w.FindReplace(0);
+  EXPECT_TRUE(offered.empty());  // a cell, not whole columns
+
+  sheet->SetCurrentCell(unit, 3, true, true);
+  sheet->ExtendSelection(TGridRect{unit, 0, unit, 0});
+  ASSERT_EQ(sheet->GetSelection().Top, 0);
+  std::vector<int> rows;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    offered = f.ColumnList;
+    f.CharSelectBox->setCurrentIndex(1);
+    f.CharColumnsBox->setCurrentIndex(1);
+    f.CharSrcEdit->setText("1");  // the quantities, outside the column
+    Click(f.FindBtn);
+    f.CharSrcEdit->setText(QString::fromUtf8("式"));
+    for (int i = 0; i < 4 && msgs.Texts().size() < 2; ++i) {
+      Click(f.FindBtn);
+      if (msgs.Texts().size() < 2) rows.push_back(f.MatchCol == unit ? f.MatchRow : -1);
+    }
+    return 0;
+  };
+  w.FindReplace(0);
+  EXPECT_EQ(offered, std::vector<int>{unit});
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kEnd, kEnd}));
+  EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
+}
