@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPalette>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -71,8 +73,13 @@ void TConvertList::MarkUsed(std::int32_t index) {
 
 TFrmCnvtPack::TFrmCnvtPack(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   setFixedSize(300, 54);
-  setStyleSheet(QStringLiteral("TFrmCnvtPack { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                               "stop:0 white, stop:1 rgb(201, 222, 245)); }"));
+  QLinearGradient shade(0, 0, 300, 54);
+  shade.setColorAt(0, Qt::white);
+  shade.setColorAt(1, QColor(201, 222, 245));
+  QPalette palette = this->palette();
+  palette.setBrush(QPalette::Window, shade);
+  setPalette(palette);
+  setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 6, 12, 6);
   LabelMessage = new QLabel(QString::fromUtf8("最適化中..."), this);

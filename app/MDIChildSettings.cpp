@@ -117,9 +117,13 @@ void TMDIChild::EditLevelInfo() {
 
   bool titles = false;
   const auto title = [&](QLineEdit* edit, const std::string& now, void (TVelaInfoCtrl::*set)(const std::string&)) {
-    // The edit only takes what code page 932 holds; anything else keeps the stored title.
+    // A title the document's code page cannot hold is refused: the stored one stays.
     const auto text = vela::QStringToSjisChecked(edit->text());
-    if (!text || *text == now) return;
+    if (!text) {
+      ShowMessageDialog(vela::SjisFromUtf8("タイトルに使用できない文字が含まれています。"), vela::mtWarning, vela::mbOK);
+      return;
+    }
+    if (*text == now) return;
     (MDIVelaInfoCtrl.*set)(*text);
     titles = true;
   };

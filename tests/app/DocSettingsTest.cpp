@@ -166,8 +166,19 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
 
-  // Cancel changes nothing.
+  // A title the code page cannot hold is refused with a message.
   w.Modified = false;
+  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+    f.MitTreeTitle->setText(QString::fromUtf8("見積\U0001F600"));
+    f.OKBtnClick();
+    return f.result();
+  };
+  w.EditLevelInfo();
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"タイトルに使用できない文字が含まれています。"});
+  EXPECT_FALSE(w.Modified);
+  EXPECT_EQ(U8(w.MDIVelaInfoCtrl.MitTitle()), "内装改修見積");
+
+  // Cancel changes nothing.
   w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
     f.MitTreeTitle->setText("X");
     return static_cast<int>(QDialog::Rejected);

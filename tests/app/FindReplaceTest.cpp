@@ -167,3 +167,61 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
   EXPECT_FALSE(w.Modified);
 }
+
+TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
+  std::vector<std::pair<int, std::string>> seen;  // the match shown, and row 3's name then
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工事"));
+    f.CharDesEdit->setText(QString::fromUtf8("作業"));
+    f.CharSelectBox->setCurrentIndex(1);
+    for (int i = 0; i < 2; ++i) {
+      Click(f.ReplaceBtn);
+      seen.emplace_back(f.MatchRow, Name(w, 2, 3));
+    }
+    return 0;
+  };
+  w.FindReplace(1);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "仮設工事"}, {4, "仮設作業"}}));
+  EXPECT_EQ(Name(w, 2, 4), "内装工事");
+  EXPECT_TRUE(msgs.Texts().empty());
+}
+
+TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.CurrentArea = arMit;
+  Down(w, 1, 3);  // owners: quantity 1, unit 式
+  TDBSheet* sheet = w.LevelSheet(arMit, 2);
+  const int unit = kFixedCols + sfUnit;
+  std::vector<int> offered;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    offered = f.ColumnList;
+    return 0;
+  };
+  w.FindReplace(0);
+  EXPECT_TRUE(offered.empty());  // a cell, not whole columns
+
+  sheet->SetCurrentCell(unit, 3, true, true);
+  sheet->ExtendSelection(TGridRect{unit, 0, unit, 0});
+  ASSERT_EQ(sheet->GetSelection().Top, 0);
+  std::vector<int> rows;
+  w.RunSearchForm = [&](TZoSearchForm& f) {
+    offered = f.ColumnList;
+    f.CharSelectBox->setCurrentIndex(1);
+    f.CharColumnsBox->setCurrentIndex(1);
+    f.CharSrcEdit->setText("1");  // the quantities, outside the column
+    Click(f.FindBtn);
+    f.CharSrcEdit->setText(QString::fromUtf8("式"));
+    for (int i = 0; i < 4 && msgs.Texts().size() < 2; ++i) {
+      Click(f.FindBtn);
+      if (msgs.Texts().size() < 2) rows.push_back(f.MatchCol == unit ? f.MatchRow : -1);
+    }
+    return 0;
+  };
+  w.FindReplace(0);
+  EXPECT_EQ(offered, std::vector<int>{unit});
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kEnd, kEnd}));
+  EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
+}

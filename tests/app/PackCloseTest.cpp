@@ -8,7 +8,10 @@
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
+#include "support/Shots.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <cerrno>
 #include <set>
@@ -257,4 +260,14 @@ TEST(ConvertList, MarksEachIndexOnceAndTheFilterKeepsTheSideFiles) {
   EXPECT_TRUE(TFrmCnvtPack::IsPackedFileType("a.vqm"));
   EXPECT_FALSE(TFrmCnvtPack::IsPackedFileType("MITUNDO.UND"));
   EXPECT_FALSE(TFrmCnvtPack::IsPackedFileType("MITDATA.DB"));
+}
+
+TEST(ConvertList, ThePackWindowShowsItsProgressAndIgnoresPositionsPastTheEnd) {
+  TFrmCnvtPack pack;
+  EXPECT_EQ(pack.size(), QSize(300, 54));
+  EXPECT_EQ(pack.LabelMessage->text(), QString::fromUtf8("最適化中..."));
+  pack.SetProgress(90);
+  pack.SetProgress(TFrmCnvtPack::kProgressMax + 1);
+  EXPECT_EQ(pack.cxProgressBar->value(), 90);
+  testsupport::SaveShot(pack, "pack");
 }
