@@ -181,9 +181,9 @@ TEST_F(Commands, DocumentCommandsFollowTheOpenDocuments) {
   EXPECT_TRUE(On("AcFileClose"));
   // Saving and level moves are carried out; commands that later roads carry out are there,
   // and stay disabled.
-  for (const char* name : {"AcFileSave", "VMFileSaveAs", "AcLevelUp", "AcLevelDown", "VMTemplateCopy"})
+  for (const char* name : {"AcFileSave", "VMFileSaveAs", "AcLevelUp", "AcLevelDown", "VMTemplateCopy", "VMSetDBDefine"})
     EXPECT_TRUE(On(name)) << name;
-  for (const char* name : {"AcPrint", "AcFind", "VMSetDBDefine"}) {
+  for (const char* name : {"AcPrint", "AcFind"}) {
     ASSERT_NE(C().Action(name), nullptr) << name;
     EXPECT_FALSE(On(name)) << name;
   }

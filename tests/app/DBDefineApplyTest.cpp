@@ -1,0 +1,381 @@
+// The database definition applied to an open document: the dialog driven as a user drives it,
+// then the level tables, the level sheets, the formulas, the layouts, the undo steps and the
+// definition files checked, and a failing disk that must leave the work folder as it was.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "app/SampleDocument.h"
+
+#include "container/Archiver.h"
+#include "data/LevelTables.h"
+#include "dialogs/ZoDBDefineForm.h"
+#include "foundation/LayoutFile.h"
+#include "platform/Files.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheet.h"
+#include "sheet/SSheetFormula.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <map>
+
+using namespace testsupport;
+using vela::TFileStep;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReorganise = "データベースが再編成されます。実行しますか？";
+constexpr const char* kRegister = "データベース設定の変更を登録します。よろしいですか？";
+
+struct Root {
+  TempDir dir;
+  fs::path app;
+  Root() : app(dir / "App") {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    WriteFile(app / "BIN" / "velakt3.ini", "");
+  }
+  TMainFormSetup Setup() const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.NotifyDesktop = false;
+    return s;
+  }
+  // The sample estimate with a document layout whose heading names 金額 and one naming 規格.
+  fs::path Sample() const {
+    const fs::path work = dir / "sample-src";
+    std::string error;
+    EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    TLayoutContents layout;
+    layout.LayoutId = 0;
+    layout.CellAt(1, 1).ValueKind = 3;
+    layout.CellAt(1, 1).Text = "=TITLE(!F0)";
+    layout.CellAt(1, 2).ValueKind = 3;
+    layout.CellAt(1, 2).Text = "=TITLE(!B0)";
+    EXPECT_TRUE(SaveLayoutFile(work / "A.VQM", layout, nullptr, &error)) << error;
+    const fs::path file = dir / "docs" / "sample.vlq";
+    fs::create_directories(file.parent_path());
+    TPackOptions options;
+    options.AskOnFileError = false;
+    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
+    return file;
+  }
+};
+
+TMDIChild& Open(TMainForm& form, const fs::path& doc) {
+  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  return *form.DocumentWindows().back();
+}
+
+void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Input texts by record ID and data field of every live data row of an area's table.
+using TRows = std::map<int, std::map<int, std::string>>;
+TRows ReadRows(vela::TTable& t) {
+  TRows rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
+    auto& row = rows[t.FieldByName("ID").AsInteger()];
+    for (int f = 0; f < kDataFieldCount; ++f) {
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(f)), rec);
+      if (!rec.InputText.empty()) row[f] = rec.InputText;
+    }
+  }
+  return rows;
+}
+
+// Every file of the folder with its bytes (the lock file aside).
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && e.path().filename().string().rfind("VELAOPEN", 0) != 0)
+      files[e.path().filename().string()] = ReadFile(e.path());
+  return files;
+}
+
+std::string LayoutText(const fs::path& file, int col) {
+  TLayoutContents l;
+  TLayoutReadOptions o;
+  o.CallOwnPrint = false;
+  EXPECT_TRUE(LoadLayout(file, l, o));
+  const TLayoutCell* c = l.FindCell(1, col);
+  return c ? c->Text : std::string();
+}
+
+void SelectColumn(TSpreadSheet& s, int col) {
+  s.SetCurrentCell(col, 1, false, true);
+  s.ExtendSelection({col, 1, col, s.RowCount() - 1});
+}
+
+// A formula text with every column reference ("C0", "F1") renumbered by the field map.
+std::string Renumbered(const std::string& text, const std::function<int(int)>& map) {
+  if (text.empty() || text[0] != '=') return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t j = i;
+    while (j < text.size() && text[j] >= 'A' && text[j] <= 'Z') ++j;
+    if (j > i && j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+      int field = 0;
+      for (std::size_t k = i; k < j; ++k) field = field * 26 + (text[k] - 'A' + 1);
+      out += ColumnLetters(map(field - 1) + 1);
+    } else {
+      out.append(text, i, j - i);
+    }
+    if (j == i) out += text[j++];
+    i = j;
+  }
+  return out;
+}
+
+// The dialog run as the user runs it: `edit` works on it, then OK is pressed.
+void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
+  w.RunDBDefineForm = [edit](TZoDBDefineForm& d) {
+    edit(d);
+    d.OKBtnClick();
+    return d.result();
+  };
+}
+
+double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->GetCell(row, col)->Value); }
+
+constexpr int kTitleTotalRow = 7, kTitleTotalCol = 4;
+
+}  // namespace
+
+TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSurvivesASave) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  // An undoable edit before the command.
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
+  w.MitRootSheet->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
+  ASSERT_EQ(w.MitUndoCtrl.Kind(), 2);
+  w.Modified = false;
+  w.RefreshAllAreas(true);
+  const TRows before = ReadRows(w.MitRefer);
+  ASSERT_FALSE(before.empty());
+
+  Drive(w, [](TZoDBDefineForm& d) {
+    SelectColumn(d.Sheet(daDocument), sfStandard + 1);
+    d.DeleteColumnsCommand();
+  });
+  msgs.Answer(vela::mrYes);  // the registered column's data goes
+  msgs.Answer(vela::mrYes);  // reorganise
+  EXPECT_TRUE(w.ApplyDBDefine());
+  const auto texts = msgs.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], kReorganise);
+
+  // Definitions: 規格 gone, the fields right of it one to the left, the column formula too.
+  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfAmount - 1)), "金額");
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfUnitPrice - 1);
+  EXPECT_FALSE(w.MitSheetCtrl.IsFieldDefined(sfNote));
+
+  // Every level's rows: field f now holds what field f + 1 held.
+  const TRows after = ReadRows(w.MitRefer);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [id, fields] : before) {
+    SCOPED_TRACE(id);
+    const auto map = [](int f) { return f > sfStandard ? f - 1 : f; };
+    std::map<int, std::string> want;
+    // Explicit formulas follow their columns.
+    for (const auto& [f, text] : fields)
+      if (f != sfStandard) want[map(f)] = Renumbered(text, map);
+    EXPECT_EQ(after.at(id), want);
+  }
+  // The totals are what they were.
+  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+
+  // The layout's heading follows 金額; the one naming the removed field shows "ZZ".
+  EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+  EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 2), "=TITLE(!ZZ0)");
+
+  // The level sheets take the new columns; undo is gone, the document is modified.
+  EXPECT_EQ(w.MitRootSheet->ColCount(), 6 + kFixedCols);
+  EXPECT_EQ(w.MitUndoCtrl.Sheet(), nullptr);
+  EXPECT_EQ(w.MitUndoCtrl.Kind(), 0);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_FALSE(w.MitRootSheet->Replaying());
+
+  msgs.Clear();
+  ASSERT_TRUE(w.SaveDocument(0, false));
+  CloseAll(form);
+  TMDIChild& again = Open(form, doc);
+  EXPECT_EQ(U8(again.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(ReadRows(again.MitRefer), after);
+  CloseAll(form);
+}
+
+TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
+  struct Case {
+    const char* name;
+    std::function<void(TZoDBDefineForm&)> edit;
+    const char* question;
+    // Old data field -> new data field of each value (-1: gone).
+    std::function<int(int)> map;
+  };
+  const Case cases[] = {
+      {"insert before 数量",
+       [](TZoDBDefineForm& d) {
+         SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+         d.InsertColumnsCommand();
+         d.Sheet(daDocument).InputCellText(drName, sfQuantity + 1, SJ("メーカー"), false);
+         d.Sheet(daDocument).InputCellText(drKind, sfQuantity + 1, SJ("<ﾃｷｽﾄ>"), false);
+       },
+       kReorganise, [](int f) { return f >= sfQuantity ? f + 1 : f; }},
+      {"move 備考 before 規格",
+       [](TZoDBDefineForm& d) { d.Sheet(daDocument).ColumnsMoved(sfNote + 1, sfStandard + 1, 1); },
+       kReorganise,
+       [](int f) { return f == sfNote ? sfStandard : f >= sfStandard && f < sfNote ? f + 1 : f; }},
+      {"rename 備考", [](TZoDBDefineForm& d) { d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false); },
+       kRegister, [](int f) { return f; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Root r;
+    const fs::path doc = r.Sample();
+    TMainForm form(r.Setup());
+    vela::ScriptedMessages msgs;
+    TMDIChild& w = Open(form, doc);
+    const TRows before = ReadRows(w.MitRefer);
+    Drive(w, k.edit);
+    msgs.Answer(vela::mrYes);
+    EXPECT_TRUE(w.ApplyDBDefine());
+    ASSERT_FALSE(msgs.Texts().empty());
+    EXPECT_EQ(msgs.Texts().back(), k.question);
+    TRows want;
+    for (const auto& [id, fields] : before)
+      for (const auto& [f, text] : fields) {
+        want[id][k.map(f)] = Renumbered(text, k.map);
+      }
+    EXPECT_EQ(ReadRows(w.MitRefer), want);
+    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+    // The tree still names its nodes after 品名.
+    EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(k.map(sfName)));
+    CloseAll(form);
+  }
+}
+
+TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  const auto bytes = FolderBytes(w.WorkFolder);
+  w.RunDBDefineForm = [](TZoDBDefineForm&) { return int(QDialog::Rejected); };
+  EXPECT_FALSE(w.ApplyDBDefine());
+  Drive(w, [](TZoDBDefineForm&) {});
+  EXPECT_FALSE(w.ApplyDBDefine());
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
+  EXPECT_FALSE(w.Modified);
+  CloseAll(form);
+}
+
+// A disk that fails while the layouts are written, after the definition file was replaced:
+// nothing of the work folder changes, the user is told, and the document goes on working.
+TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
+  for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    Root r;
+    const fs::path doc = r.Sample();
+    TMainForm form(r.Setup());
+    vela::ScriptedMessages msgs;
+    TMDIChild& w = Open(form, doc);
+    w.cxMitPageCtrl->setCurrentIndex(1);
+    const double total = Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol);
+    const std::string shown = w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity);
+    ASSERT_FALSE(shown.empty());
+    // What the levels hold is written back first: that is the folder the user had.
+    w.RefreshAllAreas(true);
+    const auto bytes = FolderBytes(w.WorkFolder);
+    const TRows rows = ReadRows(w.MitRefer);
+
+    Drive(w, [](TZoDBDefineForm& d) {
+      SelectColumn(d.Sheet(daDocument), sfStandard + 1);
+      d.DeleteColumnsCommand();
+    });
+    msgs.Answer(vela::mrYes);
+    msgs.Answer(vela::mrYes);
+    bool definitionWritten = false;
+    vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
+      if (p.filename() == "MITDEFINE.VQV" && s == TFileStep::Rename) definitionWritten = true;
+      const std::string name = p.filename().string();
+      return s == step && (name == "A.VQM" || name.rfind(".A.VQM.", 0) == 0) ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(w.ApplyDBDefine());
+    vela::SetFileFaultHook(std::move(old));
+    EXPECT_TRUE(definitionWritten);
+
+    ASSERT_EQ(msgs.Texts().size(), 3u);
+    EXPECT_EQ(msgs.Texts()[2],
+              "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
+              "データは設定を変更する前の状態に戻しました。");
+    EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
+    EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "規格");
+    EXPECT_EQ(ReadRows(w.MitRefer), rows);
+    EXPECT_FALSE(w.MitRootSheet->Replaying());
+    EXPECT_EQ(w.MitRootSheet->ColCount(), 7 + kFixedCols);
+    EXPECT_EQ(w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity), shown) << "the root level shows its rows again";
+    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), total);
+
+    // Still usable: the same change goes through once the disk works.
+    msgs.Clear();
+    msgs.Answer(vela::mrYes);
+    msgs.Answer(vela::mrYes);
+    EXPECT_TRUE(w.ApplyDBDefine());
+    EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+    EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+    CloseAll(form);
+  }
+}
+
+// The Settings menu's "データベース設定(&D)..." runs the dialog on the active document, and a
+// new document without columns gets the same command.
+TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  form.MdiArea()->setActiveSubWindow(form.MdiArea()->subWindowList().back());
+  int runs = 0;
+  Drive(w, [&](TZoDBDefineForm& d) {
+    ++runs;
+    d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false);
+  });
+  QAction* action = form.Commands()->Action("VMSetDBDefine");
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isEnabled());
+  msgs.Answer(vela::mrYes);
+  action->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfNote)), "摘要");
+  EXPECT_TRUE(w.Modified);
+  ASSERT_TRUE(form.DefineDatabase);
+  form.DefineDatabase(&w);
+  EXPECT_EQ(runs, 2);
+  CloseAll(form);
+}
