@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QTreeWidgetItem>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
@@ -377,5 +378,65 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   ASSERT_TRUE(form.DefineDatabase);
   form.DefineDatabase(&w);
   EXPECT_EQ(runs, 2);
+  CloseAll(form);
+}
+
+// A new column with a formula: Yes to the period question puts "." into the empty cells of the
+// column on every level's item rows, No leaves them empty.
+TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
+  for (int answer : {vela::mrYes, vela::mrNo}) {
+    SCOPED_TRACE(answer);
+    Root r;
+    const fs::path doc = r.Sample();
+    TMainForm form(r.Setup());
+    vela::ScriptedMessages msgs;
+    TMDIChild& w = Open(form, doc);
+    constexpr int kTax = sfNote + 1;
+    Drive(w, [](TZoDBDefineForm& d) {
+      TSpreadSheet& s = d.Sheet(daDocument);
+      s.InputCellText(drName, kTax + 1, SJ("税込"), false);
+      s.InputCellText(drKind, kTax + 1, SJ("<数値>"), false);
+      s.InputCellText(drFormula, kTax + 1, "=F0*2", false);
+    });
+    msgs.Answer(answer);       // the period question
+    msgs.Answer(vela::mrYes);  // register
+    EXPECT_TRUE(w.ApplyDBDefine());
+    ASSERT_EQ(msgs.Texts().size(), 2u);
+    EXPECT_EQ(msgs.Texts()[0].rfind("計算式が追加されました。", 0), 0u);
+    EXPECT_EQ(w.MitSheetCtrl.GetFieldFormula(kTax), "=F0*2");
+    int items = 0, marked = 0;
+    for (const auto& [id, fields] : ReadRows(w.MitRefer)) {
+      if (!fields.count(sfAmount) || fields.at(sfAmount) != ".") continue;  // an item row
+      ++items;
+      if (fields.count(kTax) && fields.at(kTax) == ".") ++marked;
+    }
+    EXPECT_GT(items, 10);
+    EXPECT_EQ(marked, answer == vela::mrYes ? items : 0);
+    CloseAll(form);
+  }
+}
+
+TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  constexpr int kCode = sfNote + 1;
+  Drive(w, [](TZoDBDefineForm& d) {
+    TSpreadSheet& s = d.Sheet(daDocument);
+    s.InputCellText(drName, kCode + 1, SJ("コード"), false);
+    s.InputCellText(drKind, kCode + 1, SJ("<ﾃｷｽﾄ>"), false);
+    s.InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
+    s.InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
+  });
+  msgs.Answer(vela::mrYes);
+  EXPECT_TRUE(w.ApplyDBDefine());
+  EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(kCode));
+  // No row has a code yet: every node shows its LINE.
+  const QTreeWidgetItem* top = w.MitTree->topLevelItem(0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_GT(top->childCount(), 0);
+  EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
   CloseAll(form);
 }
