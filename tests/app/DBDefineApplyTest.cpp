@@ -440,3 +440,38 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
   CloseAll(form);
 }
+
+// Moving a reference column renumbers the reference rows, and the document's links keep
+// pointing at the same reference items.
+TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  const TRows before = ReadRows(w.TanRefer);
+  std::map<std::string, std::string> linkedBefore;  // document item -> reference item
+  for (int f = 0; f < 7; ++f)
+    if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedBefore[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
+  ASSERT_FALSE(linkedBefore.empty());
+  Drive(w, [](TZoDBDefineForm& d) {
+    ASSERT_TRUE(d.SetPage(daReference));
+    d.Sheet(daReference).ColumnsMoved(stUnitPrice + 1, stStandard + 1, 1);
+  });
+  msgs.Answer(vela::mrYes);
+  EXPECT_TRUE(w.ApplyDBDefine());
+  EXPECT_EQ(U8(w.TanSheetCtrl.GetFieldTitle(stStandard)), "単価");
+  const auto map = [](int f) { return f == stUnitPrice ? stStandard : f >= stStandard && f < stUnitPrice ? f + 1 : f; };
+  TRows want;
+  for (const auto& [id, fields] : before)
+    for (const auto& [f, text] : fields) want[id][map(f)] = Renumbered(text, map);
+  EXPECT_EQ(ReadRows(w.TanRefer), want);
+  std::map<std::string, std::string> linkedAfter;
+  for (int f = 0; f < 7; ++f)
+    if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedAfter[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
+  EXPECT_EQ(linkedAfter, linkedBefore);
+  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  CloseAll(form);
+}
