@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <tuple>
 
 using namespace testsupport;
 using vela::TFileStep;
@@ -84,6 +85,17 @@ void CloseAll(TMainForm& form) {
   for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// The sample opened in a main window, closed again at the end.
+struct TSession {
+  Root r;
+  fs::path doc = r.Sample();
+  TMainForm form{r.Setup()};
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  ~TSession() { CloseAll(form); }
+  std::tuple<TMainForm&, vela::ScriptedMessages&, TMDIChild&> Parts() { return {form, msgs, w}; }
+};
 
 // Input texts by record ID and data field of every live data row of an area's table.
 using TRows = std::map<int, std::map<int, std::string>>;
@@ -144,6 +156,12 @@ std::string Renumbered(const std::string& text, const std::function<int(int)>& m
   return out;
 }
 
+// A definition column gets its item name and kind as typed.
+void NameColumn(TSpreadSheet& s, int col, const char* utf8Name, const char* utf8Kind) {
+  s.InputCellText(drName, col, SJ(utf8Name), false);
+  s.InputCellText(drKind, col, SJ(utf8Kind), false);
+}
+
 // The dialog run as the user runs it: `edit` works on it, then OK is pressed.
 void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
   w.RunDBDefineForm = [edit](TZoDBDefineForm& d) {
@@ -160,11 +178,8 @@ constexpr int kTitleTotalRow = 7, kTitleTotalCol = 4;
 }  // namespace
 
 TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSurvivesASave) {
-  Root r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
   // An undoable edit before the command.
   w.cxMitPageCtrl->setCurrentIndex(1);
   ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
@@ -222,7 +237,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   msgs.Clear();
   ASSERT_TRUE(w.SaveDocument(0, false));
   CloseAll(form);
-  TMDIChild& again = Open(form, doc);
+  TMDIChild& again = Open(form, session.doc);
   EXPECT_EQ(U8(again.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
   EXPECT_EQ(ReadRows(again.MitRefer), after);
   CloseAll(form);
@@ -241,8 +256,7 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
        [](TZoDBDefineForm& d) {
          SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
          d.InsertColumnsCommand();
-         d.Sheet(daDocument).InputCellText(drName, sfQuantity + 1, SJ("メーカー"), false);
-         d.Sheet(daDocument).InputCellText(drKind, sfQuantity + 1, SJ("<ﾃｷｽﾄ>"), false);
+         NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
        },
        kReorganise, [](int f) { return f >= sfQuantity ? f + 1 : f; }},
       {"move 備考 before 規格",
@@ -254,11 +268,8 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    Root r;
-    const fs::path doc = r.Sample();
-    TMainForm form(r.Setup());
-    vela::ScriptedMessages msgs;
-    TMDIChild& w = Open(form, doc);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
     const TRows before = ReadRows(w.MitRefer);
     Drive(w, k.edit);
     msgs.Answer(vela::mrYes);
@@ -274,16 +285,12 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
     EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
     // The tree still names its nodes after 品名.
     EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(k.map(sfName)));
-    CloseAll(form);
   }
 }
 
 TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
-  Root r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
   const auto bytes = FolderBytes(w.WorkFolder);
   w.RunDBDefineForm = [](TZoDBDefineForm&) { return int(QDialog::Rejected); };
   EXPECT_FALSE(w.ApplyDBDefine());
@@ -292,7 +299,6 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
   EXPECT_FALSE(w.Modified);
-  CloseAll(form);
 }
 
 // A disk that fails while the layouts are written, after the definition file was replaced:
@@ -300,11 +306,8 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
 TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
   for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
     SCOPED_TRACE(static_cast<int>(step));
-    Root r;
-    const fs::path doc = r.Sample();
-    TMainForm form(r.Setup());
-    vela::ScriptedMessages msgs;
-    TMDIChild& w = Open(form, doc);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
     w.cxMitPageCtrl->setCurrentIndex(1);
     const double total = Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol);
     const std::string shown = w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity);
@@ -349,18 +352,14 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     EXPECT_TRUE(w.ApplyDBDefine());
     EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
     EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
-    CloseAll(form);
   }
 }
 
 // The Settings menu's "データベース設定(&D)..." runs the dialog on the active document, and a
 // new document without columns gets the same command.
 TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
-  Root r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
   form.MdiArea()->setActiveSubWindow(form.MdiArea()->subWindowList().back());
   int runs = 0;
   Drive(w, [&](TZoDBDefineForm& d) {
@@ -378,7 +377,6 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   ASSERT_TRUE(form.DefineDatabase);
   form.DefineDatabase(&w);
   EXPECT_EQ(runs, 2);
-  CloseAll(form);
 }
 
 // A new column with a formula: Yes to the period question puts "." into the empty cells of the
@@ -386,17 +384,12 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
 TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
   for (int answer : {vela::mrYes, vela::mrNo}) {
     SCOPED_TRACE(answer);
-    Root r;
-    const fs::path doc = r.Sample();
-    TMainForm form(r.Setup());
-    vela::ScriptedMessages msgs;
-    TMDIChild& w = Open(form, doc);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
     constexpr int kTax = sfNote + 1;
     Drive(w, [](TZoDBDefineForm& d) {
-      TSpreadSheet& s = d.Sheet(daDocument);
-      s.InputCellText(drName, kTax + 1, SJ("税込"), false);
-      s.InputCellText(drKind, kTax + 1, SJ("<数値>"), false);
-      s.InputCellText(drFormula, kTax + 1, "=F0*2", false);
+      NameColumn(d.Sheet(daDocument), kTax + 1, "税込", "<数値>");
+      d.Sheet(daDocument).InputCellText(drFormula, kTax + 1, "=F0*2", false);
     });
     msgs.Answer(answer);       // the period question
     msgs.Answer(vela::mrYes);  // register
@@ -412,23 +405,17 @@ TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
     }
     EXPECT_GT(items, 10);
     EXPECT_EQ(marked, answer == vela::mrYes ? items : 0);
-    CloseAll(form);
   }
 }
 
 TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
-  Root r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
   constexpr int kCode = sfNote + 1;
   Drive(w, [](TZoDBDefineForm& d) {
-    TSpreadSheet& s = d.Sheet(daDocument);
-    s.InputCellText(drName, kCode + 1, SJ("コード"), false);
-    s.InputCellText(drKind, kCode + 1, SJ("<ﾃｷｽﾄ>"), false);
-    s.InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
-    s.InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
+    NameColumn(d.Sheet(daDocument), kCode + 1, "コード", "<ﾃｷｽﾄ>");
+    d.Sheet(daDocument).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
+    d.Sheet(daDocument).InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
@@ -438,17 +425,13 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   ASSERT_NE(top, nullptr);
   ASSERT_GT(top->childCount(), 0);
   EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
-  CloseAll(form);
 }
 
 // Moving a reference column renumbers the reference rows, and the document's links keep
 // pointing at the same reference items.
 TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
-  Root r;
-  const fs::path doc = r.Sample();
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
   const TRows before = ReadRows(w.TanRefer);
   std::map<std::string, std::string> linkedBefore;  // document item -> reference item
   for (int f = 0; f < 7; ++f)
@@ -473,5 +456,4 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
       linkedAfter[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
   EXPECT_EQ(linkedAfter, linkedBefore);
   EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
-  CloseAll(form);
 }
