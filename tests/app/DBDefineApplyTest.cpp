@@ -457,3 +457,52 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
   EXPECT_EQ(linkedAfter, linkedBefore);
   EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 }
+
+// A rounding changed for level 3 re-rounds that column in the level-3 rows only.
+TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  // Level of every live data record, and the rounding code and value its 金額 cell holds.
+  struct TAmount {
+    int Level = 0;
+    int Round = 0;
+    std::string Value;
+  };
+  const auto amounts = [&] {
+    std::map<int, int> parents;
+    std::map<int, TAmount> out;
+    vela::TTable& t = w.MitRefer;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
+      const int id = t.FieldByName("ID").AsInteger();
+      parents[id] = t.FieldByName("PARENT").AsInteger();
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(sfAmount)), rec);
+      out[id] = {0, rec.RoundCode, rec.ValueText};
+    }
+    for (auto& [id, a] : out)
+      for (int p = id; p != 0 && a.Level < 20; p = parents[p]) ++a.Level;
+    return out;
+  };
+  const auto before = amounts();
+  Drive(w, [](TZoDBDefineForm& d) {
+    ASSERT_TRUE(d.SetDefineTab(1));
+    d.Sheet(daDocument).InputCellText(drRoundFirst + 2, sfAmount + 1, SJ("整数第2位/切り捨て"), false);
+  });
+  msgs.Answer(vela::mrYes);  // values may change
+  msgs.Answer(vela::mrYes);  // register
+  EXPECT_TRUE(w.ApplyDBDefine());
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldLevelRound(sfAmount, 3), -13);
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldLevelRound(sfAmount, 2), 1);
+  int third = 0;
+  for (const auto& [id, a] : amounts()) {
+    SCOPED_TRACE(id);
+    if (a.Level == 3) {
+      ++third;
+      EXPECT_EQ(a.Round, -13);
+    } else {
+      EXPECT_EQ(a.Round, before.at(id).Round);
+    }
+  }
+  EXPECT_GT(third, 5);
+}
