@@ -19,6 +19,9 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QTreeWidgetItem>
@@ -165,8 +168,13 @@ void NameColumn(TSpreadSheet& s, int col, const char* utf8Name, const char* utf8
 // The dialog run as the user runs it: `edit` works on it, then OK is pressed.
 void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
   w.RunDBDefineForm = [edit](TZoDBDefineForm& d) {
+    d.show();
     edit(d);
-    d.OKBtnClick();
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == "OK") ok = b;
+    EXPECT_NE(ok, nullptr);
+    if (ok) QTest::mouseClick(ok, Qt::LeftButton);
     return d.result();
   };
 }
@@ -364,7 +372,18 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   int runs = 0;
   Drive(w, [&](TZoDBDefineForm& d) {
     ++runs;
-    d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false);
+    // Typed into the item-name cell as the user types.
+    TSpreadSheet& s = d.Sheet(daDocument);
+    d.activateWindow();
+    (void)QTest::qWaitForWindowActive(&d);
+    s.setFocus();
+    s.SetCurrentCell(sfNote + 1, drName, true, true);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Memo"));
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
   });
   QAction* action = form.Commands()->Action("VMSetDBDefine");
   ASSERT_NE(action, nullptr);
@@ -372,7 +391,7 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   msgs.Answer(vela::mrYes);
   action->trigger();
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfNote)), "摘要");
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldTitle(sfNote), "Memo");
   EXPECT_TRUE(w.Modified);
   ASSERT_TRUE(form.DefineDatabase);
   form.DefineDatabase(&w);
