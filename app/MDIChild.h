@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class TZoPercentForm;
 class TZoVelaInfoForm;
 class TFrmCnvtPack;
 struct TSearchInfo;
+class TZoDBDefineForm;
+class TSideFileBatch;
 
 // The tree of an area's levels.
 using TLevelTree = TDBTreeView;
@@ -343,6 +346,40 @@ class TMDIChild : public QMainWindow {
   std::function<int(TZoVelaInfoForm&)> RunVelaInfoForm;
   std::function<int(TFrmCnvtPack&)> RunPackForm;
   // --- end hfind ---
+  // --- hdbdef ---
+  // The database definition command (MDIChildDBDefine.cpp): runs the definition dialog on the
+  // document's column definitions and applies a confirmed change to every level of each area,
+  // the definition files and the layout files, then recalculates the whole document. When the
+  // restructuring fails part way, the tables and side files are put back as they were and
+  // the user is told; false then (also when the dialog was cancelled or nothing changed).
+  bool ApplyDBDefine();
+  // Replays a column-operation log over every level of the area (the tree's kept record list)
+  // on the area's root sheet and writes each level back.
+  void ApplyColumnStrokes(int area, const TStrokeList& strokes);
+  // Replays the log on the level the sheet shows (grid columns of the level sheet).
+  void ApplyStrokesToSheet(const TStrokeList& strokes, TDBSheet* sheet);
+  // Stages every catalogued layout file of the area (0 document, 1 reference) whose data
+  // columns the field remap log renumbers. A file that cannot be read or remapped throws.
+  void RemapLayoutFiles(int area, const TStrokeList& fieldStrokes, TSideFileBatch& batch);
+  // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
+  // reads its layout again when it next shows a level.
+  void ResetAreaLayouts(int area);
+  // Tests answer the definition dialog here; unset: exec().
+  std::function<int(TZoDBDefineForm&)> RunDBDefineForm;
+
+ private:
+  struct TDefineSnapshot;
+  bool AreaHoldsData(int area) const;
+  // Steps 5 to 7 of the apply inside table transactions, then the side files; false with the
+  // reason when something failed (everything then put back).
+  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why);
+  void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
+  void FinishDefine();
+  void CheckDefineWrites();
+  std::optional<std::string> defineWriteError_;
+
+ public:
+  // --- end hdbdef ---
 
  protected:
   void showEvent(QShowEvent* event) override;

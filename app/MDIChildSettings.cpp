@@ -39,12 +39,6 @@ int CountNodes(TLevelTree* tree) {
   return n;
 }
 
-// The level sheets below the top level choose and read their layout again when next shown.
-void DropChosenLayouts(TMDIChild& w, int area) {
-  for (int page = 2; page < kLevelPages; ++page)
-    if (TDBSheet* sheet = w.LevelSheet(area, page)) sheet->SelectLayout(-1);
-}
-
 void ResetSettings(vela::TTable& table, int id, bool reset) {
   try {
     ResetLevelSettingsRecord(table, id, reset);
@@ -172,8 +166,8 @@ void TMDIChild::EditLevelInfo() {
   if (anyTan) walk(TanTree, tanChanged, false);
   if (anyMit) walk(MitTree, mitChanged, true);
   MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
-  DropChosenLayouts(*this, arMit);
-  DropChosenLayouts(*this, arTan);
+  ResetAreaLayouts(arMit);
+  ResetAreaLayouts(arTan);
   main_->SetProgress(steps > 0 ? steps : main_->ProgressBar()->maximum());
   Recalculate(0, false, false, false);
   ResumeTreeSync();

@@ -215,7 +215,8 @@ void TMainCommands::BuildActions() {
   for (const TRowCommand& t : flags)
     AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAddAttribute(v); });
   AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
-  Add("VMSetDBDefine", "データベース設定(&D)...", "", nullptr);
+  AddChild("VMSetDBDefine", "データベース設定(&D)...", "", [](TMDIChild& c) { c.ApplyDBDefine(); });
+  form_->DefineDatabase = [](TMDIChild* window) { window->ApplyDBDefine(); };
   Add("VMSetLayout", "レイアウト設定(&L)...", "", nullptr);
   AddChild("VMSetLevelInfo", "階層情報設定(&Y)...", "", [](TMDIChild& c) { c.EditLevelInfo(); });
   AddChild("VMSetPercent", "シミュレーション設定(&M)...", "", [](TMDIChild& c) { c.EditSimulation(); });

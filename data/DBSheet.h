@@ -82,6 +82,9 @@ class TCustumDBSheet : public TSpreadSheet {
   // 0 the top level, -1 nothing. A shown level is written back first; when that fails it
   // stays shown and false comes back.
   bool ShowLevel(int ownerId);
+  // Forgets the shown level without writing anything back (a restructuring that failed and
+  // whose table work is rolled back); an open record is cancelled.
+  void DiscardLevel();
   std::int32_t GetSheetKey() const override { return fOwnerId; }
   void GoToRecord(int ownerId, int recordId, int line);
   void DataSetChanged();

@@ -109,6 +109,20 @@ bool TCustumDBSheet::ShowLevel(int ownerId) {
   return true;
 }
 
+void TCustumDBSheet::DiscardLevel() {
+  if (!LevelShown()) return;
+  if (vela::TTable* t = Table(); t && t->Active() && t->State() != vela::TDataSetState::Browse) t->Cancel();
+  if (EditorMode()) TSpreadSheet::CloseEditor(false);
+  fCurrentRecordRow = -1;
+  fChangedRange = TGridRect{0, 0, 0, 0};
+  ClearSheet();
+  ResetView(true);
+  fOwnerId = -1;
+  ResetUndo(this);
+  SetModified(false);
+  InvalidateGrid();
+}
+
 void TCustumDBSheet::SelectDefaultLayout(TLoadState& st) {
   if (OnGetLayoutID) {
     SelectLayout(OnGetLayoutID(this));

@@ -13,6 +13,7 @@
 #include "dialogs/ZoRoundForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/NumberText.h"
+#include "platform/BinStream.h"
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
@@ -64,6 +65,14 @@ class TDefineSheet : public TSpreadSheet {
   }
 };
 
+
+// The definition file holds a name of up to 1023 bytes and a formula of up to 2047; a longer
+// one would be dropped at the next load, so it is refused while the user can still shorten it.
+bool TooLong(const std::string& value, std::size_t limit, const char* message) {
+  if (value.size() <= limit) return false;
+  ShowMessageDialog(S(message), vela::mtWarning, vela::mbOK);
+  return true;
+}
 
 }  // namespace
 
@@ -361,6 +370,10 @@ std::string TZoDBDefineForm::UpdateCells(int area, int row, int col, const std::
         if (status) status = false;
         return value;
       }
+      if (TooLong(value, vela::kNameLimit, "項目名が長すぎます。\r\n\r\n1023バイト以内で入力してください。")) {
+        status = false;
+        return value;
+      }
       if (vela::ParseFloatText(value) || value.find(']') != std::string::npos || value.find(')') != std::string::npos) {
         status = false;
         return value;
@@ -393,6 +406,10 @@ std::string TZoDBDefineForm::UpdateCells(int area, int row, int col, const std::
       if (value != S(kNoTransfer)) status = false;
       return value;
     }
+    case drFormula:
+      if (TooLong(value, vela::kFormulaLimit, "計算式が長すぎます。\r\n\r\n2047バイト以内で入力してください。"))
+        status = false;
+      return value;
     case drRefLink:
     case drExtLink: {
       if (row == drRefLink && area != daDocument) return value;

@@ -230,6 +230,7 @@ TTableTransaction::TTableTransaction(TTable& table)
 
 TTableTransaction::TTableTransaction(TTable&, std::shared_ptr<TTableFile> file) : file_(std::move(file)) {
   savepoint_ = "vela_sp" + std::to_string(++file_->savepoints);
+  outermost_ = sqlite3_get_autocommit(file_->Db()) != 0;
   file_->Exec("SAVEPOINT " + savepoint_);
 }
 
@@ -252,6 +253,10 @@ void TTableTransaction::Rollback() {
   if (done_) return;
   done_ = true;
   ++file_->version;  // every cursor re-reads what it holds
+  if (outermost_) {
+    file_->Exec("ROLLBACK");
+    return;
+  }
   file_->Exec("ROLLBACK TO " + savepoint_);
   file_->Exec("RELEASE " + savepoint_);
 }

@@ -402,6 +402,9 @@ class TTableTransaction {
 
   std::shared_ptr<TTableFile> file_;
   std::string savepoint_;
+  // It opened the file's transaction: its rollback is the whole transaction's, which leaves
+  // the file byte for byte as it was (a released savepoint would still commit).
+  bool outermost_ = false;
   bool done_ = false;
 };
 

@@ -74,14 +74,10 @@ TEST_F(Commands, DocumentCommandsFollowTheOpenDocuments) {
   EXPECT_TRUE(On("AcUndo"));
   EXPECT_TRUE(On("AcShowLines"));
   EXPECT_TRUE(On("AcFileClose"));
-  // Saving and level moves are carried out; commands that later roads carry out are there,
-  // and stay disabled.
-  for (const char* name : {"AcFileSave", "VMFileSaveAs", "AcLevelUp", "AcLevelDown", "VMTemplateCopy", "AcPrint", "AcPreview", "AcFind"})
+  // The document commands are carried out once a document is open.
+  for (const char* name : {"AcFileSave", "VMFileSaveAs", "AcLevelUp", "AcLevelDown", "VMTemplateCopy", "AcPrint",
+                           "AcPreview", "AcFind", "VMSetDBDefine"})
     EXPECT_TRUE(On(name)) << name;
-  for (const char* name : {"VMSetDBDefine"}) {
-    ASSERT_NE(C().Action(name), nullptr) << name;
-    EXPECT_FALSE(On(name)) << name;
-  }
   EXPECT_TRUE(F().CellEdit->isEnabled());
   EXPECT_FALSE(F().CellEdit->isReadOnly());
   F().ShowColorPalette(true);

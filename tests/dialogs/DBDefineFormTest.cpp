@@ -103,6 +103,40 @@ TEST_F(DBDefineForm, EntryRulesRefuseWhatTheDefinitionsCannotHold) {
   EXPECT_EQ(S(daDocument).Cells().GetCellInputText(drRefLink, 5), "=!A1");
 }
 
+std::string Repeated(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
+
+// What the definition file cannot hold is refused when typed, with a message, not lost at the
+// next load.
+TEST_F(DBDefineForm, NamesAndFormulasTheFileCannotHoldAreRefusedWithAMessage) {
+  form.LoadDefinitions();
+  struct Case {
+    int row;
+    std::string text;
+    bool stored;
+  } cases[] = {
+      {drName, std::string(1023, 'n'), true},
+      {drName, std::string(1024, 'm'), false},
+      {drFormula, "=C0*2", true},
+      {drFormula, "=C0" + Repeated("+1", 1021) + "+11", false},  // 2048 bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    messages.Clear();
+    const std::string before = S(daDocument).Cells().GetCellInputText(c.row, 2);
+    EXPECT_EQ(S(daDocument).InputCellText(c.row, 2, c.text, true), c.stored);
+    EXPECT_EQ(S(daDocument).Cells().GetCellInputText(c.row, 2), c.stored ? c.text : before);
+    EXPECT_EQ(messages.Texts().size(), c.stored ? 0u : 1u);
+  }
+  TDBDefineList back;
+  form.ReadDefinitions(daDocument, back);
+  ASSERT_NE(back.GetItem(1), nullptr);
+  EXPECT_EQ(back.GetItem(1)->Rec.Name.size(), 1023u);
+}
+
 TEST_F(DBDefineForm, ValidationMessagesPointAtTheFailingCell) {
   form.LoadDefinitions();
   struct Case {

@@ -576,6 +576,27 @@ TEST_F(TableTest, TransactionCommitsTogetherAndRollsBackOnException) {
   EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
 }
 
+// A rolled-back transaction leaves the file byte for byte as it was, its change counter too,
+// so that a restructuring given up part way leaves the work folder unchanged.
+TEST_F(TableTest, ARolledBackTransactionLeavesTheFileAsItWas) {
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 1, 0, 1);
+  const std::string before = testsupport::ReadFile(dir / "T.DB");
+  {
+    TTableTransaction tx(t);
+    for (int i = 2; i < 400; ++i) Add(t, i, 0, i);  // more than the cache keeps back
+    {
+      TTableTransaction inner(t);
+      Add(t, 500, 0, 500);
+      inner.Commit();
+    }
+  }
+  EXPECT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(testsupport::ReadFile(dir / "T.DB"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "T.DB-journal"));
+}
+
 TEST_F(TableTest, PostsAreCommittedWhenTheyReturn) {
   auto countOnDisk = [&] { return CountOnDisk(dir / "T.DB"); };
   TTable t(dir.Path(), "T.DB");

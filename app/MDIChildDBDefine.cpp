@@ -1,0 +1,347 @@
+// The database definition command: the dialog of dialogs/ZoDBDefineForm.h run on the document's
+// column definitions, and a confirmed change applied to the whole document: every level of each
+// area restructured column by column, the definition and layout files rewritten, the trees
+// renamed after their display column, then a recalculation of the whole document.
+//
+// The restructuring runs inside one table transaction per level table, and the side files are
+// staged and written only after every level has been replayed. A failure anywhere rolls the
+// tables back, puts back the side files already written and what the window holds in memory
+// (definitions, widths, the title sheet), so that the work folder is as it was before.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/SideFileBatch.h"
+#include "controls/StatusProgressBar.h"
+#include "dialogs/ZoDBDefineForm.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/LayoutCtrl.h"
+#include "platform/BinStream.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QTabWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefineFiles[kAreaCount] = {"MITDEFINE.VQV", "TANDEFINE.VQV", "SYNDEFINE.VQV"};
+constexpr const char* kApplyFailed =
+    "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
+    "データは設定を変更する前の状態に戻しました。";
+
+// A step of the restructuring that cannot go on; the whole run is put back.
+class EDefineApply : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+int NodeCount(const QTreeWidget* tree) {
+  int n = 0;
+  if (tree)
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) ++n;
+  return n;
+}
+
+template <class TWrite>
+std::string StreamBytes(TWrite write, const char* what) {
+  vela::TMemoryStream m;
+  if (!write(m)) throw EDefineApply(std::string(what) + " not serialised");
+  return m.TakeData();
+}
+
+}  // namespace
+
+// What the window holds in memory that a run changes before it knows whether it succeeds.
+struct TMDIChild::TDefineSnapshot {
+  std::array<std::string, kAreaCount> Defines, Extents;
+  std::string Title;
+  bool TitleModified = false;
+  std::array<std::string, kAreaCount> TreeFields;
+};
+
+bool TMDIChild::AreaHoldsData(int area) const {
+  if (NodeCount(Tree(area)) > 1) return true;
+  const TDBSheet* root = LevelSheet(area, 1);
+  return root && root->Cells().Rows.Count() >= 3;
+}
+
+bool TMDIChild::ApplyDBDefine() {
+  EndEditOthers(-1);
+  TZoDBDefineForm dialog(this);
+  for (int a = 0; a < kAreaCount; ++a) {
+    dialog.Defines[static_cast<std::size_t>(a)] = &SheetCtrlOf(a).Defines();
+    dialog.HasData[static_cast<std::size_t>(a)] = AreaHoldsData(a);
+  }
+  dialog.LoadDefinitions();
+  if ((RunDBDefineForm ? RunDBDefineForm(dialog) : dialog.exec()) != QDialog::Accepted) return false;
+  bool modified = false;
+  for (int a = 0; a < kAreaCount; ++a) modified = modified || dialog.SheetModified(a);
+  if (!modified) {
+    update();
+    return false;
+  }
+  SuspendTreeSync();
+  RefreshAllAreas(true);
+  std::string why;
+  if (!RestructureDocument(dialog, why)) {
+    qCWarning(lcApp) << "database definition not applied:" << why.c_str();
+    ResumeTreeSync();
+    ShowMessageDialog(vela::SjisFromUtf8(kApplyFailed), vela::mtError, vela::mbOK);
+    return false;
+  }
+  FinishDefine();
+  return true;
+}
+
+bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why) {
+  TDefineSnapshot snapshot;
+  for (int a = 0; a < kAreaCount; ++a) {
+    const auto i = static_cast<std::size_t>(a);
+    TSheetCtrl& ctrl = SheetCtrlOf(a);
+    snapshot.Defines[i] = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
+    snapshot.Extents[i] = StreamBytes([&](vela::TStream& s) { return ctrl.WriteExtents(s); }, "extents");
+  }
+  {
+    vela::TMemoryStream m;
+    MitTitleSheet->WriteSheetStream(m);
+    snapshot.Title = m.TakeData();
+  }
+  snapshot.TitleModified = MitTitleSheet->Modified();
+  snapshot.TreeFields = treeTextFields_;
+
+  int steps = 0;
+  for (int a = 0; a < kAreaCount; ++a) {
+    if (dialog.SheetModified(a)) steps += NodeCount(Tree(a));
+    if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) steps += NodeCount(Tree(a));
+  }
+  main_->ProgressBar()->setMaximum(100);
+  main_->SetProgressSteps(steps);
+  main_->SetProgress(0);
+
+  // A level that cannot be read or written stops the run instead of being reported by the sheet.
+  std::array<std::function<void(TCustumDBSheet*, const std::string&)>, kAreaCount> writeErrors;
+  defineWriteError_.reset();
+  for (int a = 0; a < kAreaCount; ++a) {
+    TDBSheet* root = LevelSheet(a, 1);
+    writeErrors[static_cast<std::size_t>(a)] = root->OnWriteError;
+    root->OnWriteError = [this](TCustumDBSheet*, const std::string& reason) {
+      if (!defineWriteError_) defineWriteError_ = reason;
+    };
+  }
+
+  TSideFileBatch files;
+  bool ok = false;
+  std::vector<std::unique_ptr<vela::TTableTransaction>> transactions;
+  try {
+    for (int a = 0; a < kAreaCount; ++a) transactions.push_back(std::make_unique<vela::TTableTransaction>(Table(a)));
+    for (int a : {arMit, arTan, arSyn}) {
+      const TStrokeList& log = dialog.ColumnStrokes[static_cast<std::size_t>(a)];
+      if (log.GetCount() > 0) {
+        Tree(a)->RebuildTree(true);
+        SheetCtrlOf(a).Widths().Clear();
+        ApplyColumnStrokes(a, log);
+      } else if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) {
+        Tree(a)->RebuildTree(true);
+      }
+    }
+    for (int a : {arSyn, arTan, arMit}) {
+      const auto i = static_cast<std::size_t>(a);
+      dialog.CollectValueStrokes(a, dialog.ChangeFlags[i]);
+      TSheetCtrl& ctrl = SheetCtrlOf(a);
+      dialog.ReadDefinitions(a, ctrl.Defines());
+      // Serialising also settles the tree-display column and the link state of the area.
+      std::string bytes = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
+      if (!files.Stage(vela::NativePath(WorkFolder, kDefineFiles[a]), std::move(bytes), &why)) throw EDefineApply(why);
+      if (a != arSyn) {
+        if (dialog.FieldStrokes[i].GetCount() > 0) RemapLayoutFiles(a, dialog.FieldStrokes[i], files);
+        ResetAreaLayouts(a);
+      }
+      if (dialog.ColumnStrokes[i].GetCount() > 0) ApplyColumnStrokes(a, dialog.ColumnStrokes[i]);
+    }
+    if (!files.Commit(&why)) throw EDefineApply("side file not written: " + why);
+    for (auto& t : transactions) t->Commit();
+    ok = true;
+  } catch (const std::runtime_error& e) {
+    // Table, stream and our own failures alike: everything below puts the document back.
+    vela::LogCaught(lcApp(), "database definition stopped");
+    why = e.what();
+  }
+  for (int a = 0; a < kAreaCount; ++a) {
+    TDBSheet* root = LevelSheet(a, 1);
+    if (!ok) root->DiscardLevel();  // what it shows is half replayed and goes with the rollback
+    root->OnWriteError = writeErrors[static_cast<std::size_t>(a)];
+  }
+  defineWriteError_.reset();
+  transactions.clear();  // rolls back what was not committed
+  if (!ok) {
+    std::string back;
+    if (!files.Restore(&back)) qCWarning(lcApp) << "side files not restored:" << back.c_str();
+    RestoreAfterFailedDefine(snapshot);
+  }
+  return ok;
+}
+
+void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
+  for (int a = 0; a < kAreaCount; ++a) {
+    const auto i = static_cast<std::size_t>(a);
+    vela::TMemoryStream defines(snapshot.Defines[i]), extents(snapshot.Extents[i]);
+    SheetCtrlOf(a).ReadDefines(defines);
+    SheetCtrlOf(a).ReadExtents(extents);
+  }
+  treeTextFields_ = snapshot.TreeFields;
+  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  for (int a = 0; a < kAreaCount; ++a) {
+    TDBSheet* root = LevelSheet(a, 1);
+    root->SetReplaying(false);
+    root->SelectLayout(-1);
+    root->SetSheetLevel(1);
+    if (a == arMit) root->SetSheetReference(3);
+    ResetAreaLayouts(a);
+    ApplySystemSettings(a);
+    TLevelTree* tree = Tree(a);
+    tree->RecordList().Clear();
+    try {
+      tree->SetTableTextField(treeTextFields_[static_cast<std::size_t>(a)]);
+      tree->RebuildTree();
+    } catch (const vela::ETableError&) {
+      vela::LogCaught(lcApp(), "tree not rebuilt after the failed definition");
+    }
+    LoadRootSheet(a, true);
+  }
+  // After the root levels, which its references read.
+  vela::TMemoryStream title(snapshot.Title);
+  MitTitleSheet->SetTracking(false);
+  MitTitleSheet->ReadSheetStream(title);
+  MitTitleSheet->SetTracking(true);
+  MitTitleSheet->SetModified(snapshot.TitleModified);
+  main_->SetProgress(main_->ProgressBar()->maximum());
+  main_->SetProgressSteps(0);
+  update();
+}
+
+void TMDIChild::FinishDefine() {
+  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  for (int a = 0; a < kAreaCount; ++a) Tree(a)->RecordList().Clear();
+  for (int a = 0; a < kAreaCount; ++a) ApplySystemSettings(a);
+  try {
+    for (int a : {arSyn, arTan, arMit}) {
+      const std::string field = SheetCtrlOf(a).GetTreeFieldName();
+      if (field.empty() || field == Tree(a)->TableTextField()) continue;
+      treeTextFields_[static_cast<std::size_t>(a)] = field;
+      Tree(a)->SetTableTextField(field);
+    }
+    RebuildTreesIfRequested();
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcApp(), "tree not rebuilt after the definition");
+  }
+  main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
+  main_->SetProgressSteps(0);
+  // Kept set should the recalculation stop early, so that the next save recalculates first.
+  RecalcNeeded = true;
+  Recalculate(0, false, false, false);
+  ResumeTreeSync();
+  ClearUndo();
+  Modified = true;
+}
+
+void TMDIChild::CheckDefineWrites() {
+  if (defineWriteError_) throw EDefineApply("level not written: " + *defineWriteError_);
+}
+
+void TMDIChild::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
+  TDBSheet* root = LevelSheet(area, 1);
+  if (!root || PageCtrl(area)->count() < 2) return;
+  TLevelTree* tree = Tree(area);
+  root->SetReplaying(true);
+  SetSheetColumnCount(root, SheetCtrlOf(area), true);
+  const TDBTvRecordList& records = tree->RecordList();
+  // The tree's own root item has no owner (-1) and is skipped; each further owner is a level.
+  int previous = -1;
+  for (int i = 0; i < records.Count(); ++i) {
+    const TDBTvRecordItem& rec = *records.GetItem(i);
+    if (rec.Parent == previous) {
+      if (tree->FullItemView()) main_->StepProgress();
+      continue;
+    }
+    previous = rec.Parent;
+    // Only the top level moves the title sheet's references, so they shift once.
+    if (area == arMit) root->SetSheetReference(rec.Parent == 0 ? 3 : 1);
+    root->SetSheetLevel(std::clamp(static_cast<int>(rec.Level), 1, kLevelCount));
+    if (!root->ShowLevel(rec.Parent)) throw EDefineApply("level before " + std::to_string(rec.Parent) + " not written");
+    CheckDefineWrites();
+    if (root->IsLayoutView()) {
+      if (root->EditorMode()) root->CloseEditor(true);
+      root->SwitchLayoutView(false, false);
+    }
+    ApplyStrokesToSheet(strokes, root);
+    CheckDefineWrites();
+    if (!root->ShowLevel(-1)) throw EDefineApply("level " + std::to_string(rec.Parent) + " not written");
+    CheckDefineWrites();
+    main_->StepProgress();
+  }
+  if (!root->ShowLevel(-1)) throw EDefineApply("root level not written");
+  root->SelectLayout(-1);
+  if (area == arMit) root->SetSheetReference(3);
+  root->SetSheetLevel(1);
+  SetSheetColumnCount(root, SheetCtrlOf(area));
+  root->SetReplaying(false);
+  tree->RequestRebuild();
+}
+
+void TMDIChild::ApplyStrokesToSheet(const TStrokeList& strokes, TDBSheet* sheet) {
+  for (int i = 0; i < strokes.GetCount(); ++i) {
+    const TStrokeItem* s = strokes.GetItem(i);
+    if (!s) continue;
+    switch (s->Action) {
+      case 2:
+        sheet->InsertColumns(s->SrcIndex, s->AcCount);
+        break;
+      case 4:
+        sheet->DeleteColumns(s->SrcIndex, s->AcCount);
+        break;
+      case 6:
+        sheet->ColumnsMoved(s->SrcIndex, s->DesIndex, s->AcCount);
+        break;
+      case 8:
+        sheet->ClearColumns(s->SrcIndex, s->AcCount, false);
+        break;
+      case 14:
+      case 15:
+        sheet->SetColumnFormulaCells(s->SrcIndex, std::max(s->AcCount, 1), s->Action, false);
+        break;
+      case 16:
+        if (sheet->SheetLevel() == s->AcCount) sheet->ApplyColumnRounding(s->SrcIndex, 1);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TMDIChild::RemapLayoutFiles(int area, const TStrokeList& fieldStrokes, TSideFileBatch& batch) {
+  const TLayoutInfoList& layouts = MDIVelaInfoCtrl.Layouts();
+  for (int i = 0; i < layouts.Count(); ++i) {
+    const TLayoutInfoItem* item = layouts.GetItem(i);
+    if (!item || item->Kind != area) continue;
+    const fs::path file = vela::NativePath(WorkFolder, item->FileName);
+    const std::optional<std::string> bytes = vela::ReadWholeFile(file);
+    if (!bytes) throw EDefineApply("layout file not read: " + file.string());
+    vela::TMemoryStream source(*bytes), target;
+    if (!RemapLayoutStream(source, target, fieldStrokes)) continue;
+    std::string why;
+    if (!batch.Stage(file, target.TakeData(), &why)) throw EDefineApply(why);
+  }
+}
+
+void TMDIChild::ResetAreaLayouts(int area) {
+  if (area != arMit && area != arTan) return;
+  for (int page = 2; page < kLevelPages; ++page)
+    if (TDBSheet* sheet = LevelSheet(area, page)) sheet->SelectLayout(-1);
+}
+

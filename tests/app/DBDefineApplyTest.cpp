@@ -1,0 +1,527 @@
+// The database definition applied to an open document: the dialog driven as a user drives it,
+// then the level tables, the level sheets, the formulas, the layouts, the undo steps and the
+// definition files checked, and a failing disk that must leave the work folder as it was.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "app/SampleDocument.h"
+
+#include "container/Archiver.h"
+#include "data/LevelTables.h"
+#include "dialogs/ZoDBDefineForm.h"
+#include "foundation/LayoutFile.h"
+#include "platform/Files.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheet.h"
+#include "sheet/SSheetFormula.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QTreeWidgetItem>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <tuple>
+
+using namespace testsupport;
+using vela::TFileStep;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReorganise = "データベースが再編成されます。実行しますか？";
+constexpr const char* kRegister = "データベース設定の変更を登録します。よろしいですか？";
+
+struct Root {
+  TempDir dir;
+  fs::path app;
+  Root() : app(dir / "App") {
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    WriteFile(app / "BIN" / "velakt3.ini", "");
+  }
+  TMainFormSetup Setup() const {
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = dir / "share";
+    s.NotifyDesktop = false;
+    return s;
+  }
+  // The sample estimate with a document layout whose heading names 金額 and one naming 規格.
+  fs::path Sample() const {
+    const fs::path work = dir / "sample-src";
+    std::string error;
+    EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
+    TLayoutContents layout;
+    layout.LayoutId = 0;
+    layout.CellAt(1, 1).ValueKind = 3;
+    layout.CellAt(1, 1).Text = "=TITLE(!F0)";
+    layout.CellAt(1, 2).ValueKind = 3;
+    layout.CellAt(1, 2).Text = "=TITLE(!B0)";
+    EXPECT_TRUE(SaveLayoutFile(work / "A.VQM", layout, nullptr, &error)) << error;
+    const fs::path file = dir / "docs" / "sample.vlq";
+    fs::create_directories(file.parent_path());
+    TPackOptions options;
+    options.AskOnFileError = false;
+    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
+    return file;
+  }
+};
+
+TMDIChild& Open(TMainForm& form, const fs::path& doc) {
+  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  return *form.DocumentWindows().back();
+}
+
+void CloseAll(TMainForm& form) {
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The sample opened in a main window, closed again at the end.
+struct TSession {
+  Root r;
+  fs::path doc = r.Sample();
+  TMainForm form{r.Setup()};
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  ~TSession() { CloseAll(form); }
+  std::tuple<TMainForm&, vela::ScriptedMessages&, TMDIChild&> Parts() { return {form, msgs, w}; }
+};
+
+// Input texts by record ID and data field of every live data row of an area's table.
+using TRows = std::map<int, std::map<int, std::string>>;
+TRows ReadRows(vela::TTable& t) {
+  TRows rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
+    auto& row = rows[t.FieldByName("ID").AsInteger()];
+    for (int f = 0; f < kDataFieldCount; ++f) {
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(f)), rec);
+      if (!rec.InputText.empty()) row[f] = rec.InputText;
+    }
+  }
+  return rows;
+}
+
+// Every file of the folder with its bytes (the lock file aside).
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file() && e.path().filename().string().rfind("VELAOPEN", 0) != 0)
+      files[e.path().filename().string()] = ReadFile(e.path());
+  return files;
+}
+
+std::string LayoutText(const fs::path& file, int col) {
+  TLayoutContents l;
+  TLayoutReadOptions o;
+  o.CallOwnPrint = false;
+  EXPECT_TRUE(LoadLayout(file, l, o));
+  const TLayoutCell* c = l.FindCell(1, col);
+  return c ? c->Text : std::string();
+}
+
+void SelectColumn(TSpreadSheet& s, int col) {
+  s.SetCurrentCell(col, 1, false, true);
+  s.ExtendSelection({col, 1, col, s.RowCount() - 1});
+}
+
+// A formula text with every column reference ("C0", "F1") renumbered by the field map.
+std::string Renumbered(const std::string& text, const std::function<int(int)>& map) {
+  if (text.empty() || text[0] != '=') return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t j = i;
+    while (j < text.size() && text[j] >= 'A' && text[j] <= 'Z') ++j;
+    if (j > i && j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+      int field = 0;
+      for (std::size_t k = i; k < j; ++k) field = field * 26 + (text[k] - 'A' + 1);
+      out += ColumnLetters(map(field - 1) + 1);
+    } else {
+      out.append(text, i, j - i);
+    }
+    if (j == i) out += text[j++];
+    i = j;
+  }
+  return out;
+}
+
+// A definition column gets its item name and kind as typed.
+void NameColumn(TSpreadSheet& s, int col, const char* utf8Name, const char* utf8Kind) {
+  s.InputCellText(drName, col, SJ(utf8Name), false);
+  s.InputCellText(drKind, col, SJ(utf8Kind), false);
+}
+
+// The dialog run as the user runs it: `edit` works on it, then OK is pressed.
+void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
+  w.RunDBDefineForm = [edit](TZoDBDefineForm& d) {
+    d.show();
+    edit(d);
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == "OK") ok = b;
+    EXPECT_NE(ok, nullptr);
+    if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+    return d.result();
+  };
+}
+
+double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->GetCell(row, col)->Value); }
+
+constexpr int kTitleTotalRow = 7, kTitleTotalCol = 4;
+
+}  // namespace
+
+TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSurvivesASave) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  // An undoable edit before the command.
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
+  w.MitRootSheet->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
+  ASSERT_EQ(w.MitUndoCtrl.Kind(), 2);
+  w.Modified = false;
+  w.RefreshAllAreas(true);
+  const TRows before = ReadRows(w.MitRefer);
+  ASSERT_FALSE(before.empty());
+
+  Drive(w, [](TZoDBDefineForm& d) {
+    SelectColumn(d.Sheet(daDocument), sfStandard + 1);
+    d.DeleteColumnsCommand();
+  });
+  msgs.Answer(vela::mrYes);  // the registered column's data goes
+  msgs.Answer(vela::mrYes);  // reorganise
+  EXPECT_TRUE(w.ApplyDBDefine());
+  const auto texts = msgs.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], kReorganise);
+
+  // Definitions: 規格 gone, the fields right of it one to the left, the column formula too.
+  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfAmount - 1)), "金額");
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfUnitPrice - 1);
+  EXPECT_FALSE(w.MitSheetCtrl.IsFieldDefined(sfNote));
+
+  // Every level's rows: field f now holds what field f + 1 held.
+  const TRows after = ReadRows(w.MitRefer);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [id, fields] : before) {
+    SCOPED_TRACE(id);
+    const auto map = [](int f) { return f > sfStandard ? f - 1 : f; };
+    std::map<int, std::string> want;
+    // Explicit formulas follow their columns.
+    for (const auto& [f, text] : fields)
+      if (f != sfStandard) want[map(f)] = Renumbered(text, map);
+    EXPECT_EQ(after.at(id), want);
+  }
+  // The totals are what they were.
+  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+
+  // The layout's heading follows 金額; the one naming the removed field shows "ZZ".
+  EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+  EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 2), "=TITLE(!ZZ0)");
+
+  // The level sheets take the new columns; undo is gone, the document is modified.
+  EXPECT_EQ(w.MitRootSheet->ColCount(), 6 + kFixedCols);
+  EXPECT_EQ(w.MitUndoCtrl.Sheet(), nullptr);
+  EXPECT_EQ(w.MitUndoCtrl.Kind(), 0);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_FALSE(w.MitRootSheet->Replaying());
+
+  msgs.Clear();
+  ASSERT_TRUE(w.SaveDocument(0, false));
+  CloseAll(form);
+  TMDIChild& again = Open(form, session.doc);
+  EXPECT_EQ(U8(again.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(ReadRows(again.MitRefer), after);
+  CloseAll(form);
+}
+
+TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
+  struct Case {
+    const char* name;
+    std::function<void(TZoDBDefineForm&)> edit;
+    const char* question;
+    // Old data field -> new data field of each value (-1: gone).
+    std::function<int(int)> map;
+  };
+  const Case cases[] = {
+      {"insert before 数量",
+       [](TZoDBDefineForm& d) {
+         SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+         d.InsertColumnsCommand();
+         NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
+       },
+       kReorganise, [](int f) { return f >= sfQuantity ? f + 1 : f; }},
+      {"move 備考 before 規格",
+       [](TZoDBDefineForm& d) { d.Sheet(daDocument).ColumnsMoved(sfNote + 1, sfStandard + 1, 1); },
+       kReorganise,
+       [](int f) { return f == sfNote ? sfStandard : f >= sfStandard && f < sfNote ? f + 1 : f; }},
+      {"rename 備考", [](TZoDBDefineForm& d) { d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false); },
+       kRegister, [](int f) { return f; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
+    const TRows before = ReadRows(w.MitRefer);
+    Drive(w, k.edit);
+    msgs.Answer(vela::mrYes);
+    EXPECT_TRUE(w.ApplyDBDefine());
+    ASSERT_FALSE(msgs.Texts().empty());
+    EXPECT_EQ(msgs.Texts().back(), k.question);
+    TRows want;
+    for (const auto& [id, fields] : before)
+      for (const auto& [f, text] : fields) {
+        want[id][k.map(f)] = Renumbered(text, k.map);
+      }
+    EXPECT_EQ(ReadRows(w.MitRefer), want);
+    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+    // The tree still names its nodes after 品名.
+    EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(k.map(sfName)));
+  }
+}
+
+TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  const auto bytes = FolderBytes(w.WorkFolder);
+  w.RunDBDefineForm = [](TZoDBDefineForm&) { return int(QDialog::Rejected); };
+  EXPECT_FALSE(w.ApplyDBDefine());
+  Drive(w, [](TZoDBDefineForm&) {});
+  EXPECT_FALSE(w.ApplyDBDefine());
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
+  EXPECT_FALSE(w.Modified);
+}
+
+// A disk that fails while the layouts are written, after the definition file was replaced:
+// nothing of the work folder changes, the user is told, and the document goes on working.
+TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
+  for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
+    w.cxMitPageCtrl->setCurrentIndex(1);
+    const double total = Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol);
+    const std::string shown = w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity);
+    ASSERT_FALSE(shown.empty());
+    // What the levels hold is written back first: that is the folder the user had.
+    w.RefreshAllAreas(true);
+    const auto bytes = FolderBytes(w.WorkFolder);
+    const TRows rows = ReadRows(w.MitRefer);
+
+    Drive(w, [](TZoDBDefineForm& d) {
+      SelectColumn(d.Sheet(daDocument), sfStandard + 1);
+      d.DeleteColumnsCommand();
+    });
+    msgs.Answer(vela::mrYes);
+    msgs.Answer(vela::mrYes);
+    bool definitionWritten = false;
+    vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
+      if (p.filename() == "MITDEFINE.VQV" && s == TFileStep::Rename) definitionWritten = true;
+      const std::string name = p.filename().string();
+      return s == step && (name == "A.VQM" || name.rfind(".A.VQM.", 0) == 0) ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(w.ApplyDBDefine());
+    vela::SetFileFaultHook(std::move(old));
+    EXPECT_TRUE(definitionWritten);
+
+    ASSERT_EQ(msgs.Texts().size(), 3u);
+    EXPECT_EQ(msgs.Texts()[2],
+              "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
+              "データは設定を変更する前の状態に戻しました。");
+    EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
+    EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "規格");
+    EXPECT_EQ(ReadRows(w.MitRefer), rows);
+    EXPECT_FALSE(w.MitRootSheet->Replaying());
+    EXPECT_EQ(w.MitRootSheet->ColCount(), 7 + kFixedCols);
+    EXPECT_EQ(w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity), shown) << "the root level shows its rows again";
+    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), total);
+
+    // Still usable: the same change goes through once the disk works.
+    msgs.Clear();
+    msgs.Answer(vela::mrYes);
+    msgs.Answer(vela::mrYes);
+    EXPECT_TRUE(w.ApplyDBDefine());
+    EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+    EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+  }
+}
+
+// The Settings menu's "データベース設定(&D)..." runs the dialog on the active document, and a
+// new document without columns gets the same command.
+TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  form.MdiArea()->setActiveSubWindow(form.MdiArea()->subWindowList().back());
+  int runs = 0;
+  Drive(w, [&](TZoDBDefineForm& d) {
+    ++runs;
+    // Typed into the item-name cell as the user types.
+    TSpreadSheet& s = d.Sheet(daDocument);
+    d.activateWindow();
+    (void)QTest::qWaitForWindowActive(&d);
+    s.setFocus();
+    s.SetCurrentCell(sfNote + 1, drName, true, true);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Memo"));
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+  });
+  QAction* action = form.Commands()->Action("VMSetDBDefine");
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isEnabled());
+  msgs.Answer(vela::mrYes);
+  action->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldTitle(sfNote), "Memo");
+  EXPECT_TRUE(w.Modified);
+  ASSERT_TRUE(form.DefineDatabase);
+  form.DefineDatabase(&w);
+  EXPECT_EQ(runs, 2);
+}
+
+// A new column with a formula: Yes to the period question puts "." into the empty cells of the
+// column on every level's item rows, No leaves them empty.
+TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
+  for (int answer : {vela::mrYes, vela::mrNo}) {
+    SCOPED_TRACE(answer);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
+    constexpr int kTax = sfNote + 1;
+    Drive(w, [](TZoDBDefineForm& d) {
+      NameColumn(d.Sheet(daDocument), kTax + 1, "税込", "<数値>");
+      d.Sheet(daDocument).InputCellText(drFormula, kTax + 1, "=F0*2", false);
+    });
+    msgs.Answer(answer);       // the period question
+    msgs.Answer(vela::mrYes);  // register
+    EXPECT_TRUE(w.ApplyDBDefine());
+    ASSERT_EQ(msgs.Texts().size(), 2u);
+    EXPECT_EQ(msgs.Texts()[0].rfind("計算式が追加されました。", 0), 0u);
+    EXPECT_EQ(w.MitSheetCtrl.GetFieldFormula(kTax), "=F0*2");
+    int items = 0, marked = 0;
+    for (const auto& [id, fields] : ReadRows(w.MitRefer)) {
+      if (!fields.count(sfAmount) || fields.at(sfAmount) != ".") continue;  // an item row
+      ++items;
+      if (fields.count(kTax) && fields.at(kTax) == ".") ++marked;
+    }
+    EXPECT_GT(items, 10);
+    EXPECT_EQ(marked, answer == vela::mrYes ? items : 0);
+  }
+}
+
+TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  constexpr int kCode = sfNote + 1;
+  Drive(w, [](TZoDBDefineForm& d) {
+    NameColumn(d.Sheet(daDocument), kCode + 1, "コード", "<ﾃｷｽﾄ>");
+    d.Sheet(daDocument).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
+    d.Sheet(daDocument).InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
+  });
+  msgs.Answer(vela::mrYes);
+  EXPECT_TRUE(w.ApplyDBDefine());
+  EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(kCode));
+  // No row has a code yet: every node shows its LINE.
+  const QTreeWidgetItem* top = w.MitTree->topLevelItem(0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_GT(top->childCount(), 0);
+  EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
+}
+
+// Moving a reference column renumbers the reference rows, and the document's links keep
+// pointing at the same reference items.
+TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  const TRows before = ReadRows(w.TanRefer);
+  std::map<std::string, std::string> linkedBefore;  // document item -> reference item
+  for (int f = 0; f < 7; ++f)
+    if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedBefore[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
+  ASSERT_FALSE(linkedBefore.empty());
+  Drive(w, [](TZoDBDefineForm& d) {
+    ASSERT_TRUE(d.SetPage(daReference));
+    d.Sheet(daReference).ColumnsMoved(stUnitPrice + 1, stStandard + 1, 1);
+  });
+  msgs.Answer(vela::mrYes);
+  EXPECT_TRUE(w.ApplyDBDefine());
+  EXPECT_EQ(U8(w.TanSheetCtrl.GetFieldTitle(stStandard)), "単価");
+  const auto map = [](int f) { return f == stUnitPrice ? stStandard : f >= stStandard && f < stUnitPrice ? f + 1 : f; };
+  TRows want;
+  for (const auto& [id, fields] : before)
+    for (const auto& [f, text] : fields) want[id][map(f)] = Renumbered(text, map);
+  EXPECT_EQ(ReadRows(w.TanRefer), want);
+  std::map<std::string, std::string> linkedAfter;
+  for (int f = 0; f < 7; ++f)
+    if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedAfter[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
+  EXPECT_EQ(linkedAfter, linkedBefore);
+  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+}
+
+// A rounding changed for level 3 re-rounds that column in the level-3 rows only.
+TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
+  TSession session;
+  auto [form, msgs, w] = session.Parts();
+  // Level of every live data record, and the rounding code and value its 金額 cell holds.
+  struct TAmount {
+    int Level = 0;
+    int Round = 0;
+    std::string Value;
+  };
+  const auto amounts = [&] {
+    std::map<int, int> parents;
+    std::map<int, TAmount> out;
+    vela::TTable& t = w.MitRefer;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
+      const int id = t.FieldByName("ID").AsInteger();
+      parents[id] = t.FieldByName("PARENT").AsInteger();
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(sfAmount)), rec);
+      out[id] = {0, rec.RoundCode, rec.ValueText};
+    }
+    for (auto& [id, a] : out)
+      for (int p = id; p != 0 && a.Level < 20; p = parents[p]) ++a.Level;
+    return out;
+  };
+  const auto before = amounts();
+  Drive(w, [](TZoDBDefineForm& d) {
+    ASSERT_TRUE(d.SetDefineTab(1));
+    d.Sheet(daDocument).InputCellText(drRoundFirst + 2, sfAmount + 1, SJ("整数第2位/切り捨て"), false);
+  });
+  msgs.Answer(vela::mrYes);  // values may change
+  msgs.Answer(vela::mrYes);  // register
+  EXPECT_TRUE(w.ApplyDBDefine());
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldLevelRound(sfAmount, 3), -13);
+  EXPECT_EQ(w.MitSheetCtrl.GetFieldLevelRound(sfAmount, 2), 1);
+  int third = 0;
+  for (const auto& [id, a] : amounts()) {
+    SCOPED_TRACE(id);
+    if (a.Level == 3) {
+      ++third;
+      EXPECT_EQ(a.Round, -13);
+    } else {
+      EXPECT_EQ(a.Round, before.at(id).Round);
+    }
+  }
+  EXPECT_GT(third, 5);
+}
