@@ -31,6 +31,8 @@ class QMenu;
 class QTabWidget;
 class TMainForm;
 class TZoCellAttribForm;
+class TZoLayoutFileForm;
+class TZoLayoutForm;
 class TZoValueForm;
 
 // The tree of an area's levels.
@@ -271,6 +273,17 @@ class TMDIChild : public QMainWindow {
   // TEMPLATE/<name>.VQL under the program root. The document does not change.
   void RegisterTemplate();
   // ---- end of template registration ----
+  // --- hlayout ---
+  // Layout commands (MDIChildLayout.cpp): the active level sheet shown through another layout
+  // file, its columns and cells given their layout's attributes again, and the layout designer
+  // run with its result brought into the document.
+  void ChangeLayout();
+  void ResetToLayout();
+  void EditLayouts();
+  // Tests answer the layout file dialog and drive the designer here; unset: exec().
+  std::function<int(TZoLayoutFileForm&)> RunLayoutFileForm;
+  std::function<int(TZoLayoutForm&)> RunLayoutForm;
+  // --- end hlayout ---
 
  protected:
   void showEvent(QShowEvent* event) override;

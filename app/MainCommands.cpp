@@ -212,11 +212,11 @@ void TMainCommands::BuildActions() {
     AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAddAttribute(v); });
   AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
   Add("VMSetDBDefine", "データベース設定(&D)...", "", nullptr);
-  Add("VMSetLayout", "レイアウト設定(&L)...", "", nullptr);
+  AddChild("VMSetLayout", "レイアウト設定(&L)...", "", [](TMDIChild& c) { c.EditLayouts(); });
   Add("VMSetLevelInfo", "階層情報設定(&Y)...", "", nullptr);
   Add("VMSetPercent", "シミュレーション設定(&M)...", "", nullptr);
-  Add("VMChangeLayout", "レイアウトの変更(&G)...", "", nullptr);
-  Add("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", nullptr);
+  AddChild("VMChangeLayout", "レイアウトの変更(&G)...", "", [](TMDIChild& c) { c.ChangeLayout(); });
+  AddChild("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", [](TMDIChild& c) { c.ResetToLayout(); });
   AddChild("VMTemplateCopy", "テンプレートへ登録(&T)...", "", [](TMDIChild& c) { c.RegisterTemplate(); });
   Add("VMUnitName", "名称マスタ設定(&N)...", "", [this] {
     TZoUnitNameForm dialog(form_->SystemCtrl(), &form_->ClipboardCtrl(), form_);

@@ -118,9 +118,6 @@ void TZoLayoutForm::EnableLayoutCommands() {
   for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, AcPrint, VMHeaderCount, VMDetailCount, VMFooterCount,
                      VMSheetTotal, VMSetInpOrder, VMClearInpOrder, VMShowFormulas})
     a->setEnabled(open);
-  // The totals and input-order dialogs are not here yet.
-  VMSheetTotal->setEnabled(false);
-  VMSetInpOrder->setEnabled(false);
   sheet_->setEnabled(open);
 }
 

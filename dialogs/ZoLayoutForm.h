@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -19,6 +20,8 @@ class QPagedPaintDevice;
 class QToolBar;
 class TSheetCtrl;
 class TVelaInfoCtrl;
+class TZoInputOrderForm;
+class TZoLayoutSumForm;
 namespace vela {
 struct TPageMetrics;
 }
@@ -76,6 +79,11 @@ class TZoLayoutForm : public QDialog {
   bool ApplyRowHeight(int mmm);
   bool ApplyColWidth(int mmm);
 
+  // The sheet-total dialog (detail mode: upper columns too); true when the layout changed.
+  bool EditSheetTotals(bool detailMode);
+  // The detail items not input-protected, ordered ones first in their order, then scan order.
+  std::vector<std::string> CollectInputItems();
+
   std::uint8_t ResultFlags() const { return resultFlags_; }
   int State() const { return state_; }
   int Kind() const { return kind_; }
@@ -88,6 +96,9 @@ class TZoLayoutForm : public QDialog {
   std::function<TLayoutFileChoice(int mode, int kind)> ChooseLayoutFile;
   // Asks for a number (band counts, sizes); the value dialog unless set. nullopt: cancelled.
   std::function<std::optional<long double>(int what, long double current)> AskNumber;
+  // Tests answer the totals and input-order dialogs here; unset: exec().
+  std::function<int(TZoLayoutSumForm&)> RunSumForm;
+  std::function<int(TZoInputOrderForm&)> RunInputOrderForm;
 
   QAction* AcFileNew;
   QAction* AcFileOpen;

@@ -185,6 +185,3 @@ void TZoLayoutForm::ClearInputOrderCommand() {
   sheet_->SetModified(true);
   sheet_->ResetUndo(nullptr);
 }
-
-void TZoLayoutForm::SheetTotalCommand() {}
-void TZoLayoutForm::InputOrderCommand() {}
