@@ -125,7 +125,7 @@ class LayoutCommands : public ::testing::Test {
     s.SetCellString(12, 1, Ref("規格"));
     f.RunSumForm = [](TZoLayoutSumForm& d) {
       d.show();
-      QTest::mouseClick(d.PageBtn[2], Qt::LeftButton);
+      QTest::mouseClick(d.PageBtn[2], Qt::LeftButton, {}, QPoint(6, d.PageBtn[2]->height() / 2));
       d.PageComboBox->setCurrentIndex(d.PageComboBox->findText(QString::fromUtf8("[品名]")));
       d.PageEdit->setText(QString::fromUtf8("頁計"));
       SaveShot(d, "layout-sum-dialog");
