@@ -2,6 +2,7 @@
 #include "dialogs/ZoLayoutForm.h"
 
 #include "data/VelaInfoCtrl.h"
+#include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoValueForm.h"
 #include "controls/QeNumEdit.h"
@@ -64,6 +65,8 @@ void TZoLayoutForm::BuildMenus() {
   AcFileSave = act(file, "上書き保存(&S)", [this] { SaveLayoutFile(0); }, QKeySequence::Save);
   VMFileSaveAs = act(file, "名前をつけて保存(&A)...", [this] { SaveLayoutFile(1); });
   file->addSeparator();
+  VMPageSetup = act(file, "ページ設定(&U)...", [this] { EditPageSetup(); });
+  AcPreview = act(file, "印刷プレビュー(&V)...", [this] { PreviewCommand(); });
   AcPrint = act(file, "印刷(&P)...", [this] { PrintCommand(); }, QKeySequence::Print);
   file->addSeparator();
   VMFileExit = act(file, "終了(&X)", [this] { if (SaveLayoutFile(2)) { CloseLayout(); accept(); } });
@@ -98,6 +101,7 @@ void TZoLayoutForm::BuildMenus() {
   MainBar = new QToolBar(QString::fromUtf8("標準"), this);
   MainBar->addAction(AcFileOpen);
   MainBar->addAction(AcFileNew);
+  MainBar->addAction(AcPreview);
   MainBar->addAction(AcPrint);
   MainBar->addAction(AcFileSave);
 }
@@ -115,7 +119,7 @@ void TZoLayoutForm::SetAreaDefinitions(TSheetCtrl* mit, TSheetCtrl* tan) {
 
 void TZoLayoutForm::EnableLayoutCommands() {
   const bool open = state_ >= 0;
-  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, AcPrint, VMHeaderCount, VMDetailCount, VMFooterCount,
+  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, VMPageSetup, AcPreview, AcPrint, VMHeaderCount, VMDetailCount, VMFooterCount,
                      VMSheetTotal, VMSetInpOrder, VMClearInpOrder, VMShowFormulas})
     a->setEnabled(open);
   sheet_->setEnabled(open);
@@ -296,20 +300,4 @@ bool TZoLayoutForm::PrintToPdf(const std::filesystem::path& file, std::string* e
     return false;
   }
   return true;
-}
-
-void TZoLayoutForm::PrintCommand() {
-  if (state_ < 0 || !sheet_->HasPrintArea()) {
-    ShowMessageDialog(U("対象データがありません。"), vela::mtInformation, vela::mbOK);
-    return;
-  }
-  if (!vela::UsablePrinter()) {
-    Warn("プリンタが登録されていません。");
-    return;
-  }
-  std::unique_ptr<QPrinter> printer = vela::MakeDefaultPrinter();
-  printer->setDocName(QStringLiteral("Vela Layout"));
-  vela::ApplyPaper(*printer, sheet_->PaperSize(), sheet_->PaperOrientation());
-  if (PrintLayoutPages(*printer, vela::PageMetricsOf(*printer)) < 1)
-    ShowMessageDialog(U("プリンタ異常が発生しました。印刷を中断します。"), vela::mtError, vela::mbOK);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ class QLabel;
 class QPagedPaintDevice;
 class QToolBar;
 class TSheetCtrl;
+class TPrinterObject;
 class TVelaInfoCtrl;
+class TZoPageSetupForm;
+class TZoPreviewForm;
 class TZoInputOrderForm;
 class TZoLayoutSumForm;
 namespace vela {
@@ -60,6 +64,17 @@ class TZoLayoutForm : public QDialog {
   // The checks before every save; on a failure the offending cell becomes current.
   bool CheckLayoutItems();
   void CloseLayout();
+  // The printer object of page setup and preview (not owned); unset: one of the designer's own.
+  void SetPrinter(TPrinterObject* printer) { printer_ = printer; }
+  TPrinterObject& Printer();
+  // Margins, and paper and orientation when the paper-save box is checked; true on OK.
+  bool EditPageSetup();
+  // The preview; its print button runs the print command.
+  void PreviewCommand();
+  // The print command: the layout's paper (or the stored one) on the printer object.
+  void PrintCommand();
+  // The page loop of one job titled "Vela Layout"; false with the reason, when there is one.
+  bool PrintLayoutJob(TPrinterObject& printer, std::string* errorText = nullptr);
   // Draws the layout's pages onto a device; the number of pages.
   int PrintLayoutPages(QPagedPaintDevice& device, const vela::TPageMetrics& metrics);
   // The sample print written as a PDF file; false with the reason.
@@ -99,12 +114,16 @@ class TZoLayoutForm : public QDialog {
   // Tests answer the totals and input-order dialogs here; unset: exec().
   std::function<int(TZoLayoutSumForm&)> RunSumForm;
   std::function<int(TZoInputOrderForm&)> RunInputOrderForm;
+  std::function<int(TZoPageSetupForm&)> RunPageSetupForm;
+  std::function<int(TZoPreviewForm&)> RunPreviewForm;
 
   QAction* AcFileNew;
   QAction* AcFileOpen;
   QAction* VMFileClose;
   QAction* AcFileSave;
   QAction* VMFileSaveAs;
+  QAction* VMPageSetup;
+  QAction* AcPreview;
   QAction* AcPrint;
   QAction* VMFileExit;
   QAction* VMHeaderCount;
@@ -127,7 +146,6 @@ class TZoLayoutForm : public QDialog {
   void RefreshCatalogue();
   bool WriteLayout(bool saveAs);
   TLayoutFileChoice RunFileDialog(int mode, int kind);
-  void PrintCommand();
   void SheetTotalCommand();
   void InputOrderCommand();
   void ClearInputOrderCommand();
@@ -145,4 +163,6 @@ class TZoLayoutForm : public QDialog {
   TVelaInfoCtrl* info_ = nullptr;
   TSheetCtrl* mit_ = nullptr;
   TSheetCtrl* tan_ = nullptr;
+  TPrinterObject* printer_ = nullptr;
+  std::unique_ptr<TPrinterObject> ownPrinter_;
 };

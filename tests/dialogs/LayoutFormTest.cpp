@@ -5,7 +5,11 @@
 #include "support/TestSupport.h"
 
 #include "data/VelaInfoCtrl.h"
+#include "controls/QeNumEdit.h"
+#include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
+#include "dialogs/ZoPageSetupForm.h"
+#include "dialogs/ZoPreviewForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -13,6 +17,9 @@
 #include "platform/Sjis.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QProcess>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -232,6 +239,77 @@ TEST_F(LayoutForm, PrintsTheSamplePageAsPdf) {
   ASSERT_TRUE(f->PrintToPdf(pdf, &error)) << error;
   EXPECT_GT(std::filesystem::file_size(pdf), 500u);
   EXPECT_EQ(FileBytes(pdf).rfind("%PDF", 0), 0u);
+}
+
+// A printer object that offers the PDF printer only, writing into the test's folder.
+struct PdfOnly {
+  TPrinterObject printer;
+  explicit PdfOnly(const std::filesystem::path& file) {
+    printer.ListPrinters = [] { return std::vector<vela::TPrinterChoice>{{vela::PdfPrinterName(), true}}; };
+    printer.SetPdfFile(file);
+    printer.Refresh();
+    printer.CapturePrinterSettings();
+  }
+};
+
+TEST_F(LayoutForm, PageSetupKeepsThePaperOnlyWhenAsked) {
+  PdfOnly pdf(dir.Path() / "x.pdf");
+  auto f = Designer();
+  f->SetPrinter(&pdf.printer);
+  Design(*f);
+  TReportSheet& s = f->ReportSheet();
+  struct Case {
+    bool keepPaper;
+    int paper, orientation;
+  } cases[] = {{true, 9, 2}, {false, 9, 0}};
+  for (const Case& c : cases) {
+    f->RunPageSetupForm = [&](TZoPageSetupForm& d) {
+      EXPECT_EQ(d.PaperSave->isChecked(), s.PaperOrientation() != 0);
+      d.LeftMarginEdit->SetText("12.5");
+      d.LandscapeBtn->setChecked(true);
+      d.OrientationChange();
+      d.PaperSave->setChecked(c.keepPaper);
+      d.show();
+      SaveShot(d, "layout-page-setup");
+      d.OKBtnClick();
+      return d.result();
+    };
+    s.SetModified(false);
+    ASSERT_TRUE(f->EditPageSetup());
+    EXPECT_TRUE(s.Modified());
+    EXPECT_EQ(s.PrintMargins()[0], 1250);
+    EXPECT_EQ(s.PaperSize(), c.paper);
+    EXPECT_EQ(s.PaperOrientation(), c.orientation);
+  }
+  f->AcFileSave->trigger();
+  Choose("見積");
+  ASSERT_TRUE(f->OpenLayoutFile(0));
+  EXPECT_EQ(f->ReportSheet().PrintMargins()[0], 1250);
+}
+
+TEST_F(LayoutForm, PreviewPrintsThroughItsPrintButton) {
+  const auto file = dir.Path() / "layout.pdf";
+  PdfOnly pdf(file);
+  auto f = Designer();
+  f->SetPrinter(&pdf.printer);
+  messages.Clear();
+  f->AcPreview->setEnabled(true);
+  f->PreviewCommand();  // nothing open
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"対象データがありません。"});
+  Design(*f);
+  f->RunPreviewForm = [](TZoPreviewForm& d) {
+    d.show();
+    EXPECT_EQ(d.PageText(), QStringLiteral("1/1"));
+    SaveShot(d, "layout-preview");
+    QTest::mouseClick(d.PrintBtn, Qt::LeftButton);
+    return d.result();
+  };
+  f->AcPreview->trigger();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  QProcess p;
+  p.start("pdftotext", {QString::fromStdString(file.string()), "-"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8("御見積書")));
 }
 
 TEST_F(LayoutForm, FileDialogDrivenByKeys) {
