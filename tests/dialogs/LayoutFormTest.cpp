@@ -139,10 +139,11 @@ TEST_F(LayoutForm, NewLayoutSavedIsCataloguedAndReopensTheSame) {
   EXPECT_FALSE(s.Modified());
   SaveShot(*g, "layout-designer-reopened");
 
-  // Saved again unchanged and read again, the file reads back to the same bytes.
+  // Opened and saved unchanged, the file keeps its bytes, and so it does again.
+  const std::string before = FileBytes(file);
   g->AcFileSave->trigger();
   EXPECT_EQ(g->ResultFlags(), lrSavedUnchanged);
-  const std::string before = FileBytes(file);
+  EXPECT_EQ(FileBytes(file), before);
   ASSERT_TRUE(g->OpenLayoutFile(0));
   g->AcFileSave->trigger();
   EXPECT_EQ(FileBytes(file), before);
