@@ -146,6 +146,7 @@ class TZoLayoutForm : public QDialog {
   void RefreshCatalogue();
   bool WriteLayout(bool saveAs);
   TLayoutFileChoice RunFileDialog(int mode, int kind);
+  bool CanPrintLayout();
   void SheetTotalCommand();
   void InputOrderCommand();
   void ClearInputOrderCommand();

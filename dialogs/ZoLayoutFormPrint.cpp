@@ -61,16 +61,22 @@ bool TZoLayoutForm::EditPageSetup() {
   return true;
 }
 
-void TZoLayoutForm::PreviewCommand() {
+// Something to print and a printer to print it on; else the reason is told.
+bool TZoLayoutForm::CanPrintLayout() {
   if (state_ < 0 || !sheet_->HasPrintArea()) {
     Say("対象データがありません。", vela::mtInformation);
-    return;
+    return false;
   }
-  TPrinterObject& printer = Printer();
-  if (!printer.Installed()) {
+  if (!Printer().Installed()) {
     Say("プリンタが登録されていません。", vela::mtWarning);
-    return;
+    return false;
   }
+  return true;
+}
+
+void TZoLayoutForm::PreviewCommand() {
+  if (!CanPrintLayout()) return;
+  TPrinterObject& printer = Printer();
   if (!printer.CurrentWorks()) {
     Say("設定されたプリンタは動作していません。", vela::mtWarning);
     return;
@@ -86,15 +92,8 @@ void TZoLayoutForm::PreviewCommand() {
 }
 
 void TZoLayoutForm::PrintCommand() {
-  if (state_ < 0 || !sheet_->HasPrintArea()) {
-    Say("対象データがありません。", vela::mtInformation);
-    return;
-  }
+  if (!CanPrintLayout()) return;
   TPrinterObject& printer = Printer();
-  if (!printer.Installed()) {
-    Say("プリンタが登録されていません。", vela::mtWarning);
-    return;
-  }
   printer.ApplyPaperSettings(sheet_->PaperSize(), sheet_->PaperOrientation());
   if (sheet_->PaperOrientation() == 0) printer.RestorePrinterSettings();
   std::string errorText;

@@ -19,13 +19,15 @@ TZoUpColumnForm::TZoUpColumnForm(QWidget* parent) : QDialog(parent), sheet_(std:
   s.SetRowCount(kRows);
   s.SetFixedCols(1);
   s.SetFixedRows(1);
-  s.SetColMmmWidth(0, 4000);
-  s.SetColMmmWidth(1, 4000);
+  s.SetDefaultMmmWidth(4000);
+  s.SetColGuideDrawing(3);  // the row heads name the untransferred items: as wide as the data
+  s.SetFixedColWidth(0, 4000);
   s.SetOptions({goRangeSelect, goColSizing, goEditing});
   s.OnGuideText = [this](TSpreadSheet*, int row, int col, std::uint8_t&) -> std::string {
     if (row == 0) return vela::SjisFromUtf8(col == 0 ? "未転送列 " : "上位列 ");
-    if (col == 0 && row - 1 < static_cast<int>(rowHeads_.size())) return rowHeads_[static_cast<std::size_t>(row - 1)];
-    return {};
+    if (col != 0) return {};
+    // Rows beyond the entries carry no number.
+    return row - 1 < static_cast<int>(rowHeads_.size()) ? rowHeads_[static_cast<std::size_t>(row - 1)] : std::string(" ");
   };
   s.OnInplaceKind = [](TSpreadSheet*, int, int) -> std::uint8_t { return 1; };
   s.OnListAssign = [this](TSpreadSheet*, std::vector<std::string>& list, int, int) { list = items_; };
