@@ -36,6 +36,11 @@ TZoLayoutForm::TZoLayoutForm(QWidget* parent) : QDialog(parent) {
   sheet_->SetDisplayFormulas(false);
   sheet_->SetShowZeroValues(true);
   sheet_->SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
+  // A detail cell is chosen from the items of the layout's area.
+  sheet_->OnInplaceKind = [](TSpreadSheet*, int row, int) -> std::uint8_t { return IsDetailRow(row) ? 2 : 0; };
+  sheet_->OnListAssign = [this](TSpreadSheet*, std::vector<std::string>& list, int row, int col) {
+    list = DetailItemList(row, col);
+  };
   status_ = new QLabel(this);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);

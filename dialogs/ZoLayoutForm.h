@@ -94,6 +94,9 @@ class TZoLayoutForm : public QDialog {
   bool ApplyRowHeight(int mmm);
   bool ApplyColWidth(int mmm);
 
+  // What the list of a detail cell offers: every item of the layout's area that no other
+  // detail cell shows, in definition order.
+  std::vector<std::string> DetailItemList(int row, int col) const;
   // The sheet-total dialog (detail mode: upper columns too); true when the layout changed.
   bool EditSheetTotals(bool detailMode);
   // The detail items not input-protected, ordered ones first in their order, then scan order.

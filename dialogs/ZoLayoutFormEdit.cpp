@@ -6,12 +6,14 @@
 #include "dialogs/ZoValueForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LengthUnits.h"
+#include "foundation/SheetCtrl.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
 #include <QLabel>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -184,4 +186,21 @@ void TZoLayoutForm::ClearInputOrderCommand() {
   sheet_->InputOrders.clear();
   sheet_->SetModified(true);
   sheet_->ResetUndo(nullptr);
+}
+
+std::vector<std::string> TZoLayoutForm::DetailItemList(int row, int col) const {
+  std::vector<std::string> list;
+  const TSheetCtrl* area = sheet_->DetailSheetCtrl;
+  if (!area || !IsDetailRow(row)) return list;
+  // Each item is placed once: what another detail cell shows is not offered.
+  std::set<std::string> taken;
+  for (int r = kDetailFirstRow; r <= kDetailLastRow; ++r)
+    for (int c = sheet_->FixedCols(); c < sheet_->ColCount(); ++c)
+      if (r != row || c != col) taken.insert(sheet_->GetCellText(r, c));
+  for (int f = 0; f < kDataFieldCount; ++f) {
+    if (!area->IsFieldDefined(f)) continue;
+    std::string item = "[" + area->GetFieldTitle(f) + "]";
+    if (!taken.count(item)) list.push_back(std::move(item));
+  }
+  return list;
 }

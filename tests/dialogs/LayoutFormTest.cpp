@@ -232,6 +232,21 @@ TEST_F(LayoutForm, DetailRowsHideWithoutHeaderOrFooter) {
   EXPECT_FALSE(f->CanHideRows(11, 13));  // the detail band keeps a shown row
 }
 
+TEST_F(LayoutForm, DetailCellsOfferEachItemOnce) {
+  auto f = Designer();
+  Design(*f);
+  TReportSheet& s = f->ReportSheet();
+  EXPECT_EQ(s.GetInplaceKind(11, 1), 2);  // a list of the items only
+  EXPECT_EQ(s.GetInplaceKind(1, 1), 0);
+  // 品名, 数量 and 金額 are placed; a free cell is offered none, a placed one its own.
+  EXPECT_TRUE(f->DetailItemList(12, 1).empty());
+  EXPECT_EQ(f->DetailItemList(11, 2), std::vector<std::string>{"[" + SJ("数量") + "]"});
+  s.SetCellString(12, 2, "");
+  std::vector<std::string> list;
+  s.FillChoiceList(list, 13, 3);
+  EXPECT_EQ(list, std::vector<std::string>{"[" + SJ("金額") + "]"});
+}
+
 TEST_F(LayoutForm, PrintsTheSamplePageAsPdf) {
   auto f = Designer();
   Design(*f);
