@@ -52,7 +52,8 @@ TZoLayoutForm::TZoLayoutForm(QWidget* parent) : QDialog(parent) {
   EnableLayoutCommands();
 }
 
-TZoLayoutForm::~TZoLayoutForm() = default;
+// The sheet goes before its undo controller, which it names to the end.
+TZoLayoutForm::~TZoLayoutForm() { delete sheet_; }
 
 void TZoLayoutForm::BuildMenus() {
   auto* bar = new QMenuBar(this);
@@ -101,18 +102,34 @@ void TZoLayoutForm::BuildMenus() {
   act(cols, "表示しない(&D)", [this] { EditRowColSize(7); });
   act(cols, "再表示(&U)", [this] { EditRowColSize(8); });
   QMenu* edit = bar->addMenu(QString::fromUtf8("編集(&E)"));
+  AcUndo = act(edit, "元に戻す(&U)", [this] { UndoCommand(); }, QKeySequence::Undo);
+  edit->addSeparator();
+  AcEditCut = act(edit, "切り取り(&T)", [this] { sheet_->CopyToClipboard(1); sheet_->SetModified(true); },
+                  QKeySequence::Cut);
+  AcEditCopy = act(edit, "コピー(&C)", [this] { sheet_->CopyToClipboard(2); }, QKeySequence::Copy);
+  AcEditPaste = act(edit, "貼り付け(&P)", [this] { sheet_->Paste(); sheet_->SetModified(true); }, QKeySequence::Paste);
+  edit->addSeparator();
   act(edit, "行の挿入(&I)", [this] { EditRowsColumns(true); });
   act(edit, "行の削除(&D)", [this] { EditRowsColumns(false); });
+  VMMergeON = act(set, "セルの連結(&M)", [this] { MergeSelection(); });
+  VMMergeOFF = act(set, "セル連結の解除(&L)", [this] {
+    if (sheet_->UnmergeCells(sheet_->GetRecordSelection())) sheet_->SetModified(true);
+  });
   MainBar = new QToolBar(QString::fromUtf8("標準"), this);
   MainBar->addAction(AcFileOpen);
   MainBar->addAction(AcFileNew);
   MainBar->addAction(AcPreview);
   MainBar->addAction(AcPrint);
+  MainBar->addAction(AcEditCut);
+  MainBar->addAction(AcEditCopy);
+  MainBar->addAction(AcEditPaste);
   MainBar->addAction(AcFileSave);
 }
 
 void TZoLayoutForm::SetLayoutFolder(const std::filesystem::path& folder, std::int32_t highestId) {
   folder_ = folder;
+  ReportUndoCtrl.SetUndoFileName(UndoFileName());
+  sheet_->SetUndoRedoCtrl(&ReportUndoCtrl);
   nextId_ = highestId;
   firstNewId_ = highestId;
 }
@@ -124,7 +141,8 @@ void TZoLayoutForm::SetAreaDefinitions(TSheetCtrl* mit, TSheetCtrl* tan) {
 
 void TZoLayoutForm::EnableLayoutCommands() {
   const bool open = state_ >= 0;
-  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, VMPageSetup, AcPreview, AcPrint, VMHeaderCount, VMDetailCount, VMFooterCount,
+  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, VMPageSetup, AcPreview, AcPrint, AcUndo, AcEditCut,
+                     AcEditCopy, AcEditPaste, VMMergeON, VMMergeOFF, VMHeaderCount, VMDetailCount, VMFooterCount,
                      VMSheetTotal, VMSetInpOrder, VMClearInpOrder, VMShowFormulas})
     a->setEnabled(open);
   sheet_->setEnabled(open);
@@ -169,6 +187,8 @@ bool TZoLayoutForm::OpenLayoutFile(int mode) {
   sheet_->SetSheetCtrl(AreaOfKind(kind_));
   if (mode == 1) {
     sheet_->ClearLayout();
+    // Edits of a new layout are marked and undone as those of an opened one.
+    sheet_->SetTracking(true);
     state_ = 1;
   } else {
     const std::int32_t revision = info_ ? std::max(0, info_->LayoutRevisionOfFile(fileName_)) : 0;

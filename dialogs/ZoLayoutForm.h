@@ -3,6 +3,7 @@
 // (".VQM" document sheets, ".VQT" reference sheets) of a document's work folder on a layout
 // sheet. The document window creates it, hands it the folder, the highest layout id and the
 // area definitions, shows it modally and reads ResultFlags() afterwards.
+#include "foundation/UndoRedoCtrl.h"
 #include "sheet/ReportSheet.h"
 
 #include <QDialog>
@@ -83,6 +84,10 @@ class TZoLayoutForm : public QDialog {
   // 0 header, 1 detail, 2 footer: the count dialog, then ApplyBandCount.
   void EditBandCount(int band);
   bool ApplyBandCount(int band, int count);
+  // Merges the selection inside one band, cut at the band's last row; false when refused.
+  bool MergeSelection();
+  // Undo of the editor that has the focus, else of the layout sheet's last step.
+  void UndoCommand();
   // Insert (true) or delete rows or columns by selection kind.
   void EditRowsColumns(bool insert);
   // 1 height, 2 default height, 3 hide rows, 4 show rows, 5 width, 6 default width,
@@ -129,6 +134,12 @@ class TZoLayoutForm : public QDialog {
   QAction* AcPreview;
   QAction* AcPrint;
   QAction* VMFileExit;
+  QAction* AcUndo;
+  QAction* AcEditCut;
+  QAction* AcEditCopy;
+  QAction* AcEditPaste;
+  QAction* VMMergeON;
+  QAction* VMMergeOFF;
   QAction* VMHeaderCount;
   QAction* VMDetailCount;
   QAction* VMFooterCount;
@@ -155,6 +166,7 @@ class TZoLayoutForm : public QDialog {
   void ClearInputOrderCommand();
 
   TReportSheet* sheet_;
+  TUndoRedoCtrl ReportUndoCtrl;  // the designer's own undo step, in LAYUNDO.UND
   QLabel* status_;
   std::filesystem::path folder_;
   std::int32_t nextId_ = -1;

@@ -247,6 +247,25 @@ TEST_F(LayoutForm, DetailCellsOfferEachItemOnce) {
   EXPECT_EQ(list, std::vector<std::string>{"[" + SJ("金額") + "]"});
 }
 
+TEST_F(LayoutForm, MergesStayInsideTheirBandAndBandCountsUndo) {
+  auto f = Designer();
+  Design(*f);  // header 2, detail 2, footer 1 rows
+  TReportSheet& s = f->ReportSheet();
+  s.SetCurrentCell(1, 1, true, true);
+  s.ExtendSelection({2, 11, 2, 11});
+  EXPECT_FALSE(f->MergeSelection());  // across the header and the detail band
+  s.SetCurrentCell(1, 11, true, true);
+  s.ExtendSelection({2, 15, 2, 15});
+  ASSERT_TRUE(f->MergeSelection());
+  ASSERT_EQ(s.Merges().Count(), 1);
+  EXPECT_EQ(s.Merges().GetItem(0)->Bottom, 12);  // cut at the detail band's last row
+
+  Count(f->VMFooterCount, 3);
+  EXPECT_EQ(s.FooterCount(), 3);
+  f->AcUndo->trigger();
+  EXPECT_EQ(s.FooterCount(), 1);
+}
+
 TEST_F(LayoutForm, PrintsTheSamplePageAsPdf) {
   auto f = Designer();
   Design(*f);
