@@ -101,7 +101,8 @@ void TZoLayoutForm::BuildMenus() {
   act(cols, "標準の幅(&S)", [this] { EditRowColSize(6); });
   act(cols, "表示しない(&D)", [this] { EditRowColSize(7); });
   act(cols, "再表示(&U)", [this] { EditRowColSize(8); });
-  QMenu* edit = bar->addMenu(QString::fromUtf8("編集(&E)"));
+  QMenu* edit = new QMenu(QString::fromUtf8("編集(&E)"), bar);
+  bar->insertMenu(view->menuAction(), edit);  // ファイル, 編集, 表示, 設定
   AcUndo = act(edit, "元に戻す(&U)", [this] { UndoCommand(); }, QKeySequence::Undo);
   edit->addSeparator();
   AcEditCut = act(edit, "切り取り(&T)", [this] { sheet_->CopyToClipboard(1); sheet_->SetModified(true); },
