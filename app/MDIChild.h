@@ -36,6 +36,8 @@ class QMenu;
 class QTabWidget;
 class TMainForm;
 class TZoCellAttribForm;
+class TZoLayoutFileForm;
+class TZoLayoutForm;
 class TZoValueForm;
 class TPrintRun;
 class TReportSheet;
@@ -380,6 +382,17 @@ class TMDIChild : public QMainWindow {
 
  public:
   // --- end hdbdef ---
+  // --- hlayout ---
+  // Layout commands (MDIChildLayout.cpp): the active level sheet shown through another layout
+  // file, its columns and cells given their layout's attributes again, and the layout designer
+  // run with its result brought into the document.
+  void ChangeLayout();
+  void ResetToLayout();
+  void EditLayouts();
+  // Tests answer the layout file dialog and drive the designer here; unset: exec().
+  std::function<int(TZoLayoutFileForm&)> RunLayoutFileForm;
+  std::function<int(TZoLayoutForm&)> RunLayoutForm;
+  // --- end hlayout ---
 
  protected:
   void showEvent(QShowEvent* event) override;

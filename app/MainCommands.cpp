@@ -217,11 +217,11 @@ void TMainCommands::BuildActions() {
   AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
   AddChild("VMSetDBDefine", "データベース設定(&D)...", "", [](TMDIChild& c) { c.ApplyDBDefine(); });
   form_->DefineDatabase = [](TMDIChild* window) { window->ApplyDBDefine(); };
-  Add("VMSetLayout", "レイアウト設定(&L)...", "", nullptr);
+  AddChild("VMSetLayout", "レイアウト設定(&L)...", "", [](TMDIChild& c) { c.EditLayouts(); });
   AddChild("VMSetLevelInfo", "階層情報設定(&Y)...", "", [](TMDIChild& c) { c.EditLevelInfo(); });
   AddChild("VMSetPercent", "シミュレーション設定(&M)...", "", [](TMDIChild& c) { c.EditSimulation(); });
-  Add("VMChangeLayout", "レイアウトの変更(&G)...", "", nullptr);
-  Add("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", nullptr);
+  AddChild("VMChangeLayout", "レイアウトの変更(&G)...", "", [](TMDIChild& c) { c.ChangeLayout(); });
+  AddChild("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", [](TMDIChild& c) { c.ResetToLayout(); });
   AddChild("VMTemplateCopy", "テンプレートへ登録(&T)...", "", [](TMDIChild& c) { c.RegisterTemplate(); });
   Add("VMUnitName", "名称マスタ設定(&N)...", "", [this] {
     TZoUnitNameForm dialog(form_->SystemCtrl(), &form_->ClipboardCtrl(), form_);

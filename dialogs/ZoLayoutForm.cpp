@@ -2,6 +2,7 @@
 #include "dialogs/ZoLayoutForm.h"
 
 #include "data/VelaInfoCtrl.h"
+#include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoValueForm.h"
 #include "controls/QeNumEdit.h"
@@ -35,6 +36,11 @@ TZoLayoutForm::TZoLayoutForm(QWidget* parent) : QDialog(parent) {
   sheet_->SetDisplayFormulas(false);
   sheet_->SetShowZeroValues(true);
   sheet_->SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
+  // A detail cell is chosen from the items of the layout's area.
+  sheet_->OnInplaceKind = [](TSpreadSheet*, int row, int) -> std::uint8_t { return IsDetailRow(row) ? 2 : 0; };
+  sheet_->OnListAssign = [this](TSpreadSheet*, std::vector<std::string>& list, int row, int col) {
+    list = DetailItemList(row, col);
+  };
   status_ = new QLabel(this);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +52,8 @@ TZoLayoutForm::TZoLayoutForm(QWidget* parent) : QDialog(parent) {
   EnableLayoutCommands();
 }
 
-TZoLayoutForm::~TZoLayoutForm() = default;
+// The sheet goes before its undo controller, which it names to the end.
+TZoLayoutForm::~TZoLayoutForm() { delete sheet_; }
 
 void TZoLayoutForm::BuildMenus() {
   auto* bar = new QMenuBar(this);
@@ -64,6 +71,8 @@ void TZoLayoutForm::BuildMenus() {
   AcFileSave = act(file, "上書き保存(&S)", [this] { SaveLayoutFile(0); }, QKeySequence::Save);
   VMFileSaveAs = act(file, "名前をつけて保存(&A)...", [this] { SaveLayoutFile(1); });
   file->addSeparator();
+  VMPageSetup = act(file, "ページ設定(&U)...", [this] { EditPageSetup(); });
+  AcPreview = act(file, "印刷プレビュー(&V)...", [this] { PreviewCommand(); });
   AcPrint = act(file, "印刷(&P)...", [this] { PrintCommand(); }, QKeySequence::Print);
   file->addSeparator();
   VMFileExit = act(file, "終了(&X)", [this] { if (SaveLayoutFile(2)) { CloseLayout(); accept(); } });
@@ -92,18 +101,36 @@ void TZoLayoutForm::BuildMenus() {
   act(cols, "標準の幅(&S)", [this] { EditRowColSize(6); });
   act(cols, "表示しない(&D)", [this] { EditRowColSize(7); });
   act(cols, "再表示(&U)", [this] { EditRowColSize(8); });
-  QMenu* edit = bar->addMenu(QString::fromUtf8("編集(&E)"));
+  QMenu* edit = new QMenu(QString::fromUtf8("編集(&E)"), bar);
+  bar->insertMenu(view->menuAction(), edit);  // ファイル, 編集, 表示, 設定
+  AcUndo = act(edit, "元に戻す(&U)", [this] { UndoCommand(); }, QKeySequence::Undo);
+  edit->addSeparator();
+  AcEditCut = act(edit, "切り取り(&T)", [this] { sheet_->CopyToClipboard(1); sheet_->SetModified(true); },
+                  QKeySequence::Cut);
+  AcEditCopy = act(edit, "コピー(&C)", [this] { sheet_->CopyToClipboard(2); }, QKeySequence::Copy);
+  AcEditPaste = act(edit, "貼り付け(&P)", [this] { sheet_->Paste(); sheet_->SetModified(true); }, QKeySequence::Paste);
+  edit->addSeparator();
   act(edit, "行の挿入(&I)", [this] { EditRowsColumns(true); });
   act(edit, "行の削除(&D)", [this] { EditRowsColumns(false); });
+  VMMergeON = act(set, "セルの連結(&M)", [this] { MergeSelection(); });
+  VMMergeOFF = act(set, "セル連結の解除(&L)", [this] {
+    if (sheet_->UnmergeCells(sheet_->GetRecordSelection())) sheet_->SetModified(true);
+  });
   MainBar = new QToolBar(QString::fromUtf8("標準"), this);
   MainBar->addAction(AcFileOpen);
   MainBar->addAction(AcFileNew);
+  MainBar->addAction(AcPreview);
   MainBar->addAction(AcPrint);
+  MainBar->addAction(AcEditCut);
+  MainBar->addAction(AcEditCopy);
+  MainBar->addAction(AcEditPaste);
   MainBar->addAction(AcFileSave);
 }
 
 void TZoLayoutForm::SetLayoutFolder(const std::filesystem::path& folder, std::int32_t highestId) {
   folder_ = folder;
+  ReportUndoCtrl.SetUndoFileName(UndoFileName());
+  sheet_->SetUndoRedoCtrl(&ReportUndoCtrl);
   nextId_ = highestId;
   firstNewId_ = highestId;
 }
@@ -115,12 +142,10 @@ void TZoLayoutForm::SetAreaDefinitions(TSheetCtrl* mit, TSheetCtrl* tan) {
 
 void TZoLayoutForm::EnableLayoutCommands() {
   const bool open = state_ >= 0;
-  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, AcPrint, VMHeaderCount, VMDetailCount, VMFooterCount,
+  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, VMPageSetup, AcPreview, AcPrint, AcUndo, AcEditCut,
+                     AcEditCopy, AcEditPaste, VMMergeON, VMMergeOFF, VMHeaderCount, VMDetailCount, VMFooterCount,
                      VMSheetTotal, VMSetInpOrder, VMClearInpOrder, VMShowFormulas})
     a->setEnabled(open);
-  // The totals and input-order dialogs are not here yet.
-  VMSheetTotal->setEnabled(false);
-  VMSetInpOrder->setEnabled(false);
   sheet_->setEnabled(open);
 }
 
@@ -163,6 +188,8 @@ bool TZoLayoutForm::OpenLayoutFile(int mode) {
   sheet_->SetSheetCtrl(AreaOfKind(kind_));
   if (mode == 1) {
     sheet_->ClearLayout();
+    // Edits of a new layout are marked and undone as those of an opened one.
+    sheet_->SetTracking(true);
     state_ = 1;
   } else {
     const std::int32_t revision = info_ ? std::max(0, info_->LayoutRevisionOfFile(fileName_)) : 0;
@@ -299,20 +326,4 @@ bool TZoLayoutForm::PrintToPdf(const std::filesystem::path& file, std::string* e
     return false;
   }
   return true;
-}
-
-void TZoLayoutForm::PrintCommand() {
-  if (state_ < 0 || !sheet_->HasPrintArea()) {
-    ShowMessageDialog(U("対象データがありません。"), vela::mtInformation, vela::mbOK);
-    return;
-  }
-  if (!vela::UsablePrinter()) {
-    Warn("プリンタが登録されていません。");
-    return;
-  }
-  std::unique_ptr<QPrinter> printer = vela::MakeDefaultPrinter();
-  printer->setDocName(QStringLiteral("Vela Layout"));
-  vela::ApplyPaper(*printer, sheet_->PaperSize(), sheet_->PaperOrientation());
-  if (PrintLayoutPages(*printer, vela::PageMetricsOf(*printer)) < 1)
-    ShowMessageDialog(U("プリンタ異常が発生しました。印刷を中断します。"), vela::mtError, vela::mbOK);
 }

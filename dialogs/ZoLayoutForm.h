@@ -3,6 +3,7 @@
 // (".VQM" document sheets, ".VQT" reference sheets) of a document's work folder on a layout
 // sheet. The document window creates it, hands it the folder, the highest layout id and the
 // area definitions, shows it modally and reads ResultFlags() afterwards.
+#include "foundation/UndoRedoCtrl.h"
 #include "sheet/ReportSheet.h"
 
 #include <QDialog>
@@ -10,15 +11,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QPagedPaintDevice;
 class QToolBar;
 class TSheetCtrl;
+class TPrinterObject;
 class TVelaInfoCtrl;
+class TZoPageSetupForm;
+class TZoPreviewForm;
+class TZoInputOrderForm;
+class TZoLayoutSumForm;
 namespace vela {
 struct TPageMetrics;
 }
@@ -57,6 +65,17 @@ class TZoLayoutForm : public QDialog {
   // The checks before every save; on a failure the offending cell becomes current.
   bool CheckLayoutItems();
   void CloseLayout();
+  // The printer object of page setup and preview (not owned); unset: one of the designer's own.
+  void SetPrinter(TPrinterObject* printer) { printer_ = printer; }
+  TPrinterObject& Printer();
+  // Margins, and paper and orientation when the paper-save box is checked; true on OK.
+  bool EditPageSetup();
+  // The preview; its print button runs the print command.
+  void PreviewCommand();
+  // The print command: the layout's paper (or the stored one) on the printer object.
+  void PrintCommand();
+  // The page loop of one job titled "Vela Layout"; false with the reason, when there is one.
+  bool PrintLayoutJob(TPrinterObject& printer, std::string* errorText = nullptr);
   // Draws the layout's pages onto a device; the number of pages.
   int PrintLayoutPages(QPagedPaintDevice& device, const vela::TPageMetrics& metrics);
   // The sample print written as a PDF file; false with the reason.
@@ -65,6 +84,10 @@ class TZoLayoutForm : public QDialog {
   // 0 header, 1 detail, 2 footer: the count dialog, then ApplyBandCount.
   void EditBandCount(int band);
   bool ApplyBandCount(int band, int count);
+  // Merges the selection inside one band, cut at the band's last row; false when refused.
+  bool MergeSelection();
+  // Undo of the editor that has the focus, else of the layout sheet's last step.
+  void UndoCommand();
   // Insert (true) or delete rows or columns by selection kind.
   void EditRowsColumns(bool insert);
   // 1 height, 2 default height, 3 hide rows, 4 show rows, 5 width, 6 default width,
@@ -75,6 +98,14 @@ class TZoLayoutForm : public QDialog {
   // Row heights or column widths in 0.01 mm on the selection; false when nothing changed.
   bool ApplyRowHeight(int mmm);
   bool ApplyColWidth(int mmm);
+
+  // What the list of a detail cell offers: every item of the layout's area that no other
+  // detail cell shows, in definition order.
+  std::vector<std::string> DetailItemList(int row, int col) const;
+  // The sheet-total dialog (detail mode: upper columns too); true when the layout changed.
+  bool EditSheetTotals(bool detailMode);
+  // The detail items not input-protected, ordered ones first in their order, then scan order.
+  std::vector<std::string> CollectInputItems();
 
   std::uint8_t ResultFlags() const { return resultFlags_; }
   int State() const { return state_; }
@@ -88,14 +119,27 @@ class TZoLayoutForm : public QDialog {
   std::function<TLayoutFileChoice(int mode, int kind)> ChooseLayoutFile;
   // Asks for a number (band counts, sizes); the value dialog unless set. nullopt: cancelled.
   std::function<std::optional<long double>(int what, long double current)> AskNumber;
+  // Tests answer the totals and input-order dialogs here; unset: exec().
+  std::function<int(TZoLayoutSumForm&)> RunSumForm;
+  std::function<int(TZoInputOrderForm&)> RunInputOrderForm;
+  std::function<int(TZoPageSetupForm&)> RunPageSetupForm;
+  std::function<int(TZoPreviewForm&)> RunPreviewForm;
 
   QAction* AcFileNew;
   QAction* AcFileOpen;
   QAction* VMFileClose;
   QAction* AcFileSave;
   QAction* VMFileSaveAs;
+  QAction* VMPageSetup;
+  QAction* AcPreview;
   QAction* AcPrint;
   QAction* VMFileExit;
+  QAction* AcUndo;
+  QAction* AcEditCut;
+  QAction* AcEditCopy;
+  QAction* AcEditPaste;
+  QAction* VMMergeON;
+  QAction* VMMergeOFF;
   QAction* VMHeaderCount;
   QAction* VMDetailCount;
   QAction* VMFooterCount;
@@ -116,12 +160,13 @@ class TZoLayoutForm : public QDialog {
   void RefreshCatalogue();
   bool WriteLayout(bool saveAs);
   TLayoutFileChoice RunFileDialog(int mode, int kind);
-  void PrintCommand();
+  bool CanPrintLayout();
   void SheetTotalCommand();
   void InputOrderCommand();
   void ClearInputOrderCommand();
 
   TReportSheet* sheet_;
+  TUndoRedoCtrl ReportUndoCtrl;  // the designer's own undo step, in LAYUNDO.UND
   QLabel* status_;
   std::filesystem::path folder_;
   std::int32_t nextId_ = -1;
@@ -134,4 +179,6 @@ class TZoLayoutForm : public QDialog {
   TVelaInfoCtrl* info_ = nullptr;
   TSheetCtrl* mit_ = nullptr;
   TSheetCtrl* tan_ = nullptr;
+  TPrinterObject* printer_ = nullptr;
+  std::unique_ptr<TPrinterObject> ownPrinter_;
 };

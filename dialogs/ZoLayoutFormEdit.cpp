@@ -6,12 +6,15 @@
 #include "dialogs/ZoValueForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LengthUnits.h"
+#include "foundation/SheetCtrl.h"
+#include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
 #include <QLabel>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -57,8 +60,8 @@ bool TZoLayoutForm::ApplyBandCount(int band, int count) {
   const int current = band == 0 ? sheet_->HeaderCount() : band == 1 ? sheet_->DetailCount() : sheet_->FooterCount();
   if (count == current) return false;
   sheet_->HideEditor(true, false);
-  sheet_->BeginSnapshotUndo(3, {sheet_->FixedCols(), sheet_->FixedRows(), sheet_->ColCount() - 1, sheet_->RowCount() - 1},
-                            true, false, true);
+  // The whole sheet, so the step carries the band counts too.
+  sheet_->BeginSnapshotUndo(3, {0, 0, sheet_->ColCount() - 1, sheet_->RowCount() - 1}, true, false, true);
   if (band == 0) sheet_->SetHeaderCount(count);
   else if (band == 1) sheet_->SetDetailCount(count);
   else sheet_->SetFooterCount(count);
@@ -186,5 +189,42 @@ void TZoLayoutForm::ClearInputOrderCommand() {
   sheet_->ResetUndo(nullptr);
 }
 
-void TZoLayoutForm::SheetTotalCommand() {}
-void TZoLayoutForm::InputOrderCommand() {}
+std::vector<std::string> TZoLayoutForm::DetailItemList(int row, int col) const {
+  std::vector<std::string> list;
+  const TSheetCtrl* area = sheet_->DetailSheetCtrl;
+  if (!area || !IsDetailRow(row)) return list;
+  // Each item is placed once: what another detail cell shows is not offered.
+  std::set<std::string> taken;
+  for (int r = kDetailFirstRow; r <= kDetailLastRow; ++r)
+    for (int c = sheet_->FixedCols(); c < sheet_->ColCount(); ++c)
+      if (r != row || c != col) taken.insert(sheet_->GetCellText(r, c));
+  for (int f = 0; f < kDataFieldCount; ++f) {
+    if (!area->IsFieldDefined(f)) continue;
+    std::string item = "[" + area->GetFieldTitle(f) + "]";
+    if (!taken.count(item)) list.push_back(std::move(item));
+  }
+  return list;
+}
+
+bool TZoLayoutForm::MergeSelection() {
+  if (state_ < 0) return false;
+  TGridRect r = sheet_->GetRecordSelection();
+  if (r.Left < sheet_->FixedCols() || r.Top < sheet_->FixedRows()) return false;
+  const int band = LayoutBandOf(r.Top);
+  if (band != LayoutBandOf(r.Bottom) || IsSeparatorRow(r.Top)) return false;
+  // A merge never reaches past the last row its band shows.
+  const int last = band * 10 + (band == 0 ? sheet_->HeaderCount() : band == 1 ? sheet_->DetailCount() : sheet_->FooterCount());
+  r.Bottom = std::min(r.Bottom, last);
+  if (r.Bottom < r.Top || !sheet_->MergeCells(r)) return false;
+  sheet_->SetModified(true);
+  return true;
+}
+
+void TZoLayoutForm::UndoCommand() {
+  if (state_ < 0) return;
+  if (TInplaceEdit* editor = sheet_->InplaceEditor(); editor && editor->isVisible()) {
+    editor->undo();
+    return;
+  }
+  if (sheet_->Undo()) sheet_->SetModified(true);
+}

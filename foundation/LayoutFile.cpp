@@ -202,7 +202,10 @@ void WriteLayoutStream(TStream& s, TLayoutContents& l, const TLayoutFields* fiel
   WriteRecordHeader(s, ltLayoutId, 4);
   s.WriteI32(l.LayoutId);
 
-  std::uint16_t flags = 0;
+  // An unmodified layout is written as its revision was: the flags and option marks stay for
+  // the level sheets that have not yet taken that revision.
+  const bool asFiled = !l.Modified && l.FileState.MarksKnown;
+  std::uint16_t flags = asFiled ? l.RevisionFlags : 0;
   if (l.Modified) {
     l.Revision = l.Revision == std::numeric_limits<std::int32_t>::max() ? 1 : l.Revision + 1;
     flags = 1;
@@ -240,11 +243,12 @@ void WriteLayoutStream(TStream& s, TLayoutContents& l, const TLayoutFields* fiel
 
   bool pageColShown = false;
   bool sheetColShown = false;
-  for (const auto& entry : l.Cells) {
+  for (auto& entry : l.Cells) {
     const int row = entry.first.first;
     const int col = entry.first.second;
-    const TLayoutCell& cell = entry.second;
+    TLayoutCell& cell = entry.second;
     if (!RowShown(l, row) || col < 1 || cell.ValueKind == 0) continue;
+    TLayoutFileMarks written;
     const auto visible = l.VisiblePart(row, col);
     PutPos32(s, ltCellStyle, row, col, cell.Style);
     if (visible) PutPos32(s, ltVisibleStyle, visible->Top, visible->Left, cell.Style);
@@ -259,22 +263,30 @@ void WriteLayoutStream(TStream& s, TLayoutContents& l, const TLayoutFields* fiel
       } else if (const int dc = DetailColumnOfText(cell.Text, fields); dc >= 0) {
         PutPos16(s, ltDetailColumn, row, col, dc);
         if (visible) PutPos16(s, ltVisibleDetailColumn, visible->Top, visible->Left, dc);
-        if (cell.Changed & lcStyleChanged) {
+        if (asFiled) {
+          written.BaseStyle = cell.File.BaseStyle;
+        } else if (cell.Changed & lcStyleChanged) {
           const TLayoutBaseCell* b = l.FindBaseCell(row, col);
-          if (b && b->DetailCol == dc && b->BaseStyle >= 0) PutPos32(s, ltBaseStyle, row, col, b->BaseStyle);
+          if (b && b->DetailCol == dc && b->BaseStyle >= 0) written.BaseStyle = b->BaseStyle;
         }
+        if (written.BaseStyle >= 0) PutPos32(s, ltBaseStyle, row, col, written.BaseStyle);
         if (dc == l.PageTotalCol) pageColShown = true;
         if (dc == l.SheetTotalCol) sheetColShown = true;
       }
     }
     const bool newRevision = l.Revision != l.CatalogueRevision;
-    if (newRevision || cell.Options != 0 || cell.Changed != 0) {
-      int options = cell.Options & 0x0F;
-      if (newRevision) options |= cell.Options & 0xF0;
-      if (cell.Changed & (lcValueChanged | lcStyleChanged)) options |= loChangedSinceCatalogue;
-      PutPos16(s, ltCellOptions, row, col, options);
-      if (visible) PutPos16(s, ltVisibleOptions, visible->Top, visible->Left, options);
+    if (asFiled) {
+      written.Options = cell.File.Options;
+    } else if (newRevision || cell.Options != 0 || cell.Changed != 0) {
+      written.Options = cell.Options & 0x0F;
+      if (newRevision) written.Options |= cell.Options & 0xF0;
+      if (cell.Changed & (lcValueChanged | lcStyleChanged)) written.Options |= loChangedSinceCatalogue;
     }
+    if (written.Options >= 0) {
+      PutPos16(s, ltCellOptions, row, col, written.Options);
+      if (visible) PutPos16(s, ltVisibleOptions, visible->Top, visible->Left, written.Options);
+    }
+    cell.File = written;
   }
 
   const auto& m = l.Margins;
@@ -319,15 +331,20 @@ void WriteLayoutStream(TStream& s, TLayoutContents& l, const TLayoutFields* fiel
     }
   }
   WriteFrameEnd(s);
+  l.FileState.MarksKnown = true;
 }
 
 bool SaveLayoutFile(const std::filesystem::path& path, TLayoutContents& l, const TLayoutFields* fields,
                     std::string* errorText) {
   const std::int32_t oldRevision = l.Revision;
   const std::uint16_t oldFlags = l.RevisionFlags;
+  const auto oldCells = l.Cells;
+  const bool oldKnown = l.FileState.MarksKnown;
   if (!SaveStreamFile(path, [&](TStream& s) { WriteLayoutStream(s, l, fields); }, errorText)) {
     l.Revision = oldRevision;
     l.RevisionFlags = oldFlags;
+    l.Cells = oldCells;
+    l.FileState.MarksKnown = oldKnown;
     return false;
   }
   l.Modified = false;
@@ -474,8 +491,10 @@ class TLayoutReader {
     ExpectRecordLength(h, 6);
     const int row = s.ReadU16(), col = s.ReadU16();
     const int options = s.ReadU16() & 0xFF;
-    if (TLayoutCell* cell = l_.FindCell(row, col))
+    if (TLayoutCell* cell = l_.FindCell(row, col)) {
       cell->Options = static_cast<std::uint8_t>(l_.Revision == l_.CatalogueRevision ? options & 0x0F : options);
+      cell->File.Options = options;
+    }
     return true;
   }
 
@@ -497,6 +516,7 @@ class TLayoutReader {
     const std::int32_t style = s.ReadI32();
     if (o_.CallOwnPrint && l_.Revision != l_.CatalogueRevision && IsDetailRow(row))
       if (TLayoutBaseCell* b = l_.FindBaseCell(row, col)) b->BaseStyle = style;
+    if (TLayoutCell* cell = l_.FindCell(row, col); cell && style >= 0) cell->File.BaseStyle = style;
     return true;
   }
 
@@ -602,6 +622,7 @@ bool ReadLayoutStream(TStream& stream, TLayoutContents& l, const TLayoutReadOpti
   }
   l.LoadedDetailCount = l.DetailCount;
   l.Modified = false;
+  l.FileState.MarksKnown = ok;
   return ok;
 }
 

@@ -106,6 +106,24 @@ class TSheetCtrl;
 // must outlive the result.
 TLayoutFields LayoutFieldsOf(const TSheetCtrl& ctrl);
 
+// What the file holds for a cell beyond its contents: the option byte of its 583 record and
+// the base style of its 840 record, as read or last written (-1: no record). A level sheet
+// that has not yet taken the file's revision reads them, so an unmodified layout writes them
+// again as they were.
+struct TLayoutFileMarks {
+  int Options = -1;
+  std::int32_t BaseStyle = -1;
+  bool Any() const { return Options >= 0 || BaseStyle >= 0; }
+  // Bookkeeping, not contents: layouts of equal contents are equal whatever their files held.
+  bool operator==(const TLayoutFileMarks&) const { return true; }
+};
+
+// Whether a layout's revision flags and file marks are those of a file (read or written).
+struct TLayoutFileState {
+  bool MarksKnown = false;
+  bool operator==(const TLayoutFileState&) const { return true; }  // bookkeeping, as above
+};
+
 struct TLayoutCell {
   std::uint8_t ValueKind = 0;  // 0 empty: the cell is not written
   std::int32_t Style = 0;
@@ -113,6 +131,7 @@ struct TLayoutCell {
   std::string DisplayText;  // shown text; decides the used width
   std::uint8_t Options = 0;
   std::uint8_t Changed = 0;
+  TLayoutFileMarks File;
   bool operator==(const TLayoutCell&) const = default;
 };
 
@@ -134,7 +153,10 @@ struct TLayoutMapEntry {
 struct TLayoutContents {
   std::int32_t LayoutId = -1;
   std::int32_t Revision = 0;
-  std::uint16_t RevisionFlags = 0;  // as read; rebuilt on writing
+  std::uint16_t RevisionFlags = 0;  // as read or last written
+  // When the flags and the cells' file marks are those of a file, an unmodified layout writes
+  // them as they are.
+  TLayoutFileState FileState;
   std::int32_t CatalogueRevision = 0;
   int HeaderCount = 1;
   int DetailCount = 1;
@@ -196,8 +218,9 @@ struct TLayoutContents {
 const TLayoutMapEntry* FindLayoutMap(const std::vector<TLayoutMapEntry>& map, int detailCol);
 
 // Writes the layout. The revision rule is applied to `layout` (a modified layout gets the next
-// revision); `fields` null means the column definitions are unknown and no detail cell is
-// written.
+// revision and new revision flags and option marks; an unmodified one read or written before
+// keeps the revision, the flags and the cells' file marks it has); `fields` null means the column definitions are
+// unknown and no detail cell is written. The cells' file marks become what was written.
 void WriteLayoutStream(TStream& stream, TLayoutContents& layout, const TLayoutFields* fields);
 
 // Writes the file through the atomic replace and clears the modified flag. On failure the old

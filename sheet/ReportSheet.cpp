@@ -202,6 +202,9 @@ void TReportSheet::ClearLayout() {
   ApplyFixedRowHeights();
   LayoutFileId = -1;
   Revision = CatalogueRevision = 0;
+  RevisionFlags = 0;
+  FileMarks.clear();
+  FileMarksKnown = false;
   LoadedDetailCount = 1;
   PageTotalCol = SheetTotalCol = -1;
   PageTotalMode = SheetTotalMode = 0;

@@ -7,6 +7,7 @@
 #include "sheet/SSheet.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class TReportSheet : public TSpreadSheet {
   std::int32_t LayoutFileId = -1;
   std::int32_t Revision = 0;
   std::int32_t CatalogueRevision = 0;
+  std::uint16_t RevisionFlags = 0;  // of the file as read or last written
+  // The cells' 583 and 840 records as read or last written, by (row, column).
+  std::map<std::pair<int, int>, TLayoutFileMarks> FileMarks;
+  bool FileMarksKnown = false;  // flags and marks are those of the file
   int LoadedDetailCount = 1;
   int PageTotalCol = -1;   // detail column of the page-total title
   int SheetTotalCol = -1;  // detail column of the sheet-total and restated-total titles
@@ -158,6 +163,8 @@ class TReportSheet : public TSpreadSheet {
   // Moves the rows of a band: deleted at `from`, empty ones inserted at `to` (n each).
   void ShiftBandRows(int deleteAt, int insertAt, int count);
   void TakeContents(const TLayoutContents& layout);
+  // What the writer left in the layout: its revision, flags and the cells' file marks.
+  void TakeWritten(const TLayoutContents& layout);
   int StoredRowHeight(int row) const;  // stored or default, 0.01 mm
   std::string PlaceholderText(int row, int col, int& kind, int& hJust);
 

@@ -17,6 +17,8 @@ TLayoutContents TReportSheet::Contents() const {
   l.LayoutId = LayoutFileId;
   l.Revision = Revision;
   l.CatalogueRevision = CatalogueRevision;
+  l.RevisionFlags = RevisionFlags;
+  l.FileState.MarksKnown = FileMarksKnown;
   l.HeaderCount = counts_[0];
   l.DetailCount = counts_[1];
   l.FooterCount = counts_[2];
@@ -36,8 +38,10 @@ TLayoutContents TReportSheet::Contents() const {
     for (int i = 0; i < row->Count(); ++i) {
       const TssCell* cell = row->GetCell(i);
       if (!cell) continue;
-      l.Cells[{r, i + 1}] = {cell->Kind,          cell->StyleIndex, cell->GetInputText(), cell->GetDisplayText(),
-                             cell->Options,       cell->Changed};
+      const auto marks = FileMarks.find({r, i + 1});
+      l.Cells[{r, i + 1}] = {cell->Kind,    cell->StyleIndex, cell->GetInputText(),
+                             cell->GetDisplayText(), cell->Options, cell->Changed,
+                             marks == FileMarks.end() ? TLayoutFileMarks{} : marks->second};
     }
   }
   l.Margins = {PrintMargins()[0], PrintMargins()[1], PrintMargins()[2], PrintMargins()[3]};
@@ -73,6 +77,7 @@ void TReportSheet::TakeContents(const TLayoutContents& l) {
   LayoutFileId = l.LayoutId;
   Revision = l.Revision;
   CatalogueRevision = l.CatalogueRevision;
+  TakeWritten(l);
   SetHeaderCount(l.HeaderCount);
   SetDetailCount(l.DetailCount);
   SetFooterCount(l.FooterCount);
@@ -124,6 +129,15 @@ void TReportSheet::TakeContents(const TLayoutContents& l) {
   SetTracking(tracking);
 }
 
+void TReportSheet::TakeWritten(const TLayoutContents& l) {
+  Revision = l.Revision;
+  RevisionFlags = l.RevisionFlags;
+  FileMarksKnown = l.FileState.MarksKnown;
+  FileMarks.clear();
+  for (const auto& [pos, cell] : l.Cells)
+    if (cell.File.Any()) FileMarks[pos] = cell.File;
+}
+
 bool TReportSheet::ReadLayoutStream(vela::TStream& stream, std::int32_t catalogueRevision) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TLayoutFields fields;
@@ -149,7 +163,7 @@ void TReportSheet::WriteLayoutStream(vela::TStream& stream) {
   if (DetailSheetCtrl) fields = LayoutFieldsOf(*DetailSheetCtrl);
   TLayoutContents layout = Contents();
   ::WriteLayoutStream(stream, layout, DetailSheetCtrl ? &fields : nullptr);
-  Revision = layout.Revision;
+  TakeWritten(layout);
 }
 
 bool TReportSheet::LoadLayout(const std::filesystem::path& fileName, std::int32_t catalogueRevision) {
@@ -176,7 +190,7 @@ bool TReportSheet::SaveToFile(const std::filesystem::path& fileName, std::string
   if (DetailSheetCtrl) fields = LayoutFieldsOf(*DetailSheetCtrl);
   TLayoutContents layout = Contents();
   if (!SaveLayoutFile(fileName, layout, DetailSheetCtrl ? &fields : nullptr, errorText)) return false;
-  Revision = layout.Revision;
+  TakeWritten(layout);
   SetModified(false);
   return true;
 }

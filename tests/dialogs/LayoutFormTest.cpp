@@ -5,7 +5,11 @@
 #include "support/TestSupport.h"
 
 #include "data/VelaInfoCtrl.h"
+#include "controls/QeNumEdit.h"
+#include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
+#include "dialogs/ZoPageSetupForm.h"
+#include "dialogs/ZoPreviewForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -13,6 +17,9 @@
 #include "platform/Sjis.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QProcess>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -132,10 +139,11 @@ TEST_F(LayoutForm, NewLayoutSavedIsCataloguedAndReopensTheSame) {
   EXPECT_FALSE(s.Modified());
   SaveShot(*g, "layout-designer-reopened");
 
-  // Saved again unchanged and read again, the file reads back to the same bytes.
+  // Opened and saved unchanged, the file keeps its bytes, and so it does again.
+  const std::string before = FileBytes(file);
   g->AcFileSave->trigger();
   EXPECT_EQ(g->ResultFlags(), lrSavedUnchanged);
-  const std::string before = FileBytes(file);
+  EXPECT_EQ(FileBytes(file), before);
   ASSERT_TRUE(g->OpenLayoutFile(0));
   g->AcFileSave->trigger();
   EXPECT_EQ(FileBytes(file), before);
@@ -224,6 +232,40 @@ TEST_F(LayoutForm, DetailRowsHideWithoutHeaderOrFooter) {
   EXPECT_FALSE(f->CanHideRows(11, 13));  // the detail band keeps a shown row
 }
 
+TEST_F(LayoutForm, DetailCellsOfferEachItemOnce) {
+  auto f = Designer();
+  Design(*f);
+  TReportSheet& s = f->ReportSheet();
+  EXPECT_EQ(s.GetInplaceKind(11, 1), 2);  // a list of the items only
+  EXPECT_EQ(s.GetInplaceKind(1, 1), 0);
+  // 品名, 数量 and 金額 are placed; a free cell is offered none, a placed one its own.
+  EXPECT_TRUE(f->DetailItemList(12, 1).empty());
+  EXPECT_EQ(f->DetailItemList(11, 2), std::vector<std::string>{"[" + SJ("数量") + "]"});
+  s.SetCellString(12, 2, "");
+  std::vector<std::string> list;
+  s.FillChoiceList(list, 13, 3);
+  EXPECT_EQ(list, std::vector<std::string>{"[" + SJ("金額") + "]"});
+}
+
+TEST_F(LayoutForm, MergesStayInsideTheirBandAndBandCountsUndo) {
+  auto f = Designer();
+  Design(*f);  // header 2, detail 2, footer 1 rows
+  TReportSheet& s = f->ReportSheet();
+  s.SetCurrentCell(1, 1, true, true);
+  s.ExtendSelection({2, 11, 2, 11});
+  EXPECT_FALSE(f->MergeSelection());  // across the header and the detail band
+  s.SetCurrentCell(1, 11, true, true);
+  s.ExtendSelection({2, 15, 2, 15});
+  ASSERT_TRUE(f->MergeSelection());
+  ASSERT_EQ(s.Merges().Count(), 1);
+  EXPECT_EQ(s.Merges().GetItem(0)->Bottom, 12);  // cut at the detail band's last row
+
+  Count(f->VMFooterCount, 3);
+  EXPECT_EQ(s.FooterCount(), 3);
+  f->AcUndo->trigger();
+  EXPECT_EQ(s.FooterCount(), 1);
+}
+
 TEST_F(LayoutForm, PrintsTheSamplePageAsPdf) {
   auto f = Designer();
   Design(*f);
@@ -232,6 +274,77 @@ TEST_F(LayoutForm, PrintsTheSamplePageAsPdf) {
   ASSERT_TRUE(f->PrintToPdf(pdf, &error)) << error;
   EXPECT_GT(std::filesystem::file_size(pdf), 500u);
   EXPECT_EQ(FileBytes(pdf).rfind("%PDF", 0), 0u);
+}
+
+// A printer object that offers the PDF printer only, writing into the test's folder.
+struct PdfOnly {
+  TPrinterObject printer;
+  explicit PdfOnly(const std::filesystem::path& file) {
+    printer.ListPrinters = [] { return std::vector<vela::TPrinterChoice>{{vela::PdfPrinterName(), true}}; };
+    printer.SetPdfFile(file);
+    printer.Refresh();
+    printer.CapturePrinterSettings();
+  }
+};
+
+TEST_F(LayoutForm, PageSetupKeepsThePaperOnlyWhenAsked) {
+  PdfOnly pdf(dir.Path() / "x.pdf");
+  auto f = Designer();
+  f->SetPrinter(&pdf.printer);
+  Design(*f);
+  TReportSheet& s = f->ReportSheet();
+  struct Case {
+    bool keepPaper;
+    int paper, orientation;
+  } cases[] = {{true, 9, 2}, {false, 9, 0}};
+  for (const Case& c : cases) {
+    f->RunPageSetupForm = [&](TZoPageSetupForm& d) {
+      EXPECT_EQ(d.PaperSave->isChecked(), s.PaperOrientation() != 0);
+      d.LeftMarginEdit->SetText("12.5");
+      d.LandscapeBtn->setChecked(true);
+      d.OrientationChange();
+      d.PaperSave->setChecked(c.keepPaper);
+      d.show();
+      SaveShot(d, "layout-page-setup");
+      d.OKBtnClick();
+      return d.result();
+    };
+    s.SetModified(false);
+    ASSERT_TRUE(f->EditPageSetup());
+    EXPECT_TRUE(s.Modified());
+    EXPECT_EQ(s.PrintMargins()[0], 1250);
+    EXPECT_EQ(s.PaperSize(), c.paper);
+    EXPECT_EQ(s.PaperOrientation(), c.orientation);
+  }
+  f->AcFileSave->trigger();
+  Choose("見積");
+  ASSERT_TRUE(f->OpenLayoutFile(0));
+  EXPECT_EQ(f->ReportSheet().PrintMargins()[0], 1250);
+}
+
+TEST_F(LayoutForm, PreviewPrintsThroughItsPrintButton) {
+  const auto file = dir.Path() / "layout.pdf";
+  PdfOnly pdf(file);
+  auto f = Designer();
+  f->SetPrinter(&pdf.printer);
+  messages.Clear();
+  f->AcPreview->setEnabled(true);
+  f->PreviewCommand();  // nothing open
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"対象データがありません。"});
+  Design(*f);
+  f->RunPreviewForm = [](TZoPreviewForm& d) {
+    d.show();
+    EXPECT_EQ(d.PageText(), QStringLiteral("1/1"));
+    SaveShot(d, "layout-preview");
+    QTest::mouseClick(d.PrintBtn, Qt::LeftButton);
+    return d.result();
+  };
+  f->AcPreview->trigger();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  QProcess p;
+  p.start("pdftotext", {QString::fromStdString(file.string()), "-"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8("御見積書")));
 }
 
 TEST_F(LayoutForm, FileDialogDrivenByKeys) {

@@ -162,6 +162,8 @@ TEST(LayoutFile, SaveRaisesTheRevisionOncePerModifiedSave) {
   ASSERT_TRUE(SaveLayoutFile(dir / "A.VQM", l, &Items()));
   EXPECT_EQ(l.Revision, 13);
   EXPECT_FALSE(l.Modified);
+  const std::uint16_t flags = l.RevisionFlags;
+  EXPECT_NE(flags, 0);
   ASSERT_TRUE(SaveLayoutFile(dir / "A.VQM", l, &Items()));
   EXPECT_EQ(l.Revision, 13);
 
@@ -170,7 +172,25 @@ TEST(LayoutFile, SaveRaisesTheRevisionOncePerModifiedSave) {
   o.Fields = &Items();
   ASSERT_TRUE(LoadLayout(dir / "A.VQM", back, o));
   EXPECT_EQ(back.Revision, 13);
-  EXPECT_EQ(back.RevisionFlags, 0);
+  EXPECT_EQ(back.RevisionFlags, flags);  // an unchanged save keeps the revision's flags
+}
+
+// A modified save marks the changed cells (583 with 0x80, 840 base styles) and flags the
+// revision; read back as catalogued and saved unchanged, the file keeps all of it, since the
+// level sheets that have not yet taken this revision read it.
+TEST(LayoutFile, UnchangedSaveOfACataloguedLayoutKeepsItsMarks) {
+  TLayoutContents l = SampleLayout();
+  l.BaseCells = {{11, 2, 2, 5}};  // 数量
+  l.CellAt(11, 2).Changed = lcStyleChanged;
+  l.CellAt(1, 1).Changed = lcValueChanged;
+  l.Modified = true;
+  l.ColWidthsChanged = true;
+  const std::string designed = Written(l);
+  ASSERT_NE(designed.find(std::string("\x48\x03\x08\x00", 4)), std::string::npos);  // an 840 record
+  TLayoutContents back = ReadBack(designed, 13, true);
+  EXPECT_EQ(back.Revision, 13);
+  EXPECT_EQ(back.FindCell(11, 2)->Options, loNoPageTotal | loImeOn);  // the mark is not the designer's
+  EXPECT_EQ(Written(back), designed);
 }
 
 TEST(LayoutFile, FailedSaveKeepsTheFileAndTheRevision) {

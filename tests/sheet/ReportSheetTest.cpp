@@ -180,11 +180,11 @@ TEST_F(ReportSheet, LayoutSavedAgainGivesTheSameBytes) {
   EXPECT_FALSE(again.Modified());
   const auto second = dir / "SECOND.VQM";
   ASSERT_TRUE(again.SaveToFile(second));
-  // Unmodified: the same revision, and revision flags 0 where the designer's save had its own.
-  std::string designed = FileBytes(first);
+  // Unmodified: the same revision with the same flags, which the levels that have not yet
+  // taken this revision still need.
+  const std::string designed = FileBytes(first);
   ASSERT_GT(designed.size(), 22u);
   EXPECT_EQ(designed.substr(20, 2), std::string("\x05\x00", 2));
-  designed.replace(20, 2, std::string(2, '\0'));
   EXPECT_EQ(FileBytes(second), designed);
   EXPECT_EQ(again.Revision, 4);
   // Loaded again, saved again: byte for byte, also when loaded as catalogued.

@@ -1,0 +1,105 @@
+// The document window's layout commands: another layout for the active level sheet, its
+// layout's attributes again, and the layout designer (app/MDIChild.h).
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+
+#include "dialogs/ZoLayoutFileForm.h"
+#include "dialogs/ZoLayoutForm.h"
+#include "foundation/FileHelpers.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+
+namespace {
+
+std::string U(const char* utf8) { return vela::SjisFromUtf8(utf8); }
+
+}  // namespace
+
+void TMDIChild::ChangeLayout() {
+  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  if (!sheet || (CurrentArea != arMit && CurrentArea != arTan)) return;
+  EndEditOthers(-1);
+  const int kind = CurrentArea == arTan ? 1 : 0;
+  const std::string ext = kind == 1 ? ".VQT" : ".VQM";
+  TZoLayoutFileForm form(this);
+  form.cxLayoutTabControl->hide();
+  form.SetFolder(WorkFolder);
+  form.SetMode(3);
+  form.SetKind(kind);
+  std::int32_t revision = 0;
+  std::string current;  // the catalogue's name, as the folder holds it
+  if (sheet->LayoutId() >= 0 && MDIVelaInfoCtrl.FindLayout(sheet->LayoutId(), revision, current))
+    form.LayoutFileEdit->setText(QString::fromStdString(std::filesystem::path(current).stem().string()));
+  const int result = RunLayoutFileForm ? RunLayoutFileForm(form) : form.exec();
+  if (result != QDialog::Accepted) return;
+  const std::string name = LayoutFileNamePart(form.LayoutName());
+  if (name.empty()) return;
+  const std::int32_t id = MDIVelaInfoCtrl.LayoutIdOfFile(LayoutDiskName(name + ext).string());
+  // A file the catalogue does not know is ignored, as is the sheet's own layout.
+  if (id < 0 || id == sheet->LayoutId()) return;
+  const int keep = ShowMessageDialog(U("セルの表示属性を保持しますか？\r\n\r\n※罫線情報は新しいレイアウトの情報に変更されます。"),
+                                     vela::mtConfirmation, vela::mbYes | vela::mbNo | vela::mbCancel);
+  if (keep != vela::mrYes && keep != vela::mrNo) return;
+  if (ShowMessageDialog(U("レイアウトを変更します。よろしいですか？"), vela::mtConfirmation, vela::mbOK | vela::mbCancel) !=
+      vela::mrOk)
+    return;
+  update();
+  sheet->ChangeLayout(id, keep == vela::mrNo);
+  Modified = true;
+}
+
+void TMDIChild::ResetToLayout() {
+  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  if (!sheet) return;
+  EndEditOthers(-1);
+  if (ShowMessageDialog(U("レイアウトの属性に戻します。よろしいですか？\r\n\r\n※表示属性は全てレイアウトの情報に戻ります。"),
+                        vela::mtConfirmation, vela::mbOK | vela::mbCancel) != vela::mrOk)
+    return;
+  update();
+  sheet->RestoreLayoutAttributes();
+  Modified = true;
+}
+
+void TMDIChild::EditLayouts() {
+  EndEditOthers(-1);
+  std::uint8_t flags = 0;
+  {
+    TZoLayoutForm form(this);
+    TReportSheet& layoutSheet = form.ReportSheet();
+    layoutSheet.SetGridCtrl(&MDIGridCtrl);
+    layoutSheet.SetSystemCtrl(&main_->SystemCtrl());
+    layoutSheet.SetClipboardCtrl(&main_->ClipboardCtrl());
+    form.SetVelaInfo(&MDIVelaInfoCtrl);
+    form.SetAreaDefinitions(&MitSheetCtrl, &TanSheetCtrl);
+    form.SetLayoutFolder(WorkFolder, MDIVelaInfoCtrl.MaxLayoutId());
+    if (RunLayoutForm) RunLayoutForm(form);
+    else form.exec();
+    flags = form.ResultFlags();
+  }
+  if (flags & (lrSavedChanged | lrDetailChanged)) {
+    SuspendTreeSync();
+    RefreshAllAreas(false);
+    ResetAreaLayouts(arMit);
+    ResetAreaLayouts(arTan);
+    MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+    // A deleted layout or a changed detail band of an older one moves values: recalculate.
+    if ((flags & lrDetailChanged) ||
+        ShowMessageDialog(U("レイアウト情報が変更されました。再計算しますか？"), vela::mtConfirmation,
+                          vela::mbYes | vela::mbNo) == vela::mrYes) {
+      Recalculate(0);
+    } else {
+      for (int area : {arSyn, arTan, arMit}) LoadRootSheet(area, true);
+    }
+    ResumeTreeSync();
+  } else if (flags & lrSavedUnchanged) {
+    RebuildTreesIfRequested();
+    MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  } else {
+    return;
+  }
+  ClearUndo();
+  Modified = true;
+}

@@ -1,0 +1,138 @@
+// The layout designer's page setup and preview, on the printer object the designer was given
+// or one of its own (dialogs/ZoLayoutForm.h).
+#include "dialogs/ZoLayoutForm.h"
+
+#include "dialogs/PrintJob.h"
+#include "dialogs/PrinterObject.h"
+#include "dialogs/ZoPageSetupForm.h"
+#include "dialogs/ZoPreviewForm.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/SystemCtrl.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPrinter>
+
+namespace {
+
+int Say(const char* utf8, int type) { return ShowMessageDialog(vela::SjisFromUtf8(utf8), type, vela::mbOK); }
+
+}  // namespace
+
+TPrinterObject& TZoLayoutForm::Printer() {
+  if (printer_) return *printer_;
+  if (!ownPrinter_) {
+    ownPrinter_ = std::make_unique<TPrinterObject>();
+    ownPrinter_->Refresh();
+    ownPrinter_->CapturePrinterSettings();
+  }
+  return *ownPrinter_;
+}
+
+bool TZoLayoutForm::EditPageSetup() {
+  if (state_ < 0) return false;
+  TPrinterObject& printer = Printer();
+  if (!printer.Installed()) {
+    Say("プリンタが登録されていません。", vela::mtWarning);
+    return false;
+  }
+  TReportSheet& s = *sheet_;
+  const bool inch = s.SystemCtrl() && s.SystemCtrl()->InchInput() != 0;
+  TZoPageSetupForm form(printer, this);
+  form.Prepare(s.PrintMargins(), true, true, inch, s.PaperSize(), s.PaperOrientation());
+  form.PaperSave->setChecked(s.PaperOrientation() != 0);
+  const int result = RunPageSetupForm ? RunPageSetupForm(form) : form.exec();
+  if (result != QDialog::Accepted) return false;
+  const std::array<int, 4> m = form.Margins();
+  s.SetPrintMargins(m);
+  if (form.PaperSave->isEnabled() && form.PaperSave->isChecked()) {
+    s.SetPaperSize(form.PaperCode());
+    s.SetPaperOrientation(form.Orientation());
+  } else {
+    // Not kept: the layout prints on the paper the main window stores.
+    s.SetPaperSize(kDefaultPaperSize);
+    s.SetPaperOrientation(0);
+  }
+  s.SetModified(true);
+  return true;
+}
+
+// Something to print and a printer to print it on; else the reason is told.
+bool TZoLayoutForm::CanPrintLayout() {
+  if (state_ < 0 || !sheet_->HasPrintArea()) {
+    Say("対象データがありません。", vela::mtInformation);
+    return false;
+  }
+  if (!Printer().Installed()) {
+    Say("プリンタが登録されていません。", vela::mtWarning);
+    return false;
+  }
+  return true;
+}
+
+void TZoLayoutForm::PreviewCommand() {
+  if (!CanPrintLayout()) return;
+  TPrinterObject& printer = Printer();
+  if (!printer.CurrentWorks()) {
+    Say("設定されたプリンタは動作していません。", vela::mtWarning);
+    return;
+  }
+  int result = QDialog::Rejected;
+  {
+    TZoPreviewForm form(printer, this);
+    if (!form.StartPreview(sheet_, sheet_->PaperSize(), sheet_->PaperOrientation())) return;
+    result = RunPreviewForm ? RunPreviewForm(form) : form.exec();
+  }
+  // " 印刷 " closes the preview with OK: the print command follows.
+  if (result == QDialog::Accepted) PrintCommand();
+}
+
+void TZoLayoutForm::PrintCommand() {
+  if (!CanPrintLayout()) return;
+  TPrinterObject& printer = Printer();
+  printer.ApplyPaperSettings(sheet_->PaperSize(), sheet_->PaperOrientation());
+  if (sheet_->PaperOrientation() == 0) printer.RestorePrinterSettings();
+  std::string errorText;
+  if (!PrintLayoutJob(printer, &errorText) && !errorText.empty())
+    ShowMessageDialog(errorText, vela::mtError, vela::mbOK);
+}
+
+bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorText) {
+  const vela::TPageMetrics metrics = printer.Metrics();
+  if (metrics.DpiX < 1 || metrics.DpiY < 1) return false;
+  TPrintJob job(printer);
+  if (!sheet_->BeginPrint(metrics)) return false;
+  if (!job.Begin(QStringLiteral("Vela Layout"), errorText)) {
+    sheet_->EndPrint();
+    return false;
+  }
+  printer.Printing = true;
+  int pages = 0;
+  try {
+    do {
+      QCoreApplication::processEvents();
+      if (!printer.Printing) break;
+      if (pages++ > 0) job.NewPage();
+      sheet_->DrawToCanvas(job.Canvas(), QRect(0, 0, job.Printer().width(), job.Printer().height()));
+    } while (printer.Printing && sheet_->NextPage());
+  } catch (const std::exception& e) {
+    vela::LogCaught(lcApp(), std::string("layout print stopped: ") + e.what());
+    job.Abort();
+    sheet_->EndPrint();
+    printer.Printing = false;
+    if (errorText) *errorText = vela::SjisFromUtf8("プリンタ異常が発生しました。印刷を中断します。");
+    return false;
+  }
+  const bool sent = printer.Printing;
+  printer.Printing = false;
+  sheet_->EndPrint();
+  if (!sent) {
+    job.Abort();
+    return false;
+  }
+  return job.End(errorText);
+}

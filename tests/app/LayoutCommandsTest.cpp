@@ -1,0 +1,284 @@
+// The layout commands of the document window against the sample estimate: a layout designed
+// from the menu, saved, chosen for a level, shown and printed through; the designer's result
+// flags brought into the document; the attributes of the layout given back.
+#include "app/CalcMain.h"
+#include "app/DocumentPack.h"
+#include "app/MDIChild.h"
+#include "app/MainCommands.h"
+#include "app/SampleDocument.h"
+#include "dialogs/ZoLayoutFileForm.h"
+#include "dialogs/ZoLayoutForm.h"
+#include "dialogs/ZoLayoutSumForm.h"
+
+#include "foundation/GridCtrl.h"
+#include "platform/MessageService.h"
+#include "platform/Printer.h"
+#include "platform/Sjis.h"
+#include "sheet/ReportSheet.h"
+#include "support/Shots.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const std::string& sjis) { return vela::SjisToUtf8(sjis); }
+std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
+std::string Ref(const char* utf8) { return "[" + SJ(utf8) + "]"; }
+
+QString RunTool(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, args);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class LayoutCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    std::string error;
+    ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
+    TPackOptions options;
+    options.AskOnFileError = false;
+    fs::create_directories(*dir_ / "docs");
+    ASSERT_EQ(PackWorkFolder(*dir_ / "work", *dir_ / "docs" / "SAMPLE.VLQ", options, &error), TPackResult::Saved)
+        << error;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    const fs::path app = root_ / "App";
+    fs::create_directories(app / "BIN");
+    fs::create_directories(app / "MASTER");
+    WriteFile(app / "BIN" / "velakt3", "");
+    TMainFormSetup s;
+    s.ProgramFile = app / "BIN" / "velakt3";
+    s.DataHome = root_ / "share";
+    s.NotifyDesktop = false;
+    form_ = std::make_unique<TMainForm>(s);
+    form_->resize(1100, 760);
+    form_->show();
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  void TearDown() override {
+    for (QMdiSubWindow* sub : form_->MdiArea()->subWindowList()) sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form_.reset();
+  }
+  TMDIChild& Open() {
+    EXPECT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
+    TMDIChild& w = *form_->DocumentWindows().at(0);
+    form_->MdiArea()->subWindowList()[0]->showMaximized();
+    ShowRoot(w);
+    return w;
+  }
+  void ShowRoot(TMDIChild& w) {
+    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.SetFocusArea(arMit, arMit);
+    w.MitRootSheet->setFocus();
+    w.MitRootSheet->SetCurrentCell(3, 3, true, true);
+    QApplication::processEvents();
+  }
+  // Runs a command as the Settings menu offers it.
+  void Run(const char* name) {
+    form_->Commands()->MenuSetClick();
+    QAction* a = form_->Commands()->Action(name);
+    ASSERT_TRUE(a->isEnabled()) << name;
+    a->trigger();
+  }
+
+  // In the designer: a new layout "明細" with a title row, two detail rows and a footer that
+  // prints a page total under 品名, saved.
+  static void DesignLayout(TZoLayoutForm& f) {
+    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{true, SJ("明細"), 0, false}; };
+    std::vector<long double> counts{1, 2, 1};
+    f.AskNumber = [counts, i = 0](int, long double) mutable -> std::optional<long double> { return counts.at(i++); };
+    f.AcFileNew->trigger();
+    f.VMHeaderCount->trigger();
+    f.VMDetailCount->trigger();
+    f.VMFooterCount->trigger();
+    TReportSheet& s = f.ReportSheet();
+    s.InputCellText(1, 1, SJ("工事明細書"), true);
+    s.SetCellString(11, 1, Ref("品名"));
+    s.SetCellString(11, 2, Ref("数量"));
+    s.SetCellString(11, 3, Ref("金額"));
+    s.SetCellString(12, 1, Ref("規格"));
+    f.RunSumForm = [](TZoLayoutSumForm& d) {
+      d.show();
+      QTest::mouseClick(d.PageBtn[2], Qt::LeftButton, {}, QPoint(6, d.PageBtn[2]->height() / 2));
+      d.PageComboBox->setCurrentIndex(d.PageComboBox->findText(QString::fromUtf8("[品名]")));
+      d.PageEdit->setText(QString::fromUtf8("頁計"));
+      SaveShot(d, "layout-sum-dialog");
+      QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+      return d.result();
+    };
+    f.VMSheetTotal->trigger();
+    f.show();
+    SaveShot(f, "layout-designer-window");
+    f.AcFileSave->trigger();
+  }
+
+  static TempDir* dir_;
+  TempDir root_;
+  std::unique_ptr<TMainForm> form_;
+  vela::ScriptedMessages msgs_;
+};
+
+TempDir* LayoutCommands::dir_ = nullptr;
+
+TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
+  TMDIChild& w = Open();
+  w.RunLayoutForm = [](TZoLayoutForm& f) {
+    DesignLayout(f);
+    return QDialog::Accepted;
+  };
+  msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
+  Run("VMSetLayout");
+  ASSERT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウト情報が変更されました。再計算しますか？"});
+  const fs::path file = w.WorkFolder / fs::path(u"明細.VQM");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(w.MDIVelaInfoCtrl.LayoutIdOfFile(file.filename().string()), 0);
+  EXPECT_TRUE(w.Modified);
+
+  // The level takes the layout: the file dialog lists it, the two questions are answered.
+  ShowRoot(w);
+  w.RunLayoutFileForm = [](TZoLayoutFileForm& d) {
+    d.show();
+    EXPECT_TRUE(d.cxLayoutTabControl->isHidden());
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8("レイアウト変更"));
+    EXPECT_EQ(d.LayoutFileList->count(), 1);
+    d.LayoutFileList->setCurrentRow(0);
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    return d.result();
+  };
+  msgs_.Clear();
+  msgs_.Answer(vela::mrYes);
+  msgs_.Answer(vela::mrOk);
+  Run("VMChangeLayout");
+  EXPECT_EQ(msgs_.Texts().size(), 2u);
+  TDBSheet& sheet = *w.MitRootSheet;
+  EXPECT_EQ(sheet.LayoutId(), 0);
+  sheet.ReloadLayoutView(true);
+  EXPECT_EQ(sheet.RowsPerRecord(), 2);
+  SaveShot(w, "layout-level-sheet");
+
+  // Choosing it again asks nothing.
+  msgs_.Clear();
+  Run("VMChangeLayout");
+  EXPECT_TRUE(msgs_.Texts().empty());
+
+  // The level keeps its layout after it is left and shown again.
+  w.RefreshAllAreas(false);
+  w.LoadRootSheet(arMit, true);
+  EXPECT_EQ(w.MitRootSheet->LayoutId(), 0);
+
+  // Printed through the layout: its title, the rows and the page total on the page.
+  TReportSheet hidden;
+  sheet.SetPrintLayoutSheet(&hidden);
+  sheet.OnGetLayoutName = [&](TCustumDBSheet*) { return file; };
+  const fs::path pdf = root_ / "level.pdf";
+  int drawn = 0;
+  {
+    auto printer = vela::MakePdfPrinter(pdf);
+    vela::ApplyPaper(*printer, 9, 1);
+    drawn = PrintSheetPages(sheet, *printer, vela::PageMetricsOf(*printer));
+  }
+  ASSERT_GE(drawn, 1);
+  const QString text = RunTool("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+  EXPECT_TRUE(text.contains(QString::fromUtf8("工事明細書"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("頁計")));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("直接工事費")));
+  if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty())
+    RunTool("pdftoppm", {"-png", "-r", "60", QString::fromStdString(pdf.string()),
+                         QString::fromLocal8Bit(shots) + "/layout-level-print"});
+
+  // The designer opened again shows the same layout; closing it unsaved changes nothing.
+  w.Modified = false;
+  w.RunLayoutForm = [](TZoLayoutForm& f) {
+    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{true, SJ("明細"), 0, false}; };
+    EXPECT_TRUE(f.OpenLayoutFile(0));
+    TReportSheet& s = f.ReportSheet();
+    EXPECT_EQ(s.HeaderCount(), 1);
+    EXPECT_EQ(s.DetailCount(), 2);
+    EXPECT_EQ(s.FooterCount(), 1);
+    EXPECT_EQ(s.GetCellText(11, 3), Ref("金額"));
+    EXPECT_EQ(s.GetCellText(12, 1), Ref("規格"));
+    EXPECT_EQ(Utf8(s.GetCellText(1, 1)), "工事明細書");
+    EXPECT_EQ(s.PageTotalMode, 2);
+    EXPECT_EQ(s.PageTotalCol, sfName);
+    EXPECT_EQ(Utf8(s.PageTotalTitle), "頁計");
+    return QDialog::Accepted;
+  };
+  msgs_.Clear();
+  Run("VMSetLayout");
+  EXPECT_TRUE(msgs_.Texts().empty());
+  EXPECT_FALSE(w.Modified);
+}
+
+TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
+  TMDIChild& w = Open();
+  w.RunLayoutForm = [](TZoLayoutForm& f) {
+    DesignLayout(f);
+    return QDialog::Accepted;
+  };
+  msgs_.Answer(vela::mrNo);
+  Run("VMSetLayout");
+  ShowRoot(w);
+  w.MitRootSheet->SetCurrentCell(kFixedCols + sfQuantity, 3, true, true);
+  w.RunLayoutForm = [&](TZoLayoutForm& f) {
+    fs::remove(w.WorkFolder / fs::path(u"明細.VQM"));
+    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{false, "", 0, true}; };
+    EXPECT_FALSE(f.OpenLayoutFile(0));
+    return QDialog::Accepted;
+  };
+  msgs_.Clear();
+  w.Modified = false;
+  Run("VMSetLayout");
+  EXPECT_TRUE(msgs_.Texts().empty());
+  EXPECT_EQ(w.MDIVelaInfoCtrl.Layouts().Count(), 0);
+  EXPECT_TRUE(w.Modified);
+}
+
+TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
+  TMDIChild& w = Open();
+  TDBSheet& sheet = *w.MitRootSheet;
+  const int col = kFixedCols + sfName;
+  const int plain = sheet.Cells().FindCell(3, col) ? sheet.Cells().FindCell(3, col)->StyleIndex : 0;
+  TAttribRecord bold = w.MDIGridCtrl.GetAttrib(plain);
+  bold.FontStyle = 1;
+  sheet.SetCellStyle(3, col, true, w.MDIGridCtrl.AddAttrib(bold));
+  ASSERT_NE(sheet.Cells().FindCell(3, col)->StyleIndex, plain);
+
+  w.Modified = false;
+  msgs_.Answer(vela::mrCancel);
+  Run("VMDefaultLayout");
+  EXPECT_FALSE(w.Modified);
+  EXPECT_NE(sheet.Cells().FindCell(3, col)->StyleIndex, plain);
+  msgs_.Answer(vela::mrOk);
+  Run("VMDefaultLayout");
+  EXPECT_EQ(msgs_.Texts().back(), "レイアウトの属性に戻します。よろしいですか？\r\n\r\n※表示属性は全てレイアウトの情報に戻ります。");
+  EXPECT_TRUE(w.Modified);
+  EXPECT_EQ(sheet.Cells().FindCell(3, col)->StyleIndex, sheet.GetColumnStyle(col));
+}
+
+}  // namespace
