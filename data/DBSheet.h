@@ -321,6 +321,7 @@ class TCustumDBSheet : public TSpreadSheet {
   int fRunningPage = 0;
   std::array<int, 4> fSavedMargins{};
   TGridRect fSavedPrintArea{0, 0, 0, 0};
+  bool fSavedFitAcross = true;
   void DrawListHeader(QPainter& canvas, const TGridViewInfo& info, int top, const TPixelRect& clip);
   void ListDisplayText(int row, int col, int& kind, std::string& text);
 };

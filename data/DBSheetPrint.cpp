@@ -72,6 +72,10 @@ bool TCustumDBSheet::BeginPrintRange(const vela::TPageMetrics& metrics, const TG
     const TRect& a = SheetCtrl()->PrintArea();
     SetPrintArea(TGridRect{a.Left, a.Top, a.Right, a.Bottom});
   }
+  // A layout fixes the printed width; a list or the sheet as shown goes on pages across, so
+  // that no column is left out.
+  fSavedFitAcross = FitAcross();
+  SetFitAcross(fSavedFitAcross && fLayoutPrinting);
   return TSpreadSheet::BeginPrint(metrics);
 }
 
@@ -96,6 +100,7 @@ void TCustumDBSheet::EndPrint() {
   fRowBlockMode = 0;
   SetPrintMargins(fSavedMargins);
   SetPrintArea(fSavedPrintArea);
+  SetFitAcross(fSavedFitAcross);
   if (LayoutChosen() && IsLayoutView() != fSavedLayoutView) SwitchLayoutView(fSavedLayoutView, false);
 }
 
@@ -154,7 +159,6 @@ void TCustumDBSheet::SplitPages() {
   fPages.push_back({first, p.Range.Bottom});
   // Sheet-end rows that do not fit below the last rows get a page of their own.
   if (endRows > 0 && pos + endRows > room) fPages.push_back({p.Range.Bottom + 1, p.Range.Bottom});
-  p.PagesAcross = 1;
   p.PagesDown = static_cast<int>(fPages.size());
   fPageIndex = 0;
   fPrintTitle.clear();
@@ -198,23 +202,39 @@ void TCustumDBSheet::CalcPageRange(TGridViewInfo& AInfo) {
   AInfo.Vert.LastFullVisibleCell = AInfo.Vert.LastVisibleCell = p.Page.Bottom;
 }
 
+// Across first: the column pages of one block of rows, then the next block.
 void TCustumDBSheet::StepPageOrigin(TGridViewInfo& AInfo, bool AForward) {
-  fPageIndex = std::clamp(fPageIndex + (AForward ? 1 : -1), 0, std::max(0, static_cast<int>(fPages.size()) - 1));
   TPrintState& p = MutablePrintState();
-  p.Page.Left = p.Range.Left;
+  const int last = std::max(0, static_cast<int>(fPages.size()) - 1);
+  if (AForward) {
+    if (p.Page.Right < p.Range.Right && p.NextCol <= p.Range.Right) {
+      p.Page.Left = p.NextCol;
+    } else {
+      fPageIndex = std::min(fPageIndex + 1, last);
+      p.Page.Left = p.Range.Left;
+    }
+  } else {
+    // The spreadsheet finds where the column page before begins.
+    const bool sameRows = p.Page.Left > p.Range.Left;
+    TSpreadSheet::StepPageOrigin(AInfo, false);
+    if (!sameRows) fPageIndex = std::max(fPageIndex - 1, 0);
+  }
   p.Page.Top = fPages.empty() ? p.Range.Top : fPages[static_cast<std::size_t>(fPageIndex)].First;
   AInfo.Horz.FirstGridCell = p.Page.Left;
   AInfo.Vert.FirstGridCell = p.Page.Top;
 }
 
 bool TCustumDBSheet::HasMorePages(bool AForward) {
-  return AForward ? fPageIndex + 1 < static_cast<int>(fPages.size()) : fPageIndex > 0;
+  const TPrintState& p = PrintState();
+  if (!AForward) return fPageIndex > 0 || p.Page.Left > p.Range.Left;
+  return fPageIndex + 1 < static_cast<int>(fPages.size()) || (p.Page.Right < p.Range.Right && p.NextCol <= p.Range.Right);
 }
 
 bool TCustumDBSheet::NextPage() {
   if (!HasMorePages(true)) return false;
   TGridViewInfo info;
   CalcPageViewInfo(info);
+  CalcPageRange(info);
   StepPageOrigin(info, true);
   CalcPageRange(info);
   ++MutablePrintState().PageNumber;
@@ -226,6 +246,7 @@ bool TCustumDBSheet::PriorPage() {
   if (!HasMorePages(false)) return false;
   TGridViewInfo info;
   CalcPageViewInfo(info);
+  CalcPageRange(info);
   StepPageOrigin(info, false);
   CalcPageRange(info);
   --MutablePrintState().PageNumber;

@@ -167,17 +167,27 @@ TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
     ASSERT_TRUE(fs::exists(dir_ / file)) << file;
     EXPECT_FALSE(fs::exists(dir_ / (std::string(file) + ".part")));
     const QStringList pages = Pages(dir_ / file);
-    EXPECT_EQ(PdfPageCount(dir_ / file), 7);
-    EXPECT_EQ(Titles(pages), Utf8List(levelOrder ? kLevelOrder : kTreeOrder));
-    // Running page numbers from 1, the column titles, the typed texts and the total row.
+    // The 備考 column does not fit beside the others: the two sections with notes print it on
+    // a page of their own beside their first.
+    EXPECT_EQ(PdfPageCount(dir_ / file), 9);
+    QStringList sheets = Titles(pages);
+    sheets.removeDuplicates();
+    EXPECT_EQ(sheets, Utf8List(levelOrder ? kLevelOrder : kTreeOrder));
+    // Running page numbers from 1; each sheet's first page has the column titles, the typed
+    // texts and the total row.
     for (int i = 0; i < pages.size(); ++i) {
       EXPECT_TRUE(pages[i].trimmed().section('\n', 0, 0).endsWith(QString::number(i + 1))) << i;
+      if (i > 0 && Titles(pages)[i] == Titles(pages)[i - 1]) {
+        EXPECT_TRUE(pages[i].contains(QString::fromUtf8("備考"))) << i;
+        continue;
+      }
       EXPECT_TRUE(pages[i].contains(QString::fromUtf8("品名"))) << i;
       EXPECT_TRUE(pages[i].contains(QString::fromUtf8("計"))) << i;
     }
     const QString all = pages.join('\n');
     EXPECT_TRUE(all.contains(QString::fromUtf8("既存床撤去")));
     EXPECT_TRUE(all.contains(QString::fromUtf8("床・壁")));
+    EXPECT_TRUE(all.contains(QString::fromUtf8("搬入・養生")));
     EXPECT_TRUE(all.contains(QStringLiteral("861,311")) || all.contains(QStringLiteral("861311")));
     KeepPdfPages(dir_ / file, levelOrder ? "window-level-order" : "window-tree-order");
   }
@@ -197,7 +207,9 @@ TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
       "range.pdf");
   const QStringList pages = Pages(dir_ / "range.pdf");
   ASSERT_EQ(pages.size(), 2);
-  EXPECT_EQ(Titles(pages), (QStringList{QString::fromUtf8("仮設工事"), QString::fromUtf8("内装工事")}));
+  // The third page is 仮設工事's first, the fourth the same rows' 備考 column.
+  EXPECT_EQ(Titles(pages), (QStringList{QString::fromUtf8("仮設工事"), QString::fromUtf8("仮設工事")}));
+  EXPECT_TRUE(pages[1].contains(QString::fromUtf8("搬入・養生")));
   EXPECT_TRUE(pages[0].trimmed().section('\n', 0, 0).endsWith(QStringLiteral("10")));
   EXPECT_TRUE(pages[1].trimmed().section('\n', 0, 0).endsWith(QStringLiteral("11")));
 }

@@ -194,6 +194,32 @@ TEST_F(DBSheetPrint, ABlockOfRowsEndsWithTheTotalsOnlyAtTheSheetsEnd) {
   }
 }
 
+// Columns wider than the page go on pages of their own, across first; none is left out and
+// no page is empty.
+TEST_F(DBSheetPrint, ColumnsPastThePageWidthPrintOnPagesAcross) {
+  sheet.SetLayoutCtrl(&layouts);
+  defs.SetColExtent(3, 15000);
+  defs.SetColExtent(4, 25000);  // wider than the page: cut at its edge
+  ASSERT_TRUE(sheet.BeginPrintRange(PaperMetrics(9, 1, 96), {}, false));
+  EXPECT_EQ(sheet.PrintState().PagesAcross, 2);
+  EXPECT_EQ(sheet.PageCount(), 2 * static_cast<int>(sheet.PrintedPages().size()));
+  std::vector<std::pair<int, int>> origins;  // first column, first row
+  do origins.emplace_back(sheet.PrintState().Page.Left, sheet.PrintState().Page.Top);
+  while (sheet.NextPage());
+  ASSERT_EQ(static_cast<int>(origins.size()), sheet.PageCount());
+  EXPECT_EQ(origins[0], std::pair(3, 3));
+  EXPECT_EQ(origins[1], std::pair(4, 3));
+  EXPECT_EQ(origins[2].first, 3);
+  EXPECT_GT(origins[2].second, 3);
+  // And back again, page by page.
+  for (int i = static_cast<int>(origins.size()) - 2; i >= 0; --i) {
+    ASSERT_TRUE(sheet.PriorPage());
+    EXPECT_EQ(std::pair(sheet.PrintState().Page.Left, sheet.PrintState().Page.Top), origins[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_FALSE(sheet.HasMorePages(false));
+  sheet.EndPrint();
+}
+
 TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {
   MakeLayout(1, 1);
   ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
