@@ -270,24 +270,22 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   if (!fPrintLayoutFlag && fHeaderHeight > 0) DrawListHeader(canvas, info, y, clipPixels);
   y += fHeaderHeight;
   const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
-  if (page.Last >= page.First) {
-    const int bottom = info.Vert.FullVisibleBoundary + fHeaderHeight;
-    PrintCells(canvas, p.Page.Left, page.First, {left, y, right, bottom}, clipPixels);
-    y = bottom;
-  }
+  const int dataBottom = page.Last >= page.First ? info.Vert.FullVisibleBoundary + fHeaderHeight : y;
   const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
   const std::vector<int> closing = last ? fSheetEnd : std::vector<int>(static_cast<std::size_t>(fPageTotalRows), 0);
-  if (fLayoutPrinting || !fPrintLayoutFlag) {
-    // Blank filler rows of the area's row height take the room left above the closing rows,
-    // so the footer band closes every page at the same place.
-    const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
-    const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - y;
-    const int fillers = rowH > 0 ? std::max(0, room / rowH) : 0;
-    for (int k = 0; k < fillers; ++k) {
-      fTotalIndex = -(k + 1);
-      PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + rowH}, clipPixels);
-      y += rowH;
-    }
+  // Blank filler rows of the area's row height take the room left above the closing rows,
+  // so the footer band closes every page at the same place. Counted first: the data rows'
+  // lines depend on what follows them.
+  const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
+  const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - dataBottom;
+  fFillerCount = (fLayoutPrinting || !fPrintLayoutFlag) && rowH > 0 ? std::max(0, room / rowH) : 0;
+  fClosingCount = static_cast<int>(closing.size());
+  if (page.Last >= page.First) PrintCells(canvas, p.Page.Left, page.First, {left, y, right, dataBottom}, clipPixels);
+  y = dataBottom;
+  for (int k = 0; k < fFillerCount; ++k) {
+    fTotalIndex = -(k + 1);
+    PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + rowH}, clipPixels);
+    y += rowH;
   }
   for (std::size_t k = 0; k < closing.size(); ++k) {
     fTotalIndex = static_cast<int>(k) + 1;
@@ -316,7 +314,52 @@ int TCustumDBSheet::GetColMmmWidth(int ACol) const {
   return TSpreadSheet::GetColMmmWidth(ACol);
 }
 
+// Where the rows of a layout page meet the bands and the closing rows, a row takes the lines
+// of what it meets: the header's last row above the data, the data's last row above the
+// filler and total rows, the footer's first row below the last of them.
+bool TCustumDBSheet::LayoutBandLines(int AMinorRow, int ALayCol, int AOtherCol, TLineRecord& ALines) {
+  if (OnScreen() || !fLayoutPrinting || fPages.empty()) return false;
+  TReportSheet& l = *fPrintLayout;
+  const TPrintedPage page = fPages[static_cast<std::size_t>(fPageIndex)];
+  const bool hasData = page.Last >= page.First;
+  const auto layoutLines = [&](int layoutRow) {
+    if (layoutRow <= 0) return false;
+    l.GetCellLines(layoutRow, ALayCol - 2, -1, -1, ALines);
+    return true;
+  };
+  const int totals = FixedRows() - 1;
+  if (fTotalIndex != 0) {
+    // A closing row is drawn as the totals row; the rows asked about beside it are its ring.
+    if (AMinorRow == totals) return false;
+    const bool first = fFillerCount > 0 ? fTotalIndex == -1 : fTotalIndex == 1;
+    const bool lastRow = fClosingCount > 0 ? fTotalIndex == fClosingCount : fTotalIndex == -fFillerCount;
+    if (AMinorRow < totals && first) {
+      if (hasData) {
+        TSpreadSheet::GetCellLines(page.Last, ALayCol, -1, -1, ALines);
+        return true;
+      }
+      return layoutLines(l.GetLastHeaderRow());
+    }
+    if (AMinorRow > totals && lastRow) return layoutLines(l.GetFirstFooterRow());
+    TSpreadSheet::GetCellLines(totals, ALayCol, -1, -1, ALines);
+    return true;
+  }
+  if (!hasData) return false;
+  if (AMinorRow < page.First) {
+    if (layoutLines(l.GetLastHeaderRow())) return true;
+    GetStyleLines(AMinorRow, ALayCol, AOtherCol, ALines);
+    return true;
+  }
+  if (AMinorRow > page.Last) {
+    if (fFillerCount == 0 && fClosingCount == 0 && layoutLines(l.GetFirstFooterRow())) return true;
+    GetStyleLines(AMinorRow, ALayCol, AOtherCol, ALines);
+    return true;
+  }
+  return false;
+}
+
 void TCustumDBSheet::GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) {
+  if (LayoutBandLines(AMinorRow, ALayCol, AOtherCol, ALines)) return;
   TSpreadSheet::GetCellLines(AMinorRow, ALayCol, AOtherRow, AOtherCol, ALines);
   if (!ListPrinting()) return;
   // Every printed cell of a list is ruled, but not inside a cell that covers several.

@@ -86,7 +86,7 @@ class DBSheetPrint : public ::testing::Test {
   }
 
   // A layout with a title and the column titles in the header, the page number in the footer.
-  void MakeLayout(int pageTotalMode, int sheetTotalMode) {
+  void MakeLayout(int pageTotalMode, int sheetTotalMode, bool ruled = false) {
     TReportSheet designer;
     designer.SetGridCtrl(&ctrl);
     designer.DetailSheetCtrl = &defs;
@@ -98,6 +98,16 @@ class DBSheetPrint : public ::testing::Test {
     designer.InputCellText(2, 1, SJ("品名"), true);
     designer.InputCellText(2, 2, SJ("金額"), true);
     designer.InputCellText(21, 2, "=PAGE()", true);
+    if (ruled) {
+      // A double rule under the column titles, a thick one over the footer.
+      TAttribRecord under = ctrl.GetAttrib(0), over = ctrl.GetAttrib(0);
+      under.BottomLine = 138;
+      over.TopLine = 58;
+      for (int c = 1; c <= 2; ++c) {
+        designer.SetCellStyle(2, c, true, ctrl.AddAttrib(under));
+        designer.SetCellStyle(21, c, true, ctrl.AddAttrib(over));
+      }
+    }
     designer.SetCellString(11, 1, "[" + SJ("品名") + "]");
     designer.SetCellString(11, 2, "[" + SJ("金額") + "]");
     designer.LayoutFileId = 1;
@@ -269,6 +279,27 @@ TEST_F(DBSheetPrint, TheFooterClosesEveryPageAtTheSamePlace) {
   sheet.EndPrint();
   ASSERT_EQ(static_cast<int>(footerY.size()), sheet.PageCount());
   for (qreal y : footerY) EXPECT_EQ(y, footerY.front());
+}
+
+// Where the data rows meet the bands they take the bands' rules: the header's last row above
+// the first data row, the footer's first row below the last closing row.
+TEST_F(DBSheetPrint, TheDataRowsMeetTheBandsWithTheBandsRules) {
+  MakeLayout(0, 1, true);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  ASSERT_TRUE(sheet.LayoutPrinting());
+  TRecordingDevice device(800, 1130);
+  {
+    QPainter p(&device);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+  }
+  const int first = sheet.PrintedPages()[0].First;
+  TLineRecord above;
+  sheet.GetCellLines(first - 1, 3, first, 3, above);
+  EXPECT_EQ(above.Bottom, 138);
+  TLineRecord own;
+  sheet.GetCellLines(first, 3, -1, -1, own);
+  EXPECT_NE(own.Top, 138);  // the row's own lines are its own
+  sheet.EndPrint();
 }
 
 TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
