@@ -296,6 +296,12 @@ TEST_F(DBSheetPrint, TheDataRowsMeetTheBandsWithTheBandsRules) {
   TLineRecord above;
   sheet.GetCellLines(first - 1, 3, first, 3, above);
   EXPECT_EQ(above.Bottom, 138);
+  if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty()) {
+    QImage image(800, 1130, QImage::Format_RGB32);
+    QPainter p(&image);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+    image.save(QString::fromLocal8Bit(shots) + "/level-layout-rules.png");
+  }
   TLineRecord own;
   sheet.GetCellLines(first, 3, -1, -1, own);
   EXPECT_NE(own.Top, 138);  // the row's own lines are its own
@@ -303,7 +309,7 @@ TEST_F(DBSheetPrint, TheDataRowsMeetTheBandsWithTheBandsRules) {
 }
 
 TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
-  MakeLayout(2, 1);
+  MakeLayout(2, 1, true);
   const auto file = dir / "level.pdf";
   int drawn = 0;
   {
