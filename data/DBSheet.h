@@ -324,6 +324,9 @@ class TCustumDBSheet : public TSpreadSheet {
   int fRunningPage = 0;
   std::array<int, 4> fSavedMargins{};
   TGridRect fSavedPrintArea{0, 0, 0, 0};
+  bool fSavedFitAcross = true;
+  int fFillerCount = 0, fClosingCount = 0;  // of the page drawn last
+  bool LayoutBandLines(int AMinorRow, int ALayCol, int AOtherCol, TLineRecord& ALines);
   void DrawListHeader(QPainter& canvas, const TGridViewInfo& info, int top, const TPixelRect& clip);
   void ListDisplayText(int row, int col, int& kind, std::string& text);
 };

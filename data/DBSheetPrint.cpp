@@ -72,6 +72,10 @@ bool TCustumDBSheet::BeginPrintRange(const vela::TPageMetrics& metrics, const TG
     const TRect& a = SheetCtrl()->PrintArea();
     SetPrintArea(TGridRect{a.Left, a.Top, a.Right, a.Bottom});
   }
+  // A layout fixes the printed width; a list or the sheet as shown goes on pages across, so
+  // that no column is left out.
+  fSavedFitAcross = FitAcross();
+  SetFitAcross(fSavedFitAcross && fLayoutPrinting);
   return TSpreadSheet::BeginPrint(metrics);
 }
 
@@ -96,6 +100,7 @@ void TCustumDBSheet::EndPrint() {
   fRowBlockMode = 0;
   SetPrintMargins(fSavedMargins);
   SetPrintArea(fSavedPrintArea);
+  SetFitAcross(fSavedFitAcross);
   if (LayoutChosen() && IsLayoutView() != fSavedLayoutView) SwitchLayoutView(fSavedLayoutView, false);
 }
 
@@ -154,7 +159,6 @@ void TCustumDBSheet::SplitPages() {
   fPages.push_back({first, p.Range.Bottom});
   // Sheet-end rows that do not fit below the last rows get a page of their own.
   if (endRows > 0 && pos + endRows > room) fPages.push_back({p.Range.Bottom + 1, p.Range.Bottom});
-  p.PagesAcross = 1;
   p.PagesDown = static_cast<int>(fPages.size());
   fPageIndex = 0;
   fPrintTitle.clear();
@@ -198,23 +202,39 @@ void TCustumDBSheet::CalcPageRange(TGridViewInfo& AInfo) {
   AInfo.Vert.LastFullVisibleCell = AInfo.Vert.LastVisibleCell = p.Page.Bottom;
 }
 
+// Across first: the column pages of one block of rows, then the next block.
 void TCustumDBSheet::StepPageOrigin(TGridViewInfo& AInfo, bool AForward) {
-  fPageIndex = std::clamp(fPageIndex + (AForward ? 1 : -1), 0, std::max(0, static_cast<int>(fPages.size()) - 1));
   TPrintState& p = MutablePrintState();
-  p.Page.Left = p.Range.Left;
+  const int last = std::max(0, static_cast<int>(fPages.size()) - 1);
+  if (AForward) {
+    if (p.Page.Right < p.Range.Right && p.NextCol <= p.Range.Right) {
+      p.Page.Left = p.NextCol;
+    } else {
+      fPageIndex = std::min(fPageIndex + 1, last);
+      p.Page.Left = p.Range.Left;
+    }
+  } else {
+    // The spreadsheet finds where the column page before begins.
+    const bool sameRows = p.Page.Left > p.Range.Left;
+    TSpreadSheet::StepPageOrigin(AInfo, false);
+    if (!sameRows) fPageIndex = std::max(fPageIndex - 1, 0);
+  }
   p.Page.Top = fPages.empty() ? p.Range.Top : fPages[static_cast<std::size_t>(fPageIndex)].First;
   AInfo.Horz.FirstGridCell = p.Page.Left;
   AInfo.Vert.FirstGridCell = p.Page.Top;
 }
 
 bool TCustumDBSheet::HasMorePages(bool AForward) {
-  return AForward ? fPageIndex + 1 < static_cast<int>(fPages.size()) : fPageIndex > 0;
+  const TPrintState& p = PrintState();
+  if (!AForward) return fPageIndex > 0 || p.Page.Left > p.Range.Left;
+  return fPageIndex + 1 < static_cast<int>(fPages.size()) || (p.Page.Right < p.Range.Right && p.NextCol <= p.Range.Right);
 }
 
 bool TCustumDBSheet::NextPage() {
   if (!HasMorePages(true)) return false;
   TGridViewInfo info;
   CalcPageViewInfo(info);
+  CalcPageRange(info);
   StepPageOrigin(info, true);
   CalcPageRange(info);
   ++MutablePrintState().PageNumber;
@@ -226,6 +246,7 @@ bool TCustumDBSheet::PriorPage() {
   if (!HasMorePages(false)) return false;
   TGridViewInfo info;
   CalcPageViewInfo(info);
+  CalcPageRange(info);
   StepPageOrigin(info, false);
   CalcPageRange(info);
   --MutablePrintState().PageNumber;
@@ -249,24 +270,22 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   if (!fPrintLayoutFlag && fHeaderHeight > 0) DrawListHeader(canvas, info, y, clipPixels);
   y += fHeaderHeight;
   const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
-  if (page.Last >= page.First) {
-    const int bottom = info.Vert.FullVisibleBoundary + fHeaderHeight;
-    PrintCells(canvas, p.Page.Left, page.First, {left, y, right, bottom}, clipPixels);
-    y = bottom;
-  }
+  const int dataBottom = page.Last >= page.First ? info.Vert.FullVisibleBoundary + fHeaderHeight : y;
   const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
   const std::vector<int> closing = last ? fSheetEnd : std::vector<int>(static_cast<std::size_t>(fPageTotalRows), 0);
-  if (fLayoutPrinting || !fPrintLayoutFlag) {
-    // Blank filler rows of the area's row height take the room left above the closing rows,
-    // so the footer band closes every page at the same place.
-    const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
-    const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - y;
-    const int fillers = rowH > 0 ? std::max(0, room / rowH) : 0;
-    for (int k = 0; k < fillers; ++k) {
-      fTotalIndex = -(k + 1);
-      PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + rowH}, clipPixels);
-      y += rowH;
-    }
+  // Blank filler rows of the area's row height take the room left above the closing rows,
+  // so the footer band closes every page at the same place. Counted first: the data rows'
+  // lines depend on what follows them.
+  const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
+  const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - dataBottom;
+  fFillerCount = (fLayoutPrinting || !fPrintLayoutFlag) && rowH > 0 ? std::max(0, room / rowH) : 0;
+  fClosingCount = static_cast<int>(closing.size());
+  if (page.Last >= page.First) PrintCells(canvas, p.Page.Left, page.First, {left, y, right, dataBottom}, clipPixels);
+  y = dataBottom;
+  for (int k = 0; k < fFillerCount; ++k) {
+    fTotalIndex = -(k + 1);
+    PrintCells(canvas, p.Page.Left, FixedRows() - 1, {left, y, right, y + rowH}, clipPixels);
+    y += rowH;
   }
   for (std::size_t k = 0; k < closing.size(); ++k) {
     fTotalIndex = static_cast<int>(k) + 1;
@@ -295,7 +314,52 @@ int TCustumDBSheet::GetColMmmWidth(int ACol) const {
   return TSpreadSheet::GetColMmmWidth(ACol);
 }
 
+// Where the rows of a layout page meet the bands and the closing rows, a row takes the lines
+// of what it meets: the header's last row above the data, the data's last row above the
+// filler and total rows, the footer's first row below the last of them.
+bool TCustumDBSheet::LayoutBandLines(int AMinorRow, int ALayCol, int AOtherCol, TLineRecord& ALines) {
+  if (OnScreen() || !fLayoutPrinting || fPages.empty()) return false;
+  TReportSheet& l = *fPrintLayout;
+  const TPrintedPage page = fPages[static_cast<std::size_t>(fPageIndex)];
+  const bool hasData = page.Last >= page.First;
+  const auto layoutLines = [&](int layoutRow) {
+    if (layoutRow <= 0) return false;
+    l.GetCellLines(layoutRow, ALayCol - 2, -1, -1, ALines);
+    return true;
+  };
+  const int totals = FixedRows() - 1;
+  if (fTotalIndex != 0) {
+    // A closing row is drawn as the totals row; the rows asked about beside it are its ring.
+    if (AMinorRow == totals) return false;
+    const bool first = fFillerCount > 0 ? fTotalIndex == -1 : fTotalIndex == 1;
+    const bool lastRow = fClosingCount > 0 ? fTotalIndex == fClosingCount : fTotalIndex == -fFillerCount;
+    if (AMinorRow < totals && first) {
+      if (hasData) {
+        TSpreadSheet::GetCellLines(page.Last, ALayCol, -1, -1, ALines);
+        return true;
+      }
+      return layoutLines(l.GetLastHeaderRow());
+    }
+    if (AMinorRow > totals && lastRow) return layoutLines(l.GetFirstFooterRow());
+    TSpreadSheet::GetCellLines(totals, ALayCol, -1, -1, ALines);
+    return true;
+  }
+  if (!hasData) return false;
+  if (AMinorRow < page.First) {
+    if (layoutLines(l.GetLastHeaderRow())) return true;
+    GetStyleLines(AMinorRow, ALayCol, AOtherCol, ALines);
+    return true;
+  }
+  if (AMinorRow > page.Last) {
+    if (fFillerCount == 0 && fClosingCount == 0 && layoutLines(l.GetFirstFooterRow())) return true;
+    GetStyleLines(AMinorRow, ALayCol, AOtherCol, ALines);
+    return true;
+  }
+  return false;
+}
+
 void TCustumDBSheet::GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) {
+  if (LayoutBandLines(AMinorRow, ALayCol, AOtherCol, ALines)) return;
   TSpreadSheet::GetCellLines(AMinorRow, ALayCol, AOtherRow, AOtherCol, ALines);
   if (!ListPrinting()) return;
   // Every printed cell of a list is ruled, but not inside a cell that covers several.

@@ -167,17 +167,27 @@ TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
     ASSERT_TRUE(fs::exists(dir_ / file)) << file;
     EXPECT_FALSE(fs::exists(dir_ / (std::string(file) + ".part")));
     const QStringList pages = Pages(dir_ / file);
-    EXPECT_EQ(PdfPageCount(dir_ / file), 7);
-    EXPECT_EQ(Titles(pages), Utf8List(levelOrder ? kLevelOrder : kTreeOrder));
-    // Running page numbers from 1, the column titles, the typed texts and the total row.
+    // The 備考 column does not fit beside the others: the two sections with notes print it on
+    // a page of their own beside their first.
+    EXPECT_EQ(PdfPageCount(dir_ / file), 9);
+    QStringList sheets = Titles(pages);
+    sheets.removeDuplicates();
+    EXPECT_EQ(sheets, Utf8List(levelOrder ? kLevelOrder : kTreeOrder));
+    // Running page numbers from 1; each sheet's first page has the column titles, the typed
+    // texts and the total row.
     for (int i = 0; i < pages.size(); ++i) {
       EXPECT_TRUE(pages[i].trimmed().section('\n', 0, 0).endsWith(QString::number(i + 1))) << i;
+      if (i > 0 && Titles(pages)[i] == Titles(pages)[i - 1]) {
+        EXPECT_TRUE(pages[i].contains(QString::fromUtf8("備考"))) << i;
+        continue;
+      }
       EXPECT_TRUE(pages[i].contains(QString::fromUtf8("品名"))) << i;
       EXPECT_TRUE(pages[i].contains(QString::fromUtf8("計"))) << i;
     }
     const QString all = pages.join('\n');
     EXPECT_TRUE(all.contains(QString::fromUtf8("既存床撤去")));
     EXPECT_TRUE(all.contains(QString::fromUtf8("床・壁")));
+    EXPECT_TRUE(all.contains(QString::fromUtf8("搬入・養生")));
     EXPECT_TRUE(all.contains(QStringLiteral("861,311")) || all.contains(QStringLiteral("861311")));
     KeepPdfPages(dir_ / file, levelOrder ? "window-level-order" : "window-tree-order");
   }
@@ -197,9 +207,44 @@ TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
       "range.pdf");
   const QStringList pages = Pages(dir_ / "range.pdf");
   ASSERT_EQ(pages.size(), 2);
-  EXPECT_EQ(Titles(pages), (QStringList{QString::fromUtf8("仮設工事"), QString::fromUtf8("内装工事")}));
+  // The third page is 仮設工事's first, the fourth the same rows' 備考 column.
+  EXPECT_EQ(Titles(pages), (QStringList{QString::fromUtf8("仮設工事"), QString::fromUtf8("仮設工事")}));
+  EXPECT_TRUE(pages[1].contains(QString::fromUtf8("搬入・養生")));
   EXPECT_TRUE(pages[0].trimmed().section('\n', 0, 0).endsWith(QStringLiteral("10")));
   EXPECT_TRUE(pages[1].trimmed().section('\n', 0, 0).endsWith(QStringLiteral("11")));
+}
+
+// The current sheet's selected rows, then the levels below them: 建築工事's row 仮設工事 and
+// the sheet it owns, nothing of 内装工事 or 解体撤去工事.
+TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
+  TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
+  w_->SelectArea(arMit, true, false);
+  w_->ShowNodeSheet(arMit, building, true, false, false);
+  w_->cxMitPageCtrl->setCurrentIndex(2);
+  TDBSheet* sheet = w_->LevelSheet(arMit, 2);
+  sheet->ExtendSelection(TGridRect{0, 3, sheet->ColCount() - 1, 3});
+  ASSERT_EQ(sheet->GetRecordSelection().Left, 0);
+  PrintWith(
+      [](TZoPrintSetupForm& f) {
+        EXPECT_EQ(f.GetTarget(), 1);
+        f.SelectTarget(3);
+        f.SelectPageMode(2);
+        ASSERT_TRUE(f.CurrentRowBtn->isEnabled());
+        ASSERT_TRUE(f.CurrentLowerBox->isEnabled());
+        f.CurrentRowBtn->click();
+        f.CurrentUpperBox->setChecked(true);
+        f.CurrentLowerBox->setChecked(true);
+      },
+      "current.pdf");
+  const QStringList pages = Pages(dir_ / "current.pdf");
+  EXPECT_EQ(Titles(pages),
+            (QStringList{QString::fromUtf8("建築工事"), QString::fromUtf8("仮設工事"), QString::fromUtf8("仮設工事")}));
+  ASSERT_FALSE(pages.isEmpty());
+  EXPECT_TRUE(pages[0].contains(QString::fromUtf8("仮設工事")));
+  EXPECT_FALSE(pages[0].contains(QString::fromUtf8("内装工事")));
+  EXPECT_FALSE(pages.join('\n').contains(QString::fromUtf8("石膏ボード")));  // 内装工事's rows
+  // The run ends on the page it started from.
+  EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 2);
 }
 
 TEST_F(PrintWindow, TheTitleSheetPrintsAsAJobOfItsOwn) {
@@ -303,6 +348,23 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   EXPECT_TRUE(w_->Modified);
 }
 
+// A level sheet in the plain view edits the area's margins and stores no paper; in the
+// layout view the layout's margins are shown and not editable.
+TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(1);
+  w_->RunPageSetupForm = [](TZoPageSetupForm& f) {
+    EXPECT_FALSE(f.PaperSave->isEnabled());
+    EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
+    f.LeftMarginEdit->SetText("30.0");
+    f.OKBtnClick();
+    return f.result();
+  };
+  Trigger("VMPageSetup");
+  EXPECT_EQ(w_->MitSheetCtrl.Margins().Left, 3000);
+  EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 500);
+}
+
 TEST_F(PrintWindow, ThePrintRangeIsSetFromTheSelectionAndClearedByAWholeSheetOrTheClearCommand) {
   w_->SelectArea(arMit, true, false);
   w_->cxMitPageCtrl->setCurrentIndex(0);
@@ -356,6 +418,20 @@ std::vector<double> InkProfile(const QImage& image, bool rows, int bands) {
     }
   for (int i = 0; i < bands; ++i) out[static_cast<std::size_t>(i)] /= std::max(1, count[static_cast<std::size_t>(i)]);
   return out;
+}
+
+TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
+  w_->SelectArea(arMit, true, false);
+  w_->cxMitPageCtrl->setCurrentIndex(1);
+  const TRect before = w_->MitSheetCtrl.Margins();
+  w_->RunPageSetupForm = [](TZoPageSetupForm& f) {
+    EXPECT_FALSE(f.LeftMarginEdit->isEnabled());
+    EXPECT_FALSE(f.PaperSave->isEnabled());
+    f.OKBtnClick();
+    return f.result();
+  };
+  Trigger("VMPageSetup");
+  EXPECT_EQ(w_->MitSheetCtrl.Margins(), before);
 }
 
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {

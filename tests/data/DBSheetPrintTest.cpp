@@ -86,7 +86,7 @@ class DBSheetPrint : public ::testing::Test {
   }
 
   // A layout with a title and the column titles in the header, the page number in the footer.
-  void MakeLayout(int pageTotalMode, int sheetTotalMode) {
+  void MakeLayout(int pageTotalMode, int sheetTotalMode, bool ruled = false) {
     TReportSheet designer;
     designer.SetGridCtrl(&ctrl);
     designer.DetailSheetCtrl = &defs;
@@ -98,6 +98,16 @@ class DBSheetPrint : public ::testing::Test {
     designer.InputCellText(2, 1, SJ("品名"), true);
     designer.InputCellText(2, 2, SJ("金額"), true);
     designer.InputCellText(21, 2, "=PAGE()", true);
+    if (ruled) {
+      // A double rule under the column titles, a thick one over the footer.
+      TAttribRecord under = ctrl.GetAttrib(0), over = ctrl.GetAttrib(0);
+      under.BottomLine = 138;
+      over.TopLine = 58;
+      for (int c = 1; c <= 2; ++c) {
+        designer.SetCellStyle(2, c, true, ctrl.AddAttrib(under));
+        designer.SetCellStyle(21, c, true, ctrl.AddAttrib(over));
+      }
+    }
     designer.SetCellString(11, 1, "[" + SJ("品名") + "]");
     designer.SetCellString(11, 2, "[" + SJ("金額") + "]");
     designer.LayoutFileId = 1;
@@ -194,6 +204,32 @@ TEST_F(DBSheetPrint, ABlockOfRowsEndsWithTheTotalsOnlyAtTheSheetsEnd) {
   }
 }
 
+// Columns wider than the page go on pages of their own, across first; none is left out and
+// no page is empty.
+TEST_F(DBSheetPrint, ColumnsPastThePageWidthPrintOnPagesAcross) {
+  sheet.SetLayoutCtrl(&layouts);
+  defs.SetColExtent(3, 15000);
+  defs.SetColExtent(4, 25000);  // wider than the page: cut at its edge
+  ASSERT_TRUE(sheet.BeginPrintRange(PaperMetrics(9, 1, 96), {}, false));
+  EXPECT_EQ(sheet.PrintState().PagesAcross, 2);
+  EXPECT_EQ(sheet.PageCount(), 2 * static_cast<int>(sheet.PrintedPages().size()));
+  std::vector<std::pair<int, int>> origins;  // first column, first row
+  do origins.emplace_back(sheet.PrintState().Page.Left, sheet.PrintState().Page.Top);
+  while (sheet.NextPage());
+  ASSERT_EQ(static_cast<int>(origins.size()), sheet.PageCount());
+  EXPECT_EQ(origins[0], std::pair(3, 3));
+  EXPECT_EQ(origins[1], std::pair(4, 3));
+  EXPECT_EQ(origins[2].first, 3);
+  EXPECT_GT(origins[2].second, 3);
+  // And back again, page by page.
+  for (int i = static_cast<int>(origins.size()) - 2; i >= 0; --i) {
+    ASSERT_TRUE(sheet.PriorPage());
+    EXPECT_EQ(std::pair(sheet.PrintState().Page.Left, sheet.PrintState().Page.Top), origins[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_FALSE(sheet.HasMorePages(false));
+  sheet.EndPrint();
+}
+
 TEST_F(DBSheetPrint, LayoutBandsFrameEveryPageWithTotals) {
   MakeLayout(1, 1);
   ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
@@ -245,8 +281,35 @@ TEST_F(DBSheetPrint, TheFooterClosesEveryPageAtTheSamePlace) {
   for (qreal y : footerY) EXPECT_EQ(y, footerY.front());
 }
 
+// Where the data rows meet the bands they take the bands' rules: the header's last row above
+// the first data row, the footer's first row below the last closing row.
+TEST_F(DBSheetPrint, TheDataRowsMeetTheBandsWithTheBandsRules) {
+  MakeLayout(0, 1, true);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  ASSERT_TRUE(sheet.LayoutPrinting());
+  TRecordingDevice device(800, 1130);
+  {
+    QPainter p(&device);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+  }
+  const int first = sheet.PrintedPages()[0].First;
+  TLineRecord above;
+  sheet.GetCellLines(first - 1, 3, first, 3, above);
+  EXPECT_EQ(above.Bottom, 138);
+  if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty()) {
+    QImage image(800, 1130, QImage::Format_RGB32);
+    QPainter p(&image);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+    image.save(QString::fromLocal8Bit(shots) + "/level-layout-rules.png");
+  }
+  TLineRecord own;
+  sheet.GetCellLines(first, 3, -1, -1, own);
+  EXPECT_NE(own.Top, 138);  // the row's own lines are its own
+  sheet.EndPrint();
+}
+
 TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
-  MakeLayout(2, 1);
+  MakeLayout(2, 1, true);
   const auto file = dir / "level.pdf";
   int drawn = 0;
   {
