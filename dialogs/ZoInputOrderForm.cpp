@@ -2,6 +2,7 @@
 #include "dialogs/ZoInputOrderForm.h"
 
 #include "dialogs/DialogButtons.h"
+#include "dialogs/PairSheet.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 
@@ -15,12 +16,7 @@ TZoInputOrderForm::TZoInputOrderForm(QWidget* parent) : QDialog(parent), sheet_(
   setWindowTitle(QString::fromUtf8("入力順設定"));
   setSizeGripEnabled(true);
   TSpreadSheet& s = *sheet_;
-  s.SetGridDrawMode(0);
-  s.SetColCount(2);
-  s.SetRowCount(kRows);
-  s.SetFixedCols(1);
-  s.SetFixedRows(1);
-  s.SetDefaultMmmWidth(4500);
+  ShapePairSheet(s, kRows, 4500);
   s.SetColMmmWidth(0, 1200);
   s.SetOptions({goRowSelect, goRowMoving});
   s.OnGuideText = [](TSpreadSheet*, int row, int col, std::uint8_t&) -> std::string {

@@ -2,6 +2,7 @@
 #include "dialogs/ZoUpColumnForm.h"
 
 #include "dialogs/DialogButtons.h"
+#include "dialogs/PairSheet.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 
@@ -14,12 +15,7 @@ constexpr int kRows = 21;
 TZoUpColumnForm::TZoUpColumnForm(QWidget* parent) : QDialog(parent), sheet_(std::make_unique<TSpreadSheet>()) {
   setWindowTitle(QString::fromUtf8("未転送列の上位列設定"));
   TSpreadSheet& s = *sheet_;
-  s.SetGridDrawMode(0);
-  s.SetColCount(2);
-  s.SetRowCount(kRows);
-  s.SetFixedCols(1);
-  s.SetFixedRows(1);
-  s.SetDefaultMmmWidth(4000);
+  ShapePairSheet(s, kRows, 4000);
   s.SetColGuideDrawing(3);  // the row heads name the untransferred items: as wide as the data
   s.SetFixedColWidth(0, 4000);
   s.SetOptions({goRangeSelect, goColSizing, goEditing});

@@ -1,10 +1,11 @@
 // Import and export of area text from the menus of a document window over the sample: the
 // dialogs answered as a user answers them, the files written, the tables filled.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
+
+#include "DocRoot.h"
 
 #include "data/LevelTables.h"
 #include "dialogs/ZoExportForm.h"
@@ -18,9 +19,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
@@ -31,45 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRoot {
-  TempDir dir;
-  fs::path app;
-  TRoot() : app(dir / "App") {
-    fs::create_directories(app / "BIN");
-    fs::create_directories(app / "MASTER");
-    WriteFile(app / "BIN" / "velakt3", "");
-    WriteFile(app / "BIN" / "velakt3.ini", "");
-    fs::create_directories(Docs());
-  }
-  TMainFormSetup Setup() const {
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = dir / "share";
-    s.NotifyDesktop = false;
-    return s;
-  }
-  fs::path Docs() const { return dir / "docs"; }
-  fs::path Sample(const char* name) const {
-    const fs::path file = Docs() / name;
-    std::string error;
-    const fs::path work = dir / (std::string(name) + ".src");
-    EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
-    TPackOptions options;
-    options.AskOnFileError = false;
-    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
-    return file;
-  }
-};
-
-TMDIChild& Open(TMainForm& form, const fs::path& doc) {
-  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
-  return *form.DocumentWindows().back();
-}
-
-void CloseAll(TMainForm& form) {
-  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using docroot::CloseAll;
+using docroot::Open;
+using docroot::TRoot;
 
 // The user's side of the dialogs: area text, the export target given, the rest as offered.
 void AnswerDialogs(TMDIChild& w, int exportTarget = 0, int importTarget = -1) {

@@ -74,11 +74,16 @@ class Commands : public ::testing::Test {
     form_.reset();
   }
 
-  // Opens the sample and shows its top level, the sheet focused.
-  TMDIChild& Open() {
+  // Opens the sample in a maximized document window.
+  TMDIChild& OpenSample() {
     EXPECT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
     TMDIChild& w = *form_->DocumentWindows().at(0);
     form_->MdiArea()->subWindowList()[0]->showMaximized();
+    return w;
+  }
+  // Opens the sample and shows its top level, the sheet focused.
+  TMDIChild& Open() {
+    TMDIChild& w = OpenSample();
     w.cxMitPageCtrl->setCurrentIndex(1);
     w.SetFocusArea(arMit, arMit);
     w.UpdateCellStatus(0, true);  // as the page change does

@@ -2,10 +2,11 @@
 // then the level tables, the level sheets, the formulas, the layouts, the undo steps and the
 // definition files checked, and a failing disk that must leave the work folder as it was.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
+
+#include "DocRoot.h"
 
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
@@ -22,10 +23,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QCoreApplication>
-#include <QMdiArea>
 #include <QTreeWidgetItem>
-#include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,64 +37,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using docroot::CloseAll;
+using docroot::Open;
+
 constexpr const char* kReorganise = "データベースが再編成されます。実行しますか？";
 constexpr const char* kRegister = "データベース設定の変更を登録します。よろしいですか？";
 
-struct Root {
-  TempDir dir;
-  fs::path app;
-  Root() : app(dir / "App") {
-    fs::create_directories(app / "BIN");
-    fs::create_directories(app / "MASTER");
-    WriteFile(app / "BIN" / "velakt3", "");
-    WriteFile(app / "BIN" / "velakt3.ini", "");
-  }
-  TMainFormSetup Setup() const {
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = dir / "share";
-    s.NotifyDesktop = false;
-    return s;
-  }
-  // The sample estimate with a document layout whose heading names 金額 and one naming 規格.
-  fs::path Sample() const {
-    const fs::path work = dir / "sample-src";
-    std::string error;
-    EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
-    TLayoutContents layout;
-    layout.LayoutId = 0;
-    layout.CellAt(1, 1).ValueKind = 3;
-    layout.CellAt(1, 1).Text = "=TITLE(!F0)";
-    layout.CellAt(1, 2).ValueKind = 3;
-    layout.CellAt(1, 2).Text = "=TITLE(!B0)";
-    EXPECT_TRUE(SaveLayoutFile(work / "A.VQM", layout, nullptr, &error)) << error;
-    const fs::path file = dir / "docs" / "sample.vlq";
-    fs::create_directories(file.parent_path());
-    TPackOptions options;
-    options.AskOnFileError = false;
-    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
-    return file;
-  }
-};
-
-TMDIChild& Open(TMainForm& form, const fs::path& doc) {
-  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
-  return *form.DocumentWindows().back();
-}
-
-void CloseAll(TMainForm& form) {
-  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// The sample estimate with a document layout whose heading names 金額 and one naming 規格.
+void AddHeadingLayout(const fs::path& work) {
+  TLayoutContents layout;
+  layout.LayoutId = 0;
+  layout.CellAt(1, 1).ValueKind = 3;
+  layout.CellAt(1, 1).Text = "=TITLE(!F0)";
+  layout.CellAt(1, 2).ValueKind = 3;
+  layout.CellAt(1, 2).Text = "=TITLE(!B0)";
+  std::string error;
+  EXPECT_TRUE(SaveLayoutFile(work / "A.VQM", layout, nullptr, &error)) << error;
 }
 
 // The sample opened in a main window, closed again at the end.
-struct TSession {
-  Root r;
-  fs::path doc = r.Sample();
-  TMainForm form{r.Setup()};
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
-  ~TSession() { CloseAll(form); }
+struct TSession : docroot::TOpenSample {
+  TSession() : TOpenSample(AddHeadingLayout) {}
   std::tuple<TMainForm&, vela::ScriptedMessages&, TMDIChild&> Parts() { return {form, msgs, w}; }
 };
 

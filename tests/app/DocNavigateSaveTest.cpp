@@ -1,11 +1,11 @@
 // Moving through the levels of a document window, the totals that follow, the whole-document
 // recalculation and saving, on documents opened through the main window as a user opens them.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
 #include "app/SavePlan.h"
 
+#include "DocRoot.h"
 #include "DocumentFixtures.h"
 #include "container/Archiver.h"
 #include "controls/RecentFilesMenu.h"
@@ -14,10 +14,7 @@
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDockWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -30,38 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Root {
-  TempDir dir;
-  fs::path app;
-  Root() : app(dir / "App") {
-    fs::create_directories(app / "BIN");
-    fs::create_directories(app / "MASTER");
-    WriteFile(app / "BIN" / "velakt3", "");
-    WriteFile(app / "BIN" / "velakt3.ini", "");
-  }
-  TMainFormSetup Setup() const {
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = dir / "share";
-    s.NotifyDesktop = false;
-    return s;
-  }
+struct Root : docroot::TRoot {
   fs::path Extract() const { return app / "EXTRACT"; }
-  fs::path Docs() const { return dir / "docs"; }
-  // The shipped sample estimate as a document file.
-  fs::path Sample(const char* utf8Name = "sample.vlq") const {
-    const fs::path file = Docs() / fs::path(utf8Name);
-    fs::create_directories(Docs());
-    std::string error;
-    const fs::path work = dir / "sample-src";
-    if (!fs::exists(work)) {
-      EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
-    }
-    TPackOptions options;
-    options.AskOnFileError = false;
-    EXPECT_EQ(PackWorkFolder(work, file, options, &error), TPackResult::Saved) << error;
-    return file;
-  }
   fs::path Fixture(const char* utf8Name, const docfix::TInfo& info = {}) const {
     const fs::path file = Docs() / fs::path(utf8Name);
     fs::create_directories(Docs());
@@ -72,15 +39,8 @@ struct Root {
 
 std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
 
-TMDIChild& Open(TMainForm& form, const fs::path& doc) {
-  EXPECT_TRUE(form.OpenDocument(Sjis(doc)));
-  return *form.DocumentWindows().back();
-}
-
-void CloseAll(TMainForm& form) {
-  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using docroot::CloseAll;
+using docroot::Open;
 
 std::set<std::string> ArchiveEntries(const fs::path& file) {
   TempDir out;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace docroot {
 
@@ -39,10 +41,14 @@ struct TRoot {
   fs::path Docs() const { return dir / "docs"; }
   // The sample as a document file; `prepare` may change its work folder first.
   fs::path Sample(const std::function<void(const fs::path& work)>& prepare = {}) const {
-    const fs::path file = Docs() / "sample.vlq";
+    return Sample("sample.vlq", prepare);
+  }
+  // The same as document `name` in Docs(), from a work folder of its own.
+  fs::path Sample(const fs::path& name, const std::function<void(const fs::path& work)>& prepare = {}) const {
+    const fs::path file = Docs() / name;
     fs::create_directories(Docs());
     std::string error;
-    const fs::path work = dir / "sample-src";
+    const fs::path work = dir / (name.stem().string() + "-src");
     fs::remove_all(work);
     EXPECT_TRUE(BuildSampleWorkFolder(work, &error)) << error;
     if (prepare) prepare(work);

@@ -2,10 +2,10 @@
 // from the menu, saved, chosen for a level, shown and printed through; the designer's result
 // flags brought into the document; the attributes of the layout given back.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
+#include "CommandsFixture.h"
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "dialogs/ZoLayoutSumForm.h"
@@ -23,8 +23,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -38,8 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const std::string& sjis) { return vela::SjisToUtf8(sjis); }
-std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
+using cmdfix::Utf8;
 std::string Ref(const char* utf8) { return "[" + SJ(utf8) + "]"; }
 
 QString RunTool(const QString& tool, const QStringList& args) {
@@ -49,46 +46,10 @@ QString RunTool(const QString& tool, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class LayoutCommands : public ::testing::Test {
+class LayoutCommands : public cmdfix::Commands {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    std::string error;
-    ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
-    TPackOptions options;
-    options.AskOnFileError = false;
-    fs::create_directories(*dir_ / "docs");
-    ASSERT_EQ(PackWorkFolder(*dir_ / "work", *dir_ / "docs" / "SAMPLE.VLQ", options, &error), TPackResult::Saved)
-        << error;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    const fs::path app = root_ / "App";
-    fs::create_directories(app / "BIN");
-    fs::create_directories(app / "MASTER");
-    WriteFile(app / "BIN" / "velakt3", "");
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = root_ / "share";
-    s.NotifyDesktop = false;
-    form_ = std::make_unique<TMainForm>(s);
-    form_->resize(1100, 760);
-    form_->show();
-    form_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-  }
-  void TearDown() override {
-    for (QMdiSubWindow* sub : form_->MdiArea()->subWindowList()) sub->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    form_.reset();
-  }
   TMDIChild& Open() {
-    EXPECT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
-    TMDIChild& w = *form_->DocumentWindows().at(0);
-    form_->MdiArea()->subWindowList()[0]->showMaximized();
+    TMDIChild& w = OpenSample();
     ShowRoot(w);
     return w;
   }
@@ -138,13 +99,8 @@ class LayoutCommands : public ::testing::Test {
     f.AcFileSave->trigger();
   }
 
-  static TempDir* dir_;
-  TempDir root_;
-  std::unique_ptr<TMainForm> form_;
   vela::ScriptedMessages msgs_;
 };
-
-TempDir* LayoutCommands::dir_ = nullptr;
 
 TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   TMDIChild& w = Open();

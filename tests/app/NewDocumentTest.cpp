@@ -2,6 +2,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
+#include "DocRoot.h"
 #include "DocumentFixtures.h"
 #include "dialogs/ZoTemplateForm.h"
 
@@ -12,12 +13,9 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMenu>
-#include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -25,23 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FreshRoot {
-  TempDir dir;
-  fs::path app = dir / "App";
+// A program root with the templates the build ships.
+struct FreshRoot : docroot::TRoot {
   FreshRoot() {
-    fs::create_directories(app / "BIN");
-    fs::create_directories(app / "MASTER");
-    WriteFile(app / "BIN" / "velakt3", "");
-    WriteFile(app / "BIN" / "velakt3.ini", "");
     std::string why;
     if (!MakeSampleTemplates(app / "TEMPLATE", &why)) ADD_FAILURE() << why;
-  }
-  TMainFormSetup Setup() const {
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = dir / "share";
-    s.NotifyDesktop = false;
-    return s;
   }
 };
 
@@ -61,10 +47,7 @@ void DriveNew(TMainForm& form, const std::string& templateStem, const fs::path& 
   };
 }
 
-void CloseAll(TMainForm& form) {
-  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using docroot::CloseAll;
 
 }  // namespace
 
