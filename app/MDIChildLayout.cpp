@@ -3,6 +3,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 
+#include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "foundation/FileHelpers.h"
@@ -72,6 +73,8 @@ void TMDIChild::EditLayouts() {
     layoutSheet.SetGridCtrl(&MDIGridCtrl);
     layoutSheet.SetSystemCtrl(&main_->SystemCtrl());
     layoutSheet.SetClipboardCtrl(&main_->ClipboardCtrl());
+    // The printer and paper chosen in the main window are the designer's too.
+    form.SetPrinter(&ProgramPrinter());
     form.SetVelaInfo(&MDIVelaInfoCtrl);
     form.SetAreaDefinitions(&MitSheetCtrl, &TanSheetCtrl);
     form.SetLayoutFolder(WorkFolder, MDIVelaInfoCtrl.MaxLayoutId());

@@ -233,9 +233,9 @@ void TSpreadSheet::SetCellSecondValue(int row, int col, bool recalc, long double
 
 void TSpreadSheet::SetCellStyle(int row, int col, bool force, int style) {
   if (style < 0) return;
-  if (force) {
-    ForceCell(row, col).StyleIndex = style;
-  } else if (TssCell* c = fStore.FindCell(row, col)) {
-    c->StyleIndex = style;
-  }
+  TssCell* c = force ? &ForceCell(row, col) : fStore.FindCell(row, col);
+  if (!c) return;
+  c->StyleIndex = style;
+  // An empty cell with a style of its own is kept and written, as after TssCell::SetStyle.
+  if (c->Kind == cvEmpty && style != GetDefaultStyle(row, col)) c->Kind = cvSecondOnly;
 }

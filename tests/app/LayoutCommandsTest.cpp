@@ -6,6 +6,7 @@
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
 #include "CommandsFixture.h"
+#include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "dialogs/ZoLayoutSumForm.h"
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -235,6 +237,44 @@ TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
   EXPECT_EQ(msgs_.Texts().back(), "レイアウトの属性に戻します。よろしいですか？\r\n\r\n※表示属性は全てレイアウトの情報に戻ります。");
   EXPECT_TRUE(w.Modified);
   EXPECT_EQ(sheet.Cells().FindCell(3, col)->StyleIndex, sheet.GetColumnStyle(col));
+}
+
+}  // namespace
+
+namespace {
+
+// The designer prints on the program's printer with the paper chosen there (A3 landscape here),
+// not on a printer of its own.
+TEST_F(LayoutCommands, TheDesignerPrintsOnTheProgramsPrinter) {
+  TMDIChild& w = Open();
+  TPrinterObject& printer = ProgramPrinter();
+  struct TRestore {
+    TPrinterObject& p;
+    decltype(p.ListPrinters) list = p.ListPrinters;
+    decltype(p.AskPdfFileName) ask = p.AskPdfFileName;
+    ~TRestore() {
+      p.ListPrinters = list;
+      p.AskPdfFileName = ask;
+    }
+  } restore{printer};
+  printer.ListPrinters = [] { return std::vector<vela::TPrinterChoice>{{vela::PdfPrinterName(), true}}; };
+  printer.Refresh();
+  printer.SetPrinterIndex(0);
+  printer.ApplyPaperSettings(8, 2);
+  printer.CapturePrinterSettings();
+  const fs::path pdf = root_ / "designer.pdf";
+  printer.AskPdfFileName = [&](TPrinterObject&) -> std::optional<fs::path> { return pdf; };
+  w.RunLayoutForm = [&](TZoLayoutForm& f) {
+    EXPECT_EQ(&f.Printer(), &printer);
+    DesignLayout(f);
+    f.PrintCommand();
+    return QDialog::Accepted;
+  };
+  msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
+  Run("VMSetLayout");
+  ASSERT_TRUE(fs::exists(pdf));
+  const QString info = RunTool("pdfinfo", {QString::fromStdString(pdf.string())});
+  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+1191(\\.\\d+)? x 842(\\.\\d+)? pts"))) << info.toStdString();
 }
 
 }  // namespace

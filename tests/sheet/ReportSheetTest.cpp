@@ -358,3 +358,39 @@ TEST_F(ReportSheet, LayoutSettingsTravelByItemName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rule drawn on empty cells (a footer's line) is kept through every save and reload, whether
+// the layout was changed before saving or not.
+TEST_F(ReportSheet, RulesOnEmptyCellsSurviveSaving) {
+  testsupport::TempDir dir;
+  r.SetFooterCount(2);
+  r.InputCellText(21, 1, SJ("小計"), true);
+  TRangeLineRecord rule;
+  rule.top = lcThin;
+  r.SetRangeLines({1, 22, 4, 22}, emOuterTop, rule);
+  const auto ruled = [](const TReportSheet& s) {
+    std::vector<int> cols;
+    for (int c = 1; c <= 5; ++c)
+      if (s.GetCell(22, c)->GetLines().Top == lcThin) cols.push_back(c);
+    return cols;
+  };
+  const std::vector<int> drawn{1, 2, 3, 4};
+  ASSERT_EQ(ruled(r), drawn);
+
+  std::filesystem::path saved = dir / "0.VQM";
+  ASSERT_TRUE(r.SaveToFile(saved));
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    TReportSheet next;
+    Prepare(next);
+    ASSERT_TRUE(next.LoadLayout(saved, 0));
+    EXPECT_EQ(ruled(next), drawn);
+    if (round == 2) next.SetModified(true);
+    saved = dir / (std::to_string(round) + ".VQM");
+    ASSERT_TRUE(next.SaveToFile(saved));
+  }
+}
+
+}  // namespace
