@@ -178,7 +178,9 @@ void TCustumDBSheet::LoadLevelRows() {
   RecalcAll();
   fCurrentRecordRow = CurrentRecord();
   try {
-    PositionTableOnRow(fCurrentRecordRow);
+    // Without a record at the current cell the table would stay on the last record read, and
+    // the sheet would follow it there at the table's next change; the settings record pulls nothing.
+    if (!PositionTableOnRow(fCurrentRecordRow)) LocateRecord(GetRowId(FixedRows() - 1));
   } catch (const std::exception& e) {
     qCWarning(lcDBSheet) << "positioning after load:" << e.what();
   }

@@ -529,3 +529,24 @@ TEST_F(DBSheetTest, RestoringTheLayoutsAttributesRewritesTheRestyledRows) {
   EXPECT_EQ(sheet.GetCell(3, 3)->StyleIndex, sheet.GetColumnStyle(3));
   EXPECT_TRUE(errors.empty());
 }
+
+// A shown level starts at its first data row, whatever the level before left behind and
+// wherever the load left the table, also when that row holds no record.
+TEST_F(DBSheetTest, AShownLevelStartsAtItsFirstDataRow) {
+  AddRecord(1, 0, -9, 0, {});
+  for (int line = 1; line <= 12; ++line) AddRecord(1 + line, 0, line, rtNormal, {{0, std::to_string(line)}});
+  AddRecord(20, 9, -9, 0, {});
+  AddRecord(21, 9, 5, rtNormal, {{0, "5"}});
+  AddRecord(22, 9, 12, rtNormal, {{0, "12"}});  // the table's last record
+  for (int level : {0, 9}) {
+    SCOPED_TRACE(level);
+    sheet.ShowLevel(level == 0 ? 9 : 0);
+    sheet.SetCurrentCell(4, 14, true, true);
+    sheet.ScrollTo(4, 12);
+    ASSERT_EQ(sheet.CurrentRecord(), 14);
+    sheet.ShowLevel(level);
+    sheet.DataSetChanged();  // as the data link tells of a later change of the table
+    EXPECT_EQ(sheet.CurrentRecord(), sheet.FixedRows());
+    EXPECT_EQ(sheet.TopLeft(), (TGridCoord{sheet.FixedCols(), sheet.FixedRows()}));
+  }
+}

@@ -1,0 +1,70 @@
+// Where a level sheet stands when it shows a level: at its first data row, scrolled to the top,
+// whatever the level shown before it left behind.
+#include "DocRoot.h"
+#include "app/SampleDocument.h"
+
+#include <QTabWidget>
+
+using namespace docroot;
+
+namespace {
+
+class LevelShow : public TSampleTest {
+ protected:
+  // Opens the row's level on the next page, as a double click on its row header does.
+  void Down(int page, int row) {
+    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
+    ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+  }
+  // The current cell moved far down, the view scrolled with it.
+  static void Wander(TDBSheet& s) {
+    s.SetCurrentCell(s.FixedCols() + 1, 14, true, true);
+    s.ScrollTo(s.FixedCols() + 1, 12);
+    ASSERT_EQ(s.CurrentRecord(), 14);
+    ASSERT_EQ(s.TopLeft().Y, 12);
+  }
+  static void ExpectAtStart(TDBSheet& s) {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.CurrentRecord(), s.FixedRows());
+    EXPECT_EQ(s.TopLeft().Y, s.FixedRows());
+    EXPECT_EQ(s.TopLeft().X, s.FixedCols());
+  }
+};
+
+}  // namespace
+
+TEST_F(LevelShow, AnotherLevelStartsAtItsFirstRow) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  Down(1, 3);  // 建築工事
+  TDBSheet& level2 = *w.LevelSheet(arMit, 2);
+  const int first = level2.OwnerId();
+  Wander(level2);
+  Down(1, 4);
+  ASSERT_NE(level2.OwnerId(), first);
+  ExpectAtStart(level2);
+}
+
+TEST_F(LevelShow, ALevelShownAfterTheSheetWasEmptiedStartsAtItsFirstRow) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  Down(1, 3);
+  TDBSheet& level2 = *w.LevelSheet(arMit, 2);
+  const int first = level2.OwnerId();
+  Wander(level2);
+  ASSERT_TRUE(level2.ShowLevel(-1));
+  ASSERT_TRUE(level2.ShowLevel(first));
+  ExpectAtStart(level2);
+}
+
+TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  Down(1, 3);
+  TDBSheet& level2 = *w.LevelSheet(arMit, 2);
+  const int first = level2.OwnerId();
+  Wander(level2);
+  TLevelTree::TNode* node = w.FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
+  ASSERT_NE(node, nullptr);
+  w.Tree(arMit)->SetSelected(node);
+  w.ShowNodeSheet(arMit, node, true, false, false);
+  ASSERT_NE(level2.OwnerId(), first);
+  ExpectAtStart(level2);
+}
