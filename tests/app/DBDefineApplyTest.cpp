@@ -448,10 +448,11 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
     int Round = 0;
     std::string Value;
   };
+  vela::TTable& mit = w.MitRefer;  // a lambda may not name a structured binding (clang)
   const auto amounts = [&] {
     std::map<int, int> parents;
     std::map<int, TAmount> out;
-    vela::TTable& t = w.MitRefer;
+    vela::TTable& t = mit;
     for (t.First(); !t.Eof(); t.Next()) {
       if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
       const int id = t.FieldByName("ID").AsInteger();
