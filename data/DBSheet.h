@@ -205,6 +205,8 @@ class TCustumDBSheet : public TSpreadSheet {
   bool HasMorePages(bool AForward) override;
   void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) override;
   int GetRowMmmHeight(int AMajorRow) const override;
+  // The height of a filler, page-total or sheet-end row while printing.
+  int ClosingRowMmmHeight() const;
   int GetColMmmWidth(int ACol) const override;
   void GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) override;
   bool LayoutPrinting() const { return fLayoutPrinting; }

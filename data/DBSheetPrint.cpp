@@ -136,7 +136,7 @@ void TCustumDBSheet::SplitPages() {
   TGridViewInfo info;
   CalcPageViewInfo(info);
   const int room = info.Vert.LimitCopy - info.Vert.FrozenBoundaryCopy - fHeaderHeight - fFooterHeight;
-  const int rowPx = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, PixelsPerInchY());
+  const int rowPx = MmmToPixel(ClosingRowMmmHeight(), PixelsPerInchY());
   const int reserve = fPageTotalRows * rowPx;
   const int endRows = static_cast<int>(fSheetEnd.size()) * rowPx;
   fPages.clear();
@@ -276,7 +276,7 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   // Blank filler rows of the area's row height take the room left above the closing rows,
   // so the footer band closes every page at the same place. Counted first: the data rows'
   // lines depend on what follows them.
-  const int rowH = MmmToPixel(SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight, ZoomedPixelsPerInchY());
+  const int rowH = MmmToPixel(ClosingRowMmmHeight(), ZoomedPixelsPerInchY());
   const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - dataBottom;
   fFillerCount = (fLayoutPrinting || !fPrintLayoutFlag) && rowH > 0 ? std::max(0, room / rowH) : 0;
   fClosingCount = static_cast<int>(closing.size());
@@ -298,10 +298,17 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
     fPrintLayout->PrintCells(canvas, p.Page.Left - 2, 21, {left, y, bandRight, y + fFooterHeight}, clipPixels);
 }
 
+// In the layout view a closing row is a record of the layout's bands: at the area's row height
+// its first band row would get only a share of it, too low for its text.
+int TCustumDBSheet::ClosingRowMmmHeight() const {
+  if (IsLayoutView()) return DefaultMmmHeight();
+  return SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight;
+}
+
 int TCustumDBSheet::GetRowMmmHeight(int AMajorRow) const {
   const int areaHeight = SheetCtrl() ? SheetCtrl()->DefaultRowHeight() : kDefaultRowHeight;
-  // The totals row prints the closing rows at the area's row height.
-  if (!OnScreen() && fTotalIndex != 0 && AMajorRow == FixedRows() - 1) return areaHeight;
+  // The totals row prints the closing rows at their own height.
+  if (!OnScreen() && fTotalIndex != 0 && AMajorRow == FixedRows() - 1) return ClosingRowMmmHeight();
   const int own = TSpreadSheet::GetRowMmmHeight(AMajorRow);
   // A list prints every row at a fixed height (a hidden row stays hidden).
   if (!ListPrinting() || own < 0) return own;

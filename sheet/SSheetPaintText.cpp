@@ -361,7 +361,10 @@ void TSheetPainter::DrawSideText(const TCellBox& box, const QRect& cell) {
 }
 
 void TSheetPainter::DrawTitleText(const TCellBox& box, const QRect& cell) {
-  const QString text = PaintText(sheet_.GetColumnTitle(box.Rect.Left));
+  // The item of the data column the cell shows: in the layout view a grid column holds
+  // whatever item the layout put there, band row by band row.
+  if (box.RealCol < sheet_.FixedCols()) return;
+  const QString text = PaintText(sheet_.GetColumnTitle(box.RealCol));
   if (text.isEmpty()) return;
   const TPaintStyle& st = FixedStyle(10, false, false);
   DrawFixedText(st, text, cell, 1, cell.top() + (cell.height() + st.Metrics.height()) / 2);

@@ -542,6 +542,53 @@ TEST_F(SheetPaint, TheLayoutViewDrawsItsLayoutCellsAndLetters) {
   s.SetLayoutCtrl(nullptr);
 }
 
+// The title row names the item each cell shows: in the layout view that is the item the layout
+// put in that grid column and band row, not the one the plain view has there.
+TEST_F(SheetPaint, TheLayoutViewsTitleRowNamesTheItemsTheLayoutPlaces) {
+  TSheetCtrl defs;
+  for (const auto& [field, name] : {std::pair{0, "品名"}, {1, "規格"}, {2, "数量"}, {3, "単価"}, {4, "金額"}})
+    defs.Defines().SetRecord(field, Def(ckText, SJ(name).c_str()));
+  s.SetSheetCtrl(&defs);
+  TLayoutContents l;
+  l.LayoutId = 6;
+  l.HeaderCount = 1;
+  l.DetailCount = 2;
+  layouttest::PutDetail(l, 11, 1, "品名");
+  layouttest::PutDetail(l, 11, 2, "数量");
+  layouttest::PutDetail(l, 11, 3, "金額");
+  layouttest::PutDetail(l, 12, 1, "規格");
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "LAYOUT6.VQM", layouttest::Written(l));
+  TLayoutCtrl layout;
+  layout.OnGetLayoutName = [&dir](TLayoutCtrl*, int id, int& revision) -> std::filesystem::path {
+    revision = 1;
+    return id == 6 ? dir / "LAYOUT6.VQM" : std::filesystem::path();
+  };
+  s.SetLayoutCtrl(&layout);
+  s.SelectLayout(6);
+  ASSERT_TRUE(s.IsLayoutView());
+  ASSERT_EQ(s.RowsPerRecord(), 2);
+  const auto texts = RecordTexts(s);
+  // The texts drawn over one grid column between the guide row and the first record, top down.
+  const int top = s.RowPixelHeight(0);
+  const int bottom = Cell(s.FixedCols(), s.RecordBandToRow(s.FixedRows(), 0)).top();
+  const auto titles = [&](int col) {
+    const QRect r = Cell(col, s.RecordBandToRow(s.FixedRows(), 0));
+    QStringList out;
+    for (const TDrawnText& t : texts)
+      if (t.Pos.x() >= r.left() && t.Pos.x() < r.left() + r.width() && t.Pos.y() > top && t.Pos.y() < bottom)
+        out << t.Text;
+    return out;
+  };
+  const int first = s.FixedCols();
+  EXPECT_EQ(titles(first), (QStringList{QString::fromUtf8("品名"), QString::fromUtf8("規格")}));
+  EXPECT_EQ(titles(first + 1), QStringList{QString::fromUtf8("数量")});
+  EXPECT_EQ(titles(first + 2), QStringList{QString::fromUtf8("金額")});
+  Keep(PaintImage(s), "layout-titles.png");
+  s.SetLayoutCtrl(nullptr);
+  s.SetSheetCtrl(nullptr);
+}
+
 TEST(SheetPaintText, LongShiftJisTextsAreCutBetweenCharacters) {
   // One single-byte character first, so a byte count from either end lands inside a character.
   std::string text = "x";
