@@ -230,26 +230,15 @@ bool TCustumDBSheet::HasMorePages(bool AForward) {
   return fPageIndex + 1 < static_cast<int>(fPages.size()) || (p.Page.Right < p.Range.Right && p.NextCol <= p.Range.Right);
 }
 
+// The base class steps the page; a layout page sets its bands up again.
 bool TCustumDBSheet::NextPage() {
-  if (!HasMorePages(true)) return false;
-  TGridViewInfo info;
-  CalcPageViewInfo(info);
-  CalcPageRange(info);
-  StepPageOrigin(info, true);
-  CalcPageRange(info);
-  ++MutablePrintState().PageNumber;
+  if (!TSpreadSheet::NextPage()) return false;
   if (fLayoutPrinting) SetupLayoutPage();
   return true;
 }
 
 bool TCustumDBSheet::PriorPage() {
-  if (!HasMorePages(false)) return false;
-  TGridViewInfo info;
-  CalcPageViewInfo(info);
-  CalcPageRange(info);
-  StepPageOrigin(info, false);
-  CalcPageRange(info);
-  --MutablePrintState().PageNumber;
+  if (!TSpreadSheet::PriorPage()) return false;
   if (fLayoutPrinting) SetupLayoutPage();
   return true;
 }
