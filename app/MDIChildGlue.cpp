@@ -290,7 +290,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
     }
   }
   // The selection or the sheet moved: so do the commands that depend on them.
-  commands->ScheduleRefresh();
+  commands->RefreshCommands();
 }
 
 void TMDIChild::SetRowAttribute(int rowType) {

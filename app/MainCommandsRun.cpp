@@ -306,7 +306,7 @@ void TMainCommands::TileWindows(bool horizontal) {
   for (int i = 0; i < n; ++i) {
     QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];
     if (sub->isMaximized()) sub->showNormal();
-    // The last window takes what the division leaves over.
+    // Integer shares that together fill the area exactly.
     if (horizontal) {
       const int top = room.height() * i / n, bottom = room.height() * (i + 1) / n;
       sub->setGeometry(0, top, room.width(), bottom - top);
