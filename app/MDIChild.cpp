@@ -1,6 +1,7 @@
 #include "app/MDIChild.h"
 
 #include "app/CalcMain.h"
+#include "app/MainCommands.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -94,6 +95,10 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent)
   }
   BuildPopups();
   WireEvents();
+  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl})
+    undo->OnStepChange = [this] {
+      if (TMainCommands* commands = main_->Commands()) commands->ScheduleRefresh();
+    };
 }
 
 TMDIChild::~TMDIChild() {

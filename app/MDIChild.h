@@ -205,6 +205,22 @@ class TMDIChild : public QMainWindow {
   void NavigateTree(int area, int kind);
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);
   void ShowLinkedRow(int area, int linkedId);
+  // Shows the level the record ownerId owns (0: the top level), its owners taken from the tree,
+  // else from the table.
+  void ShowOwnerLevel(int area, int ownerId);
+  // Where the user stands: the current area, its page and the level shown there, the current
+  // cell and the scroll position.
+  struct TPlace {
+    int Area = 0;
+    int FocusKind = 0;
+    int Page = -1;
+    int OwnerId = -1;
+    int Col = -1, Row = -1;
+    int TopCol = -1, TopRecord = -1;
+  };
+  TPlace CurrentPlace() const;
+  // Back to a place that a walk over the pages (recalculation, printing) left.
+  void ReturnToPlace(const TPlace& place);
   // PARENT and LINE of a live record; false when the table is closed or the record missing,
   // removed or unreadable.
   bool FindTanRecord(int id, int& parent, int& line);
@@ -223,7 +239,9 @@ class TMDIChild : public QMainWindow {
   // 2 a number rounded by its display, 3 a column total so rounded).
   int Recalculate(int returnPage, bool searchFaults, bool roundingCheck, bool suspendTrees);
   // purpose: 0 recalculation, 1 printing, 2 export. 1 when the opening question is cancelled.
-  int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees);
+  // Unless a fault is shown, the user is brought back to `back` (default: where the call found
+  // them), which the walk over the pages left.
+  int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
   int RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck);
   int RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage);
   int CheckShownSheets(bool roundingCheck);

@@ -148,9 +148,11 @@ void TDocumentTextHost::AfterImport(int area) {
 }
 
 bool TDocumentTextHost::Recalculate() {
+  // The refresh shows the top levels: the recalculation brings the user back.
+  const TMDIChild::TPlace place = w_.CurrentPlace();
   w_.RefreshAllAreas(true);
   w_.EndEditOthers(-1);
-  return w_.RecalculateWithCheck(2, false, false) == 0;
+  return w_.RecalculateWithCheck(2, false, false, &place) == 0;
 }
 
 }  // namespace

@@ -289,6 +289,8 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       main_->StatusBarPanels()->SetPanelText(4, "ID:");
     }
   }
+  // The selection or the sheet moved: so do the commands that depend on them.
+  commands->RefreshCommands();
 }
 
 void TMDIChild::SetRowAttribute(int rowType) {

@@ -12,6 +12,7 @@
 
 #include <QDockWidget>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
@@ -254,15 +255,19 @@ void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, in
   if (!withTotals) return;
   const int totalsRow = sheet->FixedRows() - 1;
   bool formulasGiven = false;
+  // A total that arrives unchanged is not stored again: storing marks the document modified.
   for (int e = sheet->FixedCols(); e < sheet->RealColCount(); ++e) {
     const long double total = sheet->GetSumValue(totalsRow, e);
-    if (sheet->GetColumnKind(e) == ckSumNumber) upper->SetCellSecondValue(r, e, true, total);
+    if (sheet->GetColumnKind(e) == ckSumNumber && upper->GetCell(r, e)->SecondValue != total)
+      upper->SetCellSecondValue(r, e, true, total);
     const int g = sheet->GetUpperColumn(e);
     if (g <= 2 || g >= upper->RealColCount()) continue;
     if (!formulasGiven) {
       formulasGiven = true;
       if (upper->IsRowBlank(r, rtLowerData)) upper->ApplyRowColumnFormulas(r, g);
     }
+    const TssCellView held = upper->GetCell(r, g);
+    if (held->Kind == cvNumber && held->Value == total) continue;
     upper->SetCellValue(r, g, total);
     upper->InvalidateCell(g, r);
   }
@@ -327,16 +332,62 @@ void TMDIChild::ShowLinkedRow(int area, int linkedId) {
   if (linkedId == -1 || (area != arTan && area != arSyn)) return;
   int parent = -1, line = -1;
   if (!(area == arTan ? FindTanRecord(linkedId, parent, line) : FindSynRecord(linkedId, parent, line))) return;
-  if (TLevelTree::TNode* node = FindNodeById(area, parent)) {
-    ShowNodeSheet(area, node, true, false, false);
-  } else {
-    // A tree whose nodes carry no IDs (or one not yet rebuilt): the owners from the table.
-    const std::vector<TChainStep> chain = ChainFromTable(*this, area, parent);
-    if (chain.empty()) return;
-    ShowChain(*this, area, chain, true, false, false);
-  }
+  ShowOwnerLevel(area, parent);
   TDBSheet* sheet = LevelSheet(area, ActivePage(area));
   if (sheet && sheet->OwnerId() == parent) sheet->GoToRecord(parent, linkedId, line);
+}
+
+void TMDIChild::ShowOwnerLevel(int area, int ownerId) {
+  if (TLevelTree::TNode* node = FindNodeById(area, ownerId)) {
+    ShowNodeSheet(area, node, true, false, false);
+    return;
+  }
+  // A tree whose nodes carry no IDs (or one not yet rebuilt): the owners from the table.
+  const std::vector<TChainStep> chain = ChainFromTable(*this, area, ownerId);
+  if (!chain.empty()) ShowChain(*this, area, chain, true, false, false);
+}
+
+TMDIChild::TPlace TMDIChild::CurrentPlace() const {
+  TPlace place;
+  place.Area = std::clamp<int>(CurrentArea, 0, kAreaCount - 1);
+  place.FocusKind = FocusKind;
+  place.Page = ActivePage(place.Area);
+  TSpreadSheet* sheet = ActiveAreaSheet(place.Area, false);
+  if (auto* level = dynamic_cast<TDBSheet*>(sheet)) place.OwnerId = level->OwnerId();
+  if (sheet) {
+    place.Col = sheet->CurrentCell().Left;
+    place.Row = sheet->CurrentCell().Top;
+    place.TopCol = sheet->TopLeft().X;
+    place.TopRecord = sheet->TopLeft().Y;
+  }
+  return place;
+}
+
+void TMDIChild::ReturnToPlace(const TPlace& place) {
+  if (place.Page < 0) return;
+  const int area = place.Area;
+  auto there = [&] {
+    TDBSheet* level = LevelSheet(area, place.Page);
+    return ActivePage(area) == place.Page &&
+           (place.Page == 0 || (level && level->LevelShown() && level->OwnerId() == place.OwnerId));
+  };
+  if (!there()) {
+    if (place.Page == 0)
+      ShowLevelPage(area, 0, -1, {}, true, false, false);
+    else if (place.OwnerId >= 0)
+      ShowOwnerLevel(area, place.OwnerId);
+  }
+  TSpreadSheet* sheet = ActiveAreaSheet(area, false);
+  // A level that is gone (or could not be shown) leaves the user where the walk ended.
+  if (!sheet || !there()) return;
+  SelectArea(area, true, false);
+  FocusKind = place.FocusKind;
+  if (place.Row >= 0 && place.Row < sheet->RowCount() && place.Col >= 0 && place.Col < sheet->ColCount()) {
+    sheet->ScrollTo(place.TopCol, place.TopRecord);
+    sheet->SetCurrentCell(place.Col, place.Row, true, true);
+  }
+  if (place.FocusKind != -1) sheet->setFocus();
+  UpdateCellStatus(0, true);
 }
 
 TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {

@@ -163,6 +163,8 @@ void TMDIChild::Print() {
   EndEditOthers(-1);
   RebuildTreesIfRequested();
   SuspendTreeSync();
+  // The recalculation and the run walk the pages: afterwards the user is back where they were.
+  const TPlace place = CurrentPlace();
   const int answer = ShowMessageDialog(vela::SjisFromUtf8("再計算しますか？"), vela::mtConfirmation,
                                        vela::mbYes | vela::mbNo | vela::mbCancel);
   bool go = answer == vela::mrYes || answer == vela::mrNo;
@@ -170,7 +172,7 @@ void TMDIChild::Print() {
     RefreshAllAreas(true);
     RebuildTreesIfRequested();
     params.Recalculated = 1;
-    if (RecalculateWithCheck(1, false, false) != 0) go = false;
+    if (RecalculateWithCheck(1, false, false, &place) != 0) go = false;
     update();
   }
   if (go) {
@@ -196,6 +198,7 @@ void TMDIChild::Print() {
     printRun_ = &run;
     printing.exec();
     printRun_ = nullptr;
+    ReturnToPlace(place);
     update();
   }
   ResumeTreeSync();

@@ -165,12 +165,16 @@ int TMDIChild::RecalcArea(int area, bool searchFaults, bool roundingCheck, int r
   return endPanels(0);
 }
 
-int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees) {
+int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back) {
+  const TPlace place = back ? *back : CurrentPlace();
   const int answer =
       ShowMessageDialog(vela::SjisFromUtf8("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？\r\n"
                                            "       (表示形式による小数点以下の丸め処理のチェック）"),
                         vela::mtInformation, vela::mbYes | vela::mbNo | vela::mbCancel);
-  if (answer != vela::mrYes && answer != vela::mrNo) return 1;
+  if (answer != vela::mrYes && answer != vela::mrNo) {
+    ReturnToPlace(place);
+    return 1;
+  }
   const bool rounding = answer == vela::mrYes;
   int fault = 0;
   if (checkShownFirst) {
@@ -182,7 +186,10 @@ int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool susp
   } else {
     fault = Recalculate(0, true, rounding, suspendTrees);
   }
-  if (fault == 0) return 0;
+  if (fault == 0) {
+    ReturnToPlace(place);
+    return 0;
+  }
   QApplication::beep();
   const char* what = fault == 1   ? "セルの計算値に誤りがあります。\r\n\r\n"
                      : fault == 2 ? "セルの数値の小数点以下が表示形式により丸められています。\r\n\r\n"

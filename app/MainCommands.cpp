@@ -87,6 +87,7 @@ TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
               for (const char* name : kDocumentCommands) SetEnabled(Action(name), false);
               for (const char* name : kCellCommands) SetEnabled(Action(name), false);
               format_->DisableAll();
+              ClearCellPanels();
             }
           });
         });
@@ -94,7 +95,11 @@ TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
       }
   });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ApplicationIdle(); });
-  connect(qApp, &QApplication::focusChanged, this, [this] { ApplicationIdle(); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    ApplicationIdle();
+    WatchEditor(now);
+    ScheduleRefresh();
+  });
 }
 
 TMainCommands::~TMainCommands() = default;
@@ -125,7 +130,12 @@ QAction* TMainCommands::Add(const char* name, const char* caption, const char* h
   a->setProperty(kAvailable, available && run != nullptr);
   const QIcon icon = CommandIcon(name);
   if (!icon.isNull()) a->setIcon(icon);
-  if (run) connect(a, &QAction::triggered, this, [run] { run(); });
+  // A command changes what the others depend on (a step to undo, the selection, the sheet).
+  if (run)
+    connect(a, &QAction::triggered, this, [this, run] {
+      run();
+      RefreshCommands();
+    });
   actions_[name] = a;
   return a;
 }
@@ -237,8 +247,8 @@ void TMainCommands::BuildActions() {
   // Window.
   QMdiArea* area = form_->MdiArea();
   Add("AcWindowCascade", "重ねて表示(&C)", "", [area] { area->cascadeSubWindows(); });
-  Add("AcWindowTileHorizontal", "水平に並べて表示(&H)", "", [area] { area->tileSubWindows(); });
-  Add("AcWindowTileVertical", "垂直に並べて表示(&V)", "", [area] { area->tileSubWindows(); });
+  Add("AcWindowTileHorizontal", "水平に並べて表示(&H)", "", [this] { TileWindows(true); });
+  Add("AcWindowTileVertical", "垂直に並べて表示(&V)", "", [this] { TileWindows(false); });
   Add("AcWindowArrange", "アイコンの整列(&A)", "", [area] { area->tileSubWindows(); });
   Add("AcWindowMinimizeAll", "すべてを最小化(&M)", "", [this] { AcWindowMinimizeAllExecute(); });
   Add("VMBaseON", "ウィンドウ枠固定(&F)", "", [this] { VMBaseONClick(); });

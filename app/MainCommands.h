@@ -62,6 +62,11 @@ class TMainCommands : public QObject {
   void EnableDocumentCommands(bool on);
   // Paste and paste special by the clipboard's content.
   void ApplicationIdle();
+  // The commands that follow the current sheet, its selection and its undo step, set as the
+  // menus set them when they open; cheap enough to run on every change of one of them.
+  void RefreshCommands();
+  // The same once control is back in the event loop: many changes, one refresh.
+  void ScheduleRefresh();
   // Runs before a menu drops down.
   void MenuFileClick();
   void MenuEditClick();
@@ -76,6 +81,9 @@ class TMainCommands : public QObject {
   void VMBaseONClick();
   void VMBaseOFFClick();
   void AcWindowMinimizeAllExecute();
+  // The document windows one above another, each the area's width (horizontal), or side by
+  // side, each its height; minimised ones stay as they are.
+  void TileWindows(bool horizontal);
   void ToggleToolbar(QToolBar* bar);
   void ToggleStatusBar();
   void VMVelaHelpClick();
@@ -95,11 +103,17 @@ class TMainCommands : public QObject {
                bool available = true);
   void AddChild(const char* name, const char* caption, const char* hint, std::function<void(TMDIChild&)> run);
   int RunModal(QDialog& dialog);
+  // The status bar's cell panels as they stand without a document.
+  void ClearCellPanels();
+  // An edit box with the focus: its undo state follows its text.
+  void WatchEditor(QWidget* focused);
 
   TMainForm* form_;
   std::unique_ptr<TFormatToolBar> format_;
   std::map<std::string, QAction*> actions_;
   std::map<std::string, bool> available_;
   bool idleInstalled_ = false;
+  bool refreshPending_ = false;
+  QMetaObject::Connection editorWatch_;
   std::set<QObject*> watched_;  // document windows whose end is watched
 };

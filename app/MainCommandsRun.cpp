@@ -25,7 +25,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +85,39 @@ void TMainCommands::EnableDocumentCommands(bool on) {
   for (const char* name : CellCommandNames())
     SetEnabled(Action(name), false);
   format_->DisableAll();
+  ClearCellPanels();
+}
+
+void TMainCommands::ClearCellPanels() {
+  TStatusBar* bar = form_->StatusBarPanels();
+  bar->SetPanelText(2, "Round:");
+  bar->SetPanelText(3, "Link:");
+  bar->SetPanelText(4, "ID:");
+}
+
+void TMainCommands::RefreshCommands() {
+  if (!idleInstalled_) return;
+  TMDIChild* child = ActiveChild();
+  if (!child || !child->MitRootSheet) return;  // none, or one that is going
+  MenuFileClick();
+  MenuEditClick();
+  MenuSetClick();
+  MenuWindowClick();
+}
+
+void TMainCommands::ScheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshPending_ = false;
+    RefreshCommands();
+  });
+}
+
+void TMainCommands::WatchEditor(QWidget* focused) {
+  disconnect(editorWatch_);
+  if (auto* box = qobject_cast<QLineEdit*>(focused))
+    editorWatch_ = connect(box, &QLineEdit::textChanged, this, [this] { ScheduleRefresh(); });
 }
 
 void TMainCommands::ApplicationIdle() {
@@ -258,6 +293,28 @@ void TMainCommands::VMBaseOFFClick() {
 void TMainCommands::AcWindowMinimizeAllExecute() {
   const QList<QMdiSubWindow*> list = form_->MdiArea()->subWindowList();
   for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) list[i]->showMinimized();
+}
+
+void TMainCommands::TileWindows(bool horizontal) {
+  QMdiArea* area = form_->MdiArea();
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+    if (sub->isVisible() && !sub->isMinimized()) windows.push_back(sub);
+  if (windows.empty()) return;
+  const QRect room = area->viewport()->rect();
+  const int n = static_cast<int>(windows.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = windows[static_cast<std::size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    // Integer shares that together fill the area exactly.
+    if (horizontal) {
+      const int top = room.height() * i / n, bottom = room.height() * (i + 1) / n;
+      sub->setGeometry(0, top, room.width(), bottom - top);
+    } else {
+      const int left = room.width() * i / n, right = room.width() * (i + 1) / n;
+      sub->setGeometry(left, 0, right - left, room.height());
+    }
+  }
 }
 
 void TMainCommands::ToggleToolbar(QToolBar* bar) {

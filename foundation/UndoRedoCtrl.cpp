@@ -14,6 +14,7 @@ TUndoRedoCtrl::TUndoRedoCtrl() {
   sheet_.OnTargetGone = [this] {
     ResetStep();
     ResetParked();
+    StepChanged();
   };
 }
 
@@ -44,6 +45,7 @@ void TUndoRedoCtrl::Clear(TUndoSheetLink* control) {
   // A parked step never outlives the step that parked it.
   ResetParked();
   if (undoRedoObject_) undoRedoObject_->ForgetControl(control);
+  StepChanged();
 }
 
 void TUndoRedoCtrl::TakeSheetState(TUndoSheetLink* sheet) {
@@ -79,6 +81,7 @@ void TUndoRedoCtrl::BeginCellEdit(TUndoSheetLink* sheet) {
   step_.RecordId = sheet->GetRowId(cell.y);
   editKind_ = sheet->GetCellKind(cell.y, cell.x);
   editText_ = sheet->GetCellInputText(cell.y, cell.x);
+  StepChanged();
 }
 
 void TUndoRedoCtrl::CancelCellEdit(TUndoSheetLink* sheet) {
@@ -93,6 +96,7 @@ void TUndoRedoCtrl::CancelCellEdit(TUndoSheetLink* sheet) {
     undoRedoObject_->SetControl(parkedControl_.Get());
   }
   ResetParked();
+  StepChanged();
 }
 
 void TUndoRedoCtrl::BeginRangeStep(TUndoSheetLink* sheet, int kind, const TRect& rect) {
@@ -115,6 +119,7 @@ void TUndoRedoCtrl::BeginRangeStep(TUndoSheetLink* sheet, int kind, const TRect&
   streamFile_ = undoFileName_;
   undoStream_ = std::make_unique<TMemoryStream>();
   WriteFrameBegin(*undoStream_);
+  StepChanged();
 }
 
 bool TUndoRedoCtrl::EndRangeStep() {

@@ -121,6 +121,8 @@ class TUndoRedoCtrl {
 
   // Raised when a step's records could not be written to its undo file.
   std::function<void(TUndoRedoCtrl& sender, const std::string& message)> OnWriteError;
+  // Raised when the step may have come or gone (commands that undo follow it).
+  std::function<void()> OnStepChange;
 
  private:
   struct TStepState {
@@ -139,6 +141,9 @@ class TUndoRedoCtrl {
   void ResetCellFields();
   void ResetParked();
   void TakeSheetState(TUndoSheetLink* sheet);
+  void StepChanged() const {
+    if (OnStepChange) OnStepChange();
+  }
 
   std::filesystem::path undoFileName_;
   TUndoRedoObject* undoRedoObject_ = nullptr;

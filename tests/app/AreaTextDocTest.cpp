@@ -286,11 +286,23 @@ TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
   const fs::path file = r.Docs() / "TAN.CSV";
   w.ChooseSaveFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
 
+  // Asked from a cell three levels down, which the user is on again afterwards.
+  const int col = kFixedCols + sfQuantity;
+  TDBSheet* level = docroot::ShowRowLevels(w, {3, 3}, col, 4);
+  const int owner = level->OwnerId();
+  auto onTheCell = [&] {
+    EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+    EXPECT_EQ(level->OwnerId(), owner);
+    EXPECT_EQ(w.ActiveAreaSheet(w.CurrentArea, false), level);
+    EXPECT_EQ(level->CurrentCell().Left, col);
+    EXPECT_EQ(level->CurrentCell().Top, 4);
+  };
   msgs.Answer(vela::mrYes);
   msgs.Answer(vela::mrCancel);
   Trigger(form, "VMDataExport");
   EXPECT_EQ(msgs.Texts().size(), 2u);
   EXPECT_FALSE(fs::exists(file));
+  onTheCell();
 
   msgs.Clear();
   msgs.Answer(vela::mrYes);
@@ -300,7 +312,19 @@ TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
   ASSERT_EQ(msgs.Texts().size(), 3u);
   EXPECT_EQ(msgs.Texts()[1], "再計算しますか？");
   EXPECT_EQ(msgs.Texts()[2].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
+  onTheCell();
   EXPECT_EQ(ReadFile(file).rfind("\"Level\",", 0), 0u);
   EXPECT_NE(ReadFile(file).find("\r\n1,2,,,2,,,"), std::string::npos) << U8(ReadFile(file));
+
+  // Cancel at the rounding question: nothing is written, the user is back on the cell too.
+  fs::remove(file);
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrYes);
+  msgs.Answer(vela::mrCancel);
+  Trigger(form, "VMDataExport");
+  EXPECT_EQ(msgs.Texts().size(), 3u);
+  EXPECT_FALSE(fs::exists(file));
+  onTheCell();
   CloseAll(form);
 }

@@ -71,7 +71,7 @@ TEST_F(Commands, DocumentCommandsFollowTheOpenDocuments) {
   EXPECT_FALSE(On("VMRCInsert"));
   EXPECT_FALSE(F().CellEdit->isEnabled());
   Open();
-  EXPECT_TRUE(On("AcUndo"));
+  EXPECT_FALSE(On("AcUndo"));  // nothing to undo yet
   EXPECT_TRUE(On("AcShowLines"));
   EXPECT_TRUE(On("AcFileClose"));
   // The document commands are carried out once a document is open.

@@ -2,19 +2,27 @@
 // recalculation and saving, on documents opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MainCommands.h"
 #include "app/SampleDocument.h"
 #include "app/SavePlan.h"
 
 #include "DocRoot.h"
 #include "DocumentFixtures.h"
 #include "container/Archiver.h"
+#include "data/DBTreeView.h"
 #include "controls/RecentFilesMenu.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -150,6 +158,74 @@ TEST(DocNavigateSave, ClosingAnUnchangedDocumentAsksNothingAndWritesNothing) {
   std::vector<fs::path> docs;
   for (const auto& e : fs::directory_iterator(r.Docs())) docs.push_back(e.path().filename());
   EXPECT_EQ(docs, std::vector<fs::path>{"sample.vlq"});
+}
+
+// Ctrl+S on a level, then the user only looks around: the tabs, the levels, the tree. Closing
+// asks nothing; a real change still asks.
+TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  form.show();
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  docroot::ShowRowLevels(w, {3}, kQty, 3);
+  QTest::keyClick(w.LevelSheet(arMit, 2), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(w.Modified);
+  ASSERT_TRUE(msgs.Texts().empty());
+  const std::string saved = ReadFile(doc);
+  QTabBar* tabs = w.cxMitPageCtrl->tabBar();
+  auto click = [&](int tab) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center()); };
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+  };
+  const TStep steps[] = {
+      {"title tab", [&] { click(0); }},
+      {"top level tab", [&] { click(1); }},
+      {"two levels down",
+       [&] {
+         Down(w, 1, 3);
+         Down(w, 2, 3);
+       }},
+      {"title tab from level 3", [&] { click(0); }},
+      {"level up and down",
+       [&] {
+         click(1);
+         Down(w, 1, 3);
+         w.LevelUp();
+       }},
+      {"tree double clicks",
+       [&] {
+         TLevelTree* tree = w.Tree(arMit);
+         for (int id : {w.LevelSheet(arMit, 1)->GetRowId(3), 0}) {
+           tree->SetSelected(w.FindNodeById(arMit, id));
+           w.TreeDblClick(arMit);
+         }
+       }},
+      {"recalculation", [&] {
+         msgs.Answer(vela::mrNo);
+         form.Commands()->Action("AcCalculate")->trigger();
+       }},
+  };
+  for (const TStep& step : steps) {
+    step.Do();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.Modified) << step.What;
+  }
+  msgs.Clear();
+  form.MdiArea()->subWindowList()[0]->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+  EXPECT_TRUE(ReadFile(doc) == saved);
+
+  TMDIChild& again = Open(form, doc);
+  TDBSheet* level = docroot::ShowRowLevels(again, {3}, kQty, 3);
+  ASSERT_TRUE(level->InputCellText(3, kQty, "46", true));
+  msgs.Answer(vela::mrNo);
+  CloseAll(form);
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0].rfind("データが変更されています。上書保存しますか？", 0), 0u);
 }
 
 TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {

@@ -81,6 +81,24 @@ struct TOpenSample {
   TMDIChild& w;
 };
 
+// From the document area's top level, the levels owned by the given rows one after the other,
+// as double clicks on their row headers open them; the sheet of the last one, its cell current
+// and focused.
+inline TDBSheet* ShowRowLevels(TMDIChild& w, std::initializer_list<int> rows, int col, int row) {
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  int page = 1;
+  for (int r : rows) {
+    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, r);
+    ++page;
+  }
+  TDBSheet* sheet = w.LevelSheet(arMit, page);
+  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), page);
+  w.SetFocusArea(arMit, arMit);
+  sheet->SetCurrentCell(col, row, true, true);
+  sheet->setFocus();
+  return sheet;
+}
+
 // Tests over the sample, as it ships or as `prepare` changed it.
 class TSampleTest : public ::testing::Test {
  protected:

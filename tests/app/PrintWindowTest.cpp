@@ -5,6 +5,7 @@
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
+#include "DocRoot.h"
 #include "data/VelaInfoCtrl.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -156,6 +157,7 @@ QStringList Utf8List(const char* const (&texts)[7]) {
 }
 
 TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
+  const int startPage = w_->cxMitPageCtrl->currentIndex();
   for (const bool levelOrder : {false, true}) {
     const char* file = levelOrder ? "level.pdf" : "tree.pdf";
     PrintWith(
@@ -191,8 +193,36 @@ TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
     EXPECT_TRUE(all.contains(QStringLiteral("861,311")) || all.contains(QStringLiteral("861311")));
     KeepPdfPages(dir_ / file, levelOrder ? "window-level-order" : "window-tree-order");
   }
-  // The run ends on the top level.
-  EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 1);
+  // The run walks the levels; the user ends where they started.
+  EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), startPage);
+}
+
+TEST_F(PrintWindow, PrintingFromALevelAsksWhatItMustAndComesBackToTheCell) {
+  const int col = kFixedCols + sfQuantity;
+  TDBSheet* level = docroot::ShowRowLevels(*w_, {3, 3}, col, 4);
+  const int owner = level->OwnerId();
+  for (const int answer : {vela::mrYes, vela::mrNo}) {
+    messages_.Clear();
+    pdf_ = dir_ / (answer == vela::mrYes ? "recalculated.pdf" : "as-is.pdf");
+    w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+      f.SelectTarget(3);
+      return static_cast<int>(QDialog::Accepted);
+    };
+    messages_.Answer(answer);
+    if (answer == vela::mrYes) messages_.Answer(vela::mrNo);  // without the rounding check
+    Trigger("AcPrint");
+    EXPECT_TRUE(fs::exists(pdf_)) << answer;
+    ASSERT_EQ(messages_.Texts().size(), answer == vela::mrYes ? 2u : 1u);
+    EXPECT_EQ(messages_.Texts()[0], "再計算しますか？");
+    if (answer == vela::mrYes) {
+      EXPECT_EQ(messages_.Texts()[1].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
+    }
+    EXPECT_EQ(w_->CurrentArea, arMit) << answer;
+    EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 3) << answer;
+    EXPECT_EQ(level->OwnerId(), owner) << answer;
+    EXPECT_EQ(level->CurrentCell().Left, col) << answer;
+    EXPECT_EQ(level->CurrentCell().Top, 4) << answer;
+  }
 }
 
 TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
