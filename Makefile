@@ -1,6 +1,6 @@
 # make test: install what is missing, check the layering, build, run the unit tests, run each
 #            fuzz target briefly, then the unit tests again under ASan and UBSan (build-fuzz).
-# make run:  build, lay out a program root and start the program.
+# make run:  build the program, lay out a program root and start it.
 # make bench: build and run the benchmarks.  make fuzz: run the fuzz targets longer.
 # JOBS=n limits the build's parallel jobs (default: ninja's own).
 BUILD      ?= build
@@ -13,8 +13,8 @@ export CCACHE_NOHASHDIR := true
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap check-layers configure build unit-test test run bench fuzz fuzz-build fuzz-smoke \
-        sanitize-build sanitize-test minimise-corpus clean
+.PHONY: all bootstrap check-layers configure build program unit-test test run bench-build bench fuzz \
+        fuzz-build fuzz-smoke sanitize-build sanitize-test minimise-corpus clean
 
 all: build
 
@@ -29,10 +29,17 @@ configure: bootstrap $(BUILD)/build.ninja
 check-layers:
 	@scripts/check-layers
 
+# Everything: the program, the test programs and the benchmarks.
 build: configure
 	cmake --build $(BUILD) $(NINJA_JOBS)
 
-unit-test: build
+# What make run needs: the program, the tool that lays out its root, the sample and templates.
+PROGRAM_TARGETS := velakt3 velakt3-root velakt3-sample-document
+program: configure
+	cmake --build $(BUILD) --target $(PROGRAM_TARGETS) $(NINJA_JOBS)
+
+unit-test: configure
+	cmake --build $(BUILD) --target vela_tests $(PROGRAM_TARGETS) $(NINJA_JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
 
 test: check-layers unit-test
@@ -44,7 +51,7 @@ test: check-layers unit-test
 # masters, SAMPLE with the sample estimate the build made; what is there already stays. EXTRACT,
 # SENDTO and LOG are the program's own. The program opens the sample unless ARGS names a document.
 SAMPLE_DOC = $(abspath $(ROOT))/SAMPLE/SAMPLE.VLQ
-run: build
+run: program
 	@mkdir -p $(ROOT)/BIN $(ROOT)/TEMPLATE $(ROOT)/SAMPLE
 	@cp -f $(BUILD)/app/velakt3 $(ROOT)/BIN/velakt3
 	@$(BUILD)/app/velakt3-root $(ROOT)/BIN/velakt3
@@ -53,7 +60,10 @@ run: build
 	cd $(ROOT)/BIN && if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./velakt3 $(or $(ARGS),$(SAMPLE_DOC)); \
 	  else xvfb-run -a -s "-screen 0 1280x1024x24" ./velakt3 $(or $(ARGS),$(SAMPLE_DOC)); fi
 
-bench: build
+bench-build: configure
+	cmake --build $(BUILD) --target vela_bench $(NINJA_JOBS)
+
+bench: bench-build
 	@for b in $(BUILD)/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" --benchmark_min_time=0.2 || exit 1; fi; done
 
 $(FUZZ_BUILD)/build.ninja:
@@ -77,7 +87,7 @@ minimise-corpus: fuzz-build
 # The unit tests built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, beside the
 # fuzz targets (tests/support/TestMain.cpp holds the sanitizer options).
 sanitize-build: bootstrap $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) $(NINJA_JOBS)
+	cmake --build $(FUZZ_BUILD) --target vela_tests $(NINJA_JOBS)
 
 sanitize-test: sanitize-build
 	cd $(FUZZ_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 900
