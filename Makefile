@@ -39,7 +39,7 @@ program: configure
 	cmake --build $(BUILD) --target $(PROGRAM_TARGETS) $(NINJA_JOBS)
 
 unit-test: configure
-	cmake --build $(BUILD) --target vela_tests $(PROGRAM_TARGETS) $(NINJA_JOBS)
+	cmake --build $(BUILD) --target vela_tests vela_bench $(PROGRAM_TARGETS) $(NINJA_JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
 
 test: check-layers unit-test
