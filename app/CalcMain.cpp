@@ -4,6 +4,7 @@
 #include "app/MainCommands.h"
 
 #include "controls/RecentFilesMenu.h"
+#include "controls/WindowPlacement.h"
 #include "foundation/FileHelpers.h"
 #include "controls/StatusProgressBar.h"
 #include "platform/FileAssociation.h"
@@ -71,6 +72,7 @@ void SetUpApplication() {
   // Only the name: a display name set by the program is appended to every window title.
   QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
   QApplication::setWindowIcon(ProgramIcon());
+  vela::KeepDialogsOnScreen();
 }
 
 std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtimeFolder) {
