@@ -281,7 +281,9 @@ TEST_F(ImportFormTest, ANameChosenFromTheListIsKeptWhenTheFocusLeaves) {
   EXPECT_EQ(p.MappingRow()[1], SJ("[数量]"));
 
   messages.Answer(vela::mrYes);
-  form.OKBtnClick();
+  QPushButton* ok = form.findChildren<QPushButton*>().value(0);
+  ASSERT_TRUE(ok);
+  QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_EQ(TImportMapping(form.Mapping().begin(), form.Mapping().begin() + 3), (TImportMapping{0, 1, -1}));
 }
