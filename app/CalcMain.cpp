@@ -4,6 +4,7 @@
 #include "app/MainCommands.h"
 
 #include "controls/RecentFilesMenu.h"
+#include "controls/WindowPlacement.h"
 #include "foundation/FileHelpers.h"
 #include "controls/StatusProgressBar.h"
 #include "platform/FileAssociation.h"
@@ -65,9 +66,13 @@ vela::TDocumentType VelaDocumentType() {
   return type;
 }
 
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/velakt3.svg")); }
+
 void SetUpApplication() {
   // Only the name: a display name set by the program is appended to every window title.
   QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+  QApplication::setWindowIcon(ProgramIcon());
+  vela::KeepDialogsOnScreen();
 }
 
 std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtimeFolder) {
@@ -89,6 +94,7 @@ std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtime
 TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)) {
   setWindowTitle(QString::fromUtf8(kMainCaption));
+  setWindowIcon(ProgramIcon());
   setFont(vela::MakeFont(vela::SjisFromUtf8("ＭＳ Ｐゴシック"), 10, 96));  // 13 pixels at 96 dpi
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setBackground(palette().brush(QPalette::Dark));

@@ -4,6 +4,7 @@
 #include "foundation/SystemCtrl.h"
 #include "dialogs/ZoSearchForm.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
@@ -47,7 +48,11 @@ TProgramPaths ProgramPathsFor(const std::filesystem::path& programFile);
 // The document type "Vela File" with the program's own icons, as the desktop registers it.
 vela::TDocumentType VelaDocumentType();
 
-// Names the application "Vela KT3" (message boxes show it); window captions stay as they are set.
+// The program's own icon (resources/icons/velakt3.svg); drawing it needs Qt's SVG module.
+QIcon ProgramIcon();
+
+// Names the application "Vela KT3" (message boxes show it) and gives every window the program's
+// icon; window captions stay as they are set; dialogs open inside the screen's work area.
 void SetUpApplication();
 
 // The single-instance checks at start: nullptr (after the message) when the data converter or

@@ -1,6 +1,7 @@
 #include "app/FrmCnvtPack.h"
 
 #include "app/DocumentPack.h"
+#include "controls/WindowPlacement.h"
 #include "data/LevelTables.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/RecordStream.h"
@@ -18,7 +19,6 @@
 #include <QLinearGradient>
 #include <QPalette>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,8 +90,7 @@ TFrmCnvtPack::TFrmCnvtPack(QWidget* parent) : QDialog(parent, Qt::FramelessWindo
   layout->addWidget(LabelMessage);
   layout->addWidget(cxProgressBar);
   fileFilter_ = &TFrmCnvtPack::IsPackedFileType;
-  if (const QScreen* screen = QApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+  vela::CentreOnScreen(*this);
 }
 
 void TFrmCnvtPack::SetPackParams(const fs::path& documentFile, const fs::path& sourceFolder, const fs::path& newFolder) {

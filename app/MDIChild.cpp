@@ -73,6 +73,7 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
 
 TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent), main_(mainForm) {
   setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
+  setWindowIcon(ProgramIcon());               // the sub-window's title bar shows it
   MDIVelaInfoCtrl.SetVelaSysVers(20000);
   MDIVelaInfoCtrl.SetVelaSysProg(kVelaProgram);
   MDIGridCtrl.SetAttribTable(&AttribTable);

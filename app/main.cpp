@@ -1,4 +1,5 @@
 #include "app/CalcMain.h"
+#include "app/QtTranslation.h"
 #include "platform/Fonts.h"
 #include "platform/NamedMutex.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  InstallQtTranslation();  // without the file Qt's texts stay English
   SetUpApplication();
   // Held until the process ends.
   std::unique_ptr<vela::TNamedMutex> instance = AcquireSingleInstance();

@@ -1,6 +1,7 @@
 #pragma once
-// The OK and キャンセル row at the foot of a dialog: OK runs the dialog's own check, which
-// closes it when it passes; キャンセル closes with nothing changed.
+// The ＯＫ and キャンセル row at the foot of a dialog: ＯＫ runs the dialog's own check, which
+// closes it when it passes; キャンセル closes with nothing changed. Every dialog's own buttons
+// take their captions from here, so they read alike.
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,12 +9,31 @@
 
 #include <functional>
 
-inline void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
-                               const char* okCaption = "OK") {
+inline constexpr const char* kOkCaption = "ＯＫ";
+inline constexpr const char* kCancelCaption = "キャンセル";
+
+struct TOkCancelButtons {
+  QPushButton* Ok;
+  QPushButton* Cancel;
+};
+
+// The two buttons added to a button row.
+inline TOkCancelButtons AddOkCancel(QDialogButtonBox& buttons, const char* okCaption = kOkCaption) {
+  return {buttons.addButton(QString::fromUtf8(okCaption), QDialogButtonBox::AcceptRole),
+          buttons.addButton(QString::fromUtf8(kCancelCaption), QDialogButtonBox::RejectRole)};
+}
+
+// A row of the two buttons wired to the dialog, for the caller to lay out.
+inline QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog, std::function<void()> onOk,
+                                             const char* okCaption = kOkCaption) {
   auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* ok = buttons->addButton(QString::fromUtf8(okCaption), QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = buttons->addButton(QString::fromUtf8("キャンセル"), QDialogButtonBox::RejectRole);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, std::move(onOk));
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-  layout.addWidget(buttons);
+  const TOkCancelButtons b = AddOkCancel(*buttons, okCaption);
+  QObject::connect(b.Ok, &QPushButton::clicked, &dialog, std::move(onOk));
+  QObject::connect(b.Cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  return buttons;
+}
+
+inline void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
+                               const char* okCaption = kOkCaption) {
+  layout.addWidget(MakeOkCancelButtons(dialog, std::move(onOk), okCaption));
 }

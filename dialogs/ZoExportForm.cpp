@@ -1,6 +1,7 @@
 // The export dialog.
 #include "dialogs/ZoExportForm.h"
 
+#include "dialogs/DialogButtons.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -66,9 +67,7 @@ TZoExportForm::TZoExportForm(QWidget* parent) : QDialog(parent) {
                      static_cast<QWidget*>(treeOrder_), static_cast<QWidget*>(levelOrder_)})
     w->setEnabled(false);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &TZoExportForm::OKBtnClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = MakeOkCancelButtons(*this, [this] { OKBtnClick(); });
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(targetGroup, 0, 0);

@@ -2,6 +2,7 @@
 #include "dialogs/ZoImportForm.h"
 
 #include "controls/QuoteComboBox.h"
+#include "dialogs/DialogButtons.h"
 #include "dialogs/ImportSheet.h"
 #include "foundation/NumberText.h"
 #include "foundation/SheetCtrl.h"
@@ -65,9 +66,7 @@ TZoImportForm::TZoImportForm(QWidget* parent) : QDialog(parent) {
   preview_->SetRowMmmHeight(1, 700);
   preview_->SetRowMmmHeight(2, 400);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &TZoImportForm::OKBtnClick);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = MakeOkCancelButtons(*this, [this] { OKBtnClick(); });
 
   auto* top = new QHBoxLayout;
   top->addWidget(targetGroup, 1);

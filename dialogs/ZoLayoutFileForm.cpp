@@ -1,6 +1,7 @@
 // The layout file dialog (dialogs/ZoLayoutFileForm.h).
 #include "dialogs/ZoLayoutFileForm.h"
 
+#include "dialogs/DialogButtons.h"
 #include "foundation/FileHelpers.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -60,8 +61,9 @@ TZoLayoutFileForm::TZoLayoutFileForm(QWidget* parent) : QDialog(parent) {
   LayoutFileList = new QListWidget(this);
   box->addWidget(LayoutFileList, 1);
   auto* buttons = new QDialogButtonBox(this);
-  OKBtn = buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole);
-  CancelBtn = buttons->addButton(QString::fromUtf8("キャンセル"), QDialogButtonBox::RejectRole);
+  const TOkCancelButtons okCancel = AddOkCancel(*buttons);
+  OKBtn = okCancel.Ok;
+  CancelBtn = okCancel.Cancel;
   box->addWidget(buttons);
   OKBtn->setAutoDefault(false);
   CancelBtn->setAutoDefault(false);

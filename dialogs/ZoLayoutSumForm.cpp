@@ -1,6 +1,7 @@
 // The sheet-total settings dialog (dialogs/ZoLayoutSumForm.h).
 #include "dialogs/ZoLayoutSumForm.h"
 
+#include "dialogs/DialogButtons.h"
 #include "dialogs/ZoUpColumnForm.h"
 #include "foundation/FileHelpers.h"
 #include "platform/MessageService.h"
@@ -74,8 +75,9 @@ TZoLayoutSumForm::TZoLayoutSumForm(QWidget* parent) : QDialog(parent) {
   box->addLayout(sheetForm);
   auto* buttons = new QDialogButtonBox(this);
   UpperBtn = buttons->addButton(Q("詳細設定"), QDialogButtonBox::ActionRole);
-  OKBtn = buttons->addButton(Q("OK"), QDialogButtonBox::AcceptRole);
-  CancelBtn = buttons->addButton(Q("キャンセル"), QDialogButtonBox::RejectRole);
+  const TOkCancelButtons okCancel = AddOkCancel(*buttons);
+  OKBtn = okCancel.Ok;
+  CancelBtn = okCancel.Cancel;
   for (QPushButton* b : {UpperBtn, OKBtn, CancelBtn}) b->setAutoDefault(false);
   UpperBtn->hide();
   UpperBtn->setEnabled(false);

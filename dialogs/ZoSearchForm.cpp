@@ -9,10 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/WindowPlacement.h"
 #include "foundation/FileHelpers.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -97,20 +98,24 @@ void TZoSearchForm::SetReplaceMode() {
   adjustSize();
 }
 
+// The bottom right corner of the work area, above the main window's status bar when shown.
 void TZoSearchForm::PlaceAtCorner() {
-  const QScreen* screen = QApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
+  const QRect area = vela::WorkArea(*this);
   int lift = 0;
   if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
-    if (QWidget* bar = main->findChild<QWidget*>("statusBar"); bar && bar->isVisible()) lift = bar->height();
-  const QSize size = sizeHint();
-  move(area.right() - size.width(), area.bottom() - size.height() - lift);
+    if (const auto* bar = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); bar && bar->isVisible())
+      lift = bar->height();
+  const QSize frame = vela::FrameSize(*this);
+  vela::PlaceWindow(*this, {area.x() + area.width() - frame.width(), area.y() + area.height() - frame.height() - lift});
+}
+
+void TZoSearchForm::showEvent(QShowEvent* event) {
+  PlaceAtCorner();
+  QDialog::showEvent(event);
 }
 
 void TZoSearchForm::StartSearch(int area, int mode, TCallback callback) {
   if (mode == 1) SetReplaceMode();
-  PlaceAtCorner();
   Area = area;
   callback_ = std::move(callback);
   FirstCall = true;

@@ -75,6 +75,10 @@ class TZoSearchForm : public QDialog {
   QPushButton* ReplaceBtn = nullptr;
   QPushButton* ReplaceAllBtn = nullptr;
 
+ protected:
+  // Placed as it is shown, when its size is final.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Run(int action);
   void PlaceAtCorner();

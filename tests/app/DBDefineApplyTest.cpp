@@ -133,7 +133,7 @@ void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
     edit(d);
     QPushButton* ok = nullptr;
     for (QPushButton* b : d.findChildren<QPushButton*>())
-      if (b->text() == "OK") ok = b;
+      if (b->text() == QString::fromUtf8("ＯＫ")) ok = b;
     EXPECT_NE(ok, nullptr);
     if (ok) QTest::mouseClick(ok, Qt::LeftButton);
     return d.result();

@@ -4,6 +4,8 @@
 #include "dialogs/ZoExportForm.h"
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
+#include "grid/InplaceListBox.h"
+#include "sheet/SheetInplaceEdit.h"
 
 #include "controls/QuoteComboBox.h"
 #include "foundation/SheetCtrl.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,18 @@ TEST(ImportSelectForm, EachButtonGivesItsFormat) {
   QTest::mouseClick(cancel.CancelTextBtn(), Qt::LeftButton);
   EXPECT_EQ(cancel.Format(), -1);
   EXPECT_EQ(cancel.result(), QDialog::Rejected);
+}
+
+// Both dialogs caption their buttons as every other dialog does.
+TEST(ImportExportForms, TheButtonsReadOkAndCancelInJapanese) {
+  TZoImportForm import;
+  TZoExportForm exportForm;
+  for (QDialog* d : {static_cast<QDialog*>(&import), static_cast<QDialog*>(&exportForm)}) {
+    SCOPED_TRACE(d->windowTitle().toStdString());
+    QStringList texts;
+    for (const QPushButton* b : d->findChildren<QPushButton*>()) texts << b->text();
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("ＯＫ"), QString::fromUtf8("キャンセル")}));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,4 +236,54 @@ TEST_F(ImportFormTest, TheMappingRowOffersWhatIsNotTakenAndOnlyItIsEdited) {
   EXPECT_EQ(just, 18);
   form.TargetButton(0)->setChecked(true);
   EXPECT_FALSE(p.CanEditCell(TImportSheet::kMappingRow, 2));
+}
+
+// A name chosen from the mapping cell's drop-down, by the mouse or the arrow keys, is kept
+// when the focus moves on, without Enter.
+TEST_F(ImportFormTest, ANameChosenFromTheListIsKeptWhenTheFocusLeaves) {
+  TImportOptions o;
+  o.Format = kImportFormatOther;
+  ASSERT_EQ(Open("a,b,c\r\n", o), 1);
+  form.SetupImport(1, 1, o, dir / "IN.CSV", {&mit, nullptr, nullptr});
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  TImportSheet& p = form.Preview();
+  const auto openCell = [&](int col) {
+    p.setFocus();
+    p.SetCurrentCell(col, TImportSheet::kMappingRow, true, true);
+    QApplication::processEvents();
+    QTest::keyClick(&p, Qt::Key_F2);
+    QApplication::processEvents();
+    auto* editor = dynamic_cast<TSheetInplaceEdit*>(p.InplaceEditor());
+    EXPECT_TRUE(editor && editor->isVisible());
+    return editor;
+  };
+  TSheetInplaceEdit* editor = openCell(1);
+  ASSERT_TRUE(editor);
+  QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, editor->ButtonRect().center());
+  QApplication::processEvents();
+  ASSERT_TRUE(editor->ListVisible());
+  TInplaceListBox* list = editor->ChoiceList();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+  QApplication::processEvents();
+  form.QuoteBox()->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(p.MappingRow()[0], SJ("[名称]"));
+
+  editor = openCell(2);
+  ASSERT_TRUE(editor);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(editor, Qt::Key_Down);  // the list, the level, the name
+  QApplication::processEvents();
+  EXPECT_EQ(editor->SjisText(), SJ("[数量]"));
+  form.QuoteBox()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(p.MappingRow()[1], SJ("[数量]"));
+
+  messages.Answer(vela::mrYes);
+  QPushButton* ok = form.findChildren<QPushButton*>().value(0);
+  ASSERT_TRUE(ok);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(TImportMapping(form.Mapping().begin(), form.Mapping().begin() + 3), (TImportMapping{0, 1, -1}));
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -88,6 +92,27 @@ TEST(SearchForm, TheFirstReplaceOfTheFindDialogOnlyTurnsItIntoTheReplaceDialog) 
   EXPECT_EQ(form.result(), QDialog::Rejected);
   form.show();
   testsupport::SaveShot(form, "replace");
+}
+
+// The dialog opens in the bottom right corner of the work area, above the status bar of the
+// window it belongs to, and wholly on the screen.
+TEST(SearchForm, OpensInTheBottomRightCornerOfTheWorkArea) {
+  QMainWindow main;
+  main.statusBar()->show();
+  main.resize(640, 480);
+  main.show();
+  const int lift = main.statusBar()->height();
+  ASSERT_GT(lift, 0);
+  TSearchInfo info;
+  TZoSearchForm form(info, &main);
+  form.StartSearch(0, 0, Calls().Callback());
+  form.show();
+  QApplication::processEvents();
+  const QRect area = form.screen()->availableGeometry();
+  const QRect frame = form.frameGeometry();
+  EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(frame.right(), area.right());
+  EXPECT_EQ(frame.bottom(), area.bottom() - lift);
 }
 
 }  // namespace
