@@ -364,6 +364,7 @@ bool TSampleBuilder::WriteTitleSheet() {
   title.SetTabSheet(pages_[0].get());
   title.StoreColMmmWidth(3, 3200, false);
   title.StoreColMmmWidth(4, 9000, false);
+  title.StoreRowMmmHeight(3, 1100, false);  // the 18 pt heading and its double rule
   struct TTitleCell {
     int Row, Col;
     const char* Text;

@@ -208,6 +208,7 @@ class TCustumDBSheet : public TSpreadSheet {
   // The height of a filler, page-total or sheet-end row while printing.
   int ClosingRowMmmHeight() const;
   int GetColMmmWidth(int ACol) const override;
+  int PlainDefaultColWidth(int ACol) const override;
   void GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) override;
   bool LayoutPrinting() const { return fLayoutPrinting; }
   bool ListPrinting() const { return !OnScreen() && !fPrintLayoutFlag; }

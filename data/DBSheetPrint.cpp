@@ -310,6 +310,11 @@ int TCustumDBSheet::GetColMmmWidth(int ACol) const {
   return TSpreadSheet::GetColMmmWidth(ACol);
 }
 
+// A level without a layout, or a new level, starts from its area's column widths.
+int TCustumDBSheet::PlainDefaultColWidth(int ACol) const {
+  return SheetCtrl() ? SheetCtrl()->GetColExtent(ACol) : TSpreadSheet::PlainDefaultColWidth(ACol);
+}
+
 // Where the rows of a layout page meet the bands and the closing rows, a row takes the lines
 // of what it meets: the header's last row above the data, the data's last row above the
 // filler and total rows, the footer's first row below the last of them.

@@ -457,6 +457,8 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   virtual void SetColsWidth(const TGridRect& ARect, int AMmmWidth);
   virtual void SetRowsHeight(const TGridRect& ARect, int AMmmHeight);
   virtual int GetColMmmWidth(int ACol) const;
+  // The width of a data column the grid's own list does not hold, while no layout is chosen.
+  virtual int PlainDefaultColWidth(int ACol) const;
   virtual int GetRowMmmHeight(int AMajorRow) const;
   virtual int RowPixelHeight(int AMajorRow) const;
   virtual bool RecordVisible(int AMajorRow) const;

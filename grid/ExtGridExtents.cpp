@@ -78,8 +78,11 @@ TExtGrid::TExtentSource TExtGrid::ColSource(int ACol, int& ADefault) const {
     return fSheetCtrl ? TExtentSource::Sheet : TExtentSource::Default;
   }
   if (fSheetExtentsUsed) return fSheetCtrl ? TExtentSource::Sheet : TExtentSource::Default;
+  ADefault = PlainDefaultColWidth(ACol);
   return TExtentSource::Own;
 }
+
+int TExtGrid::PlainDefaultColWidth(int) const { return fDefaultMmmWidth; }
 
 TExtGrid::TExtentSource TExtGrid::RowSource(int ARecord, int& ADefault) const {
   ADefault = fDefaultMmmHeight;
@@ -122,7 +125,12 @@ int TExtGrid::GetRowMmmHeight(int AMajorRow) const {
 
 int TExtGrid::DefaultMmmHeight() const { return IsLayoutView() ? LcRecordHeight() : fDefaultMmmHeight; }
 
-int TExtGrid::GetDefaultColMmmWidth(int ACol) const { return IsLayoutView() ? LcColExtent(ACol) : fDefaultMmmWidth; }
+int TExtGrid::GetDefaultColMmmWidth(int ACol) const {
+  if (IsLayoutView()) return LcColExtent(ACol);
+  int def = 0;
+  ColSource(ACol, def);
+  return def;
+}
 
 static constexpr int kMaxExtent = 32766;
 

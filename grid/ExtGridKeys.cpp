@@ -252,9 +252,11 @@ void TExtGrid::GridKeyPress(char16_t& AKey) {
             moved = true;
           }
         }
-        if (!moved)
-          QCoreApplication::postEvent(
-              this, new QKeyEvent(QEvent::KeyPress, fEnterKeyDown ? Qt::Key_Down : Qt::Key_Right, Qt::NoModifier));
+        if (!moved) {
+          // Moved now, not by a posted key: a key typed right after Enter is for the next cell.
+          int k = fEnterKeyDown ? Qt::Key_Down : Qt::Key_Right;
+          GridKeyDown(k, Qt::NoModifier);
+        }
       }
     }
   } else {
@@ -272,14 +274,15 @@ void TExtGrid::GridCharInput(const QString& AText) {
       fEditorMode = false;
       return;
     }
-    // Posted, so the character lands after the editor took its cell and selected its text.
+    // Sent at once, not posted: the keys after it already go to the editor and must land after it.
     if (IsActiveControl()) fEditor->setFocus();
     if (first == 8) {
-      QCoreApplication::postEvent(fEditor, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+      QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+      QCoreApplication::sendEvent(fEditor, &backspace);
     } else {
-      auto* commit = new QInputMethodEvent();
-      commit->setCommitString(AText);
-      QCoreApplication::postEvent(fEditor, commit);
+      QInputMethodEvent commit;
+      commit.setCommitString(AText);
+      QCoreApplication::sendEvent(fEditor, &commit);
     }
     return;
   }
@@ -463,7 +466,7 @@ void TExtGrid::inputMethodEvent(QInputMethodEvent* event) {
       fEditorMode = false;
     } else {
       fEditor->setFocus();
-      QCoreApplication::postEvent(fEditor, event->clone());
+      QCoreApplication::sendEvent(fEditor, event);  // before what the input method sends next
     }
   } else {
     for (QChar c : event->commitString()) {

@@ -290,7 +290,7 @@ void TSheetInplaceEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSheetInplaceEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (isReadOnly()) {  // also what the grid posts when a key opens the editor
+  if (isReadOnly()) {  // also what the grid hands on when a key opens the editor
     event->accept();
     return;
   }

@@ -3,6 +3,7 @@
 #include "DocRoot.h"
 #include "app/SampleDocument.h"
 
+#include <QFontMetrics>
 #include <QTabWidget>
 
 using namespace docroot;
@@ -67,4 +68,36 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   w.ShowNodeSheet(arMit, node, true, false, false);
   ASSERT_NE(level2.OwnerId(), first);
   ExpectAtStart(level2);
+}
+
+// Without a layout, a level's columns take the area's widths until the level stores its own;
+// the title sheet's heading row is tall enough for its 18 pt text.
+TEST_F(LevelShow, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
+  const TSheetCtrl& area = w.SheetCtrlOf(arMit);
+  ASSERT_NE(area.GetColExtent(3), 2000);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  Down(1, 3);
+  for (int page : {1, 2}) {
+    TDBSheet& s = *w.LevelSheet(arMit, page);
+    ASSERT_LT(s.LayoutId(), 0);
+    for (int c = s.FixedCols(); c < s.FixedCols() + 8; ++c)
+      EXPECT_EQ(s.GetColMmmWidth(c), area.GetColExtent(c)) << "page " << page << " column " << c;
+  }
+  // A width the user gives a level is its own and comes back with the level.
+  TDBSheet& level2 = *w.LevelSheet(arMit, 2);
+  const int owner = level2.OwnerId();
+  level2.SetColMmmWidth(4, 3000);
+  level2.SetColMmmWidth(5, 2000);
+  level2.SetModified(true);
+  ASSERT_TRUE(level2.ShowLevel(-1));
+  ASSERT_TRUE(level2.ShowLevel(owner));
+  EXPECT_EQ(level2.GetColMmmWidth(4), 3000);
+  EXPECT_EQ(level2.GetColMmmWidth(5), 2000);
+  EXPECT_EQ(level2.GetColMmmWidth(3), area.GetColExtent(3));
+
+  TSpreadSheet& title = *w.MitTitleSheet;
+  QFont heading = title.font();
+  heading.setPointSize(18);
+  heading.setBold(true);
+  EXPECT_GT(title.RowPixelHeight(3), QFontMetrics(heading, &title).height() + 4);
 }

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +137,40 @@ TEST_F(KeysFixture, ATypedCharacterOpensTheEditorAndReplacesTheText) {
   EXPECT_FALSE(g.EditorMode());
   EXPECT_EQ(g.Text(4, 4), "new");
   EXPECT_EQ(Cur(), (TGridCoord{4, 5}));
+}
+
+// Keys the window system already holds when the first of them opens the editor go to whatever
+// has the focus by then, without the posted events in between; each cell still gets exactly what
+// was typed, in order.
+TEST_F(KeysFixture, KeysQueuedWhileTheEditorOpensLandInTheOrderTyped) {
+  const auto keys = [](const QString& typed) {
+    QWindow* w = QApplication::focusWidget()->window()->windowHandle();
+    for (QChar c : typed) {
+      const int key = c == u'\r' ? int(Qt::Key_Return) : c == u'\b' ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
+      qt_handleKeyEvent(w, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+      qt_handleKeyEvent(w, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    }
+  };
+  const auto commits = [](const QString& composed) {
+    for (QChar c : composed) {
+      QInputMethodEvent e;
+      e.setCommitString(QString(c));
+      QApplication::sendEvent(QApplication::focusWidget(), &e);
+    }
+  };
+  g.SetEnterKeyDown(true);
+  g.Texts[std::pair{4, 6}] = "old";
+  g.SetCurrentCell(4, 4, true, true);
+  keys(QStringLiteral("KILLCAL\rQ4Z\r\bxy\r"));
+  commits(QString::fromUtf8("電灯設備"));
+  keys(QStringLiteral("\r"));
+  QApplication::processEvents();
+  EXPECT_EQ(g.Text(4, 4), "KILLCAL");
+  EXPECT_EQ(g.Text(4, 5), "Q4Z");
+  EXPECT_EQ(g.Text(4, 6), "xy");
+  EXPECT_EQ(g.Text(4, 7), "電灯設備");
+  EXPECT_EQ(Cur(), (TGridCoord{4, 8}));
+  EXPECT_FALSE(g.EditorMode());
 }
 
 TEST_F(KeysFixture, LeftAtTheEndOfTheTextMovesTheCellInTheMiddleTheCaret) {

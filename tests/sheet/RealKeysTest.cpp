@@ -1,0 +1,89 @@
+// Typing into a shown sheet with real key events from an X server: xdotool types fifty cells
+// without a pause between keys, and every cell must hold exactly what was typed. Runs only under
+// scripts/with-x-server (ctest real_keys); elsewhere it is skipped.
+#include "platform/Sjis.h"
+#include "sheet/SSheet.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCells = 50;
+constexpr int kFirst = 3;  // the first row Enter steps down from one by one
+
+// A different text per cell, of letters (both cases), digits and spaces.
+std::string CellText(int i) {
+  static const char* const words[] = {"KILLCAL", "Q4Z", "abc def", "Wiring 12", "x", "ZZtop 7 q"};
+  return std::string(words[i % 6]) + std::to_string(i);
+}
+
+// Runs xdotool with the given commands while the event loop goes on; true when it ended well.
+bool RunXdotool(const QStringList& args) {
+  QProcess xdotool;
+  QEventLoop loop;
+  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  xdotool.start(QStringLiteral("xdotool"), args);
+  if (xdotool.state() != QProcess::NotRunning) loop.exec();
+  if (xdotool.state() != QProcess::NotRunning) {
+    xdotool.kill();
+    xdotool.waitForFinished(5000);
+    return false;
+  }
+  return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// Types each text and Enter ("\r": xdotool types "\n" as no key the sheet knows) in one go.
+QStringList TypeCommand(const std::vector<std::string>& texts, int delay) {
+  QString typed;
+  for (const std::string& t : texts) typed += QString::fromStdString(t) + u'\r';
+  return {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delay), typed};
+}
+
+TEST(RealKeys, FiftyCellsTypedWithoutPausesHoldExactlyWhatWasTyped) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("VELA_REAL_X"))
+    GTEST_SKIP() << "needs an X server: run through scripts/with-x-server (ctest -R real_keys)";
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("real keys"));
+  auto* sheet = new TSpreadSheet;
+  sheet->setParent(&window);
+  sheet->SetColCount(6);
+  sheet->SetRowCount(kFirst + kCells + 5);
+  sheet->SetFixedRows(1);
+  sheet->SetFixedCols(1);
+  sheet->SetEnterKeyDown(true);
+  window.resize(600, 400);
+  sheet->setGeometry(0, 0, 600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000)) << "the window was not activated";
+  sheet->setFocus();
+  // A first cell, typed with pauses, shows that keys reach the window before the fast typing starts.
+  sheet->SetCurrentCell(4, kFirst, true, true);
+  ASSERT_TRUE(RunXdotool(TypeCommand({"ready"}, 50)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->GetCellInputText(kFirst, 4) == "ready" && !sheet->EditorMode(); }, 10000))
+      << "the keys did not reach the window";
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < kCells; ++i) texts.push_back(CellText(i));
+  sheet->SetCurrentCell(2, kFirst, true, true);
+  ASSERT_TRUE(RunXdotool(TypeCommand(texts, 0))) << "xdotool failed or did not finish";
+  // The last keys may still be on their way from the server.
+  (void)QTest::qWaitFor([&] { return !sheet->EditorMode() && sheet->CurrentCell().Top == kFirst + kCells; }, 10000);
+  QApplication::processEvents();
+  for (int i = 0; i < kCells; ++i)
+    EXPECT_EQ(vela::SjisToUtf8(sheet->GetCellInputText(kFirst + i, 2)), texts[static_cast<std::size_t>(i)])
+        << "row " << kFirst + i;
+  EXPECT_EQ(sheet->CurrentCell().Top, kFirst + kCells);
+}
+
+}  // namespace
