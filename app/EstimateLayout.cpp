@@ -121,7 +121,10 @@ class TLayoutBuilder {
   }
   bool Footer() {
     sheet_.SetRowMmmHeight(kPageRow, kFooterHeight);
-    if (!Put(kPageRow, 1, "=PAGE()", AddStyle(kCentre, "\"- \"0\" -\""))) return false;
+    // Its rule closes the table under the page's last row.
+    TAttribRecord page = grid_.GetAttrib(AddStyle(kCentre, "\"- \"0\" -\""));
+    page.TopLine = kThin;
+    if (!Put(kPageRow, 1, "=PAGE()", grid_.AddAttrib(page))) return false;
     MergeAcross(kPageRow, 1, kLastCol);
     return true;
   }
