@@ -4,10 +4,12 @@
 #include "app/SampleDocument.h"
 
 #include "app/DocumentPack.h"
+#include "app/EstimateLayout.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "data/VelaInfoCtrl.h"
 #include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
@@ -131,9 +133,13 @@ constexpr int kSheetCols = 63;
 constexpr int kSheetRows = 1003;
 constexpr int kDepth = 3;
 
+// The sample estimate, or only its settings: the standard template, whose title sheet keeps its
+// headings without the sample's texts.
+enum class TSampleContent { Estimate, Settings };
+
 class TSampleBuilder {
  public:
-  explicit TSampleBuilder(fs::path folder) : folder_(std::move(folder)) {}
+  TSampleBuilder(fs::path folder, TSampleContent content) : folder_(std::move(folder)), content_(content) {}
 
   bool Build(std::string* errorText) {
     bool ok = false;
@@ -156,7 +162,9 @@ class TSampleBuilder {
   bool BuildAll();
   bool MakeTables();
   bool WriteDefinitions();
+  bool WriteLayout();
   void SetUpSheet(TDBSheet& s, TSheetCtrl& defs, vela::TTable& table, vela::TTable& byId, int dbType, int level);
+  void UseLayouts(TDBSheet& s, TLayoutCtrl& layout, int level);
   bool Type(TDBSheet& s, int row, int field, const char* text);
   bool FillPrices();
   bool EnterRow(TDBSheet& s, int row, const TSampleRow& item);
@@ -164,11 +172,16 @@ class TSampleBuilder {
   bool WriteTitleSheet();
   bool WriteInfo();
 
+  bool Estimate() const { return content_ == TSampleContent::Estimate; }
+
   fs::path folder_;
+  TSampleContent content_;
   vela::TTable attrib_, mit_, mitById_, tan_, tanById_;
   TGridCtrl grid_;
   TSheetCtrl mitDefs_, tanDefs_, synDefs_;
-  // Declared after the tables: the sheets post what they hold before the tables close.
+  TVelaInfoCtrl info_;  // the layout catalogue and the default layout of each level
+  std::vector<std::unique_ptr<TLayoutCtrl>> layouts_;
+  // Declared after the tables and layouts: the sheets post what they hold before those close.
   std::vector<std::unique_ptr<TDBSheet>> pages_;
   std::unique_ptr<TDBSheet> tanSheet_;
   std::vector<int> priceIds_;
@@ -179,15 +192,18 @@ class TSampleBuilder {
 bool TSampleBuilder::BuildAll() {
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  if (!MakeTables() || !WriteDefinitions()) return false;
+  if (!MakeTables() || !WriteDefinitions() || !WriteLayout()) return false;
   tanSheet_ = std::make_unique<TDBSheet>();
   SetUpSheet(*tanSheet_, tanDefs_, tan_, tanById_, 1, 1);
   for (int page = 1; page <= kDepth; ++page) {
     pages_.push_back(std::make_unique<TDBSheet>());
+    layouts_.push_back(std::make_unique<TLayoutCtrl>());
     SetUpSheet(*pages_.back(), mitDefs_, mit_, mitById_, 0, page);
+    UseLayouts(*pages_.back(), *layouts_.back(), page);
     pages_.back()->SetLinkTanTable(&tanById_);
   }
-  if (!FillPrices() || !FillLevel(1, 0, SampleRows()) || !WriteTitleSheet()) return false;
+  if (Estimate() && (!FillPrices() || !FillLevel(1, 0, SampleRows()))) return false;
+  if (!WriteTitleSheet()) return false;
   if (!pages_[0]->ShowLevel(-1)) return Fail("the top level could not be written");
   if (!WriteInfo()) return false;
   std::string why;
@@ -218,7 +234,7 @@ bool TSampleBuilder::MakeTables() {
   grid_.SetAttribTable(&attrib_);
   grid_.OnWriteError = [this](TGridCtrl&, const std::string& why) { Fail(why); };
   if (!grid_.LoadAll(true)) return Fail("the font and format files could not be written");
-  grid_.Rates().AddRate(-1, SJ("諸経費率"), 10);
+  grid_.Rates().AddRate(-1, SJ("諸経費率"), 0.10);  // rates are factors: 10 %
   if (!grid_.SaveRates(&why)) return Fail(why);
   TAttribRecord money = InitAttribRecord();
   money.FormatIndex = static_cast<std::uint16_t>(std::max(0, grid_.FormatIndexOf("#,##0", false)));
@@ -250,6 +266,16 @@ bool TSampleBuilder::WriteDefinitions() {
   return true;
 }
 
+// The 内訳書 layout for every document level, catalogued as loading catalogues a work folder.
+bool TSampleBuilder::WriteLayout() {
+  std::string why;
+  if (!WriteEstimateLayout(folder_, grid_, mitDefs_, &why)) return Fail(why);
+  info_.ScanLayoutFiles(folder_);
+  if (!info_.LayoutExists(kEstimateLayoutId)) return Fail("the estimate layout was not catalogued");
+  for (int level = 1; level <= 10; ++level) info_.SetMitLevelLayout(level, kEstimateLayoutId);
+  return true;
+}
+
 void TSampleBuilder::SetUpSheet(TDBSheet& s, TSheetCtrl& defs, vela::TTable& table, vela::TTable& byId, int dbType,
                                 int level) {
   s.SetSheetCtrl(&defs);
@@ -266,6 +292,20 @@ void TSampleBuilder::SetUpSheet(TDBSheet& s, TSheetCtrl& defs, vela::TTable& tab
     return byId.IsEmpty() ? 1 : byId.FieldByName("ID").AsInteger() + 1;
   };
   s.OnWriteError = [this](TCustumDBSheet*, const std::string& why) { Fail("level not written: " + why); };
+}
+
+// As the document window wires its document sheets: the level's default layout from the
+// information file, the layout's file from its catalogue.
+void TSampleBuilder::UseLayouts(TDBSheet& s, TLayoutCtrl& layout, int level) {
+  s.SetLayoutCtrl(&layout);
+  s.OnGetLayoutID = [this, level](QObject*) { return info_.GetMitLevelLayout(level); };
+  layout.OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) {
+    std::string name;
+    std::int32_t found = 0;
+    if (!info_.FindLayout(id, found, name)) return fs::path();
+    revision = found;
+    return folder_ / name;
+  };
 }
 
 bool TSampleBuilder::Type(TDBSheet& s, int row, int field, const char* text) {
@@ -329,9 +369,8 @@ bool TSampleBuilder::EnterRow(TDBSheet& s, int row, const TSampleRow& item) {
 // owning row's unit price (and the hidden value of its amount), as closing a level passes it up.
 bool TSampleBuilder::FillLevel(int page, int ownerId, const std::vector<TSampleRow>& rows) {
   TDBSheet& s = *pages_.at(static_cast<std::size_t>(page - 1));
+  // The columns' formats and rules are the layout's.
   if (!s.ShowLevel(ownerId)) return Fail("a level could not be shown");
-  s.ForceColumn(Col(sfUnitPrice)).StyleIndex = moneyStyle_;
-  s.ForceColumn(Col(sfAmount)).StyleIndex = moneyStyle_;
   const int first = s.FixedRows();
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (!EnterRow(s, first + static_cast<int>(i), rows[i])) return false;
@@ -369,13 +408,15 @@ bool TSampleBuilder::WriteTitleSheet() {
     int Row, Col;
     const char* Text;
   };
-  // "=!F0": the amount column's total of the top level.
-  const TTitleCell cells[] = {
-      {3, 4, "御　見　積　書"},       {5, 3, "工事名称"}, {5, 4, "○○様邸　内装改修工事"},
-      {6, 3, "工事場所"},             {6, 4, "東京都世田谷区"},  {7, 3, "見積金額"},
-      {7, 4, "=!F0"},                 {8, 3, "見積日"},   {8, 4, "2026/12/16"},
-      {9, 3, "有効期限"},             {9, 4, "見積提出後30日"}, {11, 4, "株式会社ベラ建設"},
-      {12, 4, "東京都千代田区丸の内1-1-1"},
+  // The headings every estimate has; "=!F0": the amount column's total of the top level.
+  const TTitleCell headings[] = {
+      {3, 4, "御　見　積　書"}, {5, 3, "工事名称"}, {6, 3, "工事場所"}, {7, 3, "見積金額"},
+      {7, 4, "=!F0"},           {8, 3, "見積日"},   {9, 3, "有効期限"},
+  };
+  // What the sample's estimator filled in.
+  const TTitleCell sample[] = {
+      {5, 4, "○○様邸　内装改修工事"}, {6, 4, "東京都世田谷区"},  {8, 4, "2026/12/16"},
+      {9, 4, "見積提出後30日"},         {11, 4, "株式会社ベラ建設"}, {12, 4, "東京都千代田区丸の内1-1-1"},
   };
   TAttribRecord heading = InitAttribRecord();
   heading.FontSize = 18;
@@ -388,33 +429,43 @@ bool TSampleBuilder::WriteTitleSheet() {
   sum.BottomLine = 18;  // thin
   title.SetCellStyle(3, 4, true, grid_.AddAttrib(heading));
   title.SetCellStyle(7, 4, true, grid_.AddAttrib(sum));
-  for (const TTitleCell& c : cells)
-    if (!title.InputCellText(c.Row, c.Col, SJ(c.Text), true)) return Fail(std::string("title input refused: ") + c.Text);
+  auto enter = [&](const TTitleCell& c) {
+    return title.InputCellText(c.Row, c.Col, SJ(c.Text), true) || Fail(std::string("title input refused: ") + c.Text);
+  };
+  for (const TTitleCell& c : headings)
+    if (!enter(c)) return false;
+  if (Estimate())
+    for (const TTitleCell& c : sample)
+      if (!enter(c)) return false;
   title.RecalcAll();
   std::string why;
   if (!title.SaveToFile(folder_ / "MITTITLE.VQV", &why)) return Fail(why);
   return true;
 }
 
+// The template's estimate is not named yet, as a document whose title nobody has given.
 bool TSampleBuilder::WriteInfo() {
-  TVelaInfoCtrl info;
-  info.SetVelaSysVers(20000);
-  info.SetVelaSysProg(600);
-  info.ScanLayoutFiles(folder_);
-  info.SetMitTitle(SJ("内装改修工事"));
-  info.SetTanTitle(SJ("単価表"));
-  info.SetDataFlag(viMitArea, 1);
-  info.SetDataFlag(viTanArea, 1);
-  info.SetDataFlag(viSynArea, 0);
+  info_.SetVelaSysVers(20000);
+  info_.SetVelaSysProg(600);
+  info_.SetMitTitle(SJ(Estimate() ? "内装改修工事" : "(未定)"));
+  info_.SetTanTitle(SJ("単価表"));
+  info_.SetDataFlag(viMitArea, Estimate() ? 1 : 0);
+  info_.SetDataFlag(viTanArea, Estimate() ? 1 : 0);
+  info_.SetDataFlag(viSynArea, 0);
   std::string why;
-  if (!info.SaveToFile(folder_ / "VELAINFO.VLZ", &why)) return Fail(why);
+  if (!info_.SaveToFile(folder_ / "VELAINFO.VLZ", &why)) return Fail(why);
   return true;
 }
 
 }  // namespace
 
 bool BuildSampleWorkFolder(const fs::path& workFolder, std::string* errorText) {
-  TSampleBuilder builder(workFolder);
+  TSampleBuilder builder(workFolder, TSampleContent::Estimate);
+  return builder.Build(errorText);
+}
+
+bool BuildStandardTemplateFolder(const fs::path& workFolder, std::string* errorText) {
+  TSampleBuilder builder(workFolder, TSampleContent::Settings);
   return builder.Build(errorText);
 }
 
@@ -459,6 +510,6 @@ bool MakeSampleDocument(const fs::path& target, std::string* errorText) {
 bool MakeSampleTemplates(const fs::path& folder, std::string* errorText) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  return PackBuiltFolder(folder / kStandardTemplateName, TPackKind::Template, BuildSampleWorkFolder, errorText) &&
+  return PackBuiltFolder(folder / kStandardTemplateName, TPackKind::Template, BuildStandardTemplateFolder, errorText) &&
          PackBuiltFolder(folder / kBlankTemplateName, TPackKind::Template, BuildBlankWorkFolder, errorText);
 }

@@ -132,6 +132,9 @@ void TCustumDBSheet::SplitPages() {
   }
   // A block in the middle of the sheet ends without the sheet's totals.
   if (fRowBlockMode == 2) std::erase_if(fSheetEnd, [](int kind) { return kind != 0; });
+  // A layout prints as a form: every column it lays out, also one that no row fills yet.
+  if (fLayoutPrinting && !(PrintArea().Right > 0 && PrintArea().Bottom > 0))
+    p.Range.Right = std::max(p.Range.Right, ColCount() - 1);
   TSpreadSheet::SplitPages();
   TGridViewInfo info;
   CalcPageViewInfo(info);

@@ -218,8 +218,9 @@ TSheetPainter::TSheetPainter(TSpreadSheet& sheet, QPainter& canvas, bool printin
   marginX_ = MmmToPixel(60, sheet.ZoomedPixelsPerInchX());
   marginY_ = MmmToPixel(60, sheet.ZoomedPixelsPerInchY());
   if (printing) {
-    lineUnitX_ = ScaleToDpi(1, sheet.PixelsPerInchX());
-    lineUnitY_ = ScaleToDpi(1, sheet.PixelsPerInchY());
+    // At the zoom of the page, so that a preview drawn smaller keeps the printed rules' weight.
+    lineUnitX_ = ScaleToDpi(1, sheet.ZoomedPixelsPerInchX());
+    lineUnitY_ = ScaleToDpi(1, sheet.ZoomedPixelsPerInchY());
   }
   linesShown_ = sheet.GridLinesShown();
   selection_ = sheet.GetSelection();

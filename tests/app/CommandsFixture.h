@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,10 +39,13 @@ constexpr int kAmount = kFixedCols + sfAmount;
 
 class Commands : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { BuildSample({}); }
+  // The sample as docs/SAMPLE.VLQ; `prepare` may change its work folder first.
+  static void BuildSample(const std::function<void(const fs::path& work)>& prepare) {
     dir_ = new TempDir;
     std::string error;
     ASSERT_TRUE(BuildSampleWorkFolder(*dir_ / "work", &error)) << error;
+    if (prepare) prepare(*dir_ / "work");
     TPackOptions options;
     options.AskOnFileError = false;
     fs::create_directories(*dir_ / "docs");

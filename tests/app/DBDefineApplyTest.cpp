@@ -43,10 +43,12 @@ using docroot::Open;
 constexpr const char* kReorganise = "データベースが再編成されます。実行しますか？";
 constexpr const char* kRegister = "データベース設定の変更を登録します。よろしいですか？";
 
-// The sample estimate with a document layout whose heading names 金額 and one naming 規格.
+// The sample estimate with, in place of the layout it ships, a document layout whose heading
+// names 金額 and one naming 規格; no level shows it.
 void AddHeadingLayout(const fs::path& work) {
+  docroot::WithoutShippedLayout(work);
   TLayoutContents layout;
-  layout.LayoutId = 0;
+  layout.LayoutId = kEstimateLayoutId + 1;
   layout.CellAt(1, 1).ValueKind = 3;
   layout.CellAt(1, 1).Text = "=TITLE(!F0)";
   layout.CellAt(1, 2).ValueKind = 3;

@@ -126,7 +126,8 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_EQ(ArchiveEntries(doc),
             (std::set<std::string>{"ATTRIB.DB", "FONT.VQV", "FORMAT.VQV", "MITDATA.DB", "MITDEFINE.VQV",
                                    "MITEXTENT.VQV", "MITTITLE.VQV", "PERCENT.VQV", "SYNDATA.DB", "SYNDEFINE.VQV",
-                                   "SYNEXTENT.VQV", "TANDATA.DB", "TANDEFINE.VQV", "TANEXTENT.VQV", "VELAINFO.VLZ"}));
+                                   "SYNEXTENT.VQV", "TANDATA.DB", "TANDEFINE.VQV", "TANEXTENT.VQV", "VELAINFO.VLZ",
+                                   vela::SjisFromUtf8(kEstimateLayoutFile)}));
   CloseAll(form);
   EXPECT_TRUE(msgs.Texts().empty());  // saved: the close asks nothing
 

@@ -3,8 +3,10 @@
 // steps a user takes to open and close it.
 #include "app/CalcMain.h"
 #include "app/DocumentPack.h"
+#include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
+#include "data/VelaInfoCtrl.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
@@ -21,6 +23,17 @@
 namespace docroot {
 
 namespace fs = std::filesystem;
+
+// The sample without the layout it ships, for tests of documents whose levels have none (they
+// show and print as lists) or that bring layouts of their own.
+inline void WithoutShippedLayout(const fs::path& work) {
+  ASSERT_TRUE(fs::remove(work / kEstimateLayoutFile));
+  TVelaInfoCtrl info;
+  info.ScanLayoutFiles(work);
+  ASSERT_TRUE(info.LoadFromFile(work / "VELAINFO.VLZ"));  // drops the removed layout's defaults
+  ASSERT_EQ(info.GetMitLevelLayout(1), -1);
+  ASSERT_TRUE(info.SaveToFile(work / "VELAINFO.VLZ"));
+}
 
 struct TRoot {
   testsupport::TempDir dir;

@@ -55,7 +55,7 @@ class LayoutDoc : public TSampleTest {
         }) {}
 };
 
-// 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, stored as 10.
+// 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, the factor 0.10, in percent.
 void QuantityFromRate(TMDIChild& w) {
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
@@ -64,7 +64,7 @@ void QuantityFromRate(TMDIChild& w) {
   TDBSheet* items = w.LevelSheet(arMit, 3);
   ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
   ASSERT_TRUE(items->InputCellText(3, kNote, vela::SjisFromUtf8("諸経費率"), true));
-  ASSERT_TRUE(items->InputCellText(3, kQty, "=" + items->GetColumnLetters(kNote) + "0*1", true));
+  ASSERT_TRUE(items->InputCellText(3, kQty, "=" + items->GetColumnLetters(kNote) + "0*100", true));
   ASSERT_DOUBLE_EQ(static_cast<double>(items->GetCell(3, kQty)->Value), 10);
   w.Recalculate(0, false, false, false);
 }
@@ -76,8 +76,9 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   const long double before = Total(w);
   const int id = w.MDIGridCtrl.Rates().GetItem(0)->Id;
   w.RunPercentForm = [&](TZoPercentForm& f) {
-    EXPECT_DOUBLE_EQ(static_cast<double>(f.Sheet().GetCell(1, kRate)->Value), 1000);  // 10 shown as 1000 %
-    EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "2000", true));
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.Sheet().GetCell(1, kRate)->Value), 10);  // 0.10 shown as 10 %
+    EXPECT_EQ(f.Sheet().GetCellDisplayText(1, kRate), "10.00%");
+    EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "20", true));
     f.OKBtnClick();
     return f.result();
   };
@@ -91,7 +92,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   EXPECT_FALSE(w.RecalcNeeded);
   ASSERT_EQ(w.MDIGridCtrl.Rates().GetCount(), 1);
   EXPECT_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Id, id);
-  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 20);
+  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
 
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(0, false));
@@ -99,7 +100,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   TMDIChild& again = Open(form, doc);
   ASSERT_EQ(again.MDIGridCtrl.Rates().GetCount(), 1);
   EXPECT_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Id, id);
-  EXPECT_DOUBLE_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Value, 20);
+  EXPECT_DOUBLE_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(again) - before), 3850);
 }
 
@@ -112,7 +113,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Modified);
-  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 10);
+  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.10);
 
   w.RunPercentForm = [](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
@@ -240,7 +241,7 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   show({3, 3});
   show({4, 3});
   w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
-    EXPECT_EQ(f.MitLayout[1]->count(), 2);
+    EXPECT_EQ(f.MitLayout[1]->count(), 3);  // none, the shipped 内訳書 and 内訳
     f.MitLayout[1]->SelectByKey(4);
     f.OKBtnClick();
     return f.result();

@@ -1,12 +1,14 @@
 // Saving a work folder: which files go into a document or template, the purge of undo rows,
 // left-over table journals, the target check, and saves that fail at each file step.
 #include "app/DocumentPack.h"
+#include "app/EstimateLayout.h"
 #include "app/SampleDocument.h"
 
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
+#include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -172,7 +174,7 @@ TEST_F(DocumentPackSave, TheArchivesHoldExactlyTheirFiles) {
   const std::set<std::string> common = {"ATTRIB.DB",     "FONT.VQV",      "FORMAT.VQV",    "LOGO.PNG",
                                         "MITDEFINE.VQV", "MITEXTENT.VQV", "MITTITLE.VQV",  "PERCENT.VQV",
                                         "PLAN.VQM",      "SYNDEFINE.VQV", "SYNEXTENT.VQV", "TANDEFINE.VQV",
-                                        "TANEXTENT.VQV", "VELAINFO.VLZ"};
+                                        "TANEXTENT.VQV", "VELAINFO.VLZ", vela::SjisFromUtf8(kEstimateLayoutFile)};
   std::set<std::string> document = common;
   document.insert({"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"});
   EXPECT_EQ(Entries(target), document);

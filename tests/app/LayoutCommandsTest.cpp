@@ -6,6 +6,7 @@
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
 #include "CommandsFixture.h"
+#include "DocRoot.h"
 #include "dialogs/PrinterObject.h"
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
@@ -48,8 +49,10 @@ QString RunTool(const QString& tool, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Layouts designed in a document whose levels have none yet.
 class LayoutCommands : public cmdfix::Commands {
  protected:
+  static void SetUpTestSuite() { BuildSample(docroot::WithoutShippedLayout); }
   TMDIChild& Open() {
     TMDIChild& w = OpenSample();
     ShowRoot(w);

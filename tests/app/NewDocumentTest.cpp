@@ -1,5 +1,6 @@
 // File > New: a document made from the templates the build ships, on a fresh program root.
 #include "app/CalcMain.h"
+#include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
 #include "DocRoot.h"
@@ -81,6 +82,43 @@ TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
 
   CloseAll(form);
   EXPECT_TRUE(form.DocumentWindows().empty());
+}
+
+// The standard template is a clean estimate: the title sheet's headings without the sample's
+// texts, no rows, the 内訳書 layout on its levels, and the columns' formats with separators.
+TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnFormats) {
+  FreshRoot r;
+  TMainForm form(r.Setup());
+  DriveNew(form, TemplateStem(kStandardTemplateName), r.dir / "clean.vlq");
+  form.DefineDatabase = [](TMDIChild*) {};
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);
+  form.AcFileNewExecute();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
+  TMDIChild& w = *form.DocumentWindows()[0];
+  TSpreadSheet& title = *w.MitTitleSheet;
+  EXPECT_EQ(U8(title.GetCellText(3, 4)), "御　見　積　書");
+  EXPECT_EQ(U8(title.GetCellText(6, 3)), "工事場所");
+  for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
+  EXPECT_NE(U8(w.MDIVelaInfoCtrl.MitTitle()), "内装改修工事");
+  TDBSheet& root = *w.MitRootSheet;
+  int lastCol = 0, lastRow = 0;
+  root.GetUsedExtent(lastCol, lastRow);
+  EXPECT_LT(lastRow, root.FixedRows());  // no rows
+  EXPECT_TRUE(w.MDIVelaInfoCtrl.LayoutExists(kEstimateLayoutId));
+  EXPECT_EQ(w.MDIVelaInfoCtrl.GetMitLevelLayout(1), kEstimateLayoutId);
+  EXPECT_EQ(root.LayoutId(), kEstimateLayoutId);
+  EXPECT_TRUE(root.IsLayoutView());
+
+  const int row = root.FixedRows();
+  ASSERT_TRUE(root.InputCellText(row, kFixedCols + sfName, vela::SjisFromUtf8("改修工事一式"), true));
+  ASSERT_TRUE(root.InputCellText(row, kFixedCols + sfQuantity, "1234.5", true));
+  ASSERT_TRUE(root.InputCellText(row, kFixedCols + sfUnitPrice, "24464000", true));
+  EXPECT_EQ(root.GetCellDisplayText(row, kFixedCols + sfQuantity), "1,234.5");
+  EXPECT_EQ(root.GetCellDisplayText(row, kFixedCols + sfUnitPrice), "24,464,000");
+  ASSERT_TRUE(root.InputCellText(row, kFixedCols + sfQuantity, "1", true));
+  EXPECT_EQ(root.GetCellDisplayText(row, kFixedCols + sfAmount), "24,464,000");
+  CloseAll(form);
 }
 
 TEST(NewDocument, TheBlankTemplateAsksForTheDatabaseDefinition) {

@@ -1,7 +1,9 @@
 // Printing from a document window as a user does: the File menu's print, preview, page setup
 // and print range on the sample estimate, into PDF files read back as text and page counts.
+#include "DocRoot.h"
 #include "app/CalcMain.h"
 #include "app/DocumentPack.h"
+#include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
@@ -29,9 +31,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -43,9 +48,11 @@ namespace {
 const char* const kTreeOrder[] = {"内装改修工事", "建築工事", "仮設工事", "内装工事", "解体撤去工事", "電気設備工事", "電灯設備工事"};
 const char* const kLevelOrder[] = {"内装改修工事", "建築工事", "電気設備工事", "仮設工事", "内装工事", "解体撤去工事", "電灯設備工事"};
 
-// A layout for every document level: the level's title and the column titles above, the page
-// number below, a page total on every page and a sheet total, as an estimator designs one.
+// A layout for every document level in place of the shipped one: the level's title and the
+// column titles above, the page number below, a page total on every page and a sheet total, as
+// an estimator designs one.
 void AddLayout(const fs::path& work) {
+  docroot::WithoutShippedLayout(work);
   TGridCtrl ctrl;
   TSheetCtrl defs;
   ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
@@ -82,7 +89,8 @@ void AddLayout(const fs::path& work) {
 
 class PrintWindow : public ::testing::Test {
  protected:
-  virtual void Prepare(const fs::path&) {}
+  // Without the shipped layout its levels print as lists.
+  virtual void Prepare(const fs::path& work) { docroot::WithoutShippedLayout(work); }
   void SetUp() override {
     app_ = dir_ / "App";
     fs::create_directories(app_ / "BIN");
@@ -126,6 +134,14 @@ class PrintWindow : public ::testing::Test {
     };
     messages_.Answer(vela::mrNo);
     Trigger("AcPrint");
+  }
+  // The document sheets printed from the top level, shown through its layout; each page's text.
+  QStringList PrintFromTheTopLevel(const char* file) {
+    w_->SelectArea(arMit, true, false);
+    w_->cxMitPageCtrl->setCurrentIndex(1);
+    EXPECT_TRUE(w_->LevelSheet(arMit, 1)->IsLayoutView());
+    PrintWith([](TZoPrintSetupForm& f) { EXPECT_EQ(f.GetTarget(), 1); }, file);
+    return Pages(dir_ / file);
   }
   // Each page's text (pdftotext separates pages by form feeds).
   static QStringList Pages(const fs::path& file) {
@@ -417,11 +433,7 @@ class PrintLayoutWindow : public PrintWindow {
 };
 
 TEST_F(PrintLayoutWindow, TheDocumentSheetsPrintThroughTheirLayoutWithPageTotalsAndPageNumbers) {
-  w_->SelectArea(arMit, true, false);
-  w_->cxMitPageCtrl->setCurrentIndex(1);
-  ASSERT_TRUE(w_->LevelSheet(arMit, 1)->IsLayoutView());
-  PrintWith([](TZoPrintSetupForm& f) { EXPECT_EQ(f.GetTarget(), 1); }, "layout.pdf");
-  const QStringList pages = Pages(dir_ / "layout.pdf");
+  const QStringList pages = PrintFromTheTopLevel("layout.pdf");
   ASSERT_EQ(pages.size(), 7);
   for (int i = 0; i < pages.size(); ++i) {
     EXPECT_TRUE(pages[i].contains(QString::fromUtf8("御見積内訳書"))) << i;
@@ -433,6 +445,38 @@ TEST_F(PrintLayoutWindow, TheDocumentSheetsPrintThroughTheirLayoutWithPageTotals
   EXPECT_TRUE(pages[2].contains(QString::fromUtf8("養生")));
   EXPECT_TRUE(pages[0].contains(QStringLiteral("861,311")));
   KeepPdfPages(dir_ / "layout.pdf", "window-layout");
+}
+
+// The sample as it ships: its levels print as a 内訳書.
+class PrintSampleWindow : public PrintWindow {
+ protected:
+  void Prepare(const fs::path&) override {}
+};
+
+TEST_F(PrintSampleWindow, TheDocumentSheetsPrintAsAnEstimateBreakdownWithHeadingsTotalsAndPageNumbers) {
+  const QStringList pages = PrintFromTheTopLevel("estimate.pdf");
+  ASSERT_EQ(pages.size(), 7);  // one page a level
+  // The text without its spaces: the PDF places the letters of "内　訳　書" apart, it holds no space.
+  const auto squeezed = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+  const char* const headings[] = {"内訳書", "名称", "規格", "数量", "単位", "単価", "金額", "備考", "頁計", "合計"};
+  for (int i = 0; i < pages.size(); ++i) {
+    const QString text = squeezed(pages[i]);
+    for (const char* h : headings) EXPECT_TRUE(text.contains(QString::fromUtf8(h))) << i << " " << h;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("-%1-").arg(i + 1))) << i;  // the page number at the foot
+  }
+  // The top level under the estimate's title, its amounts with separators; a level below under
+  // its owning row's name with its quantities as typed.
+  EXPECT_TRUE(pages[0].contains(QString::fromUtf8("内装改修工事")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("861,311")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("783,010")));
+  const int interior = static_cast<int>(std::find_if(pages.begin(), pages.end(), [](const QString& p) {
+                                          return p.contains(QString::fromUtf8("石膏ボード"));
+                                        }) - pages.begin());
+  ASSERT_LT(interior, pages.size());
+  EXPECT_TRUE(pages[interior].contains(QString::fromUtf8("内装工事")));
+  EXPECT_TRUE(pages[interior].contains(QStringLiteral("18.5")));
+  EXPECT_TRUE(pages[interior].contains(QStringLiteral("125,800")));  // 18.5 × 6,800
+  KeepPdfPages(dir_ / "estimate.pdf", "window-estimate");
 }
 
 // Where a page is dark, in bands across and down: the share of dark pixels in each.

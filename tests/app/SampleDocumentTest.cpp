@@ -1,14 +1,17 @@
 // The sample estimate: built, saved as a document, extracted again and read back as loading
 // reads it.
 #include "app/DocumentPack.h"
+#include "app/EstimateLayout.h"
 #include "app/SampleDocument.h"
 
 #include "container/Archiver.h"
 #include "data/DBSheet.h"
 #include "data/VelaInfoCtrl.h"
 #include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "platform/Table.h"
+#include "sheet/ReportSheet.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +59,18 @@ std::vector<TRecord> ReadTable(const fs::path& folder, const char* name) {
   return out;
 }
 
+// The cell-format pool of a work folder, read from its ATTRIB.DB.
+struct TSamplePool {
+  explicit TSamplePool(const fs::path& folder) : attrib(folder, "ATTRIB.DB") {
+    attrib.SetIndexFieldNames("INDEX");
+    attrib.Open();
+    grid.SetAttribTable(&attrib);
+    grid.LoadAll(false);
+  }
+  vela::TTable attrib;
+  TGridCtrl grid;
+};
+
 class SampleDocumentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -89,7 +104,7 @@ TEST_F(SampleDocumentTest, TheArchiveHoldsTheFilesOfADocument) {
   EXPECT_EQ(entries_, (std::set<std::string>{"ATTRIB.DB", "FONT.VQV", "FORMAT.VQV", "MITDATA.DB", "MITDEFINE.VQV",
                                              "MITEXTENT.VQV", "MITTITLE.VQV", "PERCENT.VQV", "SYNDATA.DB",
                                              "SYNDEFINE.VQV", "SYNEXTENT.VQV", "TANDATA.DB", "TANDEFINE.VQV",
-                                             "TANEXTENT.VQV", "VELAINFO.VLZ"}));
+                                             "TANEXTENT.VQV", "VELAINFO.VLZ", SJ(kEstimateLayoutFile)}));
   TVelaInfoCtrl info;
   ASSERT_TRUE(info.LoadFromFile(Out() / "VELAINFO.VLZ"));
   EXPECT_EQ(info.MajorVersion(), 2);
@@ -120,6 +135,8 @@ TEST_F(SampleDocumentTest, TheArchiveHoldsTheFilesOfADocument) {
   EXPECT_TRUE(grid.LoadAll(false));
   EXPECT_TRUE(grid.LoadRates());
   EXPECT_GE(grid.FindRateId(SJ("諸経費率")), 0);
+  // Rates are factors: the dialog shows 10.00 %.
+  EXPECT_DOUBLE_EQ(grid.GetRateValue(grid.FindRateId(SJ("諸経費率"))), 0.10);
   EXPECT_GE(grid.Pool().GetCount(), 2);  // the default style and the money style
 }
 
@@ -206,14 +223,29 @@ TEST_F(SampleDocumentTest, TheTopLevelAndTheTitleSheetLoadWithTheirValues) {
   tan.SetIndexFieldNames("ID");
   mit.Open();
   tan.Open();
+  // Shown as the document window shows it: through the layout the information file names.
+  TVelaInfoCtrl info;
+  info.ScanLayoutFiles(Out());
+  ASSERT_TRUE(info.LoadFromFile(Out() / "VELAINFO.VLZ"));
+  TLayoutCtrl layout;
+  layout.OnGetLayoutName = [&info](TLayoutCtrl*, int id, int& revision) {
+    std::string name;
+    std::int32_t found = 0;
+    if (!info.FindLayout(id, found, name)) return fs::path();
+    revision = found;
+    return Out() / name;
+  };
   TDBSheet root;
   root.SetSheetCtrl(&defs);
+  root.SetLayoutCtrl(&layout);
+  root.OnGetLayoutID = [&info](QObject*) { return info.GetMitLevelLayout(1); };
   root.SetColCount(63);
   root.SetRowCount(1003);
   root.SetSheetLevel(1);
   root.SetTable(&mit);
   root.SetLinkTanTable(&tan);
   ASSERT_TRUE(root.ShowLevel(0));
+  EXPECT_TRUE(root.IsLayoutView());
   const int amount = kFixedCols + sfAmount;
   EXPECT_DOUBLE_EQ(static_cast<double>(root.GetCell(5, amount)->Value), static_cast<double>(kSampleDirectCost));
   EXPECT_DOUBLE_EQ(static_cast<double>(root.GetCell(6, amount)->Value), static_cast<double>(kSampleOverhead));
@@ -235,15 +267,67 @@ TEST_F(SampleDocumentTest, TheTopLevelAndTheTitleSheetLoadWithTheirValues) {
   EXPECT_DOUBLE_EQ(static_cast<double>(title.GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
   EXPECT_EQ(title.GetCellKind(8, 4), cvDate);
   // The heading and the amount keep their formats.
-  TGridCtrl grid;
-  vela::TTable attrib(Out(), "ATTRIB.DB");
-  attrib.SetIndexFieldNames("INDEX");
-  attrib.Open();
-  grid.SetAttribTable(&attrib);
-  grid.LoadAll(false);
+  TSamplePool pool(Out());
+  TGridCtrl& grid = pool.grid;
   EXPECT_EQ(grid.GetFontSize(title.GetCell(3, 4)->StyleIndex), 18);
   EXPECT_EQ(U8(grid.GetFormatText(title.GetCell(7, 4)->StyleIndex)), "#,##0");
   EXPECT_EQ(U8(grid.GetFormatText(root.GetCell(7, amount)->StyleIndex)), "#,##0");
+}
+
+// Every document level prints through the shipped 内訳書 layout, which the information file
+// catalogues and names as each level's default, and which each level was shown with.
+TEST_F(SampleDocumentTest, TheLevelsUseTheEstimateLayout) {
+  TVelaInfoCtrl info;
+  info.ScanLayoutFiles(Out());
+  ASSERT_TRUE(info.LoadFromFile(Out() / "VELAINFO.VLZ"));
+  std::int32_t revision = 0;
+  std::string file;
+  ASSERT_TRUE(info.FindLayout(kEstimateLayoutId, revision, file));
+  EXPECT_EQ(file, kEstimateLayoutFile);
+  for (int level = 1; level <= 10; ++level) EXPECT_EQ(info.GetMitLevelLayout(level), kEstimateLayoutId) << level;
+  EXPECT_EQ(info.GetTanLevelLayout(1), -1);
+  int settings = 0;
+  for (const TRecord& r : ReadTable(Out(), "MITDATA.DB"))
+    if (r.Line == -9) {
+      ++settings;
+      EXPECT_EQ(r.Link, kEstimateLayoutId) << r.Parent;
+    }
+  EXPECT_EQ(settings, 7);  // the top level and the six levels below it
+
+  TSamplePool pool(Out());
+  TGridCtrl& grid = pool.grid;
+  TSheetCtrl defs;
+  ASSERT_TRUE(defs.LoadDefineFile(Out() / "MITDEFINE.VQV"));
+  TReportSheet layout;
+  layout.SetGridCtrl(&grid);
+  layout.DetailSheetCtrl = &defs;
+  ASSERT_TRUE(layout.LoadLayout(Out() / file, revision));
+  EXPECT_EQ(U8(layout.GetCellText(1, 1)), "内　訳　書");
+  EXPECT_EQ(layout.GetCellInputText(2, 1), "=TREE()");
+  EXPECT_EQ(layout.GetCellInputText(21, 1), "=PAGE()");
+  EXPECT_EQ(layout.PageTotalMode, 2);
+  EXPECT_EQ(layout.SheetTotalMode, 1);
+  EXPECT_EQ(layout.PageTotalCol, sfName);
+  EXPECT_EQ(U8(layout.PageTotalTitle), "頁　計");
+  EXPECT_EQ(U8(layout.SheetTotalTitle), "合　計");
+  EXPECT_EQ(layout.PaperOrientation(), 2);  // A4 across
+  struct TColumn {
+    const char* Title;
+    const char* Item;
+    const char* Format;
+  };
+  const TColumn columns[] = {{"名称", "品名", "標準"},      {"規格", "規格", "標準"},  {"数量", "数量", "#,##0.*"},
+                             {"単位", "単位", "標準"},      {"単価", "単価", "#,##0"}, {"金額", "金額", "#,##0"},
+                             {"備考", "備考", "標準"}};
+  for (int c = 1; c <= 7; ++c) {
+    const TColumn& column = columns[c - 1];
+    EXPECT_EQ(U8(layout.GetCellText(3, c)), column.Title);
+    EXPECT_EQ(U8(layout.GetCellText(11, c)), std::string("[") + column.Item + "]");
+    const int style = layout.GetCell(11, c)->StyleIndex;
+    EXPECT_EQ(U8(grid.GetFormatText(style)), column.Format) << column.Title;
+    const TAttribRecord rules = grid.GetAttrib(style);
+    EXPECT_TRUE(rules.LeftLine && rules.TopLine && rules.RightLine && rules.BottomLine) << column.Title;
+  }
 }
 
 }  // namespace
@@ -270,6 +354,25 @@ TEST(SampleTemplates, TheStandardTemplateHoldsTheSettingsWithoutRowsAndTheBlankO
   EXPECT_TRUE(standard.count("MITDEFINE.VQV"));
   EXPECT_TRUE(standard.count("ATTRIB.DB"));
   for (const char* table : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) EXPECT_FALSE(standard.count(table)) << table;
+  EXPECT_TRUE(standard.count(SJ(kEstimateLayoutFile)));
+  {
+    // A clean estimate: the layout for its levels, no title yet, the title sheet's headings only.
+    TVelaInfoCtrl info;
+    info.ScanLayoutFiles(dir / "s");
+    ASSERT_TRUE(info.LoadFromFile(dir / "s" / "VELAINFO.VLZ"));
+    EXPECT_EQ(info.GetMitLevelLayout(1), kEstimateLayoutId);
+    EXPECT_EQ(U8(info.MitTitle()), "(未定)");
+    TSpreadSheet title;
+    title.SetGridDrawMode(2);
+    title.SetColCount(63);
+    title.SetRowCount(1003);
+    title.SetSheetReference(2);
+    ASSERT_EQ(title.LoadFromFile(dir / "s" / "MITTITLE.VQV"), TSpreadSheet::TSheetLoadResult::Loaded);
+    EXPECT_EQ(U8(title.GetCellText(3, 4)), "御　見　積　書");
+    EXPECT_EQ(U8(title.GetCellText(5, 3)), "工事名称");
+    EXPECT_EQ(title.GetCellInputText(7, 4), "=!F0");
+    for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
+  }
   EXPECT_EQ(ArchiveEntries(dir / "TEMPLATE" / kBlankTemplateName, dir / "b"),
             (std::set<std::string>{"ATTRIB.DB", "VELAINFO.VLZ"}));
   TVelaInfoCtrl info;

@@ -134,6 +134,19 @@ class DBSheetPrint : public ::testing::Test {
   std::filesystem::path layoutFile;
 };
 
+// A layout prints as a form: a column that no row fills still prints.
+TEST_F(DBSheetPrint, ALayoutPrintsEveryColumnItLaysOutThoughNoRowFillsIt) {
+  MakeLayout(0, 0);
+  for (int row = 3; row <= 102; ++row) sheet.ClearCell(row, 4, true, false);
+  int lastCol = 0, lastRow = 0;
+  sheet.GetUsedExtent(lastCol, lastRow);
+  ASSERT_EQ(lastCol, 3);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  ASSERT_TRUE(sheet.LayoutPrinting());
+  EXPECT_EQ(sheet.PrintState().Range.Right, 4);
+  sheet.EndPrint();
+}
+
 // A layout controller without a chosen layout prints the sheet as shown.
 TEST_F(DBSheetPrint, WithoutALayoutTheLevelPrintsAsShown) {
   sheet.SetLayoutCtrl(&layouts);
