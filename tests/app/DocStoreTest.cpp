@@ -176,3 +176,67 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
     CloseAll(form);
   }
 }
+
+// A new row whose level cannot be written (no record ID given): the save stops with a message
+// naming the level, the document file stays as it was, the window stays modified and the row
+// stays in the sheet; once IDs are given again the next save stores it.
+TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
+  docroot::TRoot r;
+  const fs::path doc = r.Sample();
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  TDBSheet* root = w.MitRootSheet;
+  const auto ids = root->OnGetNewID;
+  root->OnGetNewID = [](QObject*) { return -1; };  // as for a closed table
+  const int row = root->LastRecord() + 1;
+  const int line = row - root->FixedRows() + 1;
+  const std::string name = vela::SjisFromUtf8("追加工事");
+  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, name, true));
+  root->SetCurrentCell(kFixedCols + sfName, row + 1, false, true);  // the row is left
+
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"「書類シート」のデータを書き込めません。\r\n\r\n保存を中止しました。"});
+  EXPECT_EQ(ReadFile(doc), bytes);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.ArchiveError);
+  EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
+  EXPECT_TRUE(w.MitRefer.Active());
+
+  // Closing asks again; cancelled, the window stays.
+  msgs.Clear();
+  msgs.Answer(vela::mrCancel);
+  CloseAll(form);
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0].rfind("データが変更されています。上書保存しますか？", 0), 0u);
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+
+  root->OnGetNewID = ids;
+  msgs.Clear();
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.ArchiveError);
+  EXPECT_NE(ReadFile(doc), bytes);
+  CloseAll(form);
+  EXPECT_TRUE(msgs.Texts().empty());
+
+  TempDir folder;
+  docroot::Extract(doc, folder.Path());
+  vela::TTable t(folder.Path(), "MITDATA.DB");
+  t.Open();
+  int found = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    TBlobCellRecord rec;
+    ReadCellBlob(t.FieldByName(std::to_string(sfName)), rec);
+    if (rec.InputText != name) continue;
+    ++found;
+    EXPECT_EQ(t.FieldByName("PARENT").AsInteger(), 0);
+    EXPECT_EQ(t.FieldByName("LINE").AsInteger(), line);
+    EXPECT_EQ(t.FieldByName("UNDO").AsInteger(), 0);
+    EXPECT_GT(t.FieldByName("ID").AsInteger(), 0);
+  }
+  EXPECT_EQ(found, 1);
+}
