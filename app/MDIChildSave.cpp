@@ -54,7 +54,9 @@ enum class TDialogResult { Chosen, Refused, Cancelled };
 QString UnwrittenLevel(TMDIChild& w, int area) {
   for (int page = kLevelPages - 1; page >= 1; --page) {
     const TDBSheet* sheet = w.LevelSheet(area, page);
-    if (sheet && sheet->LevelShown() && sheet->Modified()) return w.PageCtrl(area)->tabText(page);
+    if (!sheet || !sheet->LevelShown() || !sheet->Modified()) continue;
+    const QString caption = w.PageCtrl(area)->tabText(page);
+    return caption.isEmpty() ? QString("(%1)").arg(page) : caption;
   }
   return {};
 }
