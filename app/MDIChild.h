@@ -251,8 +251,9 @@ class TMDIChild : public QMainWindow {
   // Saving (MDIChildSave.cpp). saveKind: 0 save, 1 save as, 2 on close, 3 before optimising.
   // False: a question stopped it, or a cancellable close could not save.
   bool SaveDocument(int saveKind, bool mayCancel);
-  // False when a side file could not be written (the save then fails).
-  bool FlushSideFiles(bool full);
+  // False when a side file could not be written (the save then fails). With unwrittenLevel
+  // the first level that could not be written back stops it and is named there.
+  bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
   void ArchiveProgress(int percent);
   // The save dialog; tests answer it. Gives the chosen file, empty when cancelled.

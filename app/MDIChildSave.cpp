@@ -49,6 +49,18 @@ bool AreaHasRows(TMDIChild& w, int area) {
 
 enum class TDialogResult { Chosen, Refused, Cancelled };
 
+// The caption of the deepest page whose level could not be written back: a failed write
+// leaves the level shown and its sheet modified. Empty when every level was written.
+QString UnwrittenLevel(TMDIChild& w, int area) {
+  for (int page = kLevelPages - 1; page >= 1; --page) {
+    const TDBSheet* sheet = w.LevelSheet(area, page);
+    if (!sheet || !sheet->LevelShown() || !sheet->Modified()) continue;
+    const QString caption = w.PageCtrl(area)->tabText(page);
+    return caption.isEmpty() ? QString("(%1)").arg(page) : caption;
+  }
+  return {};
+}
+
 }  // namespace
 
 fs::path TMDIChild::CaptionPath() const { return fs::path(windowTitle().toStdString()); }
@@ -62,12 +74,15 @@ void TMDIChild::ArchiveProgress(int percent) {
   if (percent > 0 && percent < main_->ProgressBar()->maximum()) main_->SetProgress(percent);
 }
 
-bool TMDIChild::FlushSideFiles(bool full) {
+bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (SheetCtrlOf(area).Defines().GetCount() == 0) continue;
     Busy = true;
     ShowLevelPage(area, ActivePage(area), -1, {}, true, true, false);
     Busy = false;
+    if (!unwrittenLevel) continue;
+    *unwrittenLevel = UnwrittenLevel(*this, area);
+    if (!unwrittenLevel->isEmpty()) return false;
   }
   TitleUndoCtrl.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
@@ -168,7 +183,21 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
   int nextTan = -1, nextSyn = -1;
   if (!target.empty()) {
     if (RecalcNeeded) Recalculate(0, false, false, false);
-    sideFiles = FlushSideFiles(true);
+    QString unwritten;
+    sideFiles = FlushSideFiles(true, &unwritten);
+    if (!unwritten.isEmpty()) {
+      // An archive without the rows the sheet still holds would be reported as saved: the
+      // document file stays as it was and the rows stay in the sheet, to be saved again.
+      ArchiveError = true;
+      Modified = true;
+      ShowMessageDialog(vela::SjisFromUtf8("「") + CaptionSjis(unwritten) +
+                            vela::SjisFromUtf8("」のデータを書き込めません。\r\n\r\n保存を中止しました。"),
+                        vela::mtError, vela::mbOK);
+      if (kind != skClose) return true;
+      if (mayCancel) return false;
+      KeepWorkFolder();  // the session ends: what was written stays in the folder for a reopening
+      return true;
+    }
     nextTan = GetNewID(arTan);
     nextSyn = GetNewID(arSyn);
   } else {

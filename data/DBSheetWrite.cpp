@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include "foundation/GridCtrl.h"
 #include "platform/Table.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDBSheet)
@@ -17,6 +18,10 @@ bool Open(const vela::TTable& t) {
 void CancelOpen(vela::TTable& t) {
   if (Open(t)) t.Cancel();
 }
+
+// Typed texts fit by the input limit; a formula's text result may not. Its value is computed
+// again when the level is shown, so it is left out, not cut.
+bool StorableValueText(const std::string& text) { return text.size() <= kBlobTextLimit; }
 
 }  // namespace
 
@@ -117,9 +122,7 @@ void TCustumDBSheet::WriteCell(int row, int col) {
     rec.InputText = cell->GetEntryText();
     rec.ValueText = cell->GetStoreValueText();
     rec.SecondValue = cell->SecondValue;
-    // Typed texts fit by the input limit; a formula's text result may not. Its value is
-    // computed again when the level is shown, so it is left out, not cut.
-    if (rec.ValueText.size() > kBlobTextLimit) {
+    if (!StorableValueText(rec.ValueText)) {
       ReportWriteError("the value of cell " + std::to_string(row) + "," + std::to_string(col) +
                        " is too long to be stored and is computed again when the level is shown");
       rec.ValueText.clear();
@@ -404,11 +407,19 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
     fChangedRange = TGridRect{0, 0, 0, 0};
     if (fTree) fTree->LockSync(true);
     SetControlsDisabled(true);
+    // A level loaded while the document is recalculated computes its formulas with tracking
+    // off: what they give differently from the record is written without a change mark.
+    const bool recalculated = !Replaying() && GridCtrl() && GridCtrl()->Recalculating();
+    bool differed = false;
     ok = RunWritePass([&] {
            bool passOk = WriteSettingsRecord();
            for (int row = FixedRows(); row <= LastRecord(); ++row) {
              TssRow* r = GetRow(row);
-             if (!r || !r->IsChanged()) continue;
+             if (!r) continue;
+             if (!r->IsChanged()) {
+               if (!recalculated || !RowDiffersFromRecord(row)) continue;
+               differed = true;
+             }
              const TPassRow w = WritePassRow(row, 1);
              if (!w.ok) passOk = false;
              if (fTree && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
@@ -421,6 +432,8 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
     SetControlsDisabled(false);
     if (fTree) fTree->LockSync(false);
     fBusy = false;
+    // Values the document stores changed: that is an edit of the document.
+    if (differed) SheetUpdated();
   }
   // What did not reach the table keeps the sheet modified, so that it is written again.
   SetModified(!ok);
@@ -443,7 +456,9 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
     const TssCell& cell = *view;
     const int round = rec.Kind >= 4 ? rec.RoundCode : GetDefaultRoundCode(row, c);
     const int style = rec.Kind >= 5 ? rec.StyleIndex : GetDefaultStyle(row, c);
-    if (rec.InputText != cell.GetEntryText() || rec.ValueText != cell.GetStoreValueText() ||
+    std::string value = cell.GetStoreValueText();
+    if (!StorableValueText(value)) value.clear();
+    if (rec.InputText != cell.GetEntryText() || rec.ValueText != value ||
         rec.ValueKind != cell.GetBlobKind(row) || rec.SecondValue != cell.SecondValue || round != cell.RoundCode ||
         style != cell.StyleIndex)
       return true;

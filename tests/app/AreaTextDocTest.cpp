@@ -5,6 +5,7 @@
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
 
+#include "AreaTextSteps.h"
 #include "DocRoot.h"
 
 #include "data/LevelTables.h"
@@ -32,48 +33,9 @@ namespace {
 using docroot::CloseAll;
 using docroot::Open;
 using docroot::TRoot;
-
-// The user's side of the dialogs: area text, the export target given, the rest as offered.
-void AnswerDialogs(TMDIChild& w, int exportTarget = 0, int importTarget = -1) {
-  w.RunAreaTextDialog = [exportTarget, importTarget](QDialog& d) {
-    if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
-      select->VelaTextBtnClick();
-    } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
-      if (importTarget >= 0) {
-        EXPECT_TRUE(import->TargetButton(importTarget)->isEnabled()) << importTarget;
-        import->TargetButton(importTarget)->click();
-      }
-      import->OKBtnClick();
-    } else if (auto* out = dynamic_cast<TZoExportForm*>(&d)) {
-      EXPECT_TRUE(out->TargetButton(exportTarget)->isEnabled()) << exportTarget;
-      out->TargetButton(exportTarget)->click();
-      out->HeaderBox()->setChecked(true);  // the import maps the columns by their names
-      out->OKBtnClick();
-    }
-    return d.result();
-  };
-}
-
-void Trigger(TMainForm& form, const char* command) {
-  QAction* a = form.Commands()->Action(command);
-  ASSERT_NE(a, nullptr) << command;
-  a->trigger();
-}
-
-// Exports an area (1 document, 2 reference) from the File menu, without recalculating.
-std::string ExportFromMenu(TMainForm& form, TMDIChild& w, vela::ScriptedMessages& msgs, int area, const fs::path& file) {
-  AnswerDialogs(w, area);
-  w.ChooseSaveFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
-  msgs.Clear();
-  msgs.Answer(vela::mrYes);  // "...の全データをエクスポートします。"
-  msgs.Answer(vela::mrNo);   // "再計算しますか？"
-  Trigger(form, "VMDataExport");
-  EXPECT_EQ(msgs.Texts().size(), 2u);
-  // A name without extension gets the comma file's.
-  fs::path written = file;
-  if (!written.has_extension()) written += ".CSV";
-  return ReadFile(written);
-}
+using areatext::AnswerDialogs;
+using areatext::ExportFromMenu;
+using areatext::Trigger;
 
 int LiveRows(vela::TTable& t) {
   int n = 0;

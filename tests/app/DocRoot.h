@@ -77,6 +77,10 @@ inline TMDIChild& Open(TMainForm& form, const fs::path& doc) {
   return *form.DocumentWindows().back();
 }
 
+// Every file of a document file, unpacked into folder: its tables as the save left them.
+// (DocRoot.cpp: the archiver's names clash with the controls' colours.)
+void Extract(const fs::path& doc, const fs::path& folder);
+
 inline void CloseAll(TMainForm& form) {
   for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

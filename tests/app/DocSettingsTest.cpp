@@ -1,13 +1,18 @@
 // The simulation rates and the level information of a document, driven through their dialogs
 // from a document window over the sample estimate.
+#include "AreaTextSteps.h"
 #include "DocRoot.h"
 
 #include "controls/IndexComboBox.h"
 #include "data/VelaInfoCtrl.h"
+#include "dialogs/ZoDBDefineForm.h"
 #include "dialogs/ZoPercentForm.h"
 #include "dialogs/ZoSearchForm.h"
 #include "dialogs/ZoVelaInfoForm.h"
 #include "foundation/LayoutFile.h"
+#include "data/LevelTables.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
 #include "platform/MessageService.h"
 
 #include <QLineEdit>
@@ -56,7 +61,7 @@ class LayoutDoc : public TSampleTest {
 };
 
 // 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, the factor 0.10, in percent.
-void QuantityFromRate(TMDIChild& w) {
+void QuantityFromRate(TMDIChild& w, int* recordId = nullptr) {
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
@@ -66,7 +71,40 @@ void QuantityFromRate(TMDIChild& w) {
   ASSERT_TRUE(items->InputCellText(3, kNote, vela::SjisFromUtf8("諸経費率"), true));
   ASSERT_TRUE(items->InputCellText(3, kQty, "=" + items->GetColumnLetters(kNote) + "0*100", true));
   ASSERT_DOUBLE_EQ(static_cast<double>(items->GetCell(3, kQty)->Value), 10);
+  if (recordId) *recordId = items->GetRowId(3);
   w.Recalculate(0, false, false, false);
+}
+
+// The value a record's data field holds in a level table, as stored.
+std::string StoredValue(vela::TTable& t, int id, int field) {
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName("ID").AsInteger() == id) {
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(field)), rec);
+      return rec.ValueText;
+    }
+  ADD_FAILURE() << "no record " << id;
+  return {};
+}
+
+// The rate dialog with 諸経費率 changed to 20, the recalculation question answered.
+void ChangeRate(TMDIChild& w, vela::ScriptedMessages& msgs, int answer) {
+  w.RunPercentForm = [](TZoPercentForm& f) {
+    EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "20", true));
+    f.OKBtnClick();
+    return f.result();
+  };
+  msgs.Clear();
+  msgs.Answer(answer);
+  w.EditSimulation();
+}
+
+// The line of an exported text that holds the text.
+std::string LineWith(const std::string& text, const std::string& part) {
+  const std::size_t at = text.find(part);
+  if (at == std::string::npos) return {};
+  const std::size_t from = text.rfind("\r\n", at);
+  return text.substr(from == std::string::npos ? 0 : from + 2, text.find("\r\n", at) - (from == std::string::npos ? 0 : from + 2));
 }
 
 }  // namespace
@@ -103,6 +141,56 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   EXPECT_DOUBLE_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(again) - before), 3850);
 }
+
+// A recalculated value reaches the table even in a row nothing else changed: the export reads
+// it, and the document file holds it without being recalculated again. The rate question
+// answered Yes recalculates at once; answered No, the calculate command or a database
+// definition does it later.
+class RecalculatedRate : public SimulationDoc, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
+  int id = -1;
+  QuantityFromRate(w, &id);
+  ASSERT_EQ(StoredValue(w.MitRefer, id, sfQuantity), "10");
+  const std::string name = vela::SjisFromUtf8("養生");
+  ASSERT_NE(LineWith(areatext::ExportFromMenu(form, w, msgs, 1, s.r.Docs() / "before.csv"), name).find(",10,"),
+            std::string::npos);
+  const char* how = GetParam();
+  ChangeRate(w, msgs, std::string(how) == "AtOnce" ? vela::mrYes : vela::mrNo);
+  if (std::string(how) == "Calculate") {
+    msgs.Clear();
+    msgs.Answer(vela::mrNo);  // no rounding check
+    EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
+  } else if (std::string(how) == "Definition") {
+    w.RunDBDefineForm = [](TZoDBDefineForm& d) {
+      d.show();
+      d.Sheet(daDocument).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+      return d.result();
+    };
+    msgs.Clear();
+    msgs.Answer(vela::mrYes);  // register
+    EXPECT_TRUE(w.ApplyDBDefine());
+  }
+  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_EQ(StoredValue(w.MitRefer, id, sfQuantity), "20");
+  const std::string line = LineWith(areatext::ExportFromMenu(form, w, msgs, 1, s.r.Docs() / "after.csv"), name);
+  EXPECT_NE(line.find(",20,"), std::string::npos) << testsupport::U8(line);
+  EXPECT_NE(line.find(",7000,"), std::string::npos) << testsupport::U8(line);
+
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);  // save on close
+  CloseAll(form);
+  testsupport::TempDir stored;
+  Extract(doc, stored.Path());
+  vela::TTable t(stored.Path(), "MITDATA.DB");
+  t.Open();
+  EXPECT_EQ(StoredValue(t, id, sfQuantity), "20");
+}
+
+INSTANTIATE_TEST_SUITE_P(From, RecalculatedRate, ::testing::Values("AtOnce", "Calculate", "Definition"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextFindAsks) {
   // Cancel changes nothing.

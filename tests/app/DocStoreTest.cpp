@@ -1,0 +1,242 @@
+// What a saved document holds against what its sheets show: every level table read straight
+// from the document file after a whole-document recalculation and a save, and a save whose
+// level cannot be written, through a document window as a user drives it.
+#include "app/CalcMain.h"
+#include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
+#include "app/SavePlan.h"
+
+#include "DocRoot.h"
+
+#include "bench/support/TenLevels.h"
+#include "data/LevelTables.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "platform/Table.h"
+#include "sheet/SSheetCells.h"
+#include "support/TestSupport.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+using docroot::CloseAll;
+using docroot::Open;
+
+constexpr const char* kTables[kAreaCount] = {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"};
+
+// Value texts by record ID and data field of every live data row (empty values left out).
+using TValues = std::map<int, std::map<int, std::string>>;
+
+struct TStoredArea {
+  TValues Values;
+  std::multimap<int, std::pair<int, int>> Owners;  // PARENT -> (LINE, ID) of rows owning a level
+};
+
+TStoredArea ReadStored(const fs::path& folder, const char* table) {
+  TStoredArea a;
+  vela::TTable t(folder, table);
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
+    const int id = t.FieldByName("ID").AsInteger();
+    auto& row = a.Values[id];
+    for (int f = 0; f < kLevelDataFields; ++f) {
+      TBlobCellRecord rec;
+      ReadCellBlob(t.FieldByName(std::to_string(f)), rec);
+      if (!rec.ValueText.empty()) row[f] = rec.ValueText;
+    }
+    const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
+    if (type == rtLowerEmpty || type == rtLowerData)
+      a.Owners.emplace(t.FieldByName("PARENT").AsInteger(), std::pair{t.FieldByName("LINE").AsInteger(), id});
+  }
+  return a;
+}
+
+// Every level of the area shown in tree order, as the whole-document recalculation shows it;
+// after each step the shown pages pass their totals up, and every shown row's values are
+// taken. A row's last values are those it shows with its lower levels all passed up.
+TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
+  TValues shown;
+  w.Busy = true;
+  w.ShowLevelPage(area, 1, -1, {}, false, true, true);
+  std::vector<TChainStep> chain{{0, {}}};
+  std::function<void()> visit = [&] {
+    navsteps::ShowChain(w, area, chain, true, false, false);
+    const int depth = static_cast<int>(chain.size());
+    for (int page = depth; page >= 2; --page) w.UpdateLevelTotals(w.LevelSheet(area, page), area, true, page);
+    for (int page = 1; page <= depth; ++page) {
+      TDBSheet* s = w.LevelSheet(area, page);
+      for (int row = s->FixedRows(); row <= s->LastRecord(); ++row) {
+        if (s->GetRowId(row) == -1) continue;
+        auto& values = shown[s->GetRowId(row)];
+        values.clear();
+        for (int col = s->FixedCols(); col < s->FixedCols() + kLevelDataFields; ++col) {
+          if (!s->HasTableField(col)) continue;
+          const std::string v = s->GetCell(row, col)->GetStoreValueText();
+          if (!v.empty()) values[col - s->FixedCols()] = v;
+        }
+      }
+    }
+    if (depth >= 10) return;
+    std::vector<std::pair<int, int>> kids;
+    auto [first, last] = stored.Owners.equal_range(chain.back().Id);
+    for (auto it = first; it != last; ++it) kids.push_back(it->second);
+    std::sort(kids.begin(), kids.end());
+    for (const auto& [line, id] : kids) {
+      chain.push_back({id, std::to_string(line)});
+      visit();
+      chain.pop_back();
+    }
+  };
+  visit();
+  w.Busy = false;
+  w.ShowLevelPage(area, 1, -1, {}, true, true, false);
+  return shown;
+}
+
+// The sample with the amount 養生 stores out of date, as a recalculation not written back
+// leaves it.
+void StaleAmount(const fs::path& work) {
+  vela::TTable t(work, "MITDATA.DB");
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    TBlobCellRecord name, amount;
+    ReadCellBlob(t.FieldByName(std::to_string(sfName)), name);
+    if (name.InputText != vela::SjisFromUtf8("養生")) continue;
+    ReadCellBlob(t.FieldByName(std::to_string(sfAmount)), amount);
+    ASSERT_EQ(amount.ValueText, "15750");
+    amount.ValueText = "1";
+    t.Edit();
+    WriteCellBlob(t.FieldByName(std::to_string(sfAmount)), amount);
+    t.Post();
+    return;
+  }
+  ADD_FAILURE() << "no row 養生";
+}
+
+struct TRoundTrip {
+  const char* Name;
+  std::function<void(const fs::path& work)> Prepare;
+};
+
+}  // namespace
+
+// After a whole-document recalculation and a save, every level table of the document file
+// holds what the sheets show.
+TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
+  const TRoundTrip cases[] = {
+      {"sample", {}},
+      {"sample with a stale amount", StaleAmount},
+      {"ten levels",
+       [](const fs::path& work) {
+         fs::remove_all(work);
+         benchsupport::TenLevelWorkFolder(work);
+       }},
+  };
+  for (const TRoundTrip& k : cases) {
+    SCOPED_TRACE(k.Name);
+    docroot::TRoot r;
+    const fs::path doc = r.Sample("doc.vlq", k.Prepare);
+    TMainForm form(r.Setup());
+    vela::ScriptedMessages msgs;
+    TMDIChild& w = Open(form, doc);
+    EXPECT_EQ(w.Recalculate(0, false, false, true), 0);
+    ASSERT_TRUE(w.SaveDocument(skSave, false));
+    ASSERT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+
+    TempDir folder;
+    docroot::Extract(doc, folder.Path());
+    for (int area = 0; area < kAreaCount; ++area) {
+      SCOPED_TRACE(area);
+      const TStoredArea stored = ReadStored(folder.Path(), kTables[area]);
+      const TValues shown = ShownValues(w, area, stored);
+      int wrong = 0;
+      for (const auto& [id, values] : stored.Values) {
+        const auto it = shown.find(id);
+        ASSERT_NE(it, shown.end()) << "record " << id << " is on no level";
+        if (it->second != values && ++wrong <= 3) ADD_FAILURE() << "record " << id << " stores other values";
+      }
+      EXPECT_EQ(wrong, 0);
+      if (area == arMit) {
+        EXPECT_GT(stored.Values.size(), 10u);
+      }
+    }
+    EXPECT_TRUE(msgs.Texts().empty());
+    w.Modified = false;
+    CloseAll(form);
+  }
+}
+
+// A new row whose level cannot be written (no record ID given): the save stops with a message
+// naming the level, the document file stays as it was, the window stays modified and the row
+// stays in the sheet; once IDs are given again the next save stores it.
+TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
+  docroot::TRoot r;
+  const fs::path doc = r.Sample();
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  TDBSheet* root = w.MitRootSheet;
+  const auto ids = root->OnGetNewID;
+  root->OnGetNewID = [](QObject*) { return -1; };  // as for a closed table
+  const int row = root->LastRecord() + 1;
+  const int line = row - root->FixedRows() + 1;
+  const std::string name = vela::SjisFromUtf8("追加工事");
+  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, name, true));
+  root->SetCurrentCell(kFixedCols + sfName, row + 1, false, true);  // the row is left
+
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"「書類シート」のデータを書き込めません。\r\n\r\n保存を中止しました。"});
+  EXPECT_EQ(ReadFile(doc), bytes);
+  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.ArchiveError);
+  EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
+  EXPECT_TRUE(w.MitRefer.Active());
+
+  // Closing asks again; cancelled, the window stays.
+  msgs.Clear();
+  msgs.Answer(vela::mrCancel);
+  CloseAll(form);
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_EQ(msgs.Texts()[0].rfind("データが変更されています。上書保存しますか？", 0), 0u);
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+
+  root->OnGetNewID = ids;
+  msgs.Clear();
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.ArchiveError);
+  EXPECT_NE(ReadFile(doc), bytes);
+  CloseAll(form);
+  EXPECT_TRUE(msgs.Texts().empty());
+
+  TempDir folder;
+  docroot::Extract(doc, folder.Path());
+  vela::TTable t(folder.Path(), "MITDATA.DB");
+  t.Open();
+  int found = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    TBlobCellRecord rec;
+    ReadCellBlob(t.FieldByName(std::to_string(sfName)), rec);
+    if (rec.InputText != name) continue;
+    ++found;
+    EXPECT_EQ(t.FieldByName("PARENT").AsInteger(), 0);
+    EXPECT_EQ(t.FieldByName("LINE").AsInteger(), line);
+    EXPECT_EQ(t.FieldByName("UNDO").AsInteger(), 0);
+    EXPECT_GT(t.FieldByName("ID").AsInteger(), 0);
+  }
+  EXPECT_EQ(found, 1);
+}
