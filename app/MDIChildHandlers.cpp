@@ -38,21 +38,27 @@ void TMDIChild::SetUndoCount(int area, int undo) {
   if (undo < counter) counter = undo;
 }
 
-// Revives the records an undone row move or copy had stamped with its generation.
+// Revives the records an undone row move or copy had stamped with its generation. False when
+// they are not all revived or the table is not back in ID order: the undo is then refused.
 bool TMDIChild::DataBaseRestore(int area, int undo) {
   if (undo == 0) return true;
   vela::TTable& t = Refer(area);
+  bool ok = true;
   try {
     t.Close();
     t.SetIndexFieldNames("UNDO");
     t.Open();
+    // All or none: a refused undo leaves the records as the move left them.
+    vela::TTableTransaction revive(t);
     while (t.FindKey({undo})) {
       t.Edit();
       t.FieldByName("UNDO").SetAsInteger(0);
       t.Post();
     }
+    revive.Commit();
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcApp(), std::string("undone rows not revived: ") + e.what());
+    ok = false;
   }
   try {
     if (t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert) t.Cancel();
@@ -61,8 +67,9 @@ bool TMDIChild::DataBaseRestore(int area, int undo) {
     t.Open();
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcApp(), std::string("table not reopened in ID order: ") + e.what());
+    ok = false;
   }
-  return true;
+  return ok;
 }
 
 int TMDIChild::DefaultLayoutID(int area, QObject* sender) {

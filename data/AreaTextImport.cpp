@@ -281,7 +281,7 @@ int TAreaTextImport::ParseSplit(TParsedImportLine& out) {
   }
   if (const std::string& shift = SplitField(3).Text; !shift.empty()) {
     // Not a number, or negative: no shift. Beyond any row of a sheet: kAreaMaxLine, which
-    // no level can take.
+    // no level can take, so the import stops there.
     const std::optional<std::string> plain = PlainNumberText(shift);
     if (plain && (*plain)[0] != '-') out.Shift = AreaFieldInt(shift, 0, kAreaMaxLine).value_or(kAreaMaxLine);
   }
@@ -466,12 +466,6 @@ bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& re
     Log(importlog::BadLevel(), line.Text, result);
     LogAlone(importlog::AbortData(), result);
     return false;
-  }
-  if (p.Shift >= kAreaMaxLine) {
-    // A shift past every row of a sheet is a broken field, not a full level. The line is
-    // rejected before it changes what the next lines go under.
-    Log(importlog::TooManyRows(), line.Text, result);
-    return true;
   }
   if (L < previousLevel_) {
     for (int j = L + 1; j <= kAreaMaxLevels; ++j) {

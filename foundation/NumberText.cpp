@@ -18,10 +18,11 @@ std::vector<std::string> SjisList(std::initializer_list<const char*> utf8) {
   return out;
 }
 
-long double PowerOfTen(int position) {
+// 10^n by repeated multiplication: exact up to 10^27, which no rounding position reaches.
+long double PowerOfTen(int n) {
   long double s = 1;
-  for (int i = 0; i < std::abs(position); ++i) s *= 10;
-  return position < 0 ? 1 / s : s;
+  for (int i = 0; i < n; ++i) s *= 10;
+  return s;
 }
 
 // Truncation toward zero; beyond the 64-bit range the value is integral already and is kept.
@@ -122,8 +123,10 @@ long double RoundAtPosition(int position, int method, long double x) {
   if (method == 0) return x;
   const bool negative = x < 0;
   const long double a = std::fabs(x);
-  const long double s = PowerOfTen(position);
-  long double c = a * s;
+  // Tens and above divide by 10^n rather than multiply by 1/10^n, which no binary float
+  // holds: the result is then an exact multiple of 10^n.
+  const long double s = PowerOfTen(std::abs(position));
+  long double c = position < 0 ? a / s : a * s;
   // Round the value as it would be shown with 15 significant digits.
   std::string text = vela::GeneralFloatText(c, 15);
   if (text.find('.') != std::string::npos || text.find("E-") != std::string::npos) {
@@ -134,7 +137,7 @@ long double RoundAtPosition(int position, int method, long double x) {
       default: c = TruncChecked(v + 0.5L); break;
     }
   }
-  long double r = c / s;
+  const long double r = position < 0 ? c * s : c / s;
   return negative ? -r : r;
 }
 

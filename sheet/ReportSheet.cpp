@@ -56,10 +56,7 @@ void TReportSheet::SetBandCount(int band, int count) {
     }
     if (v < old) {
       ClearRows(b + v + 1, old - v, false);
-      for (int i = Merges().Count() - 1; i >= 0; --i) {
-        const TCellMergeItem* m = Merges().GetItem(i);
-        if (m->Bottom >= b + v + 1 && m->Top <= b + old) Merges().Delete(i);
-      }
+      ShrinkMergesAbove(b + v + 1, b + old);
       for (int r = b + v + 1; r <= b + old; ++r) StoreRowMmmHeight(r, 0, false);
       const int cur = CurrentCell().Top;
       if (cur > b + v && cur <= b + old) {
@@ -81,6 +78,19 @@ void TReportSheet::SetBandCount(int band, int count) {
   if (Tracking()) {
     SetModified(true);
     if (band == 1) DetailBandChanged = true;
+  }
+}
+
+// Rows first..last are being hidden: a merge that starts in them goes, one that ends in them
+// keeps its rows above them. Rows below keep their numbers (hidden, not deleted), so a merge
+// reaching past the hidden rows stays as it is.
+void TReportSheet::ShrinkMergesAbove(int first, int last) {
+  for (int i = Merges().Count() - 1; i >= 0; --i) {
+    TCellMergeItem m = *Merges().GetItem(i);
+    if (m.Bottom < first || m.Top > last || (m.Top < first && m.Bottom > last)) continue;
+    Merges().Delete(i);
+    m.Bottom = first - 1;
+    if (m.Top < first && !(m.Left == m.Right && m.Top == m.Bottom)) Merges().Add(m);
   }
 }
 
@@ -307,16 +317,15 @@ std::uint8_t TReportSheet::CanPasteCell(int row, int col, bool editTest, const s
 
 bool TReportSheet::CanSizeRow(int row) { return RowInUse(row); }
 
-void TReportSheet::ColRowSized(bool side) {
+void TReportSheet::ColRowSized(bool side, const TGridRect& rect) {
   if (Tracking()) {
-    const TGridRect sel = GetRecordSelection();
     if (!side) {
       ColWidthsChanged = true;
-    } else if (sel.Top < 20 && sel.Bottom > 10) {
+    } else if (rect.Top < 20 && rect.Bottom > 10) {
       DetailBandChanged = true;
     }
   }
-  TSpreadSheet::ColRowSized(side);
+  TSpreadSheet::ColRowSized(side, rect);
 }
 
 void TReportSheet::GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) {

@@ -120,7 +120,7 @@ class TReportSheet : public TSpreadSheet {
   bool CanFormatCell(int row, int col) override;
   std::uint8_t CanPasteCell(int row, int col, bool editTest, const std::string& text) override;
   bool CanSizeRow(int row) override;
-  void ColRowSized(bool side) override;
+  void ColRowSized(bool side, const TGridRect& rect) override;
   std::string CellReferenceText(int row, int col, int extra, int mark) override;
   // The layout's records in clipboard and undo data (ReportSheetPlanes.cpp).
   // Only a copy of the whole sheet carries the layout, and only a paste that fits it whole takes it.
@@ -162,6 +162,7 @@ class TReportSheet : public TSpreadSheet {
   void SetBandCount(int band, int count);
   // Moves the rows of a band: deleted at `from`, empty ones inserted at `to` (n each).
   void ShiftBandRows(int deleteAt, int insertAt, int count);
+  void ShrinkMergesAbove(int first, int last);
   void TakeContents(const TLayoutContents& layout);
   // What the writer left in the layout: its revision, flags and the cells' file marks.
   void TakeWritten(const TLayoutContents& layout);

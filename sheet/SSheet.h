@@ -303,8 +303,9 @@ class TSpreadSheet : public TExtGrid,
   // every cell of a cover but the one that stands for it inside AClip (the top-left cell of
   // cover and clip), so a walk over a rectangle meets each data cell once.
   virtual void GetReferenceCell(int ARow, int ACol, const TGridRect& AClip, TGridRect& ACover, TPoint& ADataCell);
-  // While tracking: modified; then OnColRowSized.
-  virtual void ColRowSized(bool side);
+  // After columns (side false) or records (true) of `rect` were sized, hidden or shown: while
+  // tracking modified; then OnColRowSized.
+  virtual void ColRowSized(bool side, const TGridRect& rect);
   // ---- printing (SSheetPrint.cpp) ----
   // Enters printing with the printer's metrics (nothing when printing already: false), saves
   // the shown formulas and the zoom, fixes the print range and splits the pages.

@@ -82,7 +82,7 @@ void TSpreadSheet::EndAction(int, const TGridRect&) {
   SheetUpdated();
 }
 
-void TSpreadSheet::ColRowSized(bool side) {
+void TSpreadSheet::ColRowSized(bool side, const TGridRect&) {
   if (Tracking()) SetModified(true);
   if (OnColRowSized) OnColRowSized(this, side);
 }

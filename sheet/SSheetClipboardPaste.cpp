@@ -137,13 +137,16 @@ bool TSheetClipReader::Run() {
     vela::LogCaught(lcSheet(), "private clipboard copy not read to its end");
     return false;
   }
+  // The columns and records the tiles reached took the copy's widths and heights.
+  const TGridRect placed{sel_.Left, sel_.Top, std::max(sel_.Right, sel_.Left + colTiles * clipW - 1),
+                         std::max(sel_.Bottom, sel_.Top + rowTiles * clipH - 1)};
   if (wholeCols_) {
     s_.ColExtentsChanged();
-    s_.ColRowSized(false);
+    s_.ColRowSized(false, placed);
   }
   if (wholeRows_) {
     s_.RowExtentsChanged();
-    s_.ColRowSized(true);
+    s_.ColRowSized(true, placed);
   }
   return true;
 }

@@ -135,7 +135,7 @@ void TSpreadSheet::SetColsWidth(const TGridRect& ARect, int AWidth) {
     StoreColMmmWidth(c, AWidth, false);
     changed = true;
   }
-  if (EndExtentStep(changed, false, 0, rect)) ColRowSized(false);
+  if (EndExtentStep(changed, false, 0, rect)) ColRowSized(false, rect);
 }
 
 void TSpreadSheet::HideColumns(const TGridRect& ARect) {
@@ -146,7 +146,7 @@ void TSpreadSheet::HideColumns(const TGridRect& ARect) {
   int target = -1;
   if (!EndExtentStep(HideExtents(false, rect.Left, rect.Right, target), false, 0, rect)) return;
   SetCurrentCell(target, CurrentCell().Top, true, true);
-  ColRowSized(false);
+  ColRowSized(false, rect);
 }
 
 void TSpreadSheet::ShowColumns(const TGridRect& ARect) {
@@ -154,7 +154,7 @@ void TSpreadSheet::ShowColumns(const TGridRect& ARect) {
   TGridRect rect = ARect;
   rect.Right = std::min(rect.Right, ColCount() - 1);
   BeginRangeUndo(rect, false);
-  if (EndExtentStep(ShowExtents(false, rect.Left, rect.Right), false, 0, rect)) ColRowSized(false);
+  if (EndExtentStep(ShowExtents(false, rect.Left, rect.Right), false, 0, rect)) ColRowSized(false, rect);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -100,7 +100,8 @@ bool TSpreadSheet::MergeCells(const TGridRect& ARect, bool ARepaint, bool AWithU
   for (int row = r.Top; row <= r.Bottom; ++row)
     for (int col = r.Left; col <= r.Right; ++col) {
       const bool topLeft = row == r.Top && col == r.Left;
-      if (AWithUndo && !topLeft && fStore.FindCell(row, col)) WriteUndoRecord(kUndoCell, row, col);
+      // Every covered cell, also one that does not exist (recorded with the column defaults).
+      if (AWithUndo && !topLeft) WriteUndoRecord(kUndoCell, row, col);
       for (int i = fMerges.IndexOfCell(row, col); i >= 0; i = fMerges.IndexOfCell(row, col)) fMerges.Delete(i);
       if (!topLeft) ClearCell(row, col, true, true);
     }

@@ -243,7 +243,7 @@ void TSpreadSheet::SetRowsHeight(const TGridRect& ARect, int AHeight) {
     StoreRowMmmHeight(r, AHeight, false);
     changed = true;
   }
-  if (EndExtentStep(changed, true, 19, rect)) ColRowSized(true);
+  if (EndExtentStep(changed, true, 19, rect)) ColRowSized(true, rect);
 }
 
 bool TSpreadSheet::EndExtentStep(bool changed, bool rows, int action, const TGridRect& rect) {
@@ -328,7 +328,7 @@ void TSpreadSheet::HideRows(const TGridRect& ARect) {
   TGridRect cell;
   DataCellRect(FixedCols(), target, cell);
   SetCurrentCell(CurrentCell().Left, cell.Top, true, true);
-  ColRowSized(true);
+  ColRowSized(true, rect);
 }
 
 bool TSpreadSheet::ShowExtents(bool rows, int& first, int& last) {
@@ -361,5 +361,5 @@ void TSpreadSheet::ShowRows(const TGridRect& ARect) {
   rect.Bottom = std::min(rect.Bottom, RowCount() - 1);
   BeginAction(19, rect, 0, 0);
   BeginRangeUndo(rect, false);
-  if (EndExtentStep(ShowExtents(true, rect.Top, rect.Bottom), true, 19, rect)) ColRowSized(true);
+  if (EndExtentStep(ShowExtents(true, rect.Top, rect.Bottom), true, 19, rect)) ColRowSized(true, rect);
 }

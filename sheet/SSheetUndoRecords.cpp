@@ -451,6 +451,8 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
           cell.RoundCode = static_cast<std::int8_t>(round);
         }
         entry(r, c, kind, text, options, marks);
+        // A cell a range step recorded with nothing of its own goes again.
+        if (rec.Tag == utCell && !st.Structure) DropCellIfEmpty(r, c);
         break;
       }
       case utCellOptions: {
@@ -545,11 +547,11 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
   RecalcAll();
   if (st.Widths) {
     ColExtentsChanged();
-    ColRowSized(false);
+    ColRowSized(false, rect);
   }
   if (st.Heights) {
     RowExtentsChanged();
-    ColRowSized(true);
+    ColRowSized(true, rect);
   }
   RepaintGrid();
   EndAction(action, rect);

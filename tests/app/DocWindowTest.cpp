@@ -497,6 +497,17 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
   ASSERT_TRUE(w.MitRefer.FindKey({5}));
   EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), -2);
+  // A table that cannot be opened again: neither the revival nor the reopening in ID order
+  // happens, and the undo that asked is told so.
+  const std::string name = w.MitRefer.TableName();
+  w.MitRefer.Close();
+  w.MitRefer.SetTableName("GONE.DB");
+  EXPECT_FALSE(w.DataBaseRestore(arMit, -2));
+  EXPECT_FALSE(w.MitRefer.Active());
+  w.MitRefer.SetTableName(name);
+  EXPECT_TRUE(w.DataBaseRestore(arMit, -2));
+  ASSERT_TRUE(w.MitRefer.FindKey({5}));
+  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
 }
 
 TEST(DocWindow, TheWindowRemovesOnlyAFolderInsideExtract) {

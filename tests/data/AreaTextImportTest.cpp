@@ -79,15 +79,19 @@ TEST_F(AreaTextImportTest, ALevelUpForgetsTheLinesBelow) {
   EXPECT_EQ(Row(3).Line, 2);
 }
 
-TEST_F(AreaTextImportTest, ARejectedLineLeavesTheOwnersOfTheNextLines) {
-  // The third line is refused for its shift; the fourth still goes under the second row.
+TEST_F(AreaTextImportTest, AShiftOfAThousandOrMoreStopsAsALevelOutOfRowsDoes) {
   const TImportRunResult r = Import("1,2,,,1,,,a\r\n2,2,,,1,,,b\r\n1,2,,5000,1,,,x\r\n2,2,,,1,,,c\r\n");
-  EXPECT_EQ(r.Log, importlog::TooManyRows() + ",1,2,,5000,1,,,x\r\n");
-  EXPECT_EQ(Row(3).Parent, 1);
-  EXPECT_EQ(Row(3).Line, 2);
-  const TImportRunResult deep = Import("1,2,,,1,,,a\r\n2,2,,,1,,,b\r\n3,2,,,1,,,c\r\n1,2,,5000,1,,,x\r\n3,2,,,1,,,d\r\n");
-  EXPECT_EQ(Row(7).Parent, 5);
-  EXPECT_EQ(Row(7).Line, 2);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(r.RowsImported, 2);
+  EXPECT_EQ(r.Log, importlog::TooManyRows() + ",1,2,,5000,1,,,x\r\n" + importlog::AbortData() + "\r\n");
+  // Below a thousand the shift counts: LINE 999, then 1000, then no row is left.
+  const TImportRunResult edge = Import("1,2,,998,1,,,d\r\n1,2,,,1,,,e\r\n1,2,,,1,,,f\r\n");
+  EXPECT_TRUE(edge.Stopped);
+  EXPECT_EQ(edge.RowsImported, 2);
+  EXPECT_EQ(Row(3).Line, 999);
+  EXPECT_EQ(Row(4).Line, 1000);
+  EXPECT_EQ(edge.Log, importlog::TooManyRows() + ",1,2,,,1,,,f\r\n" + importlog::AbortData() + "\r\n");
 }
 
 TEST_F(AreaTextImportTest, LevelsCountFromTheFirstLineAndALevelAboveItStops) {
@@ -223,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFile{"field_over_limit", "1,2,,,1,,,\"" + std::string(2048, 'x') + "\"", importlog::FieldTooLong()},
         TBadFile{"forced_text_over_limit", "1,2,,,1,,,\"1" + std::string(2046, '0') + "\"", importlog::FieldTooLong()},
         TBadFile{"fixed_field_over_limit", "1," + std::string(3000, '2') + ",,,1,,,x", importlog::FieldTooLong()},
-        TBadFile{"shift_out_of_range", "1,2,,99999999999999999999,1,,,x", importlog::TooManyRows()},
-        TBadFile{"shift_past_every_row", "1,2,,1000,1,,,x", importlog::TooManyRows()},
+        TBadFile{"shift_out_of_range", "1,2,,99999999999999999999,1,,,x", importlog::TooManyRows(), true},
+        TBadFile{"shift_past_every_row", "1,2,,1000,1,,,x", importlog::TooManyRows(), true},
         TBadFile{"too_few_fields", "1,2,,x", importlog::FieldCount()},
         TBadFile{"a_cell_past_the_last_column", "1,2,,,1,,,x" + std::string(60, ',') + "y", importlog::FieldCount()},
         TBadFile{"not_code_page_932", "1,2,,,1,,,\"\x85\x40\"", importlog::BadCharacters()},

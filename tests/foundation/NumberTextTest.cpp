@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 using testsupport::SJ;
 using testsupport::U8;
 
@@ -25,6 +28,48 @@ TEST(Rounding, ByCode) {
       {2, 5, "5"},            {3, -0.0L, "0"},      {52, 1.000004L, "1.00001"}, {53, 1.000004L, "1"}, {-63, 1234567, "1000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(G(RoundByCode(c.code, c.x)), c.result) << c.code << " " << static_cast<double>(c.x);
+}
+
+// Every position gives the decimal result exactly: for tens and above an exact multiple of
+// 10^n, for decimals the float nearest to the decimal (what typing that decimal gives).
+TEST(Rounding, EveryPositionGivesTheExactDecimal) {
+  struct Case {
+    int position, method;
+    const char *x, *result;
+  } cases[] = {
+      {-3, 3, "24464897", "24464000"},     {-3, 2, "123001", "124000"},       {-3, 3, "1999", "1000"},
+      {-2, 1, "1234", "1200"},             {-3, 1, "24464500", "24465000"},   {-1, 1, "-25", "-30"},
+      {-1, 2, "-1201", "-1210"},           {-6, 1, "-2500000", "-3000000"},   {-5, 2, "100000", "100000"},
+      {-10, 1, "15000000000", "20000000000"}, {-10, 3, "99999999999", "90000000000"},
+      {-10, 1, "4999999999", "0"},         {-10, 2, "1", "10000000000"},      {-7, 1, "123456789", "120000000"},
+      {0, 1, "2.5", "3"},                  {0, 1, "-2.5", "-3"},              {0, 2, "7.1", "8"},
+      {2, 1, "2.675", "2.68"},             {2, 1, "1.005", "1.01"},           {2, 3, "-2.349", "-2.34"},
+      {1, 1, "0.05", "0.1"},               {5, 1, "1.000005", "1.00001"},     {7, 2, "0.00000011", "0.0000002"},
+      {10, 1, "1.23456789015", "1.2345678902"}, {10, 3, "-0.12345678919", "-0.1234567891"},
+  };
+  const auto F = [](const char* t) { return *vela::ParseFloatText(t); };
+  for (const Case& c : cases)
+    EXPECT_EQ(RoundAtPosition(c.position, c.method, F(c.x)), F(c.result))
+        << c.x << " at " << c.position << " method " << c.method;
+  EXPECT_EQ(RoundAtPosition(-3, 3, 24464897) - 24464897, -897);
+  const long double values[] = {24464897, 123001, 1999, 1234.5678L, 98765.4321L, 0.123456789L,
+                                7777777777.77L, 5e9L, 1.5L, 2.675L, 1.005L, 31415926535.8979L};
+  for (int position = -10; position <= 10; ++position) {
+    long double scale = 1;
+    for (int i = 0; i < std::abs(position); ++i) scale *= 10;
+    for (int method = 1; method <= 3; ++method)
+      for (long double v : values)
+        for (long double x : {v, -v}) {
+          const long double r = RoundAtPosition(position, method, x);
+          if (position < 0) {
+            const long double q = r / scale;
+            EXPECT_TRUE(q == std::trunc(q) && q * scale == r) << static_cast<double>(x) << " at " << position;
+          } else if (std::fabs(x) * scale < 1e15L) {  // within the 15 digits the rounding keeps
+            EXPECT_EQ(r, F(vela::FixedFloatText(r, position).c_str())) << static_cast<double>(x) << " at " << position;
+          }
+          EXPECT_EQ(RoundByCode(MakeRoundCode(position, method), x), r) << position << " " << method;
+        }
+  }
 }
 
 TEST(Rounding, BeyondTheIntegerRangeTheValueIsKept) {

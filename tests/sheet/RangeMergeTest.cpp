@@ -3,6 +3,7 @@
 #include "foundation/UndoRedoCtrl.h"
 #include "platform/MessageService.h"
 #include "sheet/SSheet.h"
+#include "sheet/SSheetFileRecords.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,41 @@ TEST_F(RangeMerge, MergingOverDataKeepsTheTopLeftCellAndUndoRestoresEveryByte) {
   EXPECT_DOUBLE_EQ(Value(4, 3), 6);
   EXPECT_DOUBLE_EQ(Value(6, 3), 9);
   EXPECT_FALSE(sheet.Merges().HasRect({3, 3, 4, 4, 0}));
+}
+
+// Every covered cell but the top-left one is recorded whole, also one that does not exist
+// (with the column defaults); undo leaves no cell object where there was none.
+TEST_F(RangeMerge, MergingRecordsEveryCoveredCellAlsoOneThatDoesNotExist) {
+  Put(12, 12, "5");
+  Put(12, 13, "6");
+  const std::string before = SheetBytes(sheet);
+  ASSERT_TRUE(sheet.MergeCells({12, 12, 13, 13}, false, true));
+  std::vector<std::pair<int, int>> merges, cells;
+  std::vector<std::string> payloads;
+  vela::TFileStream in(dir / "undo.dat", vela::TFileStream::Mode::Read);
+  ASSERT_TRUE(ReadFramedPayloads(in, [&](std::uint16_t tag, TMemoryStream& p) {
+    if (tag != 1610 && tag != 1615) return true;
+    const int a = p.ReadU16(), b = p.ReadU16();
+    if (tag == 1610) {
+      merges.emplace_back(b, a);  // left, top: as (row, column)
+    } else {
+      cells.emplace_back(a, b);
+      payloads.push_back(p.Data());
+    }
+    return true;
+  }));
+  // 1610 with the cells themselves, so that undo removes the new merge.
+  EXPECT_EQ(merges, (std::vector<std::pair<int, int>>{{12, 12}, {12, 13}, {13, 12}, {13, 13}}));
+  EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{12, 13}, {13, 12}, {13, 13}}));
+  ASSERT_EQ(payloads.size(), 3u);
+  // Row 13, column 12: style 0, rounding 0, empty kind, options, marks and no text.
+  EXPECT_EQ(payloads[1], std::string("\x0D\x00\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 15));
+
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(sheet.GetCellInputText(12, 13), "6");
+  for (auto [r, c] : {std::pair{13, 12}, {13, 13}}) EXPECT_FALSE(sheet.GetCell(r, c).IsStored()) << r << "," << c;
+  EXPECT_EQ(sheet.Merges().Count(), 1);
 }
 
 TEST_F(RangeMerge, MergingOverPartOfAMergeRemovesThatWholeMergeAndUndoBringsItBack) {

@@ -126,6 +126,37 @@ TEST_F(ReportSheet, HidingTheCurrentRowMovesTheCurrentCell) {
   EXPECT_EQ(r.CurrentCell().Top, 22);
 }
 
+// The rows sized decide, not where the current cell is.
+TEST_F(ReportSheet, SizingADetailRowMarksTheDetailBandWhereverTheSelectionIs) {
+  r.SetDetailCount(2);
+  r.DetailBandChanged = false;
+  r.SetCurrentCell(2, 1, false, true);
+  r.SetRowsHeight({0, 11, 60, 11}, 900);
+  EXPECT_EQ(r.GetRowMmmHeight(11), 900);
+  EXPECT_TRUE(r.DetailBandChanged);
+  r.DetailBandChanged = false;
+  r.SetCurrentCell(2, 12, false, true);
+  r.SetRowsHeight({0, 1, 60, 1}, 800);
+  EXPECT_EQ(r.GetRowMmmHeight(1), 800);
+  EXPECT_FALSE(r.DetailBandChanged);
+  EXPECT_FALSE(r.ColWidthsChanged);
+}
+
+// Hidden rows are not deleted: a merge keeps its shown rows, one that starts in a hidden row
+// goes, and the merges below stay where they are.
+TEST_F(ReportSheet, LoweringABandCountShrinksTheMergesReachingIntoTheHiddenRows) {
+  r.SetDetailCount(3);
+  r.SetFooterCount(2);
+  r.Merges().Add({2, 11, 3, 13, 0});  // shrinks to rows 11-12
+  r.Merges().Add({5, 13, 6, 13, 0});  // starts in row 13: goes
+  r.Merges().Add({8, 12, 8, 13, 0});  // one cell left: goes
+  r.Merges().Add({2, 21, 3, 22, 0});  // footer: stays
+  r.SetDetailCount(2);
+  ASSERT_EQ(r.Merges().Count(), 2);
+  EXPECT_TRUE(r.Merges().GetItem(0)->SameRect({2, 11, 3, 12, 0}));
+  EXPECT_TRUE(r.Merges().GetItem(1)->SameRect({2, 21, 3, 22, 0}));
+}
+
 TEST_F(ReportSheet, BandRowsMoveInsideTheirBand) {
   r.SetDetailCount(8);
   for (int row = 11; row <= 18; ++row) r.SetCellValue(row, 2, row);

@@ -374,10 +374,10 @@ TEST(SheetControl, ColRowSizedMarksTrackedSheetsAndTellsTheSide) {
   TSpreadSheet s;
   std::vector<bool> sides;
   s.OnColRowSized = [&](TSpreadSheet*, bool side) { sides.push_back(side); };
-  s.ColRowSized(true);
+  s.ColRowSized(true, {0, 3, 0, 3});
   EXPECT_FALSE(s.Modified());
   s.SetTracking(true);
-  s.ColRowSized(false);
+  s.ColRowSized(false, {3, 0, 3, 0});
   EXPECT_TRUE(s.Modified());
   EXPECT_EQ(sides, (std::vector<bool>{true, false}));
 }

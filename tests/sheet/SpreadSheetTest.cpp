@@ -3,7 +3,9 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/LayoutTestSupport.h"
+#include "foundation/NumberText.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/NumText.h"
 #include "sheet/SSheet.h"
 #include "sheet/SheetDefs.h"
 #include "support/TestSupport.h"
@@ -353,6 +355,41 @@ TEST_F(SpreadSheet, FormulasReadTheCellsOfTheStore) {
     }
   }
   EXPECT_EQ(sheet.GetCell(4, 3).IsStored(), false);  // reading allocated nothing
+}
+
+// ROUND, ROUNDUP, ROUNDDOWN and INT, and a cell's rounding code with the same position and
+// method, give the decimal exactly, so what the sheet shows is that decimal.
+TEST_F(SpreadSheet, RoundingFormulasAndCellCodesGiveTheExactDecimal) {
+  struct Case {
+    const char* formula;
+    int position, method;
+    const char *x, *shown;
+  } cases[] = {
+      {"=ROUNDDOWN(24464897,-3)", -3, 3, "24464897", "24464000"},
+      {"=ROUNDUP(123001,-3)", -3, 2, "123001", "124000"},
+      {"=ROUNDDOWN(1999,-3)", -3, 3, "1999", "1000"},
+      {"=ROUND(1234,-2)", -2, 1, "1234", "1200"},
+      {"=ROUND(-24464500,-3)", -3, 1, "-24464500", "-24465000"},
+      {"=ROUNDUP(-1201,-1)", -1, 2, "-1201", "-1210"},
+      {"=ROUND(15000000000,-10)", -10, 1, "15000000000", "20000000000"},
+      {"=ROUND(2.675,2)", 2, 1, "2.675", "2.68"},
+      {"=ROUNDDOWN(-0.12345678919,10)", 10, 3, "-0.12345678919", "-0.1234567891"},
+      {"=INT(7.9)", 0, 3, "7.9", "7"},
+  };
+  for (const Case& c : cases) {
+    const long double exact = *vela::ParseFloatText(c.shown);
+    ASSERT_TRUE(sheet.InputCellText(3, 3, c.formula, true)) << c.formula;
+    EXPECT_EQ(sheet.GetCell(3, 3)->Value, exact) << c.formula;
+    EXPECT_EQ(sheet.GetCellDisplayText(3, 3), c.shown) << c.formula;
+    sheet.ForceCell(4, 3).RoundCode = static_cast<std::int8_t>(MakeRoundCode(c.position, c.method));
+    ASSERT_TRUE(sheet.InputCellText(4, 3, c.x, true)) << c.x;
+    EXPECT_EQ(sheet.GetCell(4, 3)->Value, exact) << c.x << " code " << MakeRoundCode(c.position, c.method);
+    EXPECT_EQ(sheet.GetCellDisplayText(4, 3), c.shown) << c.x;
+    sheet.ClearSheet();
+  }
+  ASSERT_TRUE(sheet.InputCellText(3, 3, "=ROUNDDOWN(24464897,-3)-24464897", true));
+  EXPECT_EQ(sheet.GetCell(3, 3)->Value, -897);
+  EXPECT_EQ(sheet.GetCellDisplayText(3, 3), "-897");
 }
 
 TEST_F(SpreadSheet, ReferencesIntoTheTabSheetAndOtherSheets) {
