@@ -166,7 +166,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
       d.show();
       d.Sheet(daDocument).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
       for (QPushButton* b : d.findChildren<QPushButton*>())
-        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+        if (b->text() == QString::fromUtf8("ＯＫ")) QTest::mouseClick(b, Qt::LeftButton);
       return d.result();
     };
     msgs.Clear();

@@ -12,6 +12,7 @@ namespace {
 
 class LevelShow : public TSampleTest {
  protected:
+  using TSampleTest::TSampleTest;
   // Opens the row's level on the next page, as a double click on its row header does.
   void Down(int page, int row) {
     w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
@@ -70,16 +71,21 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   ExpectAtStart(level2);
 }
 
-// Without a layout, a level's columns take the area's widths until the level stores its own;
-// the title sheet's heading row is tall enough for its 18 pt text.
-TEST_F(LevelShow, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
+// With the shipped layout or without one, a level's columns take the area's widths until the
+// level stores its own; the title sheet's heading row is tall enough for its 18 pt text.
+class LevelWidths : public LevelShow, public ::testing::WithParamInterface<bool> {
+ protected:
+  LevelWidths() : LevelShow(GetParam() ? std::function<void(const fs::path&)>{} : WithoutShippedLayout) {}
+};
+
+TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   const TSheetCtrl& area = w.SheetCtrlOf(arMit);
   ASSERT_NE(area.GetColExtent(3), 2000);
   w.cxMitPageCtrl->setCurrentIndex(1);
   Down(1, 3);
   for (int page : {1, 2}) {
     TDBSheet& s = *w.LevelSheet(arMit, page);
-    ASSERT_LT(s.LayoutId(), 0);
+    ASSERT_EQ(s.LayoutId() >= 0, GetParam());
     for (int c = s.FixedCols(); c < s.FixedCols() + 8; ++c)
       EXPECT_EQ(s.GetColMmmWidth(c), area.GetColExtent(c)) << "page " << page << " column " << c;
   }
@@ -101,3 +107,6 @@ TEST_F(LevelShow, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   heading.setBold(true);
   EXPECT_GT(title.RowPixelHeight(3), QFontMetrics(heading, &title).height() + 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layout, LevelWidths, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Shipped" : "None"; });
