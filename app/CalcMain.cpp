@@ -115,11 +115,12 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
   historyMenu_->SetIsIniFile(true);
   historyMenu_->SetKeyName(paths_.IniFile);
   historyMenu_->SetSectionName("HISTORY");
+  historyMenu_->SetUtf8Names(true);
   historyMenu_->SetTargetMenuItem(reopenSeparator_);
   historyMenu_->OnSelectHistory = [this](THistoryMenu*, const std::string& file) { HistoryMenuSelectHistory(file); };
   historyMenu_->Open();
 
-  LastDialogFolder = SjisToPath(ReadIniString("CURRENT", "Dialog", ""));
+  LastDialogFolder = fs::path(vela::Utf8OrSjisToUtf8(ReadIniString("CURRENT", "Dialog", "")));
   if (LastDialogFolder.empty()) LastDialogFolder = paths_.RootPath;
 
   RegisterFileAssociation();
@@ -181,21 +182,8 @@ fs::path TMainForm::DialogFolder() const {
   return LastDialogFolder;
 }
 
-// The ini file holds code page 932 text; a folder it cannot hold keeps the value stored before.
-void TMainForm::WriteDialogFolder() {
-  if (!vela::TIniFile(paths_.IniFile).Exists()) return;
-  if (auto text = vela::Utf8ToSjisChecked(LastDialogFolder.string())) {
-    WriteIniString("CURRENT", "Dialog", *text);
-    return;
-  }
-  if (LastDialogFolder == paths_.RootPath) {
-    WriteIniString("CURRENT", "Dialog", "");  // read back as the root
-    return;
-  }
-  ShowMessageDialog(vela::SjisFromUtf8("最後に使ったフォルダの名前に記録できない文字が含まれているため、"
-                                       "フォルダを記録できませんでした。"),
-                    vela::mtWarning, vela::mbOK);
-}
+// The ini file is this program's own: it holds the folder as the file system names it.
+void TMainForm::WriteDialogFolder() { WriteIniString("CURRENT", "Dialog", LastDialogFolder.string()); }
 
 std::string TMainForm::ReadIniString(const std::string& section, const std::string& key,
                                      const std::string& def) const {
@@ -216,12 +204,12 @@ bool TMainForm::OpenWithAssociation(const std::string& extension, const std::str
                                     bool maximised) {
   (void)extension;  // the desktop chooses the program by the file's own type
   (void)maximised;  // the opened program places its own window
-  const QString text = vela::SjisToQString(file);
+  const QString text = QString::fromStdString(file);
   QUrl url = QUrl(text, QUrl::StrictMode);
   const bool isAddress = url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
   if (!isAddress) {
     std::error_code ec;
-    const fs::path path = SjisToPath(file);
+    const fs::path path(file);
     if (mustExist && !fs::exists(path, ec)) return false;
     url = QUrl::fromLocalFile(QString::fromStdString(fs::absolute(path, ec).string()));
   } else if (mustExist) {
@@ -312,13 +300,7 @@ void TMainForm::customEvent(QEvent* event) {
 void TMainForm::StartUp() {
   CapturePrinterSettings();
   if (!setup_.Arguments.isEmpty()) {
-    const QString& argument = setup_.Arguments.first();
-    if (auto file = vela::QStringToSjisChecked(argument))
-      OpenDocument(*file);
-    else
-      ShowMessageDialog(vela::SjisFromUtf8("ファイル名に扱えない文字が含まれているため、開けません。\r\n\r\n" +
-                                           argument.toStdString()),
-                        vela::mtWarning, vela::mbOK);
+    OpenDocument(fs::path(setup_.Arguments.first().toStdString()));
   }
   OfferLeftOverWorkFolders();
 }

@@ -97,8 +97,8 @@ class TMainForm : public QMainWindow {
   std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def) const;
   void WriteIniString(const std::string& section, const std::string& key, const std::string& value);
 
-  // Opens the file (or address) with the program the desktop associates with it. The file
-  // reaches that program as one argument; nothing is built into a command line.
+  // Opens the file (a path, or an address) with the program the desktop associates with it.
+  // The file reaches that program as one argument; nothing is built into a command line.
   bool OpenWithAssociation(const std::string& extension, const std::string& file, bool mustExist, bool maximised);
   void RegisterFileAssociation();
 
@@ -117,21 +117,24 @@ class TMainForm : public QMainWindow {
   void StartUp();
 
   // --- opening documents (CalcMainOpen.cpp) ---
-  // fileName: Shift-JIS. A prepared folder opens a new document (the name is then only the
-  // caption); a ".VLZ" file reopens the work folder that holds it; any other file is a
-  // document archive, extracted into a new work folder. True when a window was opened.
-  bool OpenDocument(const std::string& fileName, const std::filesystem::path& preparedFolder = {});
+  // A prepared folder opens a new document (the file is then only the caption); a ".VLZ" file
+  // reopens the work folder that holds it; any other file is a document archive, extracted
+  // into a new work folder. True when a window was opened.
+  bool OpenDocument(const std::filesystem::path& file, const std::filesystem::path& preparedFolder = {});
   // byCaption: the document file shown by a window (reopened folders have none); else the
   // work folder. Case is ignored. show brings the window found to the front.
   bool FindOpenDocument(const std::filesystem::path& path, bool byCaption, bool show);
   std::filesystem::path NewWorkFolderName(const std::filesystem::path& documentName);
   void RemoveStaleWorkFolders();
-  // Left-over folders of an abnormal end found at start, offered by StartUp.
+  // Left-over folders of an abnormal end found at start, offered by StartUp: one question for
+  // all of them; those not reopened are removed after a second confirmation, or kept without
+  // being offered again until they end abnormally once more.
   const std::vector<std::filesystem::path>& LeftOverWorkFolders() const { return leftOvers_; }
   void ExtractError() { ExtractFailed = true; }
   void ExtractProgress(int percent);
   void AcFileOpenExecute();
-  void HistoryMenuSelectHistory(const std::string& fileName) { OpenDocument(fileName); }
+  // fileName: the recent-files entry, a path.
+  void HistoryMenuSelectHistory(const std::string& fileName) { OpenDocument(std::filesystem::path(fileName)); }
   std::vector<TMDIChild*> DocumentWindows() const;
   static constexpr int kMaxDocuments = 5;
   // The open dialog; tests answer it. Gives the chosen file, empty when cancelled.
@@ -186,6 +189,8 @@ class TMainForm : public QMainWindow {
   void BuildStatusBar();
   void MakeWorkFolders();
   void OfferLeftOverWorkFolders();
+  bool OpenDocumentAs(const std::filesystem::path& file, const std::filesystem::path& preparedFolder,
+                      bool reopenConfirmed);
   bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder);
   void DiscardFolder(const std::filesystem::path& folder);
   void WriteDialogFolder();

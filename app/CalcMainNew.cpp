@@ -76,15 +76,7 @@ void TMainForm::AcFileNewExecute() {
     prepared = dialog.PreparedFolder();
   }
   SetProgress(ProgressBar()->maximum());  // the extraction's progress ends with the dialog
-  const std::optional<std::string> caption = vela::QStringToSjisChecked(PathText(path));
-  if (!caption) {
-    // The dialog takes only names Shift-JIS can hold; a folder from elsewhere may not be.
-    RemoveFolder(prepared);
-    ShowMessageDialog(vela::SjisFromUtf8("ファイル名に扱えない文字が含まれているため、作成できません。\r\n\r\n" + path.string()),
-                      vela::mtWarning, vela::mbOK);
-    return;
-  }
-  if (!OpenDocument(*caption, prepared)) return;
+  if (!OpenDocument(path, prepared)) return;
   std::vector<TMDIChild*> windows = DocumentWindows();
   TMDIChild* window = nullptr;
   for (TMDIChild* w : windows)

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathOf(const std::string& sjis) { return fs::path(vela::SjisToUtf8(sjis)); }
 QString PathText(const fs::path& p) { return QString::fromStdString(p.string()); }
 bool Upper(const fs::path& p, const char* extension) { return vela::SjisUpper(p.extension().string()) == extension; }
 
@@ -73,16 +72,45 @@ void TMainForm::RemoveStaleWorkFolders() {
   leftOvers_ = std::move(sweep.LeftOver);
 }
 
-// Each folder an abnormal end left is offered with the reopening question.
+namespace {
+
+// One line per folder, for the questions about left-over folders.
+std::string FolderLines(const std::vector<fs::path>& folders) {
+  std::string lines;
+  for (const fs::path& folder : folders) lines += "\r\n　・" + folder.filename().string();
+  return lines;
+}
+
+}  // namespace
+
+// The folders an abnormal end left: one question for all of them. Those not reopened are
+// removed after a second confirmation, or marked kept so that no later start asks again until
+// the folder is opened and ends abnormally once more.
 void TMainForm::OfferLeftOverWorkFolders() {
-  const std::vector<fs::path> folders = leftOvers_;
+  std::vector<fs::path> folders;
+  for (const fs::path& folder : leftOvers_)
+    if (!WorkFolderOwned(folder) && vela::FindIgnoringCase(folder, "VELAINFO.VLZ")) folders.push_back(folder);
+  if (folders.empty()) return;
+  const std::string lines = FolderLines(folders);
+  if (ShowMessageDialogUtf8("前回、プログラムが異常終了したため、編集中のデータが残っています。\r\n" + lines +
+                                "\r\n\r\nデータを開きますか？",
+                            vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes) {
+    for (const fs::path& folder : folders)
+      if (auto info = vela::FindIgnoringCase(folder, "VELAINFO.VLZ"); info && !WorkFolderOwned(folder))
+        OpenDocumentAs(*info, {}, true);
+    return;
+  }
+  const bool remove =
+      ShowMessageDialogUtf8("開かなかった次のデータを削除しますか？\r\n" + lines +
+                                "\r\n\r\n削除したデータは元に戻せません。\r\n"
+                                "「いいえ」を選ぶとデータは残り、次に異常終了するまで確認しません。",
+                            vela::mtWarning, vela::mbYes | vela::mbNo) == vela::mrYes;
   for (const fs::path& folder : folders) {
-    std::optional<fs::path> info = vela::FindIgnoringCase(folder, "VELAINFO.VLZ");
-    if (!info || WorkFolderOwned(folder)) continue;
-    if (auto text = vela::Utf8ToSjisChecked(info->string()))
-      OpenDocument(*text);
-    else
-      qCWarning(lcApp) << "left-over work folder has a name code page 932 cannot hold:" << folder.c_str();
+    if (WorkFolderOwned(folder)) continue;
+    if (remove)
+      DiscardFolder(folder);
+    else if (!MarkKept(folder))
+      qCWarning(lcApp) << "kept mark not written:" << folder.c_str();
   }
 }
 
@@ -93,7 +121,8 @@ void TMainForm::ExtractProgress(int percent) {
 // A folder of a document that will not open: marked, so that a folder that cannot be removed
 // now goes at the next start.
 void TMainForm::DiscardFolder(const fs::path& folder) {
-  if (!LiesUnder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"))) return;
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec) || !LiesUnder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"))) return;
   MarkCleanClose(folder);
   RemoveFolder(folder);
 }
@@ -122,11 +151,16 @@ bool TMainForm::ExtractDocument(const fs::path& file, const fs::path& folder) {
   return !ExtractFailed;
 }
 
-bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& preparedFolder) {
-  const fs::path path = PathOf(fileName);
+bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolder) {
+  return OpenDocumentAs(file, preparedFolder, false);
+}
+
+// reopenConfirmed: the user has answered the start's question for a left-over folder already.
+bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFolder, bool reopenConfirmed) {
+  const std::string entry = path.string();  // the recent-files entry
   std::error_code ec;
-  if (preparedFolder.empty() && (fileName.empty() || !fs::is_regular_file(path, ec))) {
-    historyMenu_->RemoveHistory(fileName);
+  if (preparedFolder.empty() && (path.empty() || !fs::is_regular_file(path, ec))) {
+    historyMenu_->RemoveHistory(entry);
     return false;
   }
   int mode = 0;
@@ -141,7 +175,8 @@ bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& prepar
       Warn("指定されたファイルは編集できません！");
       return false;
     }
-    if (ShowMessageDialog(vela::SjisFromUtf8("指定されたファイルは展開ファイルです。\r\n\r\n異常終了した場合にのみ指定してください！"
+    if (!reopenConfirmed &&
+        ShowMessageDialog(vela::SjisFromUtf8("指定されたファイルは展開ファイルです。\r\n\r\n異常終了した場合にのみ指定してください！"
                                              "\r\n\r\n　　　　データを開きますか？"),
                           vela::mtError, vela::mbYes | vela::mbNo) != vela::mrYes)
       return false;
@@ -155,6 +190,9 @@ bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& prepar
       Warn("指定されたファイルは編集中です！");
       return false;
     }
+    // What a killed save left beside the document goes with this opening.
+    const fs::path real = fs::is_symlink(path, ec) ? fs::weakly_canonical(path, ec) : path;
+    vela::RemoveStaleTempFiles(ec ? path : real);
     folder = NewWorkFolderName(path.stem());
   }
 
@@ -166,19 +204,20 @@ bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& prepar
     if (!ExtractDocument(path, folder)) {
       finish();
       ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
-      historyMenu_->RemoveHistory(fileName);
+      historyMenu_->RemoveHistory(entry);
       DiscardFolder(folder);
       return false;
     }
     if (!fs::is_directory(folder, ec)) {
       finish();
       ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
-      historyMenu_->RemoveHistory(fileName);  // it would fail the same way when chosen again
+      historyMenu_->RemoveHistory(entry);  // it would fail the same way when chosen again
       return false;
     }
   }
   auto lock = std::make_unique<TWorkFolderLock>(folder);
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
+  ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
 
   TMDIChild* child = nullptr;
   try {
@@ -190,20 +229,20 @@ bool TMainForm::OpenDocument(const std::string& fileName, const fs::path& prepar
     return false;
   }
   child->AdoptWorkFolderLock(std::move(lock));
-  child->setWindowTitle(mode == 2 ? QString::fromUtf8("(無題)") : vela::SjisToQString(fileName));
+  child->setWindowTitle(mode == 2 ? QString::fromUtf8("(無題)") : PathText(path));
   QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   SetProgress((mode == 0 ? 100 : 0) + 10);
   if (!child->LoadDocument(folder, mode)) {
     finish();
-    historyMenu_->RemoveHistory(fileName);
+    historyMenu_->RemoveHistory(entry);
     if (mode == 2) child->KeepWorkFolder();
     child->WorkFolder = folder;  // the window removes the folder it goes with
     delete sub;
     return false;
   }
   finish();
-  if (mode == 0) historyMenu_->AddHistory(fileName);
+  if (mode == 0) historyMenu_->AddHistory(entry);
   // The first document fills the frame; the area opens the next ones as the active one is.
   if (mdiArea_->subWindowList().size() == 1)
     sub->showMaximized();
@@ -226,11 +265,6 @@ void TMainForm::AcFileOpenExecute() {
   if (chosen.isEmpty()) return;
   const fs::path file = chosen.toStdString();
   openDialogFile_ = file;
-  if (auto text = vela::QStringToSjisChecked(chosen))
-    OpenDocument(*text);
-  else
-    ShowMessageDialog(vela::SjisFromUtf8("ファイル名に扱えない文字が含まれているため、開けません。\r\n\r\n" +
-                                         chosen.toStdString()),
-                      vela::mtWarning, vela::mbOK);
+  OpenDocument(file);
   SetDialogFolder(file.parent_path());
 }

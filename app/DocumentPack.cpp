@@ -171,7 +171,10 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     if (errorText) *errorText = reason;
     return TPackResult::TablesUnsettled;
   }
-  std::optional<fs::path> temp = vela::MakeTempFileBeside(into, &reason);
+  // What a killed save left beside the document goes first.
+  vela::RemoveStaleTempFiles(into);
+  vela::TFileLock writing;  // held until the archive is in place
+  std::optional<fs::path> temp = vela::MakeTempFileBeside(into, &reason, &writing);
   if (!temp) {
     if (errorText) *errorText = reason;
     return TPackResult::ArchiveFailed;

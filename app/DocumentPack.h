@@ -59,8 +59,9 @@ struct TPackOptions {
 };
 
 // Archives the work folder (journals settled first) into a temporary file beside target and
-// puts it in target's place (a symbolic link's target, the link staying). Anything but Saved
-// leaves target as it was and no temporary file; errorText gets the reason.
+// puts it in target's place (a symbolic link's target, the link staying). The temporary files a
+// killed save of target left go first. Anything but Saved leaves target as it was and no
+// temporary file; errorText gets the reason.
 TPackResult PackWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                            const TPackOptions& options, std::string* errorText = nullptr);
 

@@ -52,10 +52,7 @@ class TDocumentTextHost final : public TAreaTextHost {
     for (TUndoRedoCtrl* undo : {&w_.TitleUndoCtrl, &w_.MitUndoCtrl, &w_.TanUndoCtrl, &w_.SynUndoCtrl}) undo->Clear(nullptr);
   }
   void OpenWithAssociation(const fs::path& path) override {
-    if (const std::optional<std::string> name = vela::Utf8ToSjisChecked(path.string()))
-      main_.OpenWithAssociation(".txt", *name, true, false);
-    else
-      qCWarning(lcApp) << "import log not shown: its path is not Shift-JIS";
+    main_.OpenWithAssociation(".txt", path.string(), true, false);
   }
   void SetProgressSteps(int total) override {
     main_.ProgressBar()->setMaximum(100);

@@ -26,11 +26,6 @@ namespace {
 constexpr const char* kExtentFiles[kAreaCount] = {"MITEXTENT.VQV", "TANEXTENT.VQV", "SYNEXTENT.VQV"};
 constexpr const char* kUndoFiles[] = {"TITLUNDO.UND", "MITUNDO.UND", "TANUNDO.UND", "SYNUNDO.UND"};
 
-std::string CaptionSjis(const QString& caption) {
-  if (auto sjis = vela::QStringToSjisChecked(caption)) return *sjis;
-  return vela::SjisFromUtf8(caption.toStdString());
-}
-
 // Whether the area holds at least one live data row.
 bool AreaHasRows(TMDIChild& w, int area) {
   if (auto* tree = dynamic_cast<TCustomDBTreeView*>(w.Tree(area))) return tree->HasRows();
@@ -146,8 +141,8 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
   const TDocVersion version{MDIVelaInfoCtrl.MajorVersion(), MDIVelaInfoCtrl.MinorVersion(), MDIVelaInfoCtrl.Release()};
   const bool old = IsOldVersion(OpenMode, version);
   int answer = vela::mrNone;
-  if (auto q = SaveQuestion(kind, OpenMode, Modified, version, CaptionSjis(windowTitle()), mayCancel))
-    answer = ShowMessageDialog(q->Text, q->DialogType, q->Buttons);
+  if (auto q = SaveQuestion(kind, OpenMode, Modified, version, windowTitle().toStdString(), mayCancel))
+    answer = ShowMessageDialogUtf8(q->Text, q->DialogType, q->Buttons);
   fs::path target;
   bool newName = false;
   switch (SaveTargetFor(kind, OpenMode, Modified, old, answer)) {
@@ -249,7 +244,7 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
     }
   }
   if (saved) {
-    if (newName || OpenMode == 1) main_->HistoryMenu()->AddHistory(CaptionSjis(windowTitle()));
+    if (newName || OpenMode == 1) main_->HistoryMenu()->AddHistory(CaptionPath().string());
     Modified = false;
     OpenMode = 0;
   }

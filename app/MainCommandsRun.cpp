@@ -348,11 +348,11 @@ void TMainCommands::VMVelaHelpClick() {
   const fs::path help = vela::NativePath(form_->RootPath(), "BIN\\VelaKT3.chm");
   std::error_code ec;
   if (!fs::exists(help, ec)) {
-    ShowMessageDialog(vela::SjisFromUtf8("ヘルプファイルがインストールされていません。\r\n\r\n" + help.string()),
-                      vela::mtInformation, vela::mbOK);
+    ShowMessageDialogUtf8("ヘルプファイルがインストールされていません。\r\n\r\n" + help.string(), vela::mtInformation,
+                          vela::mbOK);
     return;
   }
-  if (auto text = vela::Utf8ToSjisChecked(help.string())) form_->OpenWithAssociation(".htm", *text, true, false);
+  form_->OpenWithAssociation(".htm", help.string(), true, false);
 }
 
 int TMainCommands::RunModal(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }

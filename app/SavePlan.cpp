@@ -9,12 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SJ(const char* utf8) { return vela::SjisFromUtf8(utf8); }
-
 std::string VersionText(const TDocVersion& v) {
   char numbers[48];
   std::snprintf(numbers, sizeof numbers, "%d.%d.%d", v.Major, v.Minor, v.Release);
-  return SJ("当データは、ファイルバージョン ") + numbers + SJ(" で作成されています。");
+  return std::string("当データは、ファイルバージョン ") + numbers + " で作成されています。";
 }
 
 }  // namespace
@@ -26,10 +24,10 @@ bool IsOldVersion(int openMode, const TDocVersion& v) {
 std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool modified, const TDocVersion& version,
                                           const std::string& caption, bool mayCancel) {
   const bool old = IsOldVersion(openMode, version);
-  const std::string lost = SJ("当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\n");
+  const std::string lost = "当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\n";
   if (kind != skClose) {
     if (!old) return std::nullopt;
-    return TSaveQuestion{VersionText(version) + "\r\n\r\n" + lost + SJ("このままデータを保存しますか？"), 3,
+    return TSaveQuestion{VersionText(version) + "\r\n\r\n" + lost + "このままデータを保存しますか？", 3,
                          vela::mbYes | vela::mbNo};
   }
   if (!modified) return std::nullopt;
@@ -38,7 +36,7 @@ std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool mod
                                        "保存しない場合ファイルは作成されません。\r\n\r\n"
                                      : "データが変更されています。上書保存しますか？\r\n\r\n";
   const unsigned buttons = vela::mbYes | vela::mbNo | (mayCancel ? vela::mbCancel : 0u);
-  return TSaveQuestion{SJ(head) + (old ? lost : std::string()) + "[" + caption + "]", 3, buttons};
+  return TSaveQuestion{std::string(head) + (old ? lost : std::string()) + "[" + caption + "]", 3, buttons};
 }
 
 TSaveTarget SaveTargetFor(TSaveKind kind, int openMode, bool modified, bool oldVersion, int answer) {

@@ -18,13 +18,13 @@ struct TDocVersion {
 bool IsOldVersion(int openMode, const TDocVersion& version);
 
 struct TSaveQuestion {
-  std::string Text;  // Shift-JIS
+  std::string Text;  // UTF-8: it names the document's path
   int DialogType = 3;
   unsigned Buttons = 0;  // vela::TMsgDlgBtn
 };
 
 // The question a save asks first; nullopt when it asks none (caption: the window's caption,
-// Shift-JIS).
+// the document's path as UTF-8).
 std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool modified, const TDocVersion& version,
                                           const std::string& caption, bool mayCancel);
 

@@ -11,20 +11,35 @@ namespace fs = std::filesystem;
 
 const char* const kWorkFolderLockName = "VELAOPEN";
 const char* const kCleanCloseMarkName = "VELACLOSE.MRK";
+const char* const kKeptMarkName = "VELAKEEP.MRK";
 
 TWorkFolderLock::TWorkFolderLock(const fs::path& folder) : folder_(folder), mutex_(kWorkFolderLockName, folder) {}
 
 bool WorkFolderOwned(const fs::path& folder) { return vela::TNamedMutex(kWorkFolderLockName, folder).Exists(); }
 
-bool MarkCleanClose(const fs::path& folder) {
+namespace {
+
+bool WriteMark(const fs::path& folder, const char* name, std::string_view text) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
-  return vela::AtomicReplace(folder / kCleanCloseMarkName, "closed\n");
+  return vela::AtomicReplace(folder / name, text);
 }
 
-bool HasCleanCloseMark(const fs::path& folder) {
+bool HasMark(const fs::path& folder, const char* name) {
   std::error_code ec;
-  return fs::is_regular_file(folder / kCleanCloseMarkName, ec);
+  return fs::is_regular_file(folder / name, ec);
+}
+
+}  // namespace
+
+bool MarkCleanClose(const fs::path& folder) { return WriteMark(folder, kCleanCloseMarkName, "closed\n"); }
+bool HasCleanCloseMark(const fs::path& folder) { return HasMark(folder, kCleanCloseMarkName); }
+bool MarkKept(const fs::path& folder) { return WriteMark(folder, kKeptMarkName, "kept\n"); }
+bool HasKeptMark(const fs::path& folder) { return HasMark(folder, kKeptMarkName); }
+
+void ClearKeptMark(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove(folder / kKeptMarkName, ec);
 }
 
 bool LiesUnder(const fs::path& path, const fs::path& base) {
@@ -66,6 +81,8 @@ TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
         sweep.Kept.push_back(folder);  // a sub-folder or a file that cannot go: tried again next start
       else
         sweep.Removed.push_back(folder);
+    } else if (HasKeptMark(folder)) {
+      sweep.Kept.push_back(folder);
     } else if (vela::FindIgnoringCase(folder, "VELAINFO.VLZ")) {
       sweep.LeftOver.push_back(folder);
     } else {

@@ -6,7 +6,8 @@
 // goes with the process, so a killed program owns nothing). A window that closes cleanly
 // writes the close mark before it removes the folder; a folder that could not be removed
 // keeps the mark. At start only folders that nobody owns and that carry the mark are
-// removed; the others of an abnormal end are kept for reopening.
+// removed; the others of an abnormal end are kept for reopening. A left-over folder the user
+// chose to keep carries the kept mark until a window takes it again.
 #include "platform/NamedMutex.h"
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 // Inside a work folder; neither goes into a document archive.
 extern const char* const kWorkFolderLockName;   // "VELAOPEN" (the lock file VELAOPEN.lock)
 extern const char* const kCleanCloseMarkName;   // "VELACLOSE.MRK"
+extern const char* const kKeptMarkName;         // "VELAKEEP.MRK"
 
 class TWorkFolderLock {
  public:
@@ -37,6 +39,10 @@ bool WorkFolderOwned(const std::filesystem::path& folder);
 // Writes the close mark; false when it cannot be written.
 bool MarkCleanClose(const std::filesystem::path& folder);
 bool HasCleanCloseMark(const std::filesystem::path& folder);
+// The user keeps a left-over folder: not offered again until it ends abnormally once more.
+bool MarkKept(const std::filesystem::path& folder);
+void ClearKeptMark(const std::filesystem::path& folder);
+bool HasKeptMark(const std::filesystem::path& folder);
 
 // True when `path`, with links and "." / ".." resolved, lies inside `base` (resolved the
 // same way) and is not `base` itself. A path that merely contains the text "EXTRACT" is not
@@ -48,9 +54,10 @@ bool IsWorkFolderName(const std::filesystem::path& folder);
 struct TStaleSweep {
   std::vector<std::filesystem::path> Removed;   // closed cleanly, owned by nobody
   std::vector<std::filesystem::path> LeftOver;  // an abnormal end: kept, to be offered
-  std::vector<std::filesystem::path> Kept;      // owned by a running program, or not removable
+  std::vector<std::filesystem::path> Kept;      // owned by a running program, kept by the user, or not removable
 };
 // The ".VDR" folders directly in `extractFolder`: removes the cleanly closed ones that no
 // running program owns and reports what it left. A left-over folder without an information
-// file ("VELAINFO.VLZ") cannot be reopened and is kept without being offered.
+// file ("VELAINFO.VLZ") cannot be reopened and is kept without being offered; so is one that
+// carries the kept mark.
 TStaleSweep SweepStaleWorkFolders(const std::filesystem::path& extractFolder);

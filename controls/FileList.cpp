@@ -27,9 +27,6 @@ namespace {
 constexpr int kCaptionRole = Qt::UserRole + 1;  // the caption's Shift-JIS bytes
 constexpr int kFolderRole = Qt::UserRole + 2;
 
-fs::path ToPath(const std::string& sjis) { return fs::path(vela::SjisToUtf8(sjis)); }
-
-
 QString ToQt(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 long double Serial(const QDateTime& t) {
@@ -65,6 +62,9 @@ std::string DateTimeText(long double serial) {
   return d && t ? *d + "  " + *t : std::string();
 }
 
+// A file's name as the list holds it: Shift-JIS; nullopt when code page 932 cannot hold it.
+std::optional<std::string> SjisName(const fs::path& path) { return vela::Utf8ToSjisChecked(path.filename().string()); }
+
 const std::string& FolderTypeName() {
   static const std::string name = vela::SjisFromUtf8("ファイル フォルダ");
   return name;
@@ -91,7 +91,7 @@ void TFileListView::SetDefaultIcon(const std::string& path) {
   if (path == defaultIcon_) return;
   defaultIcon_ = path;
   defaultIconImage_ = QIcon();
-  const QFileInfo info(ToQt(ToPath(path)));
+  const QFileInfo info(QString::fromStdString(path));
   if (!path.empty() && info.exists()) defaultIconImage_ = icons_.icon(info);
 }
 
@@ -100,8 +100,8 @@ std::string TFileListView::Caption(const QTreeWidgetItem* item) {
 }
 
 QTreeWidgetItem* TFileListView::AddFile(const std::string& path) {
-  const fs::path p = ToPath(path);
-  const std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+  const fs::path p(path);
+  const std::string name = SjisName(p).value_or(vela::SjisFromUtf8(p.filename().string()));
   std::string caption = name;
   if (!displayExt_) {
     const auto dot = name.find_last_of('.');
@@ -144,8 +144,7 @@ void TFileListView::dropEvent(QDropEvent* e) {
   std::vector<std::string> files;
   for (const QUrl& u : e->mimeData()->urls()) {
     if (!u.isLocalFile()) continue;
-    // A name code page 932 cannot hold is no file this system can name.
-    if (auto s = vela::QStringToSjisChecked(u.toLocalFile())) files.push_back(*s);
+    files.push_back(u.toLocalFile().toStdString());
   }
   e->acceptProposedAction();
   const QPoint at = e->position().toPoint();
@@ -342,7 +341,8 @@ void TFileList::BuildColumns() {
   headerItem()->setTextAlignment(columnOf_[fiSize], Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TFileList::FillColumns(QTreeWidgetItem* item, const std::string& folder, const TFileFindData& f) {
+void TFileList::FillColumns(QTreeWidgetItem* item, const std::string& folder, const fs::path& full,
+                            const TFileFindData& f) {
   const auto set = [item](int col, const std::string& sjis) {
     if (col < 0) return;
     item->setText(col, vela::SjisToQString(sjis));
@@ -352,7 +352,6 @@ void TFileList::FillColumns(QTreeWidgetItem* item, const std::string& folder, co
   if (!f.Folder) std::snprintf(size, sizeof size, "%10llu", static_cast<unsigned long long>(f.Size));
   set(columnOf_[fiSize], size);
   item->setTextAlignment(columnOf_[fiSize], Qt::AlignRight | Qt::AlignVCenter);
-  const fs::path full = ToPath(folder + f.Name);
   if (Viewed(fiType)) {
     std::string type = FolderTypeName();
     if (!f.Folder) {
@@ -380,7 +379,11 @@ void TFileList::FillColumns(QTreeWidgetItem* item, const std::string& folder, co
     const auto dot = f.Name.find_last_of('.');
     set(columnOf_[fiDosExt], dot == std::string::npos || f.Folder ? std::string() : f.Name.substr(dot));
   }
-  if (Viewed(fiPath)) set(columnOf_[fiPath], folder);
+  if (Viewed(fiPath) && columnOf_[fiPath] >= 0) {
+    item->setText(columnOf_[fiPath], QString::fromStdString(folder));
+    item->setData(columnOf_[fiPath], kCaptionRole,
+                  QByteArray::fromStdString(vela::Utf8ToSjisChecked(folder).value_or(vela::SjisFromUtf8(folder))));
+  }
 }
 
 QTreeWidgetItem* TFileList::AddFile(const std::string& path) {
@@ -388,18 +391,19 @@ QTreeWidgetItem* TFileList::AddFile(const std::string& path) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   const auto slash = p.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-  const std::string name = p.substr(folder.size());
-  const auto f = FindEntry(ToPath(p), name);
+  const auto name = SjisName(fs::path(p));
+  if (!name) return nullptr;  // a name code page 932 cannot hold is no name here
+  const auto f = FindEntry(fs::path(p), *name);
   if (!f) return nullptr;
   QTreeWidgetItem* item;
   if (f->Folder) {
     item = AddFolder(p);
-    item->setText(0, vela::SjisToQString(name));
-    item->setData(0, kCaptionRole, QByteArray::fromStdString(name));
+    item->setText(0, vela::SjisToQString(*name));
+    item->setData(0, kCaptionRole, QByteArray::fromStdString(*name));
   } else {
     item = TFileListView::AddFile(p);
   }
-  FillColumns(item, folder, *f);
+  FillColumns(item, folder, fs::path(p), *f);
   if (OnFileAdd) OnFileAdd(this, item, folder, *f);
   return item;
 }
@@ -419,13 +423,13 @@ void TFileList::ReloadItems() {
   clear();
   const auto pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   for (const std::string& folder : folders_) {
-    const fs::path dir = ToPath(folder);
+    const fs::path dir(folder);
     std::error_code ec;
     std::vector<std::pair<std::string, fs::path>> entries;
     if (displayDirectory_ && displayParentDir_ && fs::is_directory(dir, ec) && dir.has_relative_path())
       entries.emplace_back("..", dir / "..");
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const auto name = vela::Utf8ToSjisChecked(it->path().filename().string());
+      const auto name = SjisName(it->path());
       if (name) entries.emplace_back(*name, it->path());  // a name cp932 cannot hold is no name here
     }
     for (const auto& [name, path] : entries) {
@@ -433,13 +437,13 @@ void TFileList::ReloadItems() {
       if (!f || !PassesFilter(*f)) continue;
       if (!f->Folder) {
         if (MatchesMasks(name, masks_)) {
-          QTreeWidgetItem* item = TFileListView::AddFile(folder + name);
-          FillColumns(item, folder, *f);
+          QTreeWidgetItem* item = TFileListView::AddFile(path.string());
+          FillColumns(item, folder, path, *f);
           if (OnFileAdd) OnFileAdd(this, item, folder, *f);
         }
       } else if (displayDirectory_ && (name != ".." || displayParentDir_)) {
-        QTreeWidgetItem* item = AddFolder(folder + name);
-        FillColumns(item, folder, *f);
+        QTreeWidgetItem* item = AddFolder(path.string());
+        FillColumns(item, folder, path, *f);
         item->setText(0, vela::SjisToQString(name));
         item->setData(0, kCaptionRole, QByteArray::fromStdString(name));
         if (OnFileAdd) OnFileAdd(this, item, folder, *f);

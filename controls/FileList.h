@@ -4,6 +4,7 @@
 #include <QFileIconProvider>
 #include <QTreeWidget>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,13 +19,13 @@ class TFileListView : public QTreeWidget {
   void SetDisplayExt(bool v) { displayExt_ = v; }
   bool DisplayIcon() const { return displayIcon_; }
   void SetDisplayIcon(bool v) { displayIcon_ = v; }
-  const std::string& DefaultIcon() const { return defaultIcon_; }  // Shift-JIS path
+  const std::string& DefaultIcon() const { return defaultIcon_; }  // a path
   void SetDefaultIcon(const std::string& path);
 
-  // Files dropped onto the view (Shift-JIS full names, in order) and the drop point.
+  // Files dropped onto the view (full paths, in order) and the drop point.
   std::function<void(TFileListView* sender, const std::vector<std::string>& files, int x, int y)> OnFileDrop;
 
-  // Paths are Shift-JIS.
+  // Paths are file-system paths; names and captions are Shift-JIS.
   virtual QTreeWidgetItem* AddFile(const std::string& path);
   virtual QTreeWidgetItem* AddFolder(const std::string& path);
 
@@ -67,7 +68,8 @@ class TFileList : public TFileListView {
  public:
   explicit TFileList(QWidget* parent = nullptr);
 
-  // Folders separated by ";" (Shift-JIS); each is held with a trailing "/".
+  // Folders (paths) separated by ";"; each is held with a trailing "/". Only the names of the
+  // files are Shift-JIS: a name code page 932 cannot hold is not listed.
   std::string Directory() const;
   void SetDirectory(const std::string& text);
   TFileTypes FileTypes() const { return fileTypes_; }
@@ -100,7 +102,8 @@ class TFileList : public TFileListView {
 
  private:
   void BuildColumns();
-  void FillColumns(QTreeWidgetItem* item, const std::string& folder, const TFileFindData& f);
+  void FillColumns(QTreeWidgetItem* item, const std::string& folder, const std::filesystem::path& full,
+                   const TFileFindData& f);
   void SortItems();
   void InsertSorted(std::vector<std::string>& list, std::string v);
   bool Viewed(TFileInfo i) const { return (viewColumns_ & (FileBit(i) | FileBit(fiAll))) != 0; }

@@ -17,8 +17,12 @@ const std::string& NoTargetMessage() {
 }  // namespace
 
 int THistoryList::IndexOf(const std::string& name) const {
-  for (int i = 0; i < Count(); ++i)
-    if (vela::SjisSameText(items_[static_cast<std::size_t>(i)], name)) return i;
+  for (int i = 0; i < Count(); ++i) {
+    const std::string& item = items_[static_cast<std::size_t>(i)];
+    if (utf8_ ? QString::fromStdString(item).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0
+              : vela::SjisSameText(item, name))
+      return i;
+  }
   return -1;
 }
 
@@ -140,7 +144,8 @@ void THistoryMenu::LoadFromIniFile() {
   const int count = ini.ReadInteger(sectionName_, "Count", 0);
   const int n = std::min(count, historyNum_);
   for (int i = n - 1; i >= 0; --i) {
-    const std::string v = ini.ReadString(sectionName_, "H" + std::to_string(i));
+    std::string v = ini.ReadString(sectionName_, "H" + std::to_string(i));
+    if (list_.Utf8()) v = vela::Utf8OrSjisToUtf8(v);
     if (!v.empty()) list_.Add(v);
   }
 }
@@ -200,7 +205,7 @@ void THistoryMenu::BuildItems() {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%*s", prefixWidth_, ("&" + std::to_string(i) + " ").c_str());
     const std::string caption = std::string(prefix) + list_[i];
-    auto* a = new QAction(vela::SjisToQString(caption), this);
+    auto* a = new QAction(list_.Utf8() ? QString::fromStdString(caption) : vela::SjisToQString(caption), this);
     a->setData(QByteArray::fromStdString(caption));
     connect(a, &QAction::triggered, this, [this, a] { Choose(a); });
     menu->insertAction(before, a);

@@ -11,10 +11,14 @@
 class QAction;
 class QMenu;
 
-// File names, newest first, at most MaxCount; names compare ignoring case.
+// File names, newest first, at most MaxCount; names compare ignoring case. Names are
+// Shift-JIS, or UTF-8 paths when Utf8 is set.
 class THistoryList {
  public:
   static constexpr int MaxCount = 16;
+
+  bool Utf8() const { return utf8_; }
+  void SetUtf8(bool v) { utf8_ = v; }
 
   // Puts the name at the top; a name already held moves there in its stored form. Gives 0.
   int Add(const std::string& name);
@@ -27,6 +31,7 @@ class THistoryList {
 
  private:
   std::vector<std::string> items_;
+  bool utf8_ = false;
 };
 
 // Activating without a target menu item.
@@ -61,6 +66,10 @@ class THistoryMenu : public QObject {
   void SetKeyName(std::filesystem::path v) { keyName_ = std::move(v); }
   const std::string& SectionName() const { return sectionName_; }
   void SetSectionName(std::string v) { sectionName_ = std::move(v); }
+  // The names are file-system paths (UTF-8), written so to the ini file; a stored name that
+  // is no UTF-8 is read as the Shift-JIS an earlier release wrote.
+  bool Utf8Names() const { return list_.Utf8(); }
+  void SetUtf8Names(bool v) { list_.SetUtf8(v); }
 
   std::function<void(THistoryMenu* sender, const std::string& fileName)> OnSelectHistory;
 

@@ -25,10 +25,8 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 std::string Upper(const fs::path& p) { return QString::fromStdString(p.string()).toUpper().toStdString(); }
 
-// The list's folder as its Shift-JIS directory text; nothing when Shift-JIS cannot hold it.
-std::string SjisFolder(const fs::path& folder) {
-  return vela::Utf8ToSjisChecked((folder / "").string()).value_or(std::string());
-}
+// The list's directory text: the folder with its trailing separator.
+std::string ListFolder(const fs::path& folder) { return (folder / "").string(); }
 
 }  // namespace
 
@@ -58,8 +56,8 @@ TZoTemplateForm::TZoTemplateForm(TTemplateHost host, const fs::path& templateFol
   TemplateList->SetFileTypes(FileBit(ftArchive) | FileBit(ftReadonly));
   TemplateList->SetViewColumns(FileBit(fiName) | FileBit(fiSize) | FileBit(fiModified));
   TemplateList->SetMask("*.vql");
-  if (const auto icon = vela::Utf8ToSjisChecked(defaultIcon.string())) TemplateList->SetDefaultIcon(*icon);
-  TemplateList->SetDirectory(SjisFolder(folder_));
+  TemplateList->SetDefaultIcon(defaultIcon.string());
+  TemplateList->SetDirectory(ListFolder(folder_));
   layout->addWidget(TemplateList, 1);
   AddOkCancelButtons(*this, *layout, [this] { OKBtnClick(); });
   TemplateFileEdit->installEventFilter(this);

@@ -15,3 +15,5 @@ void RemoveFolder(const std::filesystem::path& folder);
 // Dialog types 0 warning, 1 error, 2 information, 3 confirmation; buttons a set of
 // vela::TMsgDlgBtn; returns 1 OK, 6 Yes, 7 No, 2 Cancel.
 int ShowMessageDialog(const std::string& message, int dialogType, unsigned buttons, int helpContext = 0);
+// The same with a UTF-8 text: for messages that name a path.
+int ShowMessageDialogUtf8(const std::string& message, int dialogType, unsigned buttons);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,39 @@ bool SyncFile(int fd, const fs::path& path) {
   return ::fsync(fd) == 0;
 }
 
+// "." + target's name + ".XXXXXX", beside target.
+std::string TempTemplate(const fs::path& target) {
+  return (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
+// mkstemp's six letters and digits after the prefix, nothing else.
+bool IsTempNameOf(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// mkstemp with the file locked at once. A sweep that took the lock in the moment between has
+// unlinked the new file: then another name is made.
+int MakeLockedTemp(std::string& tmpl) {
+  const std::string pattern = tmpl;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tmpl = pattern;
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat held, named;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(tmpl.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+      return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool RenameOver(const fs::path& from, const fs::path& to) {
   if (FileFault(TFileStep::Rename, to)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
@@ -132,8 +166,8 @@ void SyncFolder(const fs::path& folder) {
 
 bool AtomicReplace(const fs::path& target, std::string_view content, std::string* errorText) {
   fs::path folder = target.parent_path();
-  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
+  std::string tmpl = TempTemplate(target);
+  int fd = MakeLockedTemp(tmpl);
   if (fd < 0) {
     if (errorText) *errorText = ErrnoText("cannot create a temporary file for", target);
     return false;
@@ -159,16 +193,55 @@ bool AtomicReplace(const fs::path& target, std::string_view content, std::string
   return true;
 }
 
-std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText) {
-  fs::path folder = target.parent_path();
-  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
+TFileLock& TFileLock::operator=(TFileLock&& o) noexcept {
+  if (this != &o) {
+    Release();
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+void TFileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);  // the flock goes with the last descriptor
+  fd_ = -1;
+}
+
+std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText, TFileLock* hold) {
+  std::string tmpl = TempTemplate(target);
+  int fd = MakeLockedTemp(tmpl);
   if (fd < 0) {
     if (errorText) *errorText = ErrnoText("cannot create a temporary file for", target);
     return std::nullopt;
   }
-  ::close(fd);
+  if (hold)
+    *hold = TFileLock(fd);
+  else
+    ::close(fd);
   return fs::path(tmpl);
+}
+
+int RemoveStaleTempFiles(const fs::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsTempNameOf(name, prefix)) continue;
+    std::error_code kindError;
+    if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    // Still the file that was listed, and nobody writes it.
+    struct stat held, listed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(it->path().c_str(), &listed) == 0 &&
+        held.st_ino == listed.st_ino && held.st_dev == listed.st_dev && ::unlink(it->path().c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 bool CommitReplace(const fs::path& written, const fs::path& target, std::string* errorText) {

@@ -44,9 +44,33 @@ TFileFaultHook SetFileFaultHook(TFileFaultHook hook);
 // 0, or the errno value the installed hook gives for the step (errno is then set to it).
 int FileFault(TFileStep step, const fs::path& path);
 
-// Creates an empty, unused file beside target (same folder, hidden name), for content that
-// CommitReplace puts in target's place afterwards. nullopt with errorText when it cannot.
-std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText = nullptr);
+// An open file holding an exclusive flock until it goes; a killed program holds none.
+class TFileLock {
+ public:
+  TFileLock() = default;
+  explicit TFileLock(int fd) : fd_(fd) {}
+  TFileLock(TFileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  TFileLock& operator=(TFileLock&& o) noexcept;
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+  ~TFileLock() { Release(); }
+  bool Held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates an empty, unused file beside target (same folder, hidden name "." + target's name +
+// "." + six letters or digits), for content that CommitReplace puts in target's place
+// afterwards. With `hold` the file stays locked through it while it is written, so that
+// RemoveStaleTempFiles leaves it alone. nullopt with errorText when it cannot.
+std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText = nullptr,
+                                           TFileLock* hold = nullptr);
+// Removes the temporary files of target that a killed writer left beside it: the exact name
+// pattern of MakeTempFileBeside and AtomicReplace, plain files only, and only those whose lock
+// can be taken (no running program writes them). Gives the number removed.
+int RemoveStaleTempFiles(const fs::path& target);
 // Syncs the written file, renames it over target (keeping an old target's permissions) and
 // syncs the folder. On failure target stays as it was, the written file is removed and false
 // comes back with errorText set.

@@ -55,7 +55,7 @@ class TMessageBox : public QMessageBox {
 int ShowWindow(const MessageRequest& r) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     // No user interface to ask: say it on stderr and take the first button.
-    std::fprintf(stderr, "%s\n", SjisToUtf8(r.text).c_str());
+    std::fprintf(stderr, "%s\n", MessageText(r).toStdString().c_str());
     return FirstButtonResult(r.buttons);
   }
   TMessageBox box(r.closeResult);
@@ -67,7 +67,7 @@ int ShowWindow(const MessageRequest& r) {
     default: box.setIcon(QMessageBox::NoIcon); break;
   }
   box.setWindowTitle(r.caption.empty() ? QApplication::applicationDisplayName() : SjisToQString(r.caption));
-  box.setText(SjisToQString(r.text));
+  box.setText(MessageText(r));
   QMessageBox::StandardButtons set;
   for (const auto& b : kButtons)
     if (r.buttons & b.bit) set |= b.qt;
@@ -89,6 +89,10 @@ int ShowWindow(const MessageRequest& r) {
 }
 
 }  // namespace
+
+QString MessageText(const MessageRequest& r) {
+  return r.utf8 ? QString::fromStdString(r.text) : SjisToQString(r.text);
+}
 
 int FirstButtonResult(unsigned buttons) {
   for (const auto& b : kButtons)
@@ -128,7 +132,7 @@ ScriptedMessages::~ScriptedMessages() { SetMessageHandler(std::move(previous_));
 
 std::vector<std::string> ScriptedMessages::Texts() const {
   std::vector<std::string> out;
-  for (const auto& r : shown_) out.push_back(SjisToUtf8(r.text));
+  for (const auto& r : shown_) out.push_back(MessageText(r).toStdString());
   return out;
 }
 

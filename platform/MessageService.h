@@ -1,5 +1,6 @@
 #pragma once
 // The one modal message box of the system. Tests replace the handler, so no window opens.
+#include <QString>
 #include <deque>
 #include <functional>
 #include <string>
@@ -40,7 +41,7 @@ enum TModalResult {
 };
 
 struct MessageRequest {
-  std::string text;     // Shift-JIS bytes
+  std::string text;     // Shift-JIS bytes, or UTF-8 when utf8 is set
   int type = mtInformation;
   unsigned buttons = mbOK;
   std::string caption;  // Shift-JIS; empty gives the application title
@@ -50,7 +51,12 @@ struct MessageRequest {
   // What closing the window answers, when it differs from the Esc key's button; mrNone
   // leaves the close to the Esc key's button (see CloseResult).
   int closeResult = mrNone;
+  // The text is UTF-8: it names a path, which code page 932 may not hold.
+  bool utf8 = false;
 };
+
+// The request's text as shown.
+QString MessageText(const MessageRequest& request);
 
 using MessageHandler = std::function<int(const MessageRequest&)>;
 

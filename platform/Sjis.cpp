@@ -119,6 +119,12 @@ std::string SjisFromUtf8(std::string_view utf8) {
   return Convert(ToSjis(), utf8, false, "?").value_or(std::string());
 }
 
+std::string Utf8OrSjisToUtf8(std::string_view text) {
+  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  if (QString::fromUtf8(bytes).toUtf8() == bytes) return std::string(text);
+  return SjisToUtf8(text);
+}
+
 char FullWidthToAscii(unsigned char lead, unsigned char trail) {
   if (lead == 0x82 && trail >= 0x4F && trail <= 0x58) return static_cast<char>('0' + (trail - 0x4F));
   if (lead == 0x81) {

@@ -44,6 +44,10 @@ QString SjisToQString(std::string_view sjis);      // undecodable bytes become U
 std::string SjisFromUtf8(std::string_view utf8);   // for literals known to be representable
 std::string SjisToUtf8(std::string_view sjis);     // undecodable bytes become U+FFFD
 
+// Text that is UTF-8, or code page 932 as an earlier writer stored it, as UTF-8: bytes that
+// are no valid UTF-8 are read as code page 932.
+std::string Utf8OrSjisToUtf8(std::string_view text);
+
 // Full-width digits, minus, period and comma (0x824F-0x8258, 0x817C, 0x8144, 0x8143) as their
 // ASCII form; 0 when the double-byte code is none of them.
 char FullWidthToAscii(unsigned char lead, unsigned char trail);

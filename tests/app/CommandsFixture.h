@@ -80,7 +80,7 @@ class Commands : public ::testing::Test {
 
   // Opens the sample in a maximized document window.
   TMDIChild& OpenSample() {
-    EXPECT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
+    EXPECT_TRUE(form_->OpenDocument(*dir_ / "docs" / "SAMPLE.VLQ"));
     TMDIChild& w = *form_->DocumentWindows().at(0);
     form_->MdiArea()->subWindowList()[0]->showMaximized();
     return w;

@@ -61,7 +61,7 @@ TLevelTree::TNode* NodeNamed(TLevelTree* tree, const char* utf8) {
 }  // namespace
 
 TEST_F(DocEvents, TheFirstWindowOpensMaximised) {
-  ASSERT_TRUE(form_->OpenDocument(Sjis(*dir_ / "docs" / "SAMPLE.VLQ")));
+  ASSERT_TRUE(form_->OpenDocument(*dir_ / "docs" / "SAMPLE.VLQ"));
   EXPECT_TRUE(form_->MdiArea()->subWindowList().at(0)->isMaximized());
 }
 
@@ -484,7 +484,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
 TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   fs::copy_file(*dir_ / "docs" / "SAMPLE.VLQ", root_ / "OTHER.VLQ");
   TMDIChild& first = Open();
-  ASSERT_TRUE(form_->OpenDocument(Sjis(root_ / "OTHER.VLQ")));
+  ASSERT_TRUE(form_->OpenDocument(root_ / "OTHER.VLQ"));
   ASSERT_EQ(form_->DocumentWindows().size(), 2u);
   TMDIChild* second = form_->DocumentWindows().at(1);
   first.dxDockTreePanel->setFloating(true);

@@ -45,7 +45,6 @@ struct Root : docroot::TRoot {
   }
 };
 
-std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
 
 using docroot::CloseAll;
 using docroot::Open;
@@ -238,7 +237,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     fs::create_directories(r.Docs());
     TMainForm form(r.Setup());
     vela::ScriptedMessages msgs;
-    ASSERT_TRUE(form.OpenDocument(Sjis(doc), prepared));
+    ASSERT_TRUE(form.OpenDocument(doc, prepared));
     TMDIChild& w = *form.DocumentWindows().back();
     EXPECT_EQ(w.OpenMode, 1);
     EXPECT_TRUE(w.Modified);
@@ -252,7 +251,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     EXPECT_EQ(form.DocumentWindows().size(), answer == vela::mrCancel ? 1u : 0u);
     if (answer == vela::mrYes) {
       ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
-      EXPECT_EQ(form.HistoryMenu()->List()[0], Sjis(doc));
+      EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
       EXPECT_TRUE(ArchiveEntries(doc).count("MITDATA.DB"));
     } else {
       EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
@@ -325,7 +324,7 @@ TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritin
   EXPECT_TRUE(ArchiveEntries(r.Docs() / "c.VLQ").count("MITDATA.DB"));
   EXPECT_EQ(form.LastDialogFolder, r.Docs());
   ASSERT_GE(form.HistoryMenu()->List().Count(), 1);
-  EXPECT_EQ(form.HistoryMenu()->List()[0], Sjis(r.Docs() / "c.VLQ"));
+  EXPECT_EQ(form.HistoryMenu()->List()[0], (r.Docs() / "c.VLQ").string());
   CloseAll(form);
 }
 

@@ -35,10 +35,11 @@ inline void WithoutShippedLayout(const fs::path& work) {
   ASSERT_TRUE(info.SaveToFile(work / "VELAINFO.VLZ"));
 }
 
+// The root App lies in the folder `parent` of the scratch folder when one is given.
 struct TRoot {
   testsupport::TempDir dir;
   fs::path app;
-  TRoot() : app(dir / "App") {
+  explicit TRoot(const char* parent = nullptr) : app((parent ? dir / parent : dir.Path()) / "App") {
     fs::create_directories(app / "BIN");
     fs::create_directories(app / "MASTER");
     testsupport::WriteFile(app / "BIN" / "velakt3", "");
@@ -51,7 +52,7 @@ struct TRoot {
     s.NotifyDesktop = false;
     return s;
   }
-  fs::path Docs() const { return dir / "docs"; }
+  fs::path Docs() const { return app.parent_path() / "docs"; }  // beside App
   // The sample as a document file; `prepare` may change its work folder first.
   fs::path Sample(const std::function<void(const fs::path& work)>& prepare = {}) const {
     return Sample("sample.vlq", prepare);
@@ -73,7 +74,7 @@ struct TRoot {
 };
 
 inline TMDIChild& Open(TMainForm& form, const fs::path& doc) {
-  EXPECT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  EXPECT_TRUE(form.OpenDocument(doc));
   return *form.DocumentWindows().back();
 }
 

@@ -55,7 +55,6 @@ struct Root {
   }
 };
 
-std::string Sjis(const fs::path& p) { return vela::SjisFromUtf8(p.string()); }
 std::string Utf8(const std::string& sjis) { return vela::SjisToUtf8(sjis); }
 
 std::vector<fs::path> WorkFolders(const fs::path& extract) {
@@ -158,7 +157,7 @@ TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
   ExpectSampleShown(w);
   EXPECT_TRUE(msgs.Texts().empty());
   ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
-  EXPECT_EQ(form.HistoryMenu()->List()[0], Sjis(doc));
+  EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
   EXPECT_TRUE(form.ProgressBar()->isHidden());
 }
 
@@ -188,11 +187,11 @@ TEST(DocWindow, WorkFoldersCountUpInOneRunAndGoWithTheirWindows) {
   Root r;
   const fs::path doc = r.Document("見積.vlq");
   TMainForm form(r.Setup());
-  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  ASSERT_TRUE(form.OpenDocument(doc));
   EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積1.VDR"}));
   CloseAll(form);
   EXPECT_TRUE(WorkFolders(r.Extract()).empty());
-  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  ASSERT_TRUE(form.OpenDocument(doc));
   EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積2.VDR"}));
   CloseAll(form);
   EXPECT_TRUE(WorkFolders(r.Extract()).empty());
@@ -204,12 +203,12 @@ TEST(DocWindow, AnOpenDocumentComesForwardWhateverTheCaseOfItsName) {
   const fs::path doc = r.Document("見積.vlq");
   const fs::path upper = r.Document("見積.VLQ");  // another file on this file system
   TMainForm form(r.Setup());
-  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
-  ASSERT_TRUE(form.OpenDocument(Sjis(r.Document("other.vlq"))));
+  ASSERT_TRUE(form.OpenDocument(doc));
+  ASSERT_TRUE(form.OpenDocument(r.Document("other.vlq")));
   vela::ScriptedMessages msgs;
   for (const fs::path& again : {doc, upper}) {
     msgs.Clear();
-    EXPECT_FALSE(form.OpenDocument(Sjis(again)));
+    EXPECT_FALSE(form.OpenDocument(again));
     ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集中です！"}));
     EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
     EXPECT_EQ(form.MdiArea()->activeSubWindow()->windowTitle().toStdString(), doc.string());
@@ -223,7 +222,7 @@ TEST(DocWindow, FileOpenRefusesASixthDocumentButTheRecentFilesDoNot) {
   TMainForm form(r.Setup());
   std::vector<fs::path> docs;
   for (int i = 0; i < 6; ++i) docs.push_back(r.Document(("doc" + std::to_string(i) + ".vlq").c_str()));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(form.OpenDocument(Sjis(docs[static_cast<std::size_t>(i)])));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(form.OpenDocument(docs[static_cast<std::size_t>(i)]));
   vela::ScriptedMessages msgs;
   bool asked = false;
   form.ChooseOpenFile = [&](QWidget*, const QString&, const QString&) {
@@ -234,7 +233,7 @@ TEST(DocWindow, FileOpenRefusesASixthDocumentButTheRecentFilesDoNot) {
   EXPECT_FALSE(asked);
   ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルは最大５物件まで表示可能です。"}));
   EXPECT_EQ(msgs.Shown()[0].type, vela::mtInformation);
-  form.HistoryMenuSelectHistory(Sjis(docs[5]));
+  form.HistoryMenuSelectHistory(docs[5].string());
   EXPECT_EQ(form.DocumentWindows().size(), 6u);
 }
 
@@ -244,9 +243,9 @@ TEST(DocWindow, ATruncatedArchiveLeavesNoFolderAndLeavesTheRecentFiles) {
   const std::string bytes = ReadFile(doc);
   WriteFile(doc, bytes.substr(0, bytes.size() / 2));
   TMainForm form(r.Setup());
-  form.HistoryMenu()->AddHistory(Sjis(doc));
+  form.HistoryMenu()->AddHistory(doc.string());
   vela::ScriptedMessages msgs;
-  EXPECT_FALSE(form.OpenDocument(Sjis(doc)));
+  EXPECT_FALSE(form.OpenDocument(doc));
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts().back(), "ファイルを展開できません。ディスクを確認してください。");
   EXPECT_EQ(msgs.Shown().back().type, vela::mtError);
@@ -259,7 +258,7 @@ TEST(DocWindow, ATruncatedArchiveLeavesNoFolderAndLeavesTheRecentFiles) {
 TEST(DocWindow, AMissingRecentFileLeavesTheListWithoutAMessage) {
   Root r;
   TMainForm form(r.Setup());
-  const std::string gone = Sjis(r.dir / "gone.vlq");
+  const std::string gone = (r.dir / "gone.vlq").string();
   form.HistoryMenu()->AddHistory(gone);
   vela::ScriptedMessages msgs;
   form.HistoryMenuSelectHistory(gone);
@@ -273,7 +272,7 @@ TEST(DocWindow, ADocumentInsideAWorkFolderIsRefused) {
   docfix::WriteDocument(r.dir / "x.VDR" / "a.vlq");
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
-  EXPECT_FALSE(form.OpenDocument(Sjis(r.dir / "x.VDR" / "a.vlq")));
+  EXPECT_FALSE(form.OpenDocument(r.dir / "x.VDR" / "a.vlq"));
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたフォルダには作成できません！"}));
   EXPECT_TRUE(WorkFolders(r.Extract()).empty());
 }
@@ -285,7 +284,7 @@ TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRef
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrYes);
-  ASSERT_TRUE(form.OpenDocument(Sjis(left / "VELAINFO.VLZ")));
+  ASSERT_TRUE(form.OpenDocument(left / "VELAINFO.VLZ"));
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_EQ(msgs.Texts()[0], "指定されたファイルは展開ファイルです。\r\n\r\n異常終了した場合にのみ指定してください！"
                              "\r\n\r\n　　　　データを開きますか？");
@@ -301,19 +300,19 @@ TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRef
   EXPECT_EQ(form.WorkFolderCounter, 0);
   // Its folder is in use now; and an untitled window is never found by caption.
   msgs.Clear();
-  EXPECT_FALSE(form.OpenDocument(Sjis(left / "VELAINFO.VLZ")));
+  EXPECT_FALSE(form.OpenDocument(left / "VELAINFO.VLZ"));
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集できません！"}));
   EXPECT_FALSE(form.FindOpenDocument("(無題)", true, false));
   // A ".VLZ" outside a work folder, and No to the question, open nothing.
   msgs.Clear();
   fs::create_directories(r.dir / "plain");
   WriteFile(r.dir / "plain" / "VELAINFO.VLZ", "");
-  EXPECT_FALSE(form.OpenDocument(Sjis(r.dir / "plain" / "VELAINFO.VLZ")));
+  EXPECT_FALSE(form.OpenDocument(r.dir / "plain" / "VELAINFO.VLZ"));
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集できません！"}));
   docfix::WriteWorkFolder(r.Extract() / "b1.VDR");
   msgs.Clear();
   msgs.Answer(vela::mrNo);
-  EXPECT_FALSE(form.OpenDocument(Sjis(r.Extract() / "b1.VDR" / "VELAINFO.VLZ")));
+  EXPECT_FALSE(form.OpenDocument(r.Extract() / "b1.VDR" / "VELAINFO.VLZ"));
   EXPECT_EQ(form.DocumentWindows().size(), 1u);
 }
 
@@ -326,9 +325,9 @@ TEST(DocWindow, ATableThatCannotOpenIsReportedAndTheDocumentFileStaysAsItWas) {
   docfix::Pack(work, doc);
   const std::string before = ReadFile(doc);
   TMainForm form(r.Setup());
-  form.HistoryMenu()->AddHistory(Sjis(doc));
+  form.HistoryMenu()->AddHistory(doc.string());
   vela::ScriptedMessages msgs;
-  EXPECT_FALSE(form.OpenDocument(Sjis(doc)));
+  EXPECT_FALSE(form.OpenDocument(doc));
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルに異常があります。\r\n\r\n当データはロードできません。"}));
   EXPECT_EQ(msgs.Shown()[0].type, vela::mtError);
   EXPECT_TRUE(form.DocumentWindows().empty());
@@ -345,7 +344,7 @@ TEST(DocWindow, AReopenedFolderWhoseLoadFailsIsKept) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrYes);
-  EXPECT_FALSE(form.OpenDocument(Sjis(left / "VELAINFO.VLZ")));
+  EXPECT_FALSE(form.OpenDocument(left / "VELAINFO.VLZ"));
   EXPECT_TRUE(fs::exists(left / "VELAINFO.VLZ"));
   EXPECT_EQ(ReadFile(left / "MITDATA.DB"), "damaged");
 }
@@ -571,7 +570,7 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   EXPECT_EXIT(
       {
         TMainForm form(r.Setup());
-        if (!form.OpenDocument(Sjis(doc))) std::_Exit(3);
+        if (!form.OpenDocument(doc)) std::_Exit(3);
         TDBSheet* root = form.DocumentWindows()[0]->MitRootSheet;
         root->SetCurrentCell(3, 4, false, true);
         if (!root->InputCellText(4, 3, vela::SjisFromUtf8("諸経費（改）"), true)) std::_Exit(4);
@@ -600,7 +599,7 @@ TEST(DocWindow, MinimisingHidesAFloatingTreePanelAndRestoringShowsItAgain) {
   const fs::path doc = r.Document("見積.vlq");
   TMainForm form(r.Setup());
   form.show();
-  ASSERT_TRUE(form.OpenDocument(Sjis(doc)));
+  ASSERT_TRUE(form.OpenDocument(doc));
   TMDIChild& w = *form.DocumentWindows()[0];
   QMdiSubWindow* sub = form.MdiArea()->subWindowList()[0];
   w.dxDockTreePanel->setFloating(true);

@@ -1,4 +1,5 @@
 #include "app/CalcMain.h"
+#include "app/MDIChild.h"
 
 #include "DocumentFixtures.h"
 
@@ -234,43 +235,45 @@ TEST(MainForm, RecentFilesOutliveTheWindow) {
   }
 }
 
-TEST(MainForm, ADialogFolderTheIniCannotHoldIsReportedAndTheStoredOneKept) {
+// The ini file is the program's own: a folder code page 932 cannot hold is stored as it
+// stands, and one an earlier release stored in code page 932 still reads back.
+TEST(MainForm, TheDialogFolderIsStoredWhateverItsNameAndAnOldShiftJisOneReads) {
   Root r(true, "Café");
   const fs::path iniFile = r.app / "BIN" / "velakt3.ini";
+  vela::ScriptedMessages msgs;
   {
     TMainForm form(r.Setup());
     EXPECT_EQ(form.LastDialogFolder, r.app);  // the root, whatever its name
-    form.SetDialogFolder("/data/est");
-    EXPECT_TRUE(form.FormCloseQuery());
-  }
-  vela::ScriptedMessages msgs;
-  {
-    TMainForm form(r.Setup());
-    EXPECT_EQ(form.LastDialogFolder, fs::path("/data/est"));
     form.SetDialogFolder(r.app / "MASTER");
     EXPECT_TRUE(form.FormCloseQuery());
   }
-  ASSERT_EQ(msgs.Shown().size(), 1u);
-  EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
-  EXPECT_EQ(vela::TIniFile(iniFile).ReadString("CURRENT", "Dialog"), "/data/est");
-  // The root itself is stored as the empty value the start falls back from.
+  EXPECT_EQ(vela::TIniFile(iniFile).ReadString("CURRENT", "Dialog"), (r.app / "MASTER").string());
   {
     TMainForm form(r.Setup());
-    form.SetDialogFolder(form.RootPath());
-    EXPECT_TRUE(form.FormCloseQuery());
+    EXPECT_EQ(form.LastDialogFolder, r.app / "MASTER");
   }
-  EXPECT_EQ(msgs.Shown().size(), 1u);
-  EXPECT_EQ(vela::TIniFile(iniFile).ReadString("CURRENT", "Dialog", "x"), "");
+  vela::TIniFile ini(iniFile);
+  ini.WriteString("CURRENT", "Dialog", vela::SjisFromUtf8("/data/見積"));
+  ASSERT_TRUE(ini.UpdateFile());
+  TMainForm form(r.Setup());
+  EXPECT_EQ(form.LastDialogFolder, fs::path("/data/見積"));
+  EXPECT_TRUE(msgs.Shown().empty());
 }
 
-TEST(MainForm, ACommandLineFileCodePage932CannotNameIsReported) {
+TEST(MainForm, ACommandLineFileCodePage932CannotNameOpens) {
   Root r(true);
+  const fs::path doc = r.dir / "Café" / "a.vlq";
+  fs::create_directories(doc.parent_path());
+  docfix::WriteDocument(doc);
   vela::ScriptedMessages msgs;
-  TMainForm form(r.Setup({QString::fromUtf8("/Café/a.vlq")}));
+  TMainForm form(r.Setup({QString::fromStdString(doc.string())}));
   form.StartUp();
-  ASSERT_EQ(msgs.Shown().size(), 1u);
-  EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
-  EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
+  EXPECT_TRUE(msgs.Shown().empty());
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  EXPECT_EQ(form.DocumentWindows()[0]->windowTitle().toStdString(), doc.string());
+  ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
+  EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
 }
 
 // The xcb platform shows the caption followed by the application's display name when the

@@ -179,7 +179,7 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
   docfix::WriteDocument(doc);
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
-  ASSERT_TRUE(form.OpenDocument(vela::SjisFromUtf8(doc.string())));
+  ASSERT_TRUE(form.OpenDocument(doc));
   TMDIChild& source = *form.DocumentWindows()[0];
   const fs::path target = r.app / "TEMPLATE" / "倉庫.VQL";
   for (int round = 0; round < 2; ++round) {  // the second time over the first

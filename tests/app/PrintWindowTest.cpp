@@ -109,7 +109,7 @@ class PrintWindow : public ::testing::Test {
     s.NotifyDesktop = false;
     form_ = std::make_unique<TMainForm>(s);
     form_->show();
-    ASSERT_TRUE(form_->OpenDocument(vela::SjisFromUtf8((dir_ / "sample.vlq").string())));
+    ASSERT_TRUE(form_->OpenDocument(dir_ / "sample.vlq"));
     w_ = form_->DocumentWindows().back();
     TPrinterObject& printer = ProgramPrinter();
     printer.ListPrinters = [] { return std::vector<vela::TPrinterChoice>{{vela::PdfPrinterName(), true}}; };

@@ -20,7 +20,8 @@ TEST(SavePlan, OldVersionIsTwoZeroAboveOneUnlessNew) {
 }
 
 TEST(SavePlan, QuestionsByKindModeAndVersion) {
-  const std::string caption = SJ("/home/u/見積.VLQ");
+  // A path code page 932 cannot hold ("é") is named as it stands.
+  const std::string caption = "/home/Café/見積.VLQ";
   const TDocVersion current{2, 0, 1}, old{2, 0, 2};
   const char* lost = "当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\n";
   struct TCase {
@@ -40,22 +41,22 @@ TEST(SavePlan, QuestionsByKindModeAndVersion) {
        mbYes | mbNo},
       {skSaveAs, 1, true, old, false, "", 0},  // a new document is never old
       {skClose, 0, false, old, true, "", 0},   // nothing changed: nothing asked
-      {skClose, 0, true, current, true, "データが変更されています。上書保存しますか？\r\n\r\n[/home/u/見積.VLQ]",
+      {skClose, 0, true, current, true, "データが変更されています。上書保存しますか？\r\n\r\n[/home/Café/見積.VLQ]",
        mbYes | mbNo | mbCancel},
       {skClose, 0, true, old, false,
-       std::string("データが変更されています。上書保存しますか？\r\n\r\n") + lost + "[/home/u/見積.VLQ]", mbYes | mbNo},
+       std::string("データが変更されています。上書保存しますか？\r\n\r\n") + lost + "[/home/Café/見積.VLQ]", mbYes | mbNo},
       {skClose, 1, true, old, true,
-       "データが変更されています。新規保存しますか？\r\n\r\n保存しない場合ファイルは作成されません。\r\n\r\n[/home/u/見積.VLQ]",
+       "データが変更されています。新規保存しますか？\r\n\r\n保存しない場合ファイルは作成されません。\r\n\r\n[/home/Café/見積.VLQ]",
        mbYes | mbNo | mbCancel},
       {skClose, 2, true, current, true,
-       "データが変更されています。名前を付けて保存しますか？\r\n\r\n[/home/u/見積.VLQ]", mbYes | mbNo | mbCancel},
+       "データが変更されています。名前を付けて保存しますか？\r\n\r\n[/home/Café/見積.VLQ]", mbYes | mbNo | mbCancel},
   };
   for (const TCase& c : cases) {
     auto q = SaveQuestion(c.Kind, c.OpenMode, c.Modified, c.Version, caption, c.MayCancel);
     SCOPED_TRACE(c.Text);
     ASSERT_EQ(q.has_value(), !c.Text.empty()) << c.Kind << " " << c.OpenMode;
     if (!q) continue;
-    EXPECT_EQ(U8(q->Text), c.Text);
+    EXPECT_EQ(q->Text, c.Text);
     EXPECT_EQ(q->DialogType, 3);
     EXPECT_EQ(q->Buttons, c.Buttons);
   }

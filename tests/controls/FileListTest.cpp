@@ -86,6 +86,25 @@ TEST(FileList, ListsMatchingFilesWithFoldersFirst) {
   EXPECT_TRUE(Captions(l).empty());
 }
 
+// The folder is a path: one code page 932 cannot hold ("é") lists its files, whose names
+// are the Shift-JIS captions; the path column shows the folder as it stands.
+TEST(FileList, AFolderNamedOutsideCodePage932ListsItsFiles) {
+  testsupport::TempDir d;
+  const std::filesystem::path folder = d / "Café" / "TEMPLATE";
+  std::filesystem::create_directories(folder);
+  testsupport::WriteFile(folder / "標準.vql", "1");
+  testsupport::WriteFile(folder / "Menü.vql", "1");  // no Shift-JIS name: not listed
+  TFileList l;
+  l.SetDisplayExt(false);
+  l.SetViewColumns(FileBit(fiName) | FileBit(fiPath));
+  l.SetMask("*.vql");
+  l.SetDirectory(folder.string());
+  EXPECT_EQ(Captions(l), (std::vector<std::string>{SJ("標準")}));
+  ASSERT_EQ(l.topLevelItemCount(), 1);
+  EXPECT_EQ(l.topLevelItem(0)->text(l.ColumnOf(fiPath)).toStdString(), folder.string() + "/");
+  EXPECT_NE(l.AddFile((folder / "標準.vql").string()), nullptr);
+}
+
 TEST(FileList, ParentEntryAndDisplayExt) {
   testsupport::TempDir d;
   testsupport::WriteFile(d / "plan.vql", "");
@@ -235,7 +254,8 @@ TEST(FileList, DroppedFilesReachOnFileDrop) {
   QDropEvent drop(QPointF(5, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   l.dropEvent(&drop);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], Folder(d) + "/a.vqm");
-  EXPECT_EQ(got[1], Folder(d) + "/" + SJ("見積.vqm"));
+  // Paths, as the file system names them.
+  EXPECT_EQ(got[0], (d.Path() / "a.vqm").string());
+  EXPECT_EQ(got[1], (d.Path() / "見積.vqm").string());
   EXPECT_EQ(at, QPoint(5, 6));
 }

@@ -130,6 +130,41 @@ TEST(Files, CommitReplaceOfAMissingFileFails) {
   EXPECT_FALSE(fs::exists(root / "DOC.VLQ"));
 }
 
+// Only the exact names of a killed writer go, plain files whose lock nobody holds.
+TEST(Files, StaleTempFilesOfTheTargetAreRemovedAndNothingElse) {
+  TempDir root;
+  const fs::path doc = root / "DOC.VLQ";
+  WriteFile(doc, "doc");
+  struct Case {
+    const char* Name;
+    bool Removed;
+  } cases[] = {
+      {".DOC.VLQ.aB3xY9", true},  {".DOC.VLQ.000000", true},   {".DOC.VLQ.bak", false},
+      {".OTHER.VLQ.ABC123", false}, {".DOC.VLQ.ABC12", false},  {".DOC.VLQ.ABC1234", false},
+      {".DOC.VLQ.AB-123", false},  {"DOC.VLQ.ABC123", false},   {".doc.vlq.ABC123", false},
+  };
+  for (const Case& c : cases) WriteFile(root / c.Name, "partial");
+  fs::create_directory(root / "elsewhere");
+  WriteFile(root / "elsewhere" / "x", "x");
+  fs::create_symlink(root / "elsewhere" / "x", root / ".DOC.VLQ.Link01");
+  // Written now by this program: held through its lock.
+  TFileLock writing;
+  std::string err;
+  const auto temp = MakeTempFileBeside(doc, &err, &writing);
+  ASSERT_TRUE(temp) << err;
+  ASSERT_TRUE(writing.Held());
+  EXPECT_EQ(RemoveStaleTempFiles(doc), 2);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(root / c.Name), !c.Removed) << c.Name;
+  EXPECT_TRUE(fs::is_symlink(root / ".DOC.VLQ.Link01"));
+  EXPECT_TRUE(fs::exists(root / "elsewhere" / "x"));
+  EXPECT_TRUE(fs::exists(*temp));
+  EXPECT_EQ(ReadFile(doc), "doc");
+  // The writer gone (killed), its file is stale.
+  writing.Release();
+  EXPECT_EQ(RemoveStaleTempFiles(doc), 1);
+  EXPECT_FALSE(fs::exists(*temp));
+}
+
 TEST(MessageService, ScriptedAnswersAndRecordsEveryMessage) {
   ScriptedMessages msgs;
   msgs.Answer(mrNo);
