@@ -59,20 +59,20 @@ void PoolAddIntoHole(benchmark::State& state) {
 }
 
 // The walk from slot 0 that the index replaces, for comparison.
-std::pair<int, bool> WalkFind(const std::vector<TAttribRecord>& slots, const TAttribRecord& rec) {
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    if (slots[i] == rec) return {static_cast<int>(i), false};
-  return {static_cast<int>(slots.size()), true};
+std::pair<int, bool> WalkFind(const std::vector<TAttribRecord>& table, const TAttribRecord& rec) {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i] == rec) return {static_cast<int>(i), false};
+  return {static_cast<int>(table.size()), true};
 }
 
 void LinearWalkFindExisting(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::vector<TAttribRecord> slots;
-  for (int i = 0; i < n; ++i) slots.push_back(Format(i));
+  std::vector<TAttribRecord> table;
+  for (int i = 0; i < n; ++i) table.push_back(Format(i));
   const auto probes = Probes(n);
   std::size_t k = 0;
   for (auto _ : state) {
-    auto r = WalkFind(slots, probes[k++ & 255]);
+    auto r = WalkFind(table, probes[k++ & 255]);
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations());

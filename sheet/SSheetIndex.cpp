@@ -212,8 +212,8 @@ long TssFormulaCellList::FindSlot(int row, int col) const {
   });
 }
 
-void TssFormulaCellList::Rehash(std::size_t slots) {
-  slots_.Reset(slots);
+void TssFormulaCellList::Rehash(std::size_t slotCount) {
+  slots_.Reset(slotCount);
   for (std::size_t i = 0; i < cells_.size(); ++i)
     if (cells_[i].Row != kHole) slots_.Place({static_cast<std::uint32_t>(i + 1)}, CellHash(cells_[i].Row, cells_[i].Col));
 }

@@ -205,7 +205,7 @@ class TssFormulaCellList {
   static constexpr std::int32_t kHole = INT32_MIN;
   std::size_t HomeOf(const TSlot& s) const;
   long FindSlot(int row, int col) const;  // the slot holding the cell, or -1
-  void Rehash(std::size_t slots);
+  void Rehash(std::size_t slotCount);
   void Compact();  // drops the holes; the slots are rebuilt after
 
   std::vector<TCell> cells_;
