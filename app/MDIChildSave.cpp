@@ -185,9 +185,8 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
       // document file stays as it was and the rows stay in the sheet, to be saved again.
       ArchiveError = true;
       Modified = true;
-      ShowMessageDialog(vela::SjisFromUtf8("「") + CaptionSjis(unwritten) +
-                            vela::SjisFromUtf8("」のデータを書き込めません。\r\n\r\n保存を中止しました。"),
-                        vela::mtError, vela::mbOK);
+      ShowMessageDialogUtf8("「" + unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
+                            vela::mtError, vela::mbOK);
       if (kind != skClose) return true;
       if (mayCancel) return false;
       KeepWorkFolder();  // the session ends: what was written stays in the folder for a reopening
