@@ -518,7 +518,15 @@ TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->RunPreviewForm = [&](TZoPreviewForm& f) {
     f.resize(1000, 1300);
     f.show();
-    QApplication::processEvents();
+    // A slow run (the sanitizers) may still be laying the dialog out: wait until the page
+    // image keeps its size, or a half-laid-out page is compared at a tiny scale.
+    QSize last;
+    for (int i = 0; i < 100; ++i) {
+      QTest::qWait(10);
+      const QSize now = f.PageImage().size();
+      if (now == last && now.width() > 200) break;
+      last = now;
+    }
     preview = f.PageImage();
     f.PrintBtnClick();
     return f.result();
