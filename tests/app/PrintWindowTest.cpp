@@ -516,10 +516,10 @@ TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;
   w_->RunPreviewForm = [&](TZoPreviewForm& f) {
-    f.resize(1000, 1300);
+    // Sized after it is shown: a dialog is fitted into the (small offscreen) screen when it
+    // shows, and the comparison needs a page large enough for its rules.
     f.show();
-    // A slow run (the sanitizers) may still be laying the dialog out: wait until the page
-    // image keeps its size, or a half-laid-out page is compared at a tiny scale.
+    f.resize(1000, 1300);
     QSize last;
     for (int i = 0; i < 100; ++i) {
       QTest::qWait(10);
