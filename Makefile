@@ -11,7 +11,8 @@ NINJA_JOBS := $(if $(JOBS),-j$(JOBS))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Under CI the objects go without debug information (a cold build there runs on 2 cores).
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DVELA_DEBUG_INFO=OFF)
 
 .PHONY: all bootstrap check-layers configure build program unit-test test run bench-build bench fuzz \
         fuzz-build fuzz-smoke sanitize-build sanitize-test minimise-corpus clean
