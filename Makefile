@@ -1,5 +1,6 @@
-# make test: install what is missing, check the layering, build, run the unit tests, run each
-#            fuzz target briefly, then the unit tests again under ASan and UBSan (build-fuzz).
+# make test: install what is missing, check the layering and the function lengths, build, run
+#            the unit tests, run each fuzz target briefly, then the unit tests again under ASan
+#            and UBSan (build-fuzz).
 # make run:  build the program, lay out a program root and start it.
 # make bench: build and run the benchmarks.  make fuzz: run the fuzz targets longer.
 # JOBS=n limits the build's parallel jobs (default: ninja's own).
@@ -14,7 +15,7 @@ export CCACHE_NOHASHDIR := true
 # Under CI the objects go without debug information (a cold build there runs on 2 cores).
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DVELA_DEBUG_INFO=OFF)
 
-.PHONY: all bootstrap check-layers configure build program unit-test test run bench-build bench fuzz \
+.PHONY: all bootstrap check-layers long-functions configure build program unit-test test run bench-build bench fuzz \
         fuzz-build fuzz-smoke sanitize-build sanitize-test minimise-corpus clean
 
 all: build
@@ -30,6 +31,11 @@ configure: bootstrap $(BUILD)/build.ninja
 check-layers:
 	@scripts/check-layers
 
+# No function of the project's grows past 150 lines.
+LONG_FUNCTION_DIRS := platform foundation controls grid sheet data container dialogs app bench fuzz tests
+long-functions:
+	@scripts/long-functions --fail $(wildcard $(LONG_FUNCTION_DIRS)) && echo "long-functions: ok"
+
 # Everything: the program, the test programs and the benchmarks.
 build: configure
 	cmake --build $(BUILD) $(NINJA_JOBS)
@@ -43,7 +49,7 @@ unit-test: configure
 	cmake --build $(BUILD) --target vela_tests vela_bench $(PROGRAM_TARGETS) $(NINJA_JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
 
-test: check-layers unit-test
+test: check-layers long-functions unit-test
 	$(MAKE) --no-print-directory fuzz-smoke
 	$(MAKE) --no-print-directory sanitize-test
 
