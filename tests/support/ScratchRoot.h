@@ -11,11 +11,11 @@
 
 namespace testsupport {
 
-inline const std::filesystem::path& ScratchRoot(const char* prefix,
-                                                const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+// base: the folder to make it in, the temporary folder unless given.
+inline const std::filesystem::path& ScratchRoot(const char* prefix, const char* base = nullptr) {
   namespace fs = std::filesystem;
-  static const fs::path root = [prefix, &base] {
-    std::string tmpl = (base / (std::string(prefix) + ".XXXXXX")).string();
+  static const fs::path root = [prefix, base] {
+    std::string tmpl = ((base ? fs::path(base) : fs::temp_directory_path()) / (std::string(prefix) + ".XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) std::abort();
     vela::SetMessageHandler([](const vela::MessageRequest& r) { return vela::FirstButtonResult(r.buttons); });
     return fs::path(tmpl);
