@@ -28,7 +28,7 @@ struct TFixture {
     table.SetIndexName("I_PLINE");
     table.Open();
   }
-  static const std::filesystem::path& Root() { return testsupport::ScratchRoot("vela_fuzz_areatext"); }
+  static const std::filesystem::path& Root() { return testsupport::FuzzScratchRoot("vela_fuzz_areatext"); }
   TSheetCtrl defs;
   vela::TTable table{Root(), "MITDATA.DB"};
 };

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static vela::TTable* table = [] {
-    const auto& dir = testsupport::ScratchRoot("vela_fuzz_blobs");
+    const auto& dir = testsupport::FuzzScratchRoot("vela_fuzz_blobs");
     if (!CreateSheetTable(dir, "MITDATA.DB")) std::abort();
     auto* t = new vela::TTable(dir, "MITDATA.DB");
     t->Open();

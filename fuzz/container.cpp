@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Root() { return testsupport::ScratchRoot("velafuzz"); }
+const fs::path& Root() { return testsupport::FuzzScratchRoot("velafuzz"); }
 
 }  // namespace
 

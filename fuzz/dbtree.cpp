@@ -17,7 +17,7 @@ namespace {
 vela::TTable& Table() {
   static vela::TTable* table = [] {
     (void)testsupport::FuzzSheet();  // the application
-    const std::filesystem::path& dir = testsupport::ScratchRoot("vela_fuzz_dbtree");
+    const std::filesystem::path& dir = testsupport::FuzzScratchRoot("vela_fuzz_dbtree");
     if (!CreateSheetTable(dir, "MITDATA.DB")) std::abort();
     auto* t = new vela::TTable(dir, "MITDATA.DB");
     t->SetIndexName("I_PLINE");

@@ -2,8 +2,7 @@
 // every cell inside the sheet, and what the sheet exports imports again with no line rejected.
 #include "sheet/SSheet.h"
 #include "tests/support/FuzzSheet.h"
-
-#include <unistd.h>
+#include "tests/support/ScratchRoot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,21 +15,7 @@ namespace {
 
 TSpreadSheet& Sheet() { return testsupport::FuzzSheet(); }
 
-// A folder of this process's own, removed at exit.
-struct TFolder {
-  std::filesystem::path Path =
-      std::filesystem::temp_directory_path() / ("fuzz_sheettext." + std::to_string(getpid()));
-  TFolder() { std::filesystem::create_directories(Path); }
-  ~TFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-};
-
-const std::filesystem::path& Folder() {
-  static const TFolder folder;
-  return folder.Path;
-}
+const std::filesystem::path& Folder() { return testsupport::FuzzScratchRoot("vela_fuzz_sheettext"); }
 
 void CheckInside(const TSpreadSheet& s) {
   if (s.Cells().Rows.Count() >= s.RowCount()) std::abort();

@@ -9,7 +9,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path& dir = testsupport::ScratchRoot("vela_fuzz_table");  // removed at exit
+  const std::filesystem::path& dir = testsupport::FuzzScratchRoot("vela_fuzz_table");  // removed at exit
   {
     std::ofstream out(dir / "T.DB", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -16,12 +16,13 @@ namespace detail {
 
 TCursorRows::~TCursorRows() {
   for (auto& [sql, pair] : cache_)
-    for (sqlite3_stmt* s : pair) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : pair) file_.KeepSpare(sql, s);
 }
 
 sqlite3_stmt* TCursorRows::Get(const std::string& sql) {
   auto& pair = cache_[sql];
   std::size_t k = pair[0] && pair[0] == live_ ? 1 : 0;
+  if (!pair[k]) pair[k] = file_.TakeSpare(sql);
   if (!pair[k] && sqlite3_prepare_v3(file_.Db(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                      &pair[k], nullptr) != SQLITE_OK)
     file_.Fail("Table cannot be read");

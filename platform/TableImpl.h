@@ -55,6 +55,7 @@ class TTableFile {
   TTableFile(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
   ~TTableFile() {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmt] : spare_) sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
   }
   TTableFile(const TTableFile&) = delete;
@@ -84,6 +85,28 @@ class TTableFile {
       Fail("Table cannot be read");
     cache_.emplace(sql, stmt);
     return stmt;
+  }
+  // The statements of closed cursors wait here for the next cursor on the file: preparing one
+  // costs more than most of the reads a short-lived cursor makes with it.
+  sqlite3_stmt* TakeSpare(const std::string& sql) {
+    auto it = spare_.find(sql);
+    if (it == spare_.end()) return nullptr;
+    sqlite3_stmt* s = it->second;
+    spare_.erase(it);
+    return s;
+  }
+  void KeepSpare(const std::string& sql, sqlite3_stmt* s) noexcept {
+    if (!s) return;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    try {
+      if (spare_.size() < kSpareLimit) {
+        spare_.emplace(sql, s);
+        return;
+      }
+    } catch (...) {
+    }
+    sqlite3_finalize(s);
   }
   void LoadDefinition();
   // Before anything is written: every cursor on the file reads the rest of its record and
@@ -124,6 +147,8 @@ class TTableFile {
   std::string selectList_;
   std::string insertSql_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  static constexpr std::size_t kSpareLimit = 64;
+  std::unordered_multimap<std::string, sqlite3_stmt*> spare_;
   std::vector<TTable*> cursors_;
 };
 

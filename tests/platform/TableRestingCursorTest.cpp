@@ -169,3 +169,24 @@ TEST_F(RestingCursor, TheReadLockGoesWhenTheWalkRunsOffTheTableAndWithAnyWrite) 
   reader.Close();
   EXPECT_EQ(writeElsewhere(), SQLITE_OK);
 }
+
+// A new cursor takes over the statements of one closed mid-walk and mid-search: it walks from
+// its own first record and finds by its own keys, and the closed one reopens as fresh.
+TEST_F(RestingCursor, ACursorOpenedAfterAnotherClosedMidWalkWalksAndFindsByItsOwnKeys) {
+  WalkReaderTo(3);
+  ASSERT_TRUE(reader.Locate("CODE", {std::string("C2")}));
+  reader.Close();
+  TTable next(dir.Path(), "T.DB");
+  next.SetIndexName("I_PLINE");
+  next.Open();
+  EXPECT_EQ(next.FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(Walk(next), std::vector<int>({1, 2, 3, 4, 5, 6}));
+  ASSERT_TRUE(next.Locate("CODE", {std::string("C6")}));
+  EXPECT_EQ(next.FieldByName("ID").AsInteger(), 1);
+  EXPECT_FALSE(next.Locate("CODE", {std::string("C9")}));
+  EXPECT_EQ(next.FieldByName("ID").AsInteger(), 1);
+  next.Close();
+  reader.Open();
+  EXPECT_EQ(Blob(reader), std::string(300, 'b'));
+  EXPECT_EQ(WalkBack(reader), std::vector<int>({6, 5, 4, 3, 2, 1}));
+}
