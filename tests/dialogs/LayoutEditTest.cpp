@@ -24,6 +24,7 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QMenu>
 #include <QTest>
@@ -162,7 +163,9 @@ TEST_F(LayoutEdit, FormatsMadeWithTheToolbarsAndPalettesAreSavedAndReadBack) {
   QTest::mouseClick(b.BackColorDrop, Qt::LeftButton);
   ASSERT_TRUE(b.ColorToolbar->isVisible());
   EXPECT_EQ(f->PaletteTarget, 1);
-  SaveShot(*f, "layout-designer-colour-palette");
+  // The palette floats: the whole screen shows it beside the window.
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(b.ColorToolbar));
+  SaveShot(f->screen()->grabWindow(0).toImage(), "layout-designer-colour-palette");
   QTest::mouseClick(b.Color[5], Qt::LeftButton);  // yellow
   EXPECT_TRUE(b.ColorToolbar->isHidden());
   EXPECT_EQ(f->PaletteColours[1], 5);
@@ -172,7 +175,8 @@ TEST_F(LayoutEdit, FormatsMadeWithTheToolbarsAndPalettesAreSavedAndReadBack) {
   Cells(s, 1, 2, 2, 3);
   QTest::mouseClick(b.LineDrawDrop, Qt::LeftButton);
   ASSERT_TRUE(b.LineToolbar->isVisible());
-  SaveShot(*f, "layout-designer-line-palette");
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(b.LineToolbar));
+  SaveShot(f->screen()->grabWindow(0).toImage(), "layout-designer-line-palette");
   QTest::mouseClick(b.Line[15], Qt::LeftButton);
   EXPECT_TRUE(b.LineToolbar->isHidden());
   Cells(s, 2, 2, 2, 3);
