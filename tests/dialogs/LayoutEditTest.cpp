@@ -308,6 +308,13 @@ TEST_F(LayoutEdit, UndoOfEachEditGivesBackTheLayoutFile) {
          f.UpdatePasteCommands();
          Run(f, "AcEditPaste");
        }},
+      {"paste special", [](auto& f, auto& s, auto&) {
+         Cells(s, 1, 2, 1, 2);
+         Run(f, "AcEditCopy");
+         Cells(s, 1, 6, 1, 6);
+         f.RunPasteForm = [](TZoPasteForm&) { return static_cast<int>(QDialog::Accepted); };
+         Run(f, "VMSelPaste");
+       }},
       {"typed text", [](auto&, auto& s, auto&) { Type(s, 2, 2, "殿"); }},
       {"edit box", [](auto& f, auto& s, auto& b) {
          Cells(s, 3, 2, 3, 2);
