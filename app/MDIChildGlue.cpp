@@ -210,37 +210,16 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
     const TAttribRecord attrib = grid ? grid->GetAttrib(cell->StyleIndex) : InitAttribRecord();
     if (cellPart) {
       enable("VMCellAttrib", true);
-      f.FontNameBox->setEnabled(true);
-      f.FontSizeBox->setEnabled(true);
-      f.FontNameBox->SetFontName(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace());
-      f.FontSizeBox->SetNameAndSize(f.FontNameBox->FontName(), attrib.FontSize);
-      const std::array<std::pair<QToolButton*, bool>, 6> downs{{{f.BoldBtn, (attrib.FontStyle & 1) != 0},
-                                                                {f.ItalicBtn, (attrib.FontStyle & 2) != 0},
-                                                                {f.UnderBtn, (attrib.FontStyle & 4) != 0},
-                                                                {f.LeftBtn, (attrib.Justify & 0x0F) == 1},
-                                                                {f.CenterBtn, (attrib.Justify & 0x0F) == 2},
-                                                                {f.RightBtn, (attrib.Justify & 0x0F) == 3}}};
-      for (auto [button, down] : downs) {
-        button->setEnabled(true);
-        button->setChecked(down);
-      }
-      for (QToolButton* b : {f.TextColorBtn, f.BackColorBtn, f.LineDrawBtn, f.TextColorDrop, f.BackColorDrop,
-                             f.LineDrawDrop})
-        b->setEnabled(true);
-      f.LockStyleButtons(false);
+      f.ShowCellFormat(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace(), attrib);
     }
     if (editPart) {
       const int letter = MDIGridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(CurrentArea, 0, 2);
-      f.CellPoint->setText(QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
-                           vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0)));
-      f.CellEdit->setEnabled(true);
-      if (EditorOpen(sheet)) {
-        f.CellEdit->SetText(sheet->InplaceEditor()->SjisText());
-        f.CellEdit->setReadOnly(false);
-      } else {
-        f.CellEdit->SetText(sheet->GetCellInputText(record, col));
-        f.CellEdit->setReadOnly(!sheet->CanEditCell(record, col));
-      }
+      const QString position = QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
+                               vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0));
+      if (EditorOpen(sheet))
+        f.ShowCellText(position, sheet->InplaceEditor()->SjisText(), true);
+      else
+        f.ShowCellText(position, sheet->GetCellInputText(record, col), sheet->CanEditCell(record, col));
     }
     if (statusPart && IsLevelSheet(*sheet)) {
       main_->StatusBarPanels()->SetPanelText(2, RoundStatusText(cell->RoundCode));
@@ -267,15 +246,9 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
   if (!CurrentCellIsData) {
     if (cellPart) {
       enable("VMCellAttrib", false);
-      f.FontNameBox->setEnabled(false);
-      f.FontSizeBox->setEnabled(false);
-      f.LockStyleButtons(true);
+      f.ClearCellFormat();
     }
-    if (editPart) {
-      f.CellPoint->clear();
-      f.CellEdit->SetText("");
-      f.CellEdit->setReadOnly(true);
-    }
+    if (editPart) f.ClearCellText();
   }
   if (!level && rowPart)
     for (const char* name : {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",

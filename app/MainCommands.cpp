@@ -1,7 +1,7 @@
 #include "app/MainCommands.h"
 
 #include "app/CalcMain.h"
-#include "app/CommandIcons.h"
+#include "dialogs/CommandIcons.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "controls/CellEditBox.h"
@@ -57,15 +57,6 @@ const char* const kCellCommands[] = {
 
 std::span<const char* const> DocumentCommandNames() { return kDocumentCommands; }
 std::span<const char* const> CellCommandNames() { return kCellCommands; }
-
-int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns) {
-  if (!sheet || focusKind == -1 || levelSheetWithoutColumns) return skNone;
-  const TGridRect r = sheet->GetRecordSelection();
-  if (r.Top == 0 && r.Left == 0) return skAll;
-  if (r.Top >= sheet->FixedRows() && r.Left == 0) return skRows;
-  if (r.Top == 0 && r.Left >= sheet->FixedCols()) return skColumns;
-  return skCells;
-}
 
 TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
   format_ = std::make_unique<TFormatToolBar>(form);

@@ -2,6 +2,8 @@
 // The main window's commands: one QAction per command, shared by the menus, the toolbars and
 // the document windows' pop-up menus, dispatched to the active document window, and their
 // enabling by the open documents, the kind of selection and the clipboard.
+#include "dialogs/SheetCommands.h"
+
 #include <QObject>
 #include <functional>
 #include <map>
@@ -21,12 +23,6 @@ class TMainForm;
 class TSpreadSheet;
 class TZoPasteForm;
 
-// Kinds of selection of the current sheet.
-enum TSelectionKind : int { skNone = 0, skCells = 1, skRows = 2, skColumns = 3, skAll = 4 };
-
-// The kind of the sheet's record selection; none without a sheet, with a tree focused
-// (focusKind -1), or for a level sheet of an area without columns.
-int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns);
 
 // The document commands that opening and closing documents switch together, and what the
 // last close disables besides.

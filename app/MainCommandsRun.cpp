@@ -260,14 +260,7 @@ void TMainCommands::AcSelPasteExecute() {
   dialog.Setup(sheet->GridDrawMode());
   const int result = RunPasteForm ? RunPasteForm(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
-  const TPasteChoice c = dialog.Choice();
-  TPasteOptions options;
-  options.Content = c.ValueMode;
-  options.RoundCodes = c.Rounding;
-  options.Formats = c.Formats;
-  options.Lines = c.Lines;
-  options.EmptyCells = c.BlankCells;
-  sheet->PasteFromClipboard(options, true);
+  sheet->PasteFromClipboard(PasteOptionsOf(dialog.Choice()), true);
 }
 
 void TMainCommands::VMBaseONClick() {

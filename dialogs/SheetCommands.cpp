@@ -15,6 +15,25 @@
 
 bool IsLevelSheet(const TSpreadSheet& sheet) { return dynamic_cast<const TCustumDBSheet*>(&sheet) != nullptr; }
 
+int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns) {
+  if (!sheet || focusKind == -1 || levelSheetWithoutColumns) return skNone;
+  const TGridRect r = sheet->GetRecordSelection();
+  if (r.Top == 0 && r.Left == 0) return skAll;
+  if (r.Top >= sheet->FixedRows() && r.Left == 0) return skRows;
+  if (r.Top == 0 && r.Left >= sheet->FixedCols()) return skColumns;
+  return skCells;
+}
+
+std::vector<int> SheetExtents(const TSpreadSheet& sheet, bool rows, const TGridRect& rect) {
+  std::vector<int> v;
+  if (rows) {
+    for (int r = rect.Top; r <= rect.Bottom; ++r) v.push_back(sheet.GetRowMmmHeight(r));
+  } else {
+    for (int c = rect.Left; c <= rect.Right; ++c) v.push_back(sheet.GetColMmmWidth(c));
+  }
+  return v;
+}
+
 bool WholeRowSelection(const TSpreadSheet& sheet, TGridRect& rect) {
   rect = sheet.GetRecordSelection();
   if (rect.Left != 0 || rect.Top <= 0) return false;
@@ -31,24 +50,6 @@ bool WholeColumnSelection(const TSpreadSheet& sheet, TGridRect& rect) {
   return rect.Left <= rect.Right;
 }
 
-namespace {
-
-void Modified(const TSheetCommandEnv& env) {
-  if (env.MarkModified) env.MarkModified();
-}
-
-// The extents of the records or columns of a rectangle, to tell whether a command changed any.
-std::vector<int> Extents(const TSpreadSheet& sheet, bool rows, const TGridRect& rect) {
-  std::vector<int> v;
-  if (rows) {
-    for (int r = rect.Top; r <= rect.Bottom; ++r) v.push_back(sheet.GetRowMmmHeight(r));
-  } else {
-    for (int c = rect.Left; c <= rect.Right; ++c) v.push_back(sheet.GetColMmmWidth(c));
-  }
-  return v;
-}
-
-// The value dialog prepared for a row height or column width in the system's unit.
 void PrepareSizeForm(TZoValueForm& form, bool rows, bool inch, int current) {
   form.setWindowTitle(QString::fromUtf8(rows ? "行の高さ" : "列の幅"));
   if (inch) {
@@ -62,6 +63,13 @@ void PrepareSizeForm(TZoValueForm& form, bool rows, bool inch, int current) {
     form.SetRange(false, 0, 300);
   }
   form.ValueEdit->SetText(MmmToText(current, inch));
+}
+
+
+namespace {
+
+void Modified(const TSheetCommandEnv& env) {
+  if (env.MarkModified) env.MarkModified();
 }
 
 int Run(TZoValueForm& form, const TSheetCommandEnv& env) {
@@ -83,9 +91,9 @@ bool RowHeight(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   if (Run(form, env) != QDialog::Accepted || !form.ValueIsValid()) return false;
   const int height = UnitToMmm(env.InchInput, form.Value());
   if (MmmToPixel(height, sheet.ZoomedPixelsPerInchY()) < 2) return false;
-  const std::vector<int> before = Extents(sheet, true, rect);
+  const std::vector<int> before = SheetExtents(sheet, true, rect);
   sheet.SetRowsHeight(rect, height);
-  if (Extents(sheet, true, rect) == before) return false;
+  if (SheetExtents(sheet, true, rect) == before) return false;
   Modified(env);
   return true;
 }
@@ -98,10 +106,10 @@ bool ColWidth(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   if (Run(form, env) != QDialog::Accepted || !form.ValueIsValid()) return false;
   const int width = UnitToMmm(env.InchInput, form.Value());
   if (MmmToPixel(width, sheet.ZoomedPixelsPerInchX()) < 2) return false;
-  const std::vector<int> before = Extents(sheet, false, rect);
+  const std::vector<int> before = SheetExtents(sheet, false, rect);
   // One undo step over the shown columns whose width differs; none when nothing changed.
   sheet.SetColsWidth(rect, width);
-  if (Extents(sheet, false, rect) == before) return false;
+  if (SheetExtents(sheet, false, rect) == before) return false;
   AfterWidthsChanged(sheet, env);
   return true;
 }
@@ -109,9 +117,9 @@ bool ColWidth(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
 bool DefaultRowHeight(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   TGridRect rect;
   if (!WholeRowSelection(sheet, rect)) return false;
-  const std::vector<int> before = Extents(sheet, true, rect);
+  const std::vector<int> before = SheetExtents(sheet, true, rect);
   sheet.SetRowsHeight(rect, sheet.DefaultMmmHeight());
-  if (Extents(sheet, true, rect) == before) return false;
+  if (SheetExtents(sheet, true, rect) == before) return false;
   Modified(env);
   return true;
 }
@@ -137,13 +145,13 @@ bool DefaultColWidth(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
 bool HideOrShow(TSpreadSheet& sheet, bool rows, bool hide, const TSheetCommandEnv& env) {
   TGridRect rect;
   if (!(rows ? WholeRowSelection(sheet, rect) : WholeColumnSelection(sheet, rect))) return false;
-  const std::vector<int> before = Extents(sheet, rows, rect);
+  const std::vector<int> before = SheetExtents(sheet, rows, rect);
   if (rows) {
     hide ? sheet.HideRows(rect) : sheet.ShowRows(rect);
   } else {
     hide ? sheet.HideColumns(rect) : sheet.ShowColumns(rect);
   }
-  if (Extents(sheet, rows, rect) == before) return false;
+  if (SheetExtents(sheet, rows, rect) == before) return false;
   if (rows) {
     Modified(env);
   } else {

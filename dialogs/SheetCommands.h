@@ -6,11 +6,26 @@
 #include "dialogs/RangeOps.h"
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 class TSpreadSheet;
 class TZoCellAttribForm;
 class TZoValueForm;
+
+// Kinds of selection of the current sheet.
+enum TSelectionKind : int { skNone = 0, skCells = 1, skRows = 2, skColumns = 3, skAll = 4 };
+
+// The kind of the sheet's record selection; none without a sheet, with a tree focused
+// (focusKind -1), or for a level sheet of an area without columns.
+int SelectionKindOf(const TSpreadSheet* sheet, int focusKind, bool levelSheetWithoutColumns);
+
+// The heights of the records (rows) or the widths of the columns of a rectangle, to tell
+// whether a command changed any.
+std::vector<int> SheetExtents(const TSpreadSheet& sheet, bool rows, const TGridRect& rect);
+
+// The value dialog prepared for a row height or column width (0.01 mm) in the system's unit.
+void PrepareSizeForm(TZoValueForm& form, bool rows, bool inch, int current);
 
 struct TSheetCommandEnv {
   TRangeOps Range;

@@ -13,6 +13,7 @@
 #include "platform/Sjis.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QToolBar>
@@ -41,90 +42,31 @@ TZoLayoutForm::TZoLayoutForm(QWidget* parent) : QDialog(parent) {
   sheet_->OnListAssign = [this](TSpreadSheet*, std::vector<std::string>& list, int row, int col) {
     list = DetailItemList(row, col);
   };
+  sheet_->SetAlwaysActive(true);
   status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("StatusLine"));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  // The toolbars dock around the sheet and the palettes float over it, as in the main window.
+  frame_ = new QMainWindow(this);
+  frame_->setWindowFlags(Qt::Widget);
+  frame_->setCentralWidget(sheet_);
   BuildMenus();
-  box->addWidget(MainBar);
-  box->addWidget(sheet_, 1);
+  BuildBars();
+  BuildPopup();
+  WireSheet();
+  box->addWidget(frame_, 1);
   box->addWidget(status_);
-  resize(900, 600);
+  resize(960, 640);
+  ReportUndoCtrl.OnStepChange = [this] { UndoStepChanged(); };
   EnableLayoutCommands();
 }
 
 // The sheet goes before its undo controller, which it names to the end.
-TZoLayoutForm::~TZoLayoutForm() { delete sheet_; }
-
-void TZoLayoutForm::BuildMenus() {
-  auto* bar = new QMenuBar(this);
-  layout()->setMenuBar(bar);
-  auto act = [this](QMenu* menu, const char* caption, auto slot, QKeySequence key = {}) {
-    QAction* a = menu->addAction(QString::fromUtf8(caption));
-    if (!key.isEmpty()) a->setShortcut(key);
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
-  QMenu* file = bar->addMenu(QString::fromUtf8("ファイル(&F)"));
-  AcFileNew = act(file, "新規作成(&N)", [this] { OpenLayoutFile(1); }, QKeySequence::New);
-  AcFileOpen = act(file, "開く(&O)...", [this] { OpenLayoutFile(0); }, QKeySequence::Open);
-  VMFileClose = act(file, "閉じる(&C)", [this] { CloseLayout(); });
-  AcFileSave = act(file, "上書き保存(&S)", [this] { SaveLayoutFile(0); }, QKeySequence::Save);
-  VMFileSaveAs = act(file, "名前をつけて保存(&A)...", [this] { SaveLayoutFile(1); });
-  file->addSeparator();
-  VMPageSetup = act(file, "ページ設定(&U)...", [this] { EditPageSetup(); });
-  AcPreview = act(file, "印刷プレビュー(&V)...", [this] { PreviewCommand(); });
-  AcPrint = act(file, "印刷(&P)...", [this] { PrintCommand(); }, QKeySequence::Print);
-  file->addSeparator();
-  VMFileExit = act(file, "終了(&X)", [this] { if (SaveLayoutFile(2)) { CloseLayout(); accept(); } });
-  QMenu* view = bar->addMenu(QString::fromUtf8("表示(&V)"));
-  VMShowFormulas = act(view, "計算式の表示(&F)", [this] {
-    sheet_->SetDisplayFormulas(!sheet_->DisplayFormulas());
-    sheet_->viewport()->update();
-  });
-  VMShowFormulas->setCheckable(true);
-  QMenu* set = bar->addMenu(QString::fromUtf8("設定(&O)"));
-  VMHeaderCount = act(set, "ページヘッダ行数(&H)...", [this] { EditBandCount(0); });
-  VMDetailCount = act(set, "データ行段数(&E)...", [this] { EditBandCount(1); });
-  VMFooterCount = act(set, "ページフッタ行数(&F)...", [this] { EditBandCount(2); });
-  set->addSeparator();
-  VMSheetTotal = act(set, "シート計の設定(&T)...", [this] { SheetTotalCommand(); });
-  QMenu* order = set->addMenu(QString::fromUtf8("入力順(&Q)..."));
-  VMSetInpOrder = act(order, "入力順の設定(&S)...", [this] { InputOrderCommand(); });
-  VMClearInpOrder = act(order, "入力順の解除(&C)", [this] { ClearInputOrderCommand(); });
-  QMenu* rows = set->addMenu(QString::fromUtf8("行高の設定(&H)"));
-  act(rows, "高さ(&H)...", [this] { EditRowColSize(1); });
-  act(rows, "標準の高さ(&S)", [this] { EditRowColSize(2); });
-  act(rows, "表示しない(&D)", [this] { EditRowColSize(3); });
-  act(rows, "再表示(&U)", [this] { EditRowColSize(4); });
-  QMenu* cols = set->addMenu(QString::fromUtf8("列幅の設定(&W)"));
-  act(cols, "幅(&W)...", [this] { EditRowColSize(5); });
-  act(cols, "標準の幅(&S)", [this] { EditRowColSize(6); });
-  act(cols, "表示しない(&D)", [this] { EditRowColSize(7); });
-  act(cols, "再表示(&U)", [this] { EditRowColSize(8); });
-  QMenu* edit = new QMenu(QString::fromUtf8("編集(&E)"), bar);
-  bar->insertMenu(view->menuAction(), edit);  // ファイル, 編集, 表示, 設定
-  AcUndo = act(edit, "元に戻す(&U)", [this] { UndoCommand(); }, QKeySequence::Undo);
-  edit->addSeparator();
-  AcEditCut = act(edit, "切り取り(&T)", [this] { sheet_->CopyToClipboard(1); sheet_->SetModified(true); },
-                  QKeySequence::Cut);
-  AcEditCopy = act(edit, "コピー(&C)", [this] { sheet_->CopyToClipboard(2); }, QKeySequence::Copy);
-  AcEditPaste = act(edit, "貼り付け(&P)", [this] { sheet_->Paste(); sheet_->SetModified(true); }, QKeySequence::Paste);
-  edit->addSeparator();
-  act(edit, "行の挿入(&I)", [this] { EditRowsColumns(true); });
-  act(edit, "行の削除(&D)", [this] { EditRowsColumns(false); });
-  VMMergeON = act(set, "セルの連結(&M)", [this] { MergeSelection(); });
-  VMMergeOFF = act(set, "セル連結の解除(&L)", [this] {
-    if (sheet_->UnmergeCells(sheet_->GetRecordSelection())) sheet_->SetModified(true);
-  });
-  MainBar = new QToolBar(QString::fromUtf8("標準"), this);
-  MainBar->addAction(AcFileOpen);
-  MainBar->addAction(AcFileNew);
-  MainBar->addAction(AcPreview);
-  MainBar->addAction(AcPrint);
-  MainBar->addAction(AcEditCut);
-  MainBar->addAction(AcEditCopy);
-  MainBar->addAction(AcEditPaste);
-  MainBar->addAction(AcFileSave);
+TZoLayoutForm::~TZoLayoutForm() {
+  ReportUndoCtrl.OnStepChange = nullptr;
+  delete sheet_;
 }
 
 void TZoLayoutForm::SetLayoutFolder(const std::filesystem::path& folder, std::int32_t highestId) {
@@ -138,15 +80,6 @@ void TZoLayoutForm::SetLayoutFolder(const std::filesystem::path& folder, std::in
 void TZoLayoutForm::SetAreaDefinitions(TSheetCtrl* mit, TSheetCtrl* tan) {
   mit_ = mit;
   tan_ = tan;
-}
-
-void TZoLayoutForm::EnableLayoutCommands() {
-  const bool open = state_ >= 0;
-  for (QAction* a : {VMFileClose, AcFileSave, VMFileSaveAs, VMPageSetup, AcPreview, AcPrint, AcUndo, AcEditCut,
-                     AcEditCopy, AcEditPaste, VMMergeON, VMMergeOFF, VMHeaderCount, VMDetailCount, VMFooterCount,
-                     VMSheetTotal, VMSetInpOrder, VMClearInpOrder, VMShowFormulas})
-    a->setEnabled(open);
-  sheet_->setEnabled(open);
 }
 
 void TZoLayoutForm::SetCaption() {

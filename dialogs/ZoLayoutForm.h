@@ -18,8 +18,13 @@
 
 class QAction;
 class QLabel;
+class QMainWindow;
+class QMenu;
 class QPagedPaintDevice;
 class QToolBar;
+class TCellFormatBars;
+class TZoCellAttribForm;
+class TZoPasteForm;
 class TSheetCtrl;
 class TPrinterObject;
 class TVelaInfoCtrl;
@@ -88,6 +93,30 @@ class TZoLayoutForm : public QDialog {
   bool MergeSelection();
   // Undo of the editor that has the focus, else of the layout sheet's last step.
   void UndoCommand();
+  // The cell edit box when it has the focus and is writable, else the sheet's open in-place
+  // editor, else the layout sheet when it has the focus; null otherwise.
+  QWidget* FocusedEditor() const;
+  void CutCommand();
+  void CopyCommand();
+  void PasteCommand();
+  void PasteSpecialCommand();
+  // 7 all, 8 values, 9 formats on the selection.
+  void ClearCommand(int mode);
+  // The cell properties dialog on the selection; true when it was confirmed.
+  bool CellAttribCommand();
+  // The Edit, Settings and pop-up menus set as they are when they open.
+  void MenuEditClick();
+  void MenuSetClick();
+  void PopupLayoutPopup();
+  // Both menus' states at once, after every command and change of selection or undo step.
+  void RefreshCommands();
+  // Paste and paste special by what the clipboard holds.
+  void UpdatePasteCommands();
+  // The format and edit toolbars from the current cell.
+  void UpdateCellToolbars();
+  // Shows or hides a toolbar, refreshing it first when it is shown.
+  void ToggleToolbar(QToolBar* bar);
+  TCellFormatBars& CellBars() { return *bars_; }
   // Insert (true) or delete rows or columns by selection kind.
   void EditRowsColumns(bool insert);
   // 1 height, 2 default height, 3 hide rows, 4 show rows, 5 width, 6 default width,
@@ -124,6 +153,8 @@ class TZoLayoutForm : public QDialog {
   std::function<int(TZoInputOrderForm&)> RunInputOrderForm;
   std::function<int(TZoPageSetupForm&)> RunPageSetupForm;
   std::function<int(TZoPreviewForm&)> RunPreviewForm;
+  std::function<int(TZoPasteForm&)> RunPasteForm;
+  std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
 
   QAction* AcFileNew;
   QAction* AcFileOpen;
@@ -135,9 +166,23 @@ class TZoLayoutForm : public QDialog {
   QAction* AcPrint;
   QAction* VMFileExit;
   QAction* AcUndo;
+  QAction* AcRedo;
   QAction* AcEditCut;
   QAction* AcEditCopy;
   QAction* AcEditPaste;
+  QAction* VMSelPaste;
+  QAction* VMRCInsert;
+  QAction* VMRCDelete;
+  QAction* VMClear;  // the submenu
+  QAction* VMClearAll;
+  QAction* VMClearAttrib;
+  QAction* VMClearValue;
+  QAction* VMCellAttrib;
+  QAction* VMRowInfo;  // 行高の設定 submenu
+  QAction* VMColInfo;  // 列幅の設定 submenu
+  QAction* VTMain;
+  QAction* VTCell;
+  QAction* VTEdit;
   QAction* VMMergeON;
   QAction* VMMergeOFF;
   QAction* VMHeaderCount;
@@ -148,11 +193,27 @@ class TZoLayoutForm : public QDialog {
   QAction* VMClearInpOrder;
   QAction* VMShowFormulas;
   QToolBar* MainBar;
+  QToolBar* EditBar;  // "ﾃﾞｰﾀ編集"
+  QMenu* EditMenu;
+  QMenu* SetMenu;
+  QMenu* PopupLayout;
+  QMenu* PopupSizeMenu;  // "行高・列幅(W)"
+  // The palette target (0 text, 1 background, 2 lines) and each target's colour index.
+  std::int32_t PaletteTarget = 0;
+  std::int32_t PaletteColours[3] = {0, 1, 0};
 
   void reject() override;
 
+ protected:
+  bool event(QEvent* e) override;
+
  private:
   void BuildMenus();
+  void BuildBars();
+  void BuildPopup();
+  void WireSheet();
+  // Whether the selection widened by its merged cells stays inside the sheet.
+  bool SelectionInsideSheet() const;
   void EnableLayoutCommands();
   void SetCaption();
   TSheetCtrl* AreaOfKind(int kind) const { return kind == 1 ? tan_ : mit_; }
@@ -165,7 +226,21 @@ class TZoLayoutForm : public QDialog {
   void InputOrderCommand();
   void ClearInputOrderCommand();
 
+  // The layout's change marks as they were when the pending range or structure step, and the
+  // pending one-cell step, began: an undo gives them back, so that an undone edit leaves the
+  // layout file as it was.
+  struct TChangeMarks {
+    bool Modified = false, ColWidths = false, DetailBand = false, DetailDropped = false;
+  };
+  void UndoStepChanged();
+  TChangeMarks Marks() const;
+  std::optional<TChangeMarks> rangeMarks_, cellMarks_;
+  bool undoing_ = false;
+  bool refreshPending_ = false;
+
   TReportSheet* sheet_;
+  QMainWindow* frame_;  // holds the toolbars and palettes around the sheet
+  TCellFormatBars* bars_;
   TUndoRedoCtrl ReportUndoCtrl;  // the designer's own undo step, in LAYUNDO.UND
   QLabel* status_;
   std::filesystem::path folder_;

@@ -3,29 +3,24 @@
 #include "dialogs/ZoLayoutForm.h"
 
 #include "controls/QeNumEdit.h"
+#include "dialogs/SheetCommands.h"
 #include "dialogs/ZoValueForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LengthUnits.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/SystemCtrl.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
 #include <QLabel>
+#include <QTimer>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <set>
 
 namespace {
-
-enum TSelectionKind { skCells, skRows, skColumns, skSheet };
-
-TSelectionKind SelectionKind(const TGridRect& r, const TReportSheet& s) {
-  if (r.Top == 0 && r.Left == 0) return skSheet;
-  if (r.Left == 0 && r.Top >= s.FixedRows()) return skRows;
-  if (r.Top == 0 && r.Left >= s.FixedCols()) return skColumns;
-  return skCells;
-}
 
 const char* const kBandCaptions[3][3] = {
     {"ページヘッダ設定", " ヘッダ行数 ", " 行"},
@@ -73,7 +68,7 @@ bool TZoLayoutForm::ApplyBandCount(int band, int count) {
 void TZoLayoutForm::EditRowsColumns(bool insert) {
   if (state_ < 0) return;
   const TGridRect r = sheet_->GetRecordSelection();
-  switch (SelectionKind(r, *sheet_)) {
+  switch (SelectionKindOf(sheet_, 0, false)) {
     case skRows: {
       const int count = r.Bottom - r.Top + 1;
       if (insert ? sheet_->InsertBandRows(r.Top, count) : sheet_->DeleteBandRows(r.Top, count)) sheet_->SetModified(true);
@@ -92,71 +87,72 @@ void TZoLayoutForm::EditRowsColumns(bool insert) {
 }
 
 bool TZoLayoutForm::CanHideRows(int top, int bottom) {
-  // A band without shown rows (a count of 0) is no reason to refuse: a layout with no header
-  // or footer may still hide detail rows. Only a band that would lose its last shown row is.
+  // Every band keeps a shown row: refused while one has none (also a band with a count of 0)
+  // and when the selection covers all shown rows of one.
   for (int band = 0; band < 3; ++band) {
     const int first = sheet_->GetBandFirstRow(band);
     const int last = sheet_->GetBandLastRow(band);
-    if (first < 0 || last < 0) continue;
+    if (first < 0 || last < 0) return false;
     if (top <= first && bottom >= last) return false;
   }
   return true;
 }
 
 bool TZoLayoutForm::ApplyRowHeight(int mmm) {
-  const TGridRect r = sheet_->GetRecordSelection();
+  TGridRect r = sheet_->GetRecordSelection();
+  if (state_ < 0 || r.Left != 0 || r.Top < sheet_->FixedRows()) return false;
   if (MmmToPixel(mmm, sheet_->ZoomedPixelsPerInchY()) < 2) return false;
-  bool changed = false, detail = false;
-  for (int row = std::max(r.Top, sheet_->FixedRows()); row <= r.Bottom; ++row) {
-    if (row % 10 == 0 || sheet_->GetRowMmmHeight(row) <= 0 || sheet_->GetRowMmmHeight(row) == mmm) continue;
-    sheet_->SetRowMmmHeight(row, mmm);
-    changed = true;
-    if (row / 10 == 1) detail = true;
-  }
-  if (!changed) return false;
-  if (detail) sheet_->DetailBandChanged = true;
-  sheet_->ApplyFixedRowHeights();
-  sheet_->viewport()->update();
+  r.Bottom = std::min(r.Bottom, sheet_->RowCount() - 1);
+  sheet_->HideEditor(true, false);
+  const std::vector<int> before = SheetExtents(*sheet_, true, r);
+  const bool detailBefore = sheet_->DetailBandChanged;
+  // One range step over the shown rows whose height differs; separators are never shown.
+  sheet_->SetRowsHeight(r, mmm);
+  const std::vector<int> after = SheetExtents(*sheet_, true, r);
+  if (after == before) return false;
+  bool detail = false;
+  for (int row = r.Top; row <= r.Bottom; ++row)
+    if (IsDetailRow(row) && after[static_cast<std::size_t>(row - r.Top)] != before[static_cast<std::size_t>(row - r.Top)])
+      detail = true;
+  sheet_->DetailBandChanged = detailBefore || detail;
   sheet_->SetModified(true);
   return true;
 }
 
 bool TZoLayoutForm::ApplyColWidth(int mmm) {
-  const TGridRect r = sheet_->GetRecordSelection();
+  TGridRect r = sheet_->GetRecordSelection();
+  if (state_ < 0 || r.Top != 0 || r.Left < sheet_->FixedCols()) return false;
   if (MmmToPixel(mmm, sheet_->ZoomedPixelsPerInchX()) < 2) return false;
-  bool changed = false;
-  for (int col = std::max(r.Left, sheet_->FixedCols()); col <= r.Right; ++col) {
-    if (sheet_->GetColMmmWidth(col) == mmm) continue;
-    sheet_->SetColMmmWidth(col, mmm);
-    changed = true;
-  }
-  if (changed) sheet_->SetModified(true);
-  return changed;
+  r.Right = std::min(r.Right, sheet_->ColCount() - 1);
+  sheet_->HideEditor(true, false);
+  const std::vector<int> before = SheetExtents(*sheet_, false, r);
+  sheet_->SetColsWidth(r, mmm);
+  if (SheetExtents(*sheet_, false, r) == before) return false;
+  sheet_->SetModified(true);
+  return true;
 }
 
 void TZoLayoutForm::EditRowColSize(int mode) {
   if (state_ < 0) return;
   const TGridRect r = sheet_->GetRecordSelection();
-  const TSelectionKind kind = SelectionKind(r, *sheet_);
+  const int kind = SelectionKindOf(sheet_, 0, false);
   const bool rows = mode <= 4;
   if ((rows && kind != skRows) || (!rows && kind != skColumns)) return;
   switch (mode) {
     case 1:
     case 5: {
       const int current = rows ? sheet_->GetRowMmmHeight(r.Top) : sheet_->GetColMmmWidth(r.Left);
+      const bool inch = sheet_->SystemCtrl() && sheet_->SystemCtrl()->InchInput();
       std::optional<long double> value;
       if (AskNumber) {
-        value = AskNumber(rows ? 10 : 11, current / 100.0L);
+        value = AskNumber(rows ? 10 : 11, inch ? current / 2540.0L : current / 100.0L);
       } else {
         TZoValueForm form(this);
-        form.setWindowTitle(QString::fromUtf8(rows ? "行の高さ" : "列の幅"));
-        form.Title->setText(QString::fromUtf8(rows ? " 高さ(ミリ) " : " 幅(ミリ) "));
-        form.SetRange(false, 0, 300);
-        form.SetValue(current / 100.0L);
+        PrepareSizeForm(form, rows, inch, current);
         if (form.exec() == QDialog::Accepted && form.ValueIsValid()) value = form.Value();
       }
-      if (!value || *value <= 0 || *value > 300) return;
-      const int mmm = static_cast<int>(*value * 100 + 0.5L);
+      if (!value || *value <= 0 || *value > (inch ? 11.81L : 300)) return;
+      const int mmm = UnitToMmm(inch, *value);
       rows ? ApplyRowHeight(mmm) : ApplyColWidth(mmm);
       break;
     }
@@ -221,10 +217,54 @@ bool TZoLayoutForm::MergeSelection() {
 }
 
 void TZoLayoutForm::UndoCommand() {
-  if (state_ < 0) return;
-  if (TInplaceEdit* editor = sheet_->InplaceEditor(); editor && editor->isVisible()) {
-    editor->undo();
+  QWidget* editor = FocusedEditor();
+  if (auto* box = qobject_cast<QLineEdit*>(editor)) {
+    if (box->isUndoAvailable()) box->undo();
     return;
   }
-  if (sheet_->Undo()) sheet_->SetModified(true);
+  if (state_ < 0 || sheet_->GetUndoKind() == 0) return;
+  const int kind = ReportUndoCtrl.Kind();
+  const std::optional<TChangeMarks> marks = kind == ukCellEdit ? cellMarks_ : rangeMarks_;
+  undoing_ = true;
+  const bool undone = sheet_->Undo();
+  undoing_ = false;
+  rangeMarks_.reset();
+  cellMarks_.reset();
+  if (!undone) return;
+  if (marks) {
+    sheet_->ColWidthsChanged = marks->ColWidths;
+    sheet_->DetailBandChanged = marks->DetailBand;
+    sheet_->DetailCellDropped = marks->DetailDropped;
+    sheet_->SetModified(marks->Modified);
+  } else {
+    sheet_->SetModified(true);
+  }
+  UpdateCellToolbars();
+}
+
+TZoLayoutForm::TChangeMarks TZoLayoutForm::Marks() const {
+  return {sheet_->Modified(), sheet_->ColWidthsChanged, sheet_->DetailBandChanged, sheet_->DetailCellDropped};
+}
+
+void TZoLayoutForm::UndoStepChanged() {
+  if (undoing_) return;
+  if (!refreshPending_) {
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      refreshPending_ = false;
+      RefreshCommands();
+    });
+  }
+  // Steps start before they change anything. A one-cell step parks the range step before it,
+  // which comes back when the edit is cancelled: its marks stay.
+  const int kind = ReportUndoCtrl.Kind();
+  if (kind == ukCellEdit) {
+    cellMarks_ = Marks();
+  } else if (kind >= ukRange && kind <= ukStructureLast) {
+    if (ReportUndoCtrl.UndoStream()) rangeMarks_ = Marks();
+    cellMarks_.reset();
+  } else {
+    rangeMarks_.reset();
+    cellMarks_.reset();
+  }
 }

@@ -84,3 +84,13 @@ void TZoPasteForm::KindChanged() {
   RoundCheckBox->setEnabled((kind == 1 || kind == 2) && drawMode_ == 1);
   LineCheckBox->setEnabled(kind == 3);
 }
+
+TPasteOptions PasteOptionsOf(const TPasteChoice& c) {
+  TPasteOptions options;
+  options.Content = c.ValueMode;
+  options.RoundCodes = c.Rounding;
+  options.Formats = c.Formats;
+  options.Lines = c.Lines;
+  options.EmptyCells = c.BlankCells;
+  return options;
+}

@@ -1,5 +1,7 @@
 #pragma once
 // "形式を選択して貼り付け": what a paste is to carry.
+#include "sheet/SSheetClipboard.h"
+
 #include <QDialog>
 #include <cstdint>
 
@@ -19,6 +21,8 @@ struct TPasteChoice {
 
 // Kind 0 all, 1 formulas, 2 values, 3 formats, with the three check boxes.
 TPasteChoice PasteChoiceOf(int kind, bool rounding, bool lines, bool ignoreBlank);
+// The sheet's paste options for a choice.
+TPasteOptions PasteOptionsOf(const TPasteChoice& choice);
 
 class TZoPasteForm : public QDialog {
  public:

@@ -121,7 +121,8 @@ bool TReportSheet::InsertBandRows(int row, int count) {
   if (row > b + counts_[band] || counts_[band] + count > kBandRows || row < b + 1 || row + count > last)
     return false;
   CloseEditor(true);
-  BeginSnapshotUndo(3, {FixedCols(), FixedRows(), RealColCount() - 1, RowCount() - 1}, true, false, true);
+  // The whole sheet, so that the step carries the band counts too.
+  BeginSnapshotUndo(3, {0, 0, ColCount() - 1, RowCount() - 1}, true, false, true);
   // The band's last rows make room: rows of the other bands keep their numbers.
   ShiftBandRows(last - count + 1, row, count);
   EndUndo(true);
@@ -143,7 +144,7 @@ bool TReportSheet::DeleteBandRows(int row, int count) {
   const int old = counts_[band];
   if (row > b + old || count > old || row < b + 1 || row + count > last + 1) return false;
   CloseEditor(true);
-  BeginSnapshotUndo(3, {FixedCols(), FixedRows(), RealColCount() - 1, RowCount() - 1}, true, false, true);
+  BeginSnapshotUndo(3, {0, 0, ColCount() - 1, RowCount() - 1}, true, false, true);
   ShiftBandRows(row, last - count + 1, count);
   EndUndo(true);
   if (Tracking() && band == 1) DetailBandChanged = true;

@@ -2,7 +2,7 @@
 // and its enabling, the cell-format toolbar and palettes, the cell-edit box and the status bar.
 #include "CommandsFixture.h"
 #include "app/CalcMain.h"
-#include "app/CommandIcons.h"
+#include "dialogs/CommandIcons.h"
 #include "app/DocumentPack.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"

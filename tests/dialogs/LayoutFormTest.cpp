@@ -1,6 +1,7 @@
 // The layout designer: a layout made, saved, catalogued and opened again; its files read back
 // as written; the id and result-flag rules of saving; the checks before a save; hiding rows;
 // the layout file dialog driven by keys; the sample page printed as PDF.
+#include "dialogs/LayoutFormFixture.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
 
@@ -29,73 +30,13 @@
 #include <fstream>
 #include <iterator>
 
+using layouttest::FileBytes;
+using layouttest::LayoutForm;
 using testsupport::SJ;
 using testsupport::U8;
 using testsupport::SaveShot;
 
 namespace {
-
-std::string FileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TDBDefRecord Def(const char* utf8, int kind) {
-  TDBDefRecord r;
-  r.Name = SJ(utf8);
-  r.Kind = static_cast<std::int8_t>(kind);
-  return r;
-}
-
-class LayoutForm : public ::testing::Test {
- protected:
-  void SetUp() override {
-    items.Defines().SetRecord(0, Def("品名", ckTreeText));
-    items.Defines().SetRecord(1, Def("数量", ckNumber));
-    items.Defines().SetRecord(2, Def("金額", ckSumNumber));
-  }
-  // A designer on the folder, answering the file dialog with `name` of `kind`.
-  std::unique_ptr<TZoLayoutForm> Designer() {
-    auto f = std::make_unique<TZoLayoutForm>();
-    f->ReportSheet().SetGridCtrl(&pool);
-    f->SetVelaInfo(&info);
-    info.ScanLayoutFiles(dir.Path());
-    f->SetLayoutFolder(dir.Path(), info.MaxLayoutId());
-    f->SetAreaDefinitions(&items, &items);
-    f->ChooseLayoutFile = [this](int, int) { return next; };
-    f->AskNumber = [this](int, long double) { return number; };
-    return f;
-  }
-  void Choose(const char* utf8, int kind = 0) { next = {true, SJ(utf8), kind, false}; }
-  void Count(QAction* action, int value) {
-    number = value;
-    action->trigger();
-  }
-  // A header band, two detail rows and a footer with a page total.
-  void Design(TZoLayoutForm& f) {
-    Choose("見積");
-    ASSERT_TRUE(f.OpenLayoutFile(1));
-    Count(f.VMHeaderCount, 2);
-    Count(f.VMDetailCount, 2);
-    Count(f.VMFooterCount, 1);
-    TReportSheet& s = f.ReportSheet();
-    s.InputCellText(1, 1, SJ("御見積書"), true);
-    s.SetCellString(11, 1, "[" + SJ("品名") + "]");
-    s.SetCellString(11, 2, "[" + SJ("数量") + "]");
-    s.SetCellString(12, 2, "[" + SJ("金額") + "]");
-    s.PageTotalMode = 2;
-    s.PageTotalCol = 0;
-    s.PageTotalTitle = SJ("頁計");
-    s.SetModified(true);
-  }
-  testsupport::TempDir dir;
-  vela::ScriptedMessages messages;
-  TGridCtrl pool;
-  TSheetCtrl items;
-  TVelaInfoCtrl info;
-  TLayoutFileChoice next;
-  std::optional<long double> number;
-};
 
 TEST_F(LayoutForm, NewLayoutSavedIsCataloguedAndReopensTheSame) {
   auto f = Designer();
@@ -220,7 +161,7 @@ TEST_F(LayoutForm, ChecksBeforeSaving) {
   }
 }
 
-TEST_F(LayoutForm, DetailRowsHideWithoutHeaderOrFooter) {
+TEST_F(LayoutForm, RowsHideOnlyWhileEveryBandKeepsAShownRow) {
   auto f = Designer();
   Choose("x");
   ASSERT_TRUE(f->OpenLayoutFile(1));
@@ -228,8 +169,14 @@ TEST_F(LayoutForm, DetailRowsHideWithoutHeaderOrFooter) {
   Count(f->VMHeaderCount, 0);
   Count(f->VMFooterCount, 0);
   EXPECT_EQ(f->ReportSheet().HeaderCount(), 0);
+  // A band with no shown row (here header and footer with a count of 0) refuses any hiding.
+  EXPECT_FALSE(f->CanHideRows(12, 12));
+  Count(f->VMHeaderCount, 1);
+  EXPECT_FALSE(f->CanHideRows(12, 12));
+  Count(f->VMFooterCount, 1);
   EXPECT_TRUE(f->CanHideRows(12, 12));
   EXPECT_FALSE(f->CanHideRows(11, 13));  // the detail band keeps a shown row
+  EXPECT_FALSE(f->CanHideRows(1, 1));    // and so does the header
 }
 
 TEST_F(LayoutForm, DetailCellsOfferEachItemOnce) {

@@ -1,4 +1,4 @@
-#include "app/CommandIcons.h"
+#include "dialogs/CommandIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

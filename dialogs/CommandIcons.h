@@ -1,6 +1,6 @@
 #pragma once
-// The glyphs of the main window's commands, by component name ("AcFileSave" ...), drawn in
-// code: the project's own pictures, no image files.
+// The glyphs of the main window's and the layout designer's commands, by component name
+// ("AcFileSave" ...), drawn in code: the project's own pictures, no image files.
 #include <QIcon>
 #include <QImage>
 #include <string>
