@@ -1,6 +1,7 @@
 #include "app/FrmCnvtPack.h"
 
 #include "app/DocumentPack.h"
+#include "controls/TexturedPanel.h"
 #include "controls/WindowPlacement.h"
 #include "data/LevelTables.h"
 #include "foundation/FileHelpers.h"
@@ -16,8 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPalette>
+#include <QFont>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -73,22 +73,50 @@ void TConvertList::MarkUsed(std::int32_t index) {
 
 TFrmCnvtPack::TFrmCnvtPack(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   setFixedSize(300, 54);
-  QLinearGradient shade(0, 0, 300, 54);
-  shade.setColorAt(0, Qt::white);
-  shade.setColorAt(1, QColor(201, 222, 245));
-  QPalette palette = this->palette();
-  palette.setBrush(QPalette::Window, shade);
-  setPalette(palette);
-  setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(12, 6, 12, 6);
-  LabelMessage = new QLabel(QString::fromUtf8("最適化中..."), this);
-  cxProgressBar = new QProgressBar(this);
+  // The client area: a circular gradient from light blue at the top left to white, framed in
+  // grey; the two children are recorded without shades.
+  EZTPanelClient = new TEZTexturePanel(this);
+  EZTPanelClient->setObjectName(QStringLiteral("EZTPanelClient"));
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(EZTPanelClient);
+  QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
+  font.setPixelSize(13);
+  EZTPanelClient->setFont(font);
+  constexpr TColor kLightBlue = 16113353;
+  EZTPanelClient->SetColor(kLightBlue);
+  EZTPanelClient->SetBevelInner(bvNone);
+  EZTPanelClient->SetBevelOuter(bvNone);
+  EZTPanelClient->SetCtl3D(false);
+  TEZTextureSettings& look = EZTPanelClient->Settings();
+  look.SetTextureType(ttGradient);
+  look.SetGradientType(gtCircle);
+  look.SetGradientColor1(clWhite);
+  look.SetGradientColor2(kLightBlue);
+  look.SetGradientX0(0);
+  look.SetGradientY0(0);
+  look.SetBorderColor(clGray);
+  look.SetTextureScale(1.0);
+  look.SetTextureSmooth(false);
+  look.SetMoveable(false);
+  look.SetSizeable(false);
+  look.SetAlphaBlendColor(clBlack);
+  look.SetAlphaBlend(128);
+  look.SetShadeShow(true);
+  look.SetShadeAngle(315);
+  look.SetShadeColor(clGray);
+  look.SetShadeDiffusion(3);
+  look.SetShadeHeight(5);
+  cxProgressBar = new QProgressBar(EZTPanelClient);
+  cxProgressBar->setObjectName(QStringLiteral("cxProgressBar"));
+  cxProgressBar->setGeometry(26, 14, 263, 28);
   cxProgressBar->setRange(0, kProgressMax);
   cxProgressBar->setTextVisible(false);
   cxProgressBar->setEnabled(false);
-  layout->addWidget(LabelMessage);
-  layout->addWidget(cxProgressBar);
+  LabelMessage = new QLabel(QString::fromUtf8("最適化中..."), EZTPanelClient);
+  LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+  LabelMessage->setGeometry(36, 19, 72, 17);
+  for (const char* child : {"cxProgressBar", "LabelMessage"}) EZTPanelClient->SetShadeKind(child, 0);
   fileFilter_ = &TFrmCnvtPack::IsPackedFileType;
   vela::CentreOnScreen(*this);
 }

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class TEZTexturePanel;
 namespace vela {
 class TTable;
 }
@@ -68,6 +69,7 @@ class TFrmCnvtPack : public QDialog {
   // Why the last run failed (for the log).
   const std::string& FailReason() const { return why_; }
 
+  TEZTexturePanel* EZTPanelClient = nullptr;
   QProgressBar* cxProgressBar = nullptr;
   QLabel* LabelMessage = nullptr;
 

@@ -220,12 +220,15 @@ void TMDIChild::BuildDocks() {
   cxTreePageCtrl->setTabVisible(arSyn, false);
   SynTree->setVisible(false);
 
+  // The panels that may float also carry the pin that lets them hide automatically.
   auto makeDock = [this](const char* title, QWidget* content, Qt::DockWidgetArea where, bool floatable) {
-    auto* dock = new QDockWidget(U(title), this);
-    dock->setWidget(content);
+    auto* dock = new TResizeDockPanel(this);
+    dock->setWindowTitle(U(title));
     QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable;
     if (floatable) features |= QDockWidget::DockWidgetFloatable;
     dock->setFeatures(features);
+    dock->SetContent(content);
+    dock->SetPinnable(floatable);
     addDockWidget(where, dock);
     return dock;
   };

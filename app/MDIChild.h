@@ -8,6 +8,7 @@
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
 #include "app/WorkFolders.h"
+#include "controls/DockPanels.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
@@ -96,9 +97,9 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MitRootSheet = nullptr;
   TDBSheet* TanRootSheet = nullptr;
   TDBSheet* SynRootSheet = nullptr;
-  QDockWidget* dxDockTreePanel = nullptr;
-  QDockWidget* dxDockTanPanel = nullptr;
-  QDockWidget* dxDockSynPanel = nullptr;
+  TResizeDockPanel* dxDockTreePanel = nullptr;
+  TResizeDockPanel* dxDockTanPanel = nullptr;
+  TResizeDockPanel* dxDockSynPanel = nullptr;
   QMenu* PopupData = nullptr;
   QMenu* PopupTree = nullptr;
 

@@ -363,16 +363,26 @@ void TMDIChild::ToggleFormulas() {
   }
 }
 
-void TMDIChild::ShowTreePanel(int mode) {
-  const bool show = mode == 1 || (mode == 0 && dxDockTreePanel->isHidden());
-  dxDockTreePanel->setVisible(show);
+namespace {
+
+// Mode 1 show, -1 hide, 0 toggle. A panel that hides automatically looks after itself: only a
+// request to show it pinned takes its pin in and shows it.
+void ShowPanel(TResizeDockPanel* panel, int mode, bool pin) {
+  if (panel->AutoHide()) {
+    if (mode != 1 || !pin) return;
+    panel->SetAutoHide(false);
+    panel->show();
+    panel->raise();
+    return;
+  }
+  panel->setVisible(mode == 1 || (mode == 0 && panel->isHidden()));
 }
 
-void TMDIChild::ShowReferencePanel(int mode, bool pin) {
-  (void)pin;  // the panels here never hide by themselves
-  const bool show = mode == 1 || (mode == 0 && dxDockTanPanel->isHidden());
-  dxDockTanPanel->setVisible(show);
-}
+}  // namespace
+
+void TMDIChild::ShowTreePanel(int mode) { ShowPanel(dxDockTreePanel, mode, false); }
+
+void TMDIChild::ShowReferencePanel(int mode, bool pin) { ShowPanel(dxDockTanPanel, mode, pin); }
 
 void TMDIChild::ShowSidePanels(int mode) {
   const int m = mode != 0 ? mode : (dxDockTanPanel->isVisible() ? -1 : 1);

@@ -425,7 +425,7 @@ void TMDIChild::LevelDown() {
 
 void TMDIChild::RefreshAllAreas(bool totals) {
   EndEditingAll(*this);
-  dxDockTanPanel->hide();
+  ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
   CurrentArea = 0;
   FocusKind = 0;

@@ -122,7 +122,7 @@ void TMDIChild::BuildPopups() {
   });
   t->addSeparator();
   item(t, "VPTreeFullItem", "ツリーノードの表示切換(&N)", [this] { ToggleFullItemView(); });
-  item(t, "VPTreeHideView", "ツリー画面の非表示(&V)", [this] { dxDockTreePanel->hide(); });
+  item(t, "VPTreeHideView", "ツリー画面の非表示(&V)", [this] { ShowTreePanel(-1); });
 }
 
 void TMDIChild::PopupDataPopup() {

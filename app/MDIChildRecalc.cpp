@@ -90,9 +90,15 @@ int FindFault(TSpreadSheet* sheet, bool roundingCheck, TGridRect& rect) {
   return found;
 }
 
+// A fault in a reference sheet is shown with the panel out, pinned when it hides automatically.
 void ShowTanPanel(TMDIChild& w) {
-  w.dxDockTanPanel->show();
+  w.ShowReferencePanel(1, true);
   w.dxDockTanPanel->raise();
+}
+
+// A panel that hides automatically is behind its strip already.
+void HideTanPanel(TMDIChild& w) {
+  if (w.dxDockTanPanel->isVisible()) w.ShowReferencePanel(-1, false);
 }
 
 }  // namespace
@@ -131,7 +137,7 @@ int TMDIChild::RecalcArea(int area, bool searchFaults, bool roundingCheck, int r
   Busy = true;
   ShowLevelPage(area, start, -1, {}, false, true, true);
   auto endPanels = [&](int fault) {
-    if ((area == arMit || (area == arSyn && fault != 0)) && dxDockTanPanel->isVisible()) dxDockTanPanel->hide();
+    if (area == arMit || (area == arSyn && fault != 0)) HideTanPanel(*this);
     if (area == arTan && fault != 0) ShowTanPanel(*this);
     return fault;
   };
@@ -219,8 +225,8 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
     MakeFaultCurrent(first, rect);
     if (current == arTan)
       ShowTanPanel(*this);
-    else if (dxDockTanPanel->isVisible())
-      dxDockTanPanel->hide();
+    else
+      HideTanPanel(*this);
     return fault;
   }
   if (current != arMit || first == MitTitleSheet) {
@@ -230,7 +236,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
       MakeAreaCurrent(*this, arMit);
       if (root) cxMitPageCtrl->setCurrentIndex(1);
       MakeFaultCurrent(sheet, rect);
-      if (dxDockTanPanel->isVisible()) dxDockTanPanel->hide();
+      HideTanPanel(*this);
       return fault;
     }
   }
@@ -240,7 +246,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
     if (const int fault = check(sheet, rect)) {
       MakeAreaCurrent(*this, area);
       MakeFaultCurrent(sheet, rect);
-      if (area == arSyn && dxDockTanPanel->isVisible()) dxDockTanPanel->hide();
+      if (area == arSyn) HideTanPanel(*this);
       return fault;
     }
   }

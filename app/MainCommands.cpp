@@ -141,6 +141,11 @@ void TMainCommands::AddChild(const char* name, const char* caption, const char* 
   Add(name, caption, hint, go);
 }
 
+// The program-wide dialogs read what the files hold: a name being typed goes into its row first.
+void TMainCommands::EndActiveDocumentEdits() {
+  if (TMDIChild* child = ActiveChild()) child->EndEditOthers(-1);
+}
+
 void TMainCommands::BuildActions() {
   // File. Commands carried out by the save, print, import and template roads come with them.
   Add("AcFileNew", "新規作成(&N)...", "新規作成", [this] { form_->AcFileNewExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
@@ -225,11 +230,13 @@ void TMainCommands::BuildActions() {
   AddChild("VMDefaultLayout", "レイアウトの属性に戻す(&U)", "", [](TMDIChild& c) { c.ResetToLayout(); });
   AddChild("VMTemplateCopy", "テンプレートへ登録(&T)...", "", [](TMDIChild& c) { c.RegisterTemplate(); });
   Add("VMUnitName", "名称マスタ設定(&N)...", "", [this] {
+    EndActiveDocumentEdits();
     TZoUnitNameForm dialog(form_->SystemCtrl(), &form_->ClipboardCtrl(), form_);
     dialog.LoadAll();
     RunModal(dialog);
   });
   Add("VMSystemEnv", "システム環境設定(&E)...", "", [this] {
+    EndActiveDocumentEdits();
     TZoSystemEnvForm dialog(form_);
     dialog.LoadSettings(form_->SystemCtrl());
     if (RunModal(dialog) == QDialog::Accepted)

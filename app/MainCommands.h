@@ -47,6 +47,8 @@ class TMainCommands : public QObject {
   QToolBar *MainToolbar = nullptr, *ShowToolbar = nullptr, *RowToolbar = nullptr, *EditToolbar = nullptr;
 
   TMDIChild* ActiveChild() const;
+  // Cell editing of every area of the active document window ends, the text kept.
+  void EndActiveDocumentEdits();
   // The current sheet of the active document window (null without one).
   TSpreadSheet* ActiveSheet() const;
   int SelectionKind() const;

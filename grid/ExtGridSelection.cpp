@@ -136,6 +136,33 @@ void TExtGrid::SelectHeader(int ACol, int ARow, bool AReset) {
   SelectionChanged(old);
 }
 
+// A merged or layout cell on an edge of the selection that reaches beyond it is painted as one
+// piece, so the part outside changes with it.
+static void AddCoversOverEdges(const TExtGrid& AGrid, const TGridRect& ASel, const TGridViewInfo& AInfo,
+                               QRegion& ARegion) {
+  const auto shown = [](const TGridAxisInfo& ax, int i) {
+    return i < ax.FrozenEnd || (i >= ax.FirstGridCell && i <= ax.LastVisibleCell);
+  };
+  const TGridRect sel{std::max(ASel.Left, 0), std::max(ASel.Top, 0), std::min(ASel.Right, AGrid.ColCount() - 1),
+                      std::min(ASel.Bottom, AGrid.RowCount() - 1)};
+  if (sel.Right < sel.Left || sel.Bottom < sel.Top) return;
+  const auto add = [&](int c, int r) {
+    if (!shown(AInfo.Horz, c) || !shown(AInfo.Vert, AGrid.RecordOfRow(r))) return;
+    TGridRect cover;
+    AGrid.CoveringCellRect(c, r, cover);
+    if (cover.Left < sel.Left || cover.Top < sel.Top || cover.Right > sel.Right || cover.Bottom > sel.Bottom)
+      ARegion += ToQRect(AGrid.GridRectToPixels(cover, false, AInfo));
+  };
+  for (int c = sel.Left; c <= sel.Right; ++c) {
+    add(c, sel.Top);
+    if (sel.Bottom != sel.Top) add(c, sel.Bottom);
+  }
+  for (int r = sel.Top + 1; r < sel.Bottom; ++r) {
+    add(sel.Left, r);
+    if (sel.Right != sel.Left) add(sel.Right, r);
+  }
+}
+
 void TExtGrid::SelectionChanged(const TGridRect& AOld) {
   SelectChange(fCurrent.Left, fCurrent.Top);
   TGridViewInfo info;
@@ -144,6 +171,8 @@ void TExtGrid::SelectionChanged(const TGridRect& AOld) {
   const TPixelRect b = GridRectToPixels(GetSelection(), false, info);
   // Only what lies in one of the two selections changes its look.
   QRegion changed = QRegion(ToQRect(a)).xored(QRegion(ToQRect(b)));
+  AddCoversOverEdges(*this, AOld, info, changed);
+  AddCoversOverEdges(*this, GetSelection(), info, changed);
   if (!changed.isEmpty()) viewport()->update(changed);
   EraseSelectionFrame(true);
   InvalidateFrameOf(GetSelection());

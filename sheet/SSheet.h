@@ -483,6 +483,9 @@ class TSpreadSheet : public TExtGrid,
   // The data cells a grid rectangle shows: their count and bounding range; false, with the
   // range's right and bottom kInvalidRangeCol and kInvalidRangeRow, when they do not fill it.
   bool GetRealRange(const TGridRect& ARect, int& ACount, TGridRect& ARange);
+  // The walk behind it: the data cells counted and bounded whether or not they fill the
+  // rectangle; false when a cell of it shows none (fixed area), which ends the walk.
+  bool BoundDataCells(const TGridRect& ARect, int& ACount, TGridRect& ABounds);
   // The data column at grid column ACol in band row ABandRow of a record: -1 for a fixed
   // position or a cover outside columns ALeft..ARight, 0 where another position stands for it.
   int GetLayoutCellColumn(int ACol, int ABandRow, int ALeft, int ARight, TGridRect& ACover);

@@ -18,15 +18,8 @@ void TSpreadSheet::InsertColumns(int ACol, int ACount) {
   bool reaches = false;
   for (int r = 1; r <= fStore.Rows.Count() && !reaches; ++r)
     if (const TssRow* row = GetRow(r)) reaches = row->Count() >= edge;
-  if (reaches) {
-    if (Replaying()) {
-      // A replayed stroke asks nothing: the sheet grows so that no cell falls off its edge.
-      qCInfo(lcSheet) << "replayed column insert widens the sheet by" << ACount;
-      SetColCount(ColCount() + ACount);
-    } else {
-      if (!AskPartLost()) return;
-    }
-  }
+  // A replayed stroke asks nothing; what passes the edge goes, as its definition went.
+  if (reaches && !Replaying() && !AskPartLost()) return;
   const int limit = RealColCount() - ACount;
   const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
   BeginAction(2, rect, 0, 0);

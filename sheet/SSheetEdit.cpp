@@ -104,14 +104,21 @@ bool TSpreadSheet::SetEditText(int ARealCol, int AMajorRow, bool AInteractive, c
 
 std::string TSpreadSheet::SelectionReference(int mark) {
   const TGridRect sel = GetSelection();
-  int left = -1, top = -1, right = -1, bottom = -1;
-  GridToData(sel.Left, sel.Top, left, top);
-  GridToData(sel.Right, sel.Bottom, right, bottom);
-  TGridRect cover;
-  CoveringCellRect(sel.Left, sel.Top, cover);
-  const bool oneCell = (left == right && top == bottom) || cover == sel;  // a merged block is one cell
-  std::string text = CellReferenceText(top, left, 0, mark);
-  if (!oneCell) text += ":" + CellReferenceText(bottom, right, 0, mark);
+  int count = 0;
+  TGridRect range;
+  // A merged or layout cell counts once; cells that do not fill a rectangle are named by the
+  // rectangle around them.
+  if (!GetRealRange(sel, count, range)) {
+    BoundDataCells(sel, count, range);
+    if (range.Right < range.Left || range.Bottom < range.Top) {
+      GridToData(sel.Left, sel.Top, range.Left, range.Top);
+      range.Right = range.Left;
+      range.Bottom = range.Top;
+    }
+  }
+  std::string text = CellReferenceText(range.Top, range.Left, 0, mark);
+  if (range.Right != range.Left || range.Bottom != range.Top)
+    text += ":" + CellReferenceText(range.Bottom, range.Right, 0, mark);
   return text;
 }
 

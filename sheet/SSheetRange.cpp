@@ -41,29 +41,32 @@ void TSpreadSheet::GetReferenceCell(int ARow, int ACol, const TGridRect& AClip, 
   ADataCell = col == ACol && row == ARow ? TPoint{info.RealCol, info.MajorRow} : TPoint{0, 0};
 }
 
-bool TSpreadSheet::GetRealRange(const TGridRect& ARect, int& ACount, TGridRect& ARange) {
+bool TSpreadSheet::BoundDataCells(const TGridRect& ARect, int& ACount, TGridRect& ABounds) {
   ACount = 0;
-  ARange = {kInvalidRangeCol, kInvalidRangeRow, 0, 0};
-  bool valid = true;
-  for (int r = ARect.Top; r <= ARect.Bottom && valid; ++r)
+  ABounds = {kInvalidRangeCol, kInvalidRangeRow, 0, 0};
+  for (int r = ARect.Top; r <= ARect.Bottom; ++r)
     for (int c = ARect.Left; c <= ARect.Right; ++c) {
       TGridRect cover;
       TPoint cell;
       GetReferenceCell(r, c, ARect, cover, cell);
       if (cell.x == -1 && cell.y == -1) {
         ++ACount;
-        valid = false;
-        break;
+        return false;
       }
       if (cell.x == 0 && cell.y == 0) continue;
       ++ACount;
-      ARange.Left = std::min(ARange.Left, cell.x);
-      ARange.Top = std::min(ARange.Top, cell.y);
-      ARange.Right = std::max(ARange.Right, cell.x);
-      ARange.Bottom = std::max(ARange.Bottom, cell.y);
+      ABounds.Left = std::min(ABounds.Left, cell.x);
+      ABounds.Top = std::min(ABounds.Top, cell.y);
+      ABounds.Right = std::max(ABounds.Right, cell.x);
+      ABounds.Bottom = std::max(ABounds.Bottom, cell.y);
     }
+  return true;
+}
+
+bool TSpreadSheet::GetRealRange(const TGridRect& ARect, int& ACount, TGridRect& ARange) {
+  const bool walked = BoundDataCells(ARect, ACount, ARange);
   const long long area = static_cast<long long>(ARange.Right - ARange.Left + 1) * (ARange.Bottom - ARange.Top + 1);
-  if (valid && ACount > 0 && ARange.Right >= ARange.Left && area == ACount) return true;
+  if (walked && ACount > 0 && ARange.Right >= ARange.Left && area == ACount) return true;
   ARange.Right = kInvalidRangeCol;
   ARange.Bottom = kInvalidRangeRow;
   return false;

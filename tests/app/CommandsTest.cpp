@@ -423,3 +423,71 @@ TEST_F(Commands, Screenshot) {
   const QRect bar(C().MainToolbar->mapTo(form_.get(), QPoint(0, 0)), C().MainToolbar->size());
   EXPECT_GT(InkIn(shot, bar), 20);
 }
+
+// The program-wide dialogs come up after the typed text of the active document is stored.
+TEST_F(Commands, NameMasterAndSystemEnvironmentEndTheCellEditFirst) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  constexpr int kNote = kFixedCols + sfNote;
+  for (const char* command : {"VMUnitName", "VMSystemEnv"}) {
+    SCOPED_TRACE(command);
+    s.SetCurrentCell(kNote, 3, false, true);
+    s.setFocus();
+    QTest::keyClick(&s, Qt::Key_F2);
+    ASSERT_TRUE(s.EditorMode());
+    s.InplaceEditor()->SetSjisText(command);
+    bool editing = true;
+    C().RunDialog = [&](QDialog&) {
+      editing = s.EditorMode();
+      return int(QDialog::Rejected);
+    };
+    C().Action(command)->trigger();
+    EXPECT_FALSE(editing);
+    EXPECT_EQ(s.GetCellText(3, kNote), command);
+  }
+}
+
+// Hiding rows that hold values asks first and makes them non-added rows, so the totals drop
+// them; an empty row hides without a question; the undo brings back flag and height.
+TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.MitRootSheet;
+  vela::ScriptedMessages msgs;
+  const auto value = [&s](int row) { return static_cast<double>(s.GetCell(row, kAmount)->Value); };
+  // Row 5 is the subtotal over rows 3 and 4.
+  ASSERT_EQ(s.GetRowType(5), rtSubTotal);
+  const double total = value(2), subtotal = value(5), amount = value(4);
+  ASSERT_GT(amount, 0);
+  const int id = s.GetRowId(4);
+  SelectRows(s, 4, 4);
+  msgs.Answer(vela::mrCancel);
+  w.PopupItem("VPRCHide")->trigger();
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"未加算行に設定します。よろしいですか？"}));
+  EXPECT_TRUE(s.RecordVisible(4));
+  EXPECT_EQ(s.GetRowFlags(4) & raNoSum, 0);
+  EXPECT_DOUBLE_EQ(value(5), subtotal);
+  msgs.Clear();
+  SelectRows(s, 4, 4);
+  msgs.Answer(vela::mrOk);
+  w.PopupItem("VPRCHide")->trigger();
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_FALSE(s.RecordVisible(4));
+  EXPECT_NE(s.GetRowFlags(4) & raNoSum, 0);
+  EXPECT_DOUBLE_EQ(value(5), subtotal - amount);
+  EXPECT_LT(value(2), total);
+  // The table has the row as non-added.
+  ASSERT_TRUE(w.MitRefer.Locate("ID", {id}));
+  EXPECT_NE((w.MitRefer.FieldByName("ATTR").AsInteger() >> 8) & raNoSum, 0);
+  s.setFocus();
+  C().AcUndoExecute();
+  EXPECT_TRUE(s.RecordVisible(4));
+  EXPECT_EQ(s.GetRowFlags(4) & raNoSum, 0);
+  EXPECT_DOUBLE_EQ(value(5), subtotal);
+  EXPECT_DOUBLE_EQ(value(2), total);
+  // A row without values is hidden without a question.
+  msgs.Clear();
+  SelectRows(s, 40, 40);
+  w.PopupItem("VPRCHide")->trigger();
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_FALSE(s.RecordVisible(40));
+}

@@ -489,3 +489,45 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
   }
   EXPECT_GT(third, 5);
 }
+
+// A value in the last data field of a row falls off the edge when a column is inserted before
+// it; a later deletion in the same definition does not bring it back, as the definitions do
+// not come back either.
+TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
+  constexpr int kLast = kDataFieldCount - 1;
+  int id = -1;
+  docroot::TOpenSample s([&id](const fs::path& work) {
+    vela::TTable t(work, "MITDATA.DB");
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) {
+      TBlobCellRecord name;
+      ReadCellBlob(t.FieldByName(std::to_string(sfName)), name);
+      if (name.InputText != SJ("養生")) continue;
+      id = t.FieldByName("ID").AsInteger();
+      TBlobCellRecord last;
+      last.Kind = 3;
+      last.InputText = last.ValueText = "edge";
+      t.Edit();
+      WriteCellBlob(t.FieldByName(std::to_string(kLast)), last);
+      t.FieldByName("COUNT").SetAsInteger(kLast + kFixedCols);
+      t.Post();
+      return;
+    }
+    ADD_FAILURE() << "no row 養生";
+  });
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(ReadRows(s.w.MitRefer).at(id).at(kLast), "edge");
+  Drive(s.w, [](TZoDBDefineForm& d) {
+    SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+    d.InsertColumnsCommand();
+    NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
+    SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+    d.DeleteColumnsCommand();
+  });
+  s.msgs.Answer(vela::mrYes);
+  s.msgs.Answer(vela::mrYes);
+  EXPECT_TRUE(s.w.ApplyDBDefine());
+  const auto row = ReadRows(s.w.MitRefer).at(id);
+  EXPECT_EQ(row.count(kLast), 0u);
+  EXPECT_EQ(row.at(sfName), SJ("養生"));
+}

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 using namespace cmdfix;
@@ -498,4 +499,109 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   first.ActivateFromTreePanel(first.MitTree);
   EXPECT_EQ(C().ActiveChild(), second);
+}
+
+namespace {
+
+// The pointer somewhere over the given widget, away from any panel.
+void PointAt(QWidget* w) { QCursor::setPos(w->mapToGlobal(w->rect().center())); }
+
+}  // namespace
+
+TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo) {
+  TMDIChild& w = Open();
+  TResizeDockPanel& tree = *w.dxDockTreePanel;
+  QApplication::processEvents();
+  const int outWidth = tree.width();
+  ASSERT_NE(tree.PinButton(), nullptr);
+  ASSERT_TRUE(tree.PinButton()->isVisible());
+  QTest::mouseClick(tree.PinButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(tree.AutoHide());
+  EXPECT_FALSE(tree.IsShownOut());
+  EXPECT_TRUE(tree.isVisible());  // its strip
+  EXPECT_FALSE(w.MitTree->isVisible());
+  EXPECT_LT(tree.width(), 40);
+  EXPECT_GT(w.cxMitPageCtrl->width(), w.width() - 60);
+  // Neither the show command nor the pop-up's hide item touches it.
+  C().Action("AcTreeView")->trigger();
+  w.PopupItem("VPTreeHideView")->trigger();
+  EXPECT_TRUE(tree.AutoHide());
+  EXPECT_TRUE(tree.isVisible());
+  EXPECT_FALSE(tree.IsShownOut());
+  // A click on the strip brings it out with the tree to work in.
+  QTest::mouseClick(tree.Strip(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(tree.IsShownOut());
+  EXPECT_TRUE(w.MitTree->isVisible());
+  EXPECT_GT(tree.width(), 100);
+  // While the focus stays in it, it stays out; once pointer and focus have gone, so does it.
+  PointAt(w.MitRootSheet);
+  tree.HideIfLeft();
+  EXPECT_TRUE(tree.IsShownOut());
+  w.MitRootSheet->setFocus();
+  tree.HideIfLeft();
+  EXPECT_FALSE(tree.IsShownOut());
+  // Out again and pinned: it stays, at the width it had, and the commands work on it again.
+  QTest::mouseClick(tree.Strip(), Qt::LeftButton);
+  QTest::mouseClick(tree.PinButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(tree.AutoHide());
+  EXPECT_TRUE(tree.IsShownOut());
+  EXPECT_NEAR(tree.width(), outWidth, 4);
+  w.MitRootSheet->setFocus();
+  tree.HideIfLeft();
+  EXPECT_TRUE(tree.IsShownOut());
+  w.PopupItem("VPTreeHideView")->trigger();
+  EXPECT_TRUE(tree.isHidden());
+  C().Action("AcTreeView")->trigger();
+  EXPECT_FALSE(tree.isHidden());
+}
+
+TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAsked) {
+  TMDIChild& w = Open();
+  TResizeDockPanel& tan = *w.dxDockTanPanel;
+  w.ShowReferencePanel(1, false);
+  QApplication::processEvents();
+  QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
+  ASSERT_TRUE(tan.AutoHide());
+  // Choosing the area, pressing in its sheet, the side-panel command and a whole refresh leave
+  // it behind its strip.
+  w.SelectArea(arTan, true, false);
+  w.SetFocusArea(arTan, arTan);
+  C().Action("AcShowAllData")->trigger();
+  w.RefreshAllAreas(true);
+  EXPECT_TRUE(tan.AutoHide());
+  EXPECT_TRUE(tan.isVisible());
+  EXPECT_FALSE(tan.IsShownOut());
+  // A faulty reference cell found by the check of the shown sheets pins it.
+  for (int area : {arMit, arTan, arSyn}) w.LoadRootSheet(area, true);
+  TDBSheet& ref = *w.TanRootSheet;
+  ref.InputCellText(3, kFixedCols + 1, "=1/0", false);
+  w.SelectArea(arTan, true, false);
+  EXPECT_EQ(w.FindFaultInShownSheets(false), 1);
+  EXPECT_FALSE(tan.AutoHide());
+  EXPECT_TRUE(tan.IsShownOut());
+  EXPECT_TRUE(tan.isVisible());
+  ref.InputCellText(3, kFixedCols + 1, "", false);
+  // Hiding automatically again, a double click on a row linked to a reference row pins it.
+  QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
+  ASSERT_TRUE(tan.AutoHide());
+  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.SelectArea(arMit, true, true);
+  TDBSheet& s = *w.MitRootSheet;
+  s.SetCurrentCell(kName, 3, false, true);
+  QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, 1, 3));
+  TDBSheet& level2 = *w.LevelSheet(arMit, 2);
+  level2.SetCurrentCell(kName, 3, false, true);
+  QTest::mouseDClick(level2.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level2, 1, 3));
+  TDBSheet& level3 = *w.LevelSheet(arMit, 3);
+  level3.SetCurrentCell(kName, 3, false, true);
+  ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
+  EXPECT_TRUE(tan.AutoHide());
+  QTest::mouseDClick(level3.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level3, 1, 5));
+  EXPECT_FALSE(tan.AutoHide());
+  EXPECT_TRUE(tan.IsShownOut());
+  EXPECT_TRUE(tan.isVisible());
+  SaveShot(WithOverlays(*form_, {}), "docpanels-reference-pinned");
 }

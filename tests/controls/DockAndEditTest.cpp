@@ -3,7 +3,9 @@
 #include "controls/ControlTestUtil.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using pickertest::PressKey;
@@ -92,6 +94,38 @@ TEST(DockPanels, StaticPanelKeepsItsSize) {
   EXPECT_EQ(panel.size(), QSize(150, 90));
   panel.move(20, 30);
   EXPECT_EQ(panel.pos(), QPoint(20, 30));
+}
+
+TEST(DockPanels, OnlyAPinnablePanelHidesAutomaticallyAndFloatingTakesItsPinIn) {
+  QMainWindow main;
+  main.resize(600, 400);
+  main.setCentralWidget(new QWidget);
+  auto* panel = new TResizeDockPanel(&main);
+  panel->setWindowTitle("Tree");
+  panel->SetContent(new QWidget);
+  main.addDockWidget(Qt::BottomDockWidgetArea, panel);
+  main.show();
+  QApplication::processEvents();
+  panel->SetAutoHide(true);
+  EXPECT_FALSE(panel->AutoHide());
+  EXPECT_EQ(panel->PinButton(), nullptr);
+  panel->SetPinnable(true);
+  int changes = 0;
+  panel->OnAutoHideChanged = [&](TResizeDockPanel*) { ++changes; };
+  panel->SetAutoHide(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(panel->AutoHide());
+  EXPECT_FALSE(panel->IsShownOut());
+  EXPECT_FALSE(panel->Content()->isVisible());
+  EXPECT_LE(panel->height(), 30);  // a strip along the bottom edge
+  EXPECT_FALSE(panel->PinButton()->isChecked());
+  panel->ShowOut();
+  EXPECT_TRUE(panel->Content()->isVisible());
+  panel->setFloating(true);
+  EXPECT_FALSE(panel->AutoHide());
+  EXPECT_TRUE(panel->IsShownOut());
+  EXPECT_TRUE(panel->PinButton()->isChecked());
+  EXPECT_EQ(changes, 2);
 }
 
 TEST(ControlRenders, DockPanelAndCellEdit) {

@@ -237,6 +237,29 @@ TEST_F(SheetEdit, ClickAndDragWhilePointingWriteTheReference) {
   EXPECT_EQ(sheet.GetCellInputText(3, 4), "=SUM(A2:B4)");
 }
 
+// A merged block is one cell to point at (its top-left data cell); a range that ends on one
+// names the rectangle of the data cells it covers, rows below the block's top included.
+TEST_F(SheetEdit, PointingCountsAMergedBlockOnceAndKeepsTheRowsBelowItsTop) {
+  ASSERT_TRUE(sheet.MergeCells({4, 4, 5, 5}, true, false));  // B2:C3
+  Go(7, 3);
+  Type("=SUM(");
+  QWidget* port = sheet.viewport();
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, CellCentre(4, 4));
+  QApplication::processEvents();
+  ASSERT_EQ(sheet.PointingMode(), 1);
+  EXPECT_EQ(sheet.GetSelection(), (TGridRect{4, 4, 5, 5}));
+  EXPECT_EQ(EditorText(), "=SUM(B2");
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, CellCentre(4, 4));
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, CellCentre(3, 4));
+  QTest::mouseMove(port, CellCentre(4, 5));
+  QApplication::processEvents();
+  EXPECT_EQ(sheet.GetSelection(), (TGridRect{3, 4, 5, 5}));
+  EXPECT_EQ(EditorText(), "=SUM(A2:B3");
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, CellCentre(4, 5));
+  QApplication::processEvents();
+  EXPECT_EQ(EditorText(), "=SUM(A2:B3");
+}
+
 TEST_F(SheetEdit, ClickElsewhereStoresTheTextOnce) {
   int updates = 0;
   sheet.OnUpdateCells = [&](TSpreadSheet*, int, int, const std::string& v, int, bool&) {

@@ -116,4 +116,33 @@ TEST(SheetRepaint, AnOpenBatchGathersRectanglesAndTheOutermostEndFlushesThem) {
   EXPECT_EQ(s.viewInfos, 1);
 }
 
+// A merged cell that sticks out over an edge of the old or the new selection is repainted
+// whole, so the part of it outside the selection shows the change too.
+TEST(SheetRepaint, ASelectionChangeRepaintsMergedCellsOverItsEdges) {
+  ViewCountingSheet s;
+  s.resize(800, 400);
+  s.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(s.MergeCells({4, 4, 6, 4}, true, false));  // three columns of one row
+  s.SetCurrentCell(5, 3, false, true);
+  QApplication::processEvents();
+  PaintRecorder recorder;
+  s.viewport()->installEventFilter(&recorder);
+  const auto centre = [&s](int col, int row) { return s.Pixels({col, row, col, row}).center(); };
+  // Down column 5 over the merge's middle, then to a cell elsewhere: the merge lies inside
+  // neither selection.
+  s.ExtendSelection({5, 6, 5, 6});
+  QApplication::processEvents();
+  EXPECT_TRUE(recorder.painted.contains(centre(4, 4)));
+  EXPECT_TRUE(recorder.painted.contains(centre(6, 4)));
+  recorder.painted = QRegion();
+  s.SetCurrentCell(8, 8, false, true);
+  QApplication::processEvents();
+  EXPECT_TRUE(recorder.painted.contains(centre(4, 4)));
+  EXPECT_TRUE(recorder.painted.contains(centre(6, 4)));
+  // A cell far from the merge is not painted for it.
+  EXPECT_FALSE(recorder.painted.contains(centre(3, 4)));
+  s.viewport()->removeEventFilter(&recorder);
+}
+
 }  // namespace

@@ -221,15 +221,16 @@ TEST_F(RowOps, AnInsertThatPushesCellsOffAsksAndNoLeavesEverythingAlone) {
   EXPECT_TRUE(accepted.empty());
 }
 
-TEST_F(RowOps, AReplayedColumnInsertKeepsTheCellsAtTheRightEdge) {
+// A replay asks nothing and keeps the sheet's width: what passes the right edge goes, as the
+// definition it belonged to went.
+TEST_F(RowOps, AReplayedColumnInsertAsksNothingAndDropsWhatPassesTheRightEdge) {
   Put(3, 9, "edge");
-  testsupport::CapturedLog log;
   sheet.SetReplaying(true);
   sheet.InsertColumns(4, 1);
   sheet.SetReplaying(false);
   EXPECT_TRUE(messages.Shown().empty());
-  EXPECT_EQ(sheet.ColCount(), 11);
-  EXPECT_EQ(sheet.GetCellInputText(3, 10), "edge");
+  EXPECT_EQ(sheet.ColCount(), 10);
+  EXPECT_EQ(sheet.GetCellKind(3, 9), cvEmpty);
   EXPECT_EQ(sheet.GetCellInputText(3, 6), "=A1+C1");
 }
 
