@@ -46,6 +46,9 @@ std::string ReadImage(TTableFile& file) {
 void WriteImage(TTableFile& file, const std::string& bytes) {
   file.BeforeChange();
   if (sqlite3_get_autocommit(file.Db()) == 0) throw ETableError("Table " + file.Name() + " is in a transaction");
+  // A statement still running holds a read the connection would go on trusting its pages for.
+  for (sqlite3_stmt* s = sqlite3_next_stmt(file.Db(), nullptr); s; s = sqlite3_next_stmt(file.Db(), s))
+    if (sqlite3_stmt_busy(s)) throw ETableError("Table " + file.Name() + " is being read");
   sqlite3_file* f = DatabaseFile(file);
   const sqlite3_io_methods& m = *f->pMethods;
   int rc = m.xLock(f, SQLITE_LOCK_SHARED);
