@@ -392,9 +392,10 @@ class TMDIChild : public QMainWindow {
  private:
   struct TDefineSnapshot;
   bool AreaHoldsData(int area) const;
-  // Steps 5 to 7 of the apply inside table transactions, then the side files; false with the
-  // reason when something failed (everything then put back).
-  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why);
+  // Steps 5 to 7 of the apply inside one transaction over the level tables, then the side
+  // files; false with the reason when something failed, putBack false when the tables or the
+  // side files could not be put back as they were.
+  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack);
   void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
   void FinishDefine();
   void CheckDefineWrites();

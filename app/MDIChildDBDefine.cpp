@@ -3,10 +3,11 @@
 // area restructured column by column, the definition and layout files rewritten, the trees
 // renamed after their display column, then a recalculation of the whole document.
 //
-// The restructuring runs inside one table transaction per level table, and the side files are
-// staged and written only after every level has been replayed. A failure anywhere rolls the
-// tables back, puts back the side files already written and what the window holds in memory
-// (definitions, widths, the title sheet), so that the work folder is as it was before.
+// The restructuring runs inside one transaction over the three level tables, which commit as
+// one, and the side files are staged and written only after every level has been replayed. A
+// failure anywhere, a table's commit too, puts back the tables, the side files already written
+// and what the window holds in memory (definitions, widths, the title sheet), so that the work
+// folder is as it was before.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/SideFileBatch.h"
@@ -34,6 +35,9 @@ constexpr const char* kDefineFiles[kAreaCount] = {"MITDEFINE.VQV", "TANDEFINE.VQ
 constexpr const char* kApplyFailed =
     "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
     "データは設定を変更する前の状態に戻しました。";
+constexpr const char* kApplyFailedNotBack =
+    "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
+    "データを設定を変更する前の状態に戻せませんでした。";
 
 // A step of the restructuring that cannot go on; the whole run is put back.
 class EDefineApply : public std::runtime_error {
@@ -89,17 +93,18 @@ bool TMDIChild::ApplyDBDefine() {
   SuspendTreeSync();
   RefreshAllAreas(true);
   std::string why;
-  if (!RestructureDocument(dialog, why)) {
+  bool putBack = true;
+  if (!RestructureDocument(dialog, why, putBack)) {
     qCWarning(lcApp) << "database definition not applied:" << why.c_str();
     ResumeTreeSync();
-    ShowMessageDialog(vela::SjisFromUtf8(kApplyFailed), vela::mtError, vela::mbOK);
+    ShowMessageDialog(vela::SjisFromUtf8(putBack ? kApplyFailed : kApplyFailedNotBack), vela::mtError, vela::mbOK);
     return false;
   }
   FinishDefine();
   return true;
 }
 
-bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why) {
+bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack) {
   TDefineSnapshot snapshot;
   for (int a = 0; a < kAreaCount; ++a) {
     const auto i = static_cast<std::size_t>(a);
@@ -137,9 +142,10 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why) {
 
   TSideFileBatch files;
   bool ok = false;
-  std::vector<std::unique_ptr<vela::TTableTransaction>> transactions;
+  std::unique_ptr<vela::TTableCommitGroup> tables;
   try {
-    for (int a = 0; a < kAreaCount; ++a) transactions.push_back(std::make_unique<vela::TTableTransaction>(Table(a)));
+    tables = std::make_unique<vela::TTableCommitGroup>(
+        std::vector<vela::TTable*>{&Table(arMit), &Table(arTan), &Table(arSyn)});
     for (int a : {arMit, arTan, arSyn}) {
       const TStrokeList& log = dialog.ColumnStrokes[static_cast<std::size_t>(a)];
       if (log.GetCount() > 0) {
@@ -165,7 +171,7 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why) {
       if (dialog.ColumnStrokes[i].GetCount() > 0) ApplyColumnStrokes(a, dialog.ColumnStrokes[i]);
     }
     if (!files.Commit(&why)) throw EDefineApply("side file not written: " + why);
-    for (auto& t : transactions) t->Commit();
+    tables->Commit();
     ok = true;
   } catch (const std::runtime_error& e) {
     // Table, stream and our own failures alike: everything below puts the document back.
@@ -178,10 +184,14 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why) {
     root->OnWriteError = writeErrors[static_cast<std::size_t>(a)];
   }
   defineWriteError_.reset();
-  transactions.clear();  // rolls back what was not committed
+  putBack = !tables || tables->Intact();
+  tables.reset();  // rolls back what was not committed
   if (!ok) {
     std::string back;
-    if (!files.Restore(&back)) qCWarning(lcApp) << "side files not restored:" << back.c_str();
+    if (!files.Restore(&back)) {
+      qCWarning(lcApp) << "side files not restored:" << back.c_str();
+      putBack = false;
+    }
     RestoreAfterFailedDefine(snapshot);
   }
   return ok;

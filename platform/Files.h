@@ -35,8 +35,9 @@ bool AtomicReplaceWith(const fs::path& target, const std::function<void(std::str
                        std::string* errorText = nullptr);
 
 // Steps of writing a file whose failure tests provoke: every write of AtomicReplace and of the
-// archive file layer, the syncs and the renames of AtomicReplace and CommitReplace.
-enum class TFileStep { Write, Sync, Rename };
+// archive file layer, the syncs and the renames of AtomicReplace and CommitReplace, and the
+// commit of a table file's transaction (platform/Table.h).
+enum class TFileStep { Write, Sync, Rename, Commit };
 // Answers an errno value to make the step fail with, 0 to let it run.
 using TFileFaultHook = std::function<int(TFileStep step, const fs::path& path)>;
 // Installs a hook (tests only); returns the one it replaces.

@@ -1,10 +1,13 @@
 // Values and their conversions, observers and transactions of the table layer.
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "platform/Files.h"
 #include "platform/Sjis.h"
 #include "platform/Log.h"
 #include "platform/TableImpl.h"
@@ -245,6 +248,8 @@ TTableTransaction::~TTableTransaction() {
 
 void TTableTransaction::Commit() {
   if (done_) return;
+  if (outermost_ && FileFault(TFileStep::Commit, file_->Path()) != 0)
+    throw ETableError("Table " + file_->Name() + " not committed: " + std::strerror(errno));
   file_->Exec("RELEASE " + savepoint_);
   done_ = true;
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -307,6 +308,7 @@ class TTable {
   friend class TBlobStream;
   friend class TTableFile;
   friend class TTableTransaction;
+  friend class TTableCommitGroup;
   struct TRecord {
     std::int64_t Id = 0;  // 0: none
     std::vector<TValue> Values;
@@ -398,6 +400,7 @@ class TTableTransaction {
 
  private:
   friend class TTable;
+  friend class TTableCommitGroup;
   TTableTransaction(TTable& table, std::shared_ptr<TTableFile> file);
 
   std::shared_ptr<TTableFile> file_;
@@ -406,6 +409,40 @@ class TTableTransaction {
   // the file byte for byte as it was (a released savepoint would still commit).
   bool outermost_ = false;
   bool done_ = false;
+};
+
+// One transaction over several table files, for a step that writes them all: either every
+// file takes the step or none does. SQLite commits each file by itself (one rollback journal
+// per file), so a commit can fail after another file's commit went through; that file is then
+// written back from the copy of its bytes taken when the group began, under the file's
+// exclusive lock, and every file is byte for byte as it was. Only a file whose transaction the
+// group opens is copied (and not the one committed last); one already in a transaction is a
+// savepoint of it, committed after the others and left to the enclosing transaction.
+// Leaving the scope without Commit() rolls every file back.
+class TTableCommitGroup {
+ public:
+  // Cursors on the same file count once.
+  explicit TTableCommitGroup(const std::vector<TTable*>& tables);
+  ~TTableCommitGroup();
+  TTableCommitGroup(const TTableCommitGroup&) = delete;
+  TTableCommitGroup& operator=(const TTableCommitGroup&) = delete;
+  // Throws ETableError when a file could not be committed; Intact() then tells whether every
+  // file was put back.
+  void Commit();
+  void Rollback();
+  bool Intact() const { return intact_; }
+
+ private:
+  struct TMember {
+    std::shared_ptr<TTableFile> File;
+    std::unique_ptr<TTableTransaction> Transaction;
+    std::optional<std::string> Copy;  // the file's bytes before the step
+  };
+  void RollbackFrom(std::size_t first);
+
+  std::vector<TMember> members_;  // in commit order
+  bool done_ = false;
+  bool intact_ = true;
 };
 
 // The table's controls stay disabled for the scope (a null table: nothing).

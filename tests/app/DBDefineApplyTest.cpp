@@ -272,11 +272,21 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   EXPECT_FALSE(w.Modified);
 }
 
-// A disk that fails while the layouts are written, after the definition file was replaced:
-// nothing of the work folder changes, the user is told, and the document goes on working.
+// A disk that fails while the layouts are written, after the definition file was replaced, or
+// at the commit of the second level table, after the first one's went through: nothing of the
+// work folder changes, the user is told, and the document goes on working.
 TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
-  for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
-    SCOPED_TRACE(static_cast<int>(step));
+  struct Case {
+    TFileStep step;
+    std::function<bool(const std::string& name)> fails;
+  };
+  const auto layout = [](const std::string& name) { return name == "A.VQM" || name.rfind(".A.VQM.", 0) == 0; };
+  const Case cases[] = {{TFileStep::Write, layout},
+                        {TFileStep::Sync, layout},
+                        {TFileStep::Rename, layout},
+                        {TFileStep::Commit, [](const std::string& name) { return name == "TANDATA.DB"; }}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.step));
     TSession session;
     auto [form, msgs, w] = session.Parts();
     w.cxMitPageCtrl->setCurrentIndex(1);
@@ -295,14 +305,19 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     msgs.Answer(vela::mrYes);
     msgs.Answer(vela::mrYes);
     bool definitionWritten = false;
+    std::vector<std::string> commits;
     vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
-      if (p.filename() == "MITDEFINE.VQV" && s == TFileStep::Rename) definitionWritten = true;
       const std::string name = p.filename().string();
-      return s == step && (name == "A.VQM" || name.rfind(".A.VQM.", 0) == 0) ? ENOSPC : 0;
+      if (name == "MITDEFINE.VQV" && s == TFileStep::Rename) definitionWritten = true;
+      if (s == TFileStep::Commit && name.find("DATA.DB") != std::string::npos) commits.push_back(name);
+      return s == k.step && k.fails(name) ? ENOSPC : 0;
     });
     EXPECT_FALSE(w.ApplyDBDefine());
     vela::SetFileFaultHook(std::move(old));
     EXPECT_TRUE(definitionWritten);
+    if (k.step == TFileStep::Commit) {
+      EXPECT_EQ(commits, (std::vector<std::string>{"MITDATA.DB", "TANDATA.DB"}));
+    }
 
     ASSERT_EQ(msgs.Texts().size(), 3u);
     EXPECT_EQ(msgs.Texts()[2],
