@@ -2,6 +2,7 @@
 // The main window of the program: the MDI frame and the owner of what outlives one document.
 #include "foundation/ClipboardCtrl.h"
 #include "foundation/SystemCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
 #include "dialogs/ZoSearchForm.h"
 
 #include <QIcon>
@@ -80,6 +81,9 @@ class TMainForm : public QMainWindow {
   TSystemCtrl& SystemCtrl() { return systemCtrl_; }
   THistoryMenu* HistoryMenu() const { return historyMenu_; }
   TClipboardCtrl& ClipboardCtrl() { return *clipboardCtrl_; }
+  // Shared by the undo controllers of every document: one undo command reaches both sheets
+  // of a step that changed two.
+  TUndoRedoObject& UndoRedoObject() { return undoRedoObject_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
   TStatusBar* StatusBarPanels() const { return statusBar_; }
   TStatusProgressBar* ProgressBar() const { return progressBar_; }
@@ -199,6 +203,7 @@ class TMainForm : public QMainWindow {
   TProgramPaths paths_;
   TSystemCtrl systemCtrl_;
   std::unique_ptr<TClipboardCtrl> clipboardCtrl_;
+  TUndoRedoObject undoRedoObject_;
   std::unique_ptr<QPrinter> printer_;
   QMdiArea* mdiArea_ = nullptr;
   QMenu* fileMenu_ = nullptr;

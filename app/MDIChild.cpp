@@ -96,13 +96,17 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent)
   }
   BuildPopups();
   WireEvents();
-  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl})
+  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) {
+    if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
       if (TMainCommands* commands = main_->Commands()) commands->ScheduleRefresh();
     };
+  }
 }
 
 TMDIChild::~TMDIChild() {
+  // The main window's shared undo object may be gone already when it closes.
+  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->SetUndoRedoObject(nullptr);
   // The sheets post their pending records into the tables; they go first.
   for (auto& area : sheets_)
     for (TDBSheet*& s : area) s = nullptr;

@@ -38,7 +38,18 @@ class TLevelTreeLink {
   virtual bool TooManyNodes() const { return false; }
   // The records below the record leave the tree, stamped with the current undo generation.
   virtual void DeleteLowerLevel(int /*recordId*/) {}
-  virtual void RefreshRowNode(int /*recordId*/) {}
+  // What the sheet tells the tree before the row is written: the node's place, caption and
+  // image come from the sheet, not from the table.
+  virtual bool IsRebuildRequested() const { return false; }
+  virtual bool SyncLocked() const { return false; }
+  virtual bool FullItemView() const { return false; }
+  virtual bool HasRowNode(int /*ownerId*/, int /*recordId*/) { return false; }
+  // A node for the row is made (or updated) with this caption and type.
+  virtual void ShowRowNode(int /*ownerId*/, int /*recordId*/, int /*line*/, const std::string& /*caption*/,
+                           int /*rowType*/) {}
+  virtual void SetRowNodeCaption(int /*ownerId*/, int /*recordId*/, int /*line*/, const std::string& /*caption*/) {}
+  // A row that stopped owning a level loses its node (outside the full-item view).
+  virtual void SetRowNodeImage(int /*ownerId*/, int /*recordId*/, int /*rowType*/) {}
 };
 
 // The default layout id of the sheet's level.
@@ -133,6 +144,14 @@ class TCustumDBSheet : public TSpreadSheet {
   // Only the step just done may be undone; a row move or copy first has the document window
   // restore the records it removed.
   bool CanUndoStructure() override;
+  // A typed tree text renames the row's node and a new row type re-images it at once; inside a
+  // running action the row is marked and its write renames it.
+  void DisplayTextChanged(int row, int col) override;
+  void RowTypeChanged(int row, int oldType) override;
+  // The node of an owner row (every row in the full-item view) shows the row's type.
+  void RefreshRowNode(int row);
+  // The tree selects the row's node while the user works in this sheet.
+  void SyncTreeSelection(int row);
 
   // ---- answers to the engine and operations (DBSheetRules.cpp) ----
   bool CanEditCell(int row, int col) override;
@@ -245,8 +264,11 @@ class TCustumDBSheet : public TSpreadSheet {
 
  protected:
   void SelectChange(int ALayCol, int AMinorRow) override;
-  // Leaving the sheet leaves the row: its pending record is posted.
+  // Leaving the sheet leaves the row: its pending record is posted; so do Esc and the
+  // window losing the activation.
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct TLoadState;
@@ -279,7 +301,19 @@ class TCustumDBSheet : public TSpreadSheet {
   void ApplyLayoutStyles(const std::vector<int>& oldBase, bool merge);
   TCustumDBSheet* TransferSource(QObject* source) const;
   void TransferDrop(TCustumDBSheet* source);
+  // A drop's frame: post, a new undo generation, the transfer flag and a snapshot of step
+  // taken before body changes anything; body returns whether it changed the sheet.
+  bool RunTransferStep(const TGridRect& step, const std::function<bool()>& body);
+  void EndTransferStep();
   void CatchUpTree();
+  // The tree when the rows may reach it now: not while a column operation is replayed, while
+  // change tracking is off or without a shown level.
+  TLevelTreeLink* FollowingTree() const;
+  // The tree for the write passes' node updates: none while a column operation is replayed.
+  TLevelTreeLink* NodeTree() const { return Replaying() ? nullptr : fTree; }
+  bool NodeRow(int rowType) const;
+  // Busy: the row is marked for its write pass; true when that pass is to rename it.
+  bool LeaveToWritePass(int row);
   bool StoredTypeDiffers(int row, int storedAttr) const;
 
   int fOwnerId = -1;

@@ -53,7 +53,7 @@ void TCustumDBSheet::RowRemoved(int recordId, int /*row*/) {
     ReportWriteError(e.what());
     return;
   }
-  if (fTree) fTree->RemoveRowNode(recordId);
+  if (TLevelTreeLink* tree = NodeTree()) tree->RemoveRowNode(recordId);
 }
 
 void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
@@ -88,16 +88,16 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
         if (GetRow(row)) {
           const TPassRow w = WritePassRow(row, 2, AllColumns(action));
           if (!w.ok) passOk = false;
-          if (!fTree || !w.written || w.gone || GetRowId(row) == -1) continue;
+          if (!NodeTree() || !w.written || w.gone || GetRowId(row) == -1) continue;
           if (action == 5 || action == 18 || action == 25) continue;
           if ((action == 0 || action == 19) && !(w.inserted || w.nodeUpdate))
-            fTree->RefreshRowNode(GetRowId(row));
+            RefreshRowNode(row);
           else
-            fTree->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+            NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
         } else if (const TExtentsItem* h = RowExtents().GetItem(row); h && h->Value != 0) {
           Table()->Insert();
           if (!WriteRow(row, 3)) passOk = false;
-          if (fTree && GetRowId(row) != -1) fTree->UpdateRowNode(GetRowId(row), DataLine(row), true);
+          if (NodeTree() && GetRowId(row) != -1) NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), true);
         }
       }
       return passOk;
@@ -106,10 +106,7 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
     CloseIDBatch();
   }
   release();
-  if (!fTransfer && fTree) {
-    if (fTree->TooManyNodes()) fTree->RequestRebuild();
-    fTree->RebuildIfRequested();
-  }
+  if (!fTransfer) CatchUpTree();
   if (!fTransfer) fBusy = false;
   TSpreadSheet::EndAction(action, rect);
   // What did not reach the table keeps the sheet modified; the next pass writes it again.
@@ -118,7 +115,7 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
 
 bool TCustumDBSheet::CanUndoStructure() {
   TUndoRedoCtrl* ctrl = UndoRedoCtrl();
-  if (!Tracking() || !ctrl || !fDataLink.Active()) return false;
+  if (Replaying() || !Tracking() || !ctrl || !fDataLink.Active()) return false;
   const int generation = ctrl->UndoGeneration();
   const int current = GetNewUndo(false);
   // The undo drew a generation of its own; any other between means another step came first.

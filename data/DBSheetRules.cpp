@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
+
 #include "foundation/SheetCtrl.h"
 #include "platform/Sjis.h"
 
@@ -48,6 +50,17 @@ void TCustumDBSheet::CloseEditor(bool AStore) {
 void TCustumDBSheet::focusOutEvent(QFocusEvent* event) {
   TSpreadSheet::focusOutEvent(event);
   PostPendingRecord();
+}
+
+void TCustumDBSheet::keyPressEvent(QKeyEvent* event) {
+  const bool escape = event->key() == Qt::Key_Escape && !EditorMode();
+  TSpreadSheet::keyPressEvent(event);
+  if (escape) PostPendingRecord();
+}
+
+void TCustumDBSheet::changeEvent(QEvent* event) {
+  TSpreadSheet::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) PostPendingRecord();
 }
 
 std::string TCustumDBSheet::CellReferenceText(int row, int col, int ownRow, int mark) {
@@ -104,4 +117,66 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
   }
   RecalcAll();
   EndAction(16, rect);
+}
+
+// ---- keeping the tree in step ----
+
+TLevelTreeLink* TCustumDBSheet::FollowingTree() const {
+  return fTree && !Replaying() && Tracking() && LevelShown() ? fTree : nullptr;
+}
+
+bool TCustumDBSheet::NodeRow(int rowType) const {
+  return fTree->FullItemView() || rowType == rtLowerEmpty || rowType == rtLowerData;
+}
+
+bool TCustumDBSheet::LeaveToWritePass(int row) {
+  if (fBusy) {
+    if (TssRow* r = GetRow(row)) r->Changed |= rcTreeItem;
+    const TGridRect& c = fChangedRange;
+    const bool inRange = row >= c.Top && row <= c.Bottom && !(c.Left == 0 && c.Top == 0 && c.Right == 0 && c.Bottom == 0);
+    return fTree->IsRebuildRequested() || inRange;
+  }
+  // The sheet's own write passes lock the tree; they bring the node up to date.
+  return fTree->SyncLocked();
+}
+
+void TCustumDBSheet::DisplayTextChanged(int row, int col) {
+  TLevelTreeLink* tree = FollowingTree();
+  if (!tree || row < FixedRows() || col != TreeTextColumn()) return;
+  const int id = GetRowId(row);
+  if (id == -1 || !NodeRow(GetRowType(row)) || LeaveToWritePass(row)) return;
+  if (!tree->FullItemView() && !tree->HasRowNode(fOwnerId, id))
+    tree->ShowRowNode(fOwnerId, id, DataLine(row), GetRowCaption(row, true), GetRowType(row));
+  else
+    tree->SetRowNodeCaption(fOwnerId, id, DataLine(row), GetCellDisplayText(row, col));
+}
+
+void TCustumDBSheet::RowTypeChanged(int row, int oldType) {
+  TLevelTreeLink* tree = FollowingTree();
+  if (!tree || row < FixedRows()) return;
+  const int id = GetRowId(row);
+  const int type = GetRowType(row);
+  if (id == -1 || (!NodeRow(type) && !NodeRow(oldType)) || LeaveToWritePass(row)) return;
+  if (NodeRow(type) && !tree->FullItemView() && !tree->HasRowNode(fOwnerId, id))
+    tree->ShowRowNode(fOwnerId, id, DataLine(row), GetRowCaption(row, true), type);
+  else
+    tree->SetRowNodeImage(fOwnerId, id, type);
+}
+
+void TCustumDBSheet::RefreshRowNode(int row) {
+  TLevelTreeLink* tree = FollowingTree();
+  if (!tree || tree->IsRebuildRequested()) return;
+  const int id = GetRowId(row);
+  const int type = GetRowType(row);
+  if (id == -1 || !NodeRow(type)) return;
+  if (!tree->FullItemView() && !tree->HasRowNode(fOwnerId, id))
+    tree->ShowRowNode(fOwnerId, id, DataLine(row), GetRowCaption(row, true), type);
+  else
+    tree->SetRowNodeImage(fOwnerId, id, type);
+}
+
+void TCustumDBSheet::SyncTreeSelection(int row) {
+  // Not while the user points at a reference or drags rows, nor while the sheet itself moves.
+  if (!fTree || !hasFocus() || fBusy || Replaying() || GetSharedState() != 0) return;
+  if (const int id = GetRowId(row); id != -1) fTree->SelectRecord(id);
 }

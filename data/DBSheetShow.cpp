@@ -186,6 +186,8 @@ void TCustumDBSheet::LoadLevelRows() {
   }
   SetControlsDisabled(false);
   fBusy = false;
+  // A replayed column operation shows every column of the area, whatever the layout.
+  if (Replaying()) ReloadLayoutView(false);
   ApplyFixedColWidths();
   ApplyFixedRowHeights();
   SnapCurrentCell();
@@ -491,5 +493,5 @@ void TCustumDBSheet::SelectChange(int ALayCol, int AMinorRow) {
   } catch (const std::exception& e) {
     ReportWriteError(e.what());
   }
-  if (positioned && fTree) fTree->SelectRecord(GetRowId(r));
+  if (positioned) SyncTreeSelection(r);
 }

@@ -6,6 +6,7 @@
 #include "data/DBSheet.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -106,27 +107,59 @@ void TCustumDBSheet::TransferDrop(TCustumDBSheet* source) {
     return;
   const int target = CurrentRecord();
   const int count = rect.Bottom - rect.Top + 1;
+  // The whole drop is one undo step: the rows from the drop row down as they were, the
+  // inserted and filled rows sharing the generation drawn here.
+  bool moved = false;
+  RunTransferStep({0, target, RealColCount() - 1, RowCount() - 1}, [&] {
+    if (!InsertRows(target, count, true, false)) return false;
+    moved = TransferRows(source, rect, target);
+    return true;
+  });
+  // The user's work continues where the rows arrived; the undo command is offered there.
+  if (moved && isVisible()) setFocus();
+  if (moved && NeedsLinkBack(source, rect, target) &&
+      ShowMessageDialog(SjisFromUtf8("転送元のデータにリンク情報を設定しますか？"), vela::mtConfirmation,
+                        vela::mbYes | vela::mbNo) == vela::mrYes) {
+    source->PostPendingRecord();
+    LinkSourceRows(source, rect, target);
+    source->viewport()->update();
+    // One undo command puts back both sides of the drop.
+    if (TUndoRedoCtrl* ctrl = UndoRedoCtrl(); ctrl && ctrl->Sheet() == static_cast<TUndoSheetLink*>(this))
+      if (TUndoRedoObject* shared = ctrl->UndoRedoObject()) shared->SetControl(this);
+  }
+}
+
+bool TCustumDBSheet::RunTransferStep(const TGridRect& step, const std::function<bool()>& body) {
   PostPendingRecord();
+  ResetUndo(nullptr);
+  GetNewUndo(true);
   fTransfer = true;
   fBusy = true;
   if (fTree) fTree->LockSync(true);
   SetControlsDisabled(true);
-  bool moved = false;
-  if (InsertRows(target, count, true, true)) moved = TransferRows(source, rect, target);
+  BeginSnapshotUndo(ukStructureLast, step, true, false, true);
+  bool changed = false;
+  try {
+    changed = body();
+  } catch (...) {
+    EndUndo(true);
+    ResetUndo(nullptr);
+    EndTransferStep();
+    throw;
+  }
+  EndUndo(true);
+  // A refused insertion changed nothing: no step to undo.
+  if (!changed) ResetUndo(nullptr);
+  EndTransferStep();
+  return changed;
+}
+
+void TCustumDBSheet::EndTransferStep() {
   SetControlsDisabled(false);
   if (fTree) fTree->LockSync(false);
   fBusy = false;
   fTransfer = false;
-  // The new rows get their records (and IDs) now, so the source can link to them.
-  if (moved) WriteLevel(true);
   CatchUpTree();
-  if (moved && NeedsLinkBack(source, rect, target) && ShowMessageDialog(SjisFromUtf8("転送元のデータにリンク情報を設定しますか？"), vela::mtConfirmation,
-                                    vela::mbYes | vela::mbNo) == vela::mrYes) {
-    source->PostPendingRecord();
-    LinkSourceRows(source, rect, target);
-    source->WriteLevel(true);
-    source->viewport()->update();
-  }
 }
 
 bool TCustumDBSheet::TransferRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow) {
@@ -134,6 +167,8 @@ bool TCustumDBSheet::TransferRows(TCustumDBSheet* source, const TGridRect& rect,
   const bool pulling = DataBaseType() < source->DataBaseType();
   const int higher = pulling ? source->DataBaseType() : DataBaseType();
   const TSheetCtrl* lower = pulling ? SheetCtrl() : source->SheetCtrl();
+  const TGridRect action{0, targetRow, ColCount() - 1, std::min(targetRow + rect.Bottom - rect.Top, RowCount() - 1)};
+  BeginAction(11, action, 0, 0);
   bool any = false;
   for (int i = 0; i <= rect.Bottom - rect.Top; ++i) {
     const int from = rect.Top + i, to = targetRow + i;
@@ -165,6 +200,8 @@ bool TCustumDBSheet::TransferRows(TCustumDBSheet* source, const TGridRect& rect,
   }
   RecomputeTotalRanges();
   RecalcAll();
+  // The new rows get their records (and IDs) here, so that the source can link to them.
+  EndAction(11, action);
   return any;
 }
 
@@ -209,6 +246,9 @@ bool TCustumDBSheet::NeedsLinkBack(TCustumDBSheet* source, const TGridRect& rect
 void TCustumDBSheet::LinkSourceRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow) {
   if (!source || source->DataBaseType() >= DataBaseType() || DataBaseType() < 1) return;
   const int higher = DataBaseType();
+  const TGridRect action{0, rect.Top, source->RealColCount() - 1, rect.Bottom};
+  source->BeginAction(12, action, 0, 0);
+  source->BeginSnapshotUndo(ukStructure, action, false, false, false);
   for (int i = 0; i <= rect.Bottom - rect.Top; ++i) {
     const int from = rect.Top + i, to = targetRow + i;
     const int id = GetRowId(to);
@@ -225,37 +265,35 @@ void TCustumDBSheet::LinkSourceRows(TCustumDBSheet* source, const TGridRect& rec
   }
   source->RecomputeTotalRanges();
   source->RecalcAll();
+  source->EndUndo(true);
+  source->EndAction(12, action);
 }
 
 void TCustumDBSheet::RecordsCopied(int AFrom, int ATo, int ACount) {
   if (AFrom == ATo || ACount < 1 || (AFrom < ATo && ATo <= AFrom + ACount - 1)) return;
   if (AFrom < 0 || AFrom + ACount - 1 >= RowCount() || ATo < 0 || ATo >= RowCount()) return;
-  PostPendingRecord();
-  fTransfer = true;
-  fBusy = true;
-  if (fTree) fTree->LockSync(true);
-  SetControlsDisabled(true);
   // Where the copied block stands once the empty rows are in.
   const int top = ATo > AFrom ? AFrom : AFrom + ACount;
-  bool copied = false;
-  if (InsertRows(ATo, ACount, true, true)) copied = CopyRowsInto(TGridRect{0, top, ColCount() - 1, top + ACount - 1}, ATo);
-  SetControlsDisabled(false);
-  if (fTree) fTree->LockSync(false);
-  fBusy = false;
-  fTransfer = false;
-  if (copied) WriteLevel(true);
-  CatchUpTree();
+  // Everything from the first row that moves or changes is the undo step's.
+  RunTransferStep({0, std::min(ATo, top), RealColCount() - 1, RowCount() - 1}, [&] {
+    if (!InsertRows(ATo, ACount, true, false)) return false;
+    CopyRowsInto(TGridRect{0, top, ColCount() - 1, top + ACount - 1}, ATo);
+    return true;
+  });
 }
 
 void TCustumDBSheet::CatchUpTree() {
   if (!fTree) return;
   if (fTree->TooManyNodes()) fTree->RequestRebuild();
-  fTree->RebuildIfRequested();
+  // A column operation being replayed rewrites every level; the tree is rebuilt after it.
+  if (!Replaying()) fTree->RebuildIfRequested();
 }
 
 bool TCustumDBSheet::CopyRowsInto(const TGridRect& block, int targetRow) {
   const int count = block.Bottom - block.Top + 1;
   if (count < 1 || targetRow < FixedRows() || targetRow + count > RowCount()) return false;
+  const TGridRect action{0, targetRow, ColCount() - 1, targetRow + count - 1};
+  BeginAction(10, action, 0, 0);
   for (int n = 0; n < count; ++n) {
     const int from = block.Top + n, to = targetRow + n;
     if (const int h = RowExtents().GetItem(from) ? RowExtents().GetItem(from)->Value : 0) StoreRowMmmHeight(to, h, false);
@@ -290,6 +328,8 @@ bool TCustumDBSheet::CopyRowsInto(const TGridRect& block, int targetRow) {
   }
   RecomputeTotalRanges();
   RecalcAll();
+  EndAction(10, action);
+  RowExtentsChanged();
   viewport()->update();
   return true;
 }

@@ -265,11 +265,11 @@ bool TCustumDBSheet::PostPendingRecord() {
       const bool nodeUpdate = GetRow(row) && ((GetRow(row)->Changed & rcTreeItem) != 0 ||
                                               StoredTypeDiffers(row, t.FieldByName("ATTR").AsInteger()));
       ok = WriteRow(row, 1);
-      if (fTree) {
+      if (TLevelTreeLink* tree = NodeTree()) {
         if (!GetRow(row))
-          fTree->RemoveRowNode(id);
+          tree->RemoveRowNode(id);
         else if ((inserting || nodeUpdate) && GetRowId(row) != -1)
-          fTree->UpdateRowNode(GetRowId(row), DataLine(row), inserting);
+          tree->UpdateRowNode(GetRowId(row), DataLine(row), inserting);
       }
     }
   } catch (const std::exception& e) {
@@ -277,7 +277,7 @@ bool TCustumDBSheet::PostPendingRecord() {
     ReportWriteError(e.what());
   }
   CancelOpen(t);
-  if (fTree) fTree->UpdateOwnerImage(fOwnerId);
+  if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
   SetControlsDisabled(false);
   if (fTree) fTree->LockSync(false);
   return ok;
@@ -357,7 +357,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
     ReportWriteError(e.what());
   }
   fInPass = false;
-  if (fTree) fTree->UpdateOwnerImage(fOwnerId);
+  if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
   return ok;
 }
 
@@ -384,7 +384,7 @@ TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool al
   if (allColumnsWhenEditing && !out.inserted) kind = 3;
   out.ok = WriteRow(row, kind);
   out.gone = GetRow(row) == nullptr;
-  if (out.gone && fTree && out.id != -1) fTree->RemoveRowNode(out.id);
+  if (TLevelTreeLink* tree = NodeTree(); out.gone && tree && out.id != -1) tree->RemoveRowNode(out.id);
   return out;
 }
 
@@ -422,8 +422,8 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
              }
              const TPassRow w = WritePassRow(row, 1);
              if (!w.ok) passOk = false;
-             if (fTree && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
-               fTree->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+             if (NodeTree() && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
+               NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
            }
            return passOk;
          }) && ok;

@@ -232,7 +232,7 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void SetNodeLevelMaximum(int AValue) { fNodeLevelMaximum = AValue; }
   int NodeLevelLimit() const { return fNodeLevelLimit; }
   void SetNodeLevelLimit(int AValue) { fNodeLevelLimit = AValue; }
-  bool FullItemView() const { return fFullItemView; }
+  bool FullItemView() const override { return fFullItemView; }
   void SetFullItemView(bool AValue);
   // The row-type image list (index = row type); nodes show no icon without one.
   const std::vector<QIcon>& Images() const { return fImages; }
@@ -280,7 +280,8 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   bool SyncOwnerImage(TNode* ANode, int AOwnerID, bool AHasData);
   bool SyncSelectRow(TNode* AHint, int AOwnerID, int AID);
   void RequestRebuild() override { fRebuildRequested = true; }
-  bool IsRebuildRequested() const { return fRebuildRequested; }
+  bool IsRebuildRequested() const override { return fRebuildRequested; }
+  bool SyncLocked() const override { return BusyCount() > 0; }
   // At an idle point: rebuilds when asked for, not busy and the table is browsing.
   void RebuildIfRequested() override;
   bool TooManyNodes() const override;
@@ -294,6 +295,12 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void UpdateRowNode(int recordId, int line, bool inserted) override;
   void UpdateOwnerImage(int ownerId) override;
   void SelectRecord(int recordId) override;
+  bool HasRowNode(int ownerId, int recordId) override;
+  // The row's node with this caption and type: made, updated or (no longer an owner) removed.
+  void SyncRow(int ownerId, int recordId, int line, const std::string& caption, int rowType, bool inserted);
+  void ShowRowNode(int ownerId, int recordId, int line, const std::string& caption, int rowType) override;
+  void SetRowNodeCaption(int ownerId, int recordId, int line, const std::string& caption) override;
+  void SetRowNodeImage(int ownerId, int recordId, int rowType) override;
 
   // ---- delete and move (DBTreeViewEdit.cpp) ----
   bool CanDeleteNode(TNode* ANode) override;

@@ -292,25 +292,56 @@ void TCustomDBTreeView::UpdateRowNode(int recordId, int line, bool inserted) {
       RemoveRowNode(recordId);
       return;
     }
-    TNode* owner = OwnerNode(info.Parent);
-    if (!owner) {
-      // The owner itself is no node: an ordinary row of the normal view has nothing to show.
-      if (fFullItemView || IsOwnerType(info.RowType)) RequestRebuild();
-      return;
-    }
-    bool inHint = false;
-    TNode* node = inserted ? nullptr : FindRowNode(owner, info.Parent, inHint, recordId);
-    if (!node && (fFullItemView || IsOwnerType(info.RowType))) {
-      // A new node, or a row that has just come to own a level: its place follows the LINEs.
-      const int next = NextNodeIDAfter(owner, info.Parent, line);
-      SyncRowNode(owner, info.Parent, true, info.Caption, info.RowType, 0, next, line, recordId);
-      return;
-    }
-    if (node) SyncRowNode(owner, info.Parent, false, info.Caption, info.RowType, 0, -1, line, recordId);
+    SyncRow(info.Parent, recordId, line, info.Caption, info.RowType, inserted);
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "tree node not updated");
     RequestRebuild();
   }
+}
+
+void TCustomDBTreeView::SyncRow(int ownerId, int recordId, int line, const std::string& caption, int rowType,
+                                bool inserted) {
+  TNode* owner = OwnerNode(ownerId);
+  if (!owner) {
+    // The owner itself is no node: an ordinary row of the normal view has nothing to show.
+    if (fFullItemView || IsOwnerType(rowType)) RequestRebuild();
+    return;
+  }
+  bool inHint = false;
+  TNode* node = inserted ? nullptr : FindRowNode(owner, ownerId, inHint, recordId);
+  if (!node && (fFullItemView || IsOwnerType(rowType))) {
+    // A new node, or a row that has just come to own a level: its place follows the LINEs.
+    const int next = NextNodeIDAfter(owner, ownerId, line);
+    SyncRowNode(owner, ownerId, true, caption, rowType, 0, next, line, recordId);
+    return;
+  }
+  if (node) SyncRowNode(owner, ownerId, false, caption, rowType, 0, -1, line, recordId);
+}
+
+bool TCustomDBTreeView::HasRowNode(int ownerId, int recordId) {
+  if (recordId <= 0) return false;
+  bool inHint = false;
+  return FindRowNode(OwnerNode(ownerId), ownerId, inHint, recordId) != nullptr;
+}
+
+void TCustomDBTreeView::ShowRowNode(int ownerId, int recordId, int line, const std::string& caption, int rowType) {
+  if (fRebuildRequested || recordId <= 0 || line <= 0) return;
+  try {
+    SyncRow(ownerId, recordId, line, caption, rowType, false);
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "tree node not shown");
+    RequestRebuild();
+  }
+}
+
+void TCustomDBTreeView::SetRowNodeCaption(int ownerId, int recordId, int line, const std::string& caption) {
+  if (fRebuildRequested || recordId <= 0) return;
+  SyncNodeCaption(OwnerNode(ownerId), ownerId, caption, line, recordId);
+}
+
+void TCustomDBTreeView::SetRowNodeImage(int ownerId, int recordId, int rowType) {
+  if (fRebuildRequested || recordId <= 0) return;
+  SyncNodeImage(OwnerNode(ownerId), ownerId, rowType, recordId);
 }
 
 // The first child node of AOwner whose row lies below ALine in the table; the nodes' LINEs are

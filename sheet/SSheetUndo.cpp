@@ -22,11 +22,11 @@ void TSpreadSheet::KeepCellUndo(int row, int col) {
 bool TSpreadSheet::Undo() {
   TUndoRedoCtrl* ctrl = fUndoRedoCtrl;
   if (TExtGrid::EditorMode() || !ctrl || !ctrl->Sheet()) return true;
+  // A step of another sheet of the controller, or of the level this sheet showed before, is
+  // not replayed here; it is cleared all the same.
   const bool own = ctrl->Sheet() == static_cast<TUndoSheetLink*>(this);
-  // Another sheet's step stays for that sheet's own undo.
-  if (!own) return true;
   bool ok = true;
-  switch (ctrl->Kind()) {
+  switch (own ? ctrl->Kind() : static_cast<std::uint8_t>(ukNone)) {
     case ukCellEdit:
       if (ctrl->StepFits(this)) {
         const int row = ctrl->EditRow(), col = ctrl->EditCol();

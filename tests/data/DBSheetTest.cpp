@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -174,6 +177,25 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   EXPECT_EQ(Stored(52)->Line, 7);
   EXPECT_EQ(Stored(50)->Line, -9);
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DBSheetTest, EscAndTheWindowLosingTheActivationPostThePendingRecord) {
+  sheet.ShowLevel(0);
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape);
+    const int row = escape ? 3 : 4;
+    Type(row, 3, "12");
+    ASSERT_EQ(table.State(), TDataSetState::Insert);
+    if (escape) {
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(&sheet, &esc);
+    } else {
+      QEvent deactivated(QEvent::ActivationChange);  // the sheet's window is not the active one
+      QCoreApplication::sendEvent(&sheet, &deactivated);
+    }
+    EXPECT_EQ(table.State(), TDataSetState::Browse);
+    EXPECT_NE(sheet.GetRowId(row), -1);
+  }
 }
 
 TEST_F(DBSheetTest, AnEmptiedRowKeepsItsRecordMarkedRemoved) {

@@ -66,6 +66,16 @@ class DBTreeSyncTest : public ::testing::Test, public TreeTable {
     ASSERT_TRUE(s.WriteLevel(true));
   }
 
+  // The widget shown, its window active and the focus in it, where the platform allows.
+  static bool Focus(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    (void)QTest::qWaitForWindowActive(&w);
+    w.setFocus();
+    QApplication::processEvents();
+    return w.hasFocus();
+  }
+
   static constexpr int kNameCol = 5;  // field "2"
   TSheetCtrl defs;
   TDBTreeView tree;
@@ -112,6 +122,8 @@ TEST_F(DBTreeSyncTest, AddRenameRetypeAndRemoveKeepTheTreeInStep) {
 TEST_F(DBTreeSyncTest, TheTreeFollowsTheSheetsRowOnlyWithSynchronisationOn) {
   tree.SetFullItemView(false);
   Type(low, 2, "a2");
+  // The user works in the sheet.
+  if (!Focus(low)) GTEST_SKIP() << "no focus on this platform";
   tree.SetSelected(tree.GetFirstNode());
   // Off: moving through the rows leaves the selection alone.
   low.SetCurrentCell(3, 3, false, true);
@@ -128,13 +140,60 @@ TEST_F(DBTreeSyncTest, TheTreeFollowsTheSheetsRowOnlyWithSynchronisationOn) {
   EXPECT_TRUE(tree.HasOption(dtSynchronizeDataSet));
 }
 
+TEST_F(DBTreeSyncTest, TheTreeLeavesItsSelectionWhileTheSheetIsNotTheUsersOrRowsAreDragged) {
+  TGridCtrl gc;
+  low.SetGridCtrl(&gc);
+  tree.SetOptions(tree.Options() | dtSynchronizeDataSet);
+  tree.SetSelected(tree.GetFirstNode());
+  // Moved by code, without the focus.
+  low.SetCurrentCell(3, 3, false, true);
+  EXPECT_EQ(tree.SelectedID(), 0);
+  if (Focus(low)) {
+    gc.SetSharedState(2);  // a row drag under way
+    low.SetCurrentCell(3, 4, false, true);
+    EXPECT_EQ(tree.SelectedID(), 0);
+    gc.SetSharedState(0);
+    low.SetCurrentCell(3, 3, false, true);
+    EXPECT_EQ(tree.SelectedID(), 12);
+  }
+  low.SetGridCtrl(nullptr);
+}
+
+TEST_F(DBTreeSyncTest, ATypedTreeTextAndANewRowTypeReachTheNodeBeforeTheRowIsWritten) {
+  // The row stays current: nothing is posted yet.
+  low.SetCurrentCell(kNameCol, 3, false, true);
+  ASSERT_TRUE(low.InputCellText(3, kNameCol, "a1!", true));
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#4{a1!#2}}");
+  // Emptied, the row's type becomes the empty one: its node shows it at once.
+  ASSERT_TRUE(low.InputCellText(3, kNameCol, "", true));
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#4{(1)#0}}");
+  EXPECT_FALSE(tree.IsRebuildRequested());
+}
+
+TEST_F(DBTreeSyncTest, ARowHeightChangeGivesAnOwnerRowItsMissingNodeBack) {
+  tree.SetFullItemView(false);
+  ASSERT_EQ(Shape(tree), "(Root)#15{A#4}");
+  delete tree.FindNodeByID(10);
+  top.SetRowsHeight({0, 3, top.ColCount() - 1, 3}, 900);
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#4}");
+}
+
+TEST_F(DBTreeSyncTest, WhileAColumnOperationIsReplayedAnActionOnlyAsksForARebuild) {
+  vela::ScriptedMessages msgs;
+  for (const bool replaying : {false, true}) {
+    SCOPED_TRACE(replaying);
+    msgs.Answer(vela::mrYes);
+    top.SetReplaying(replaying);
+    Type(top, 3, "C");
+    top.RecordsMoved(5, 4, 1);  // an action that the tree follows by a rebuild
+    EXPECT_EQ(tree.IsRebuildRequested(), replaying);
+    top.SetReplaying(false);
+    tree.RebuildTree();
+  }
+}
+
 TEST_F(DBTreeSyncTest, ASelectedNodeIsReportedOnlyWithSynchronisationOnAndTheFocus) {
-  tree.show();
-  tree.activateWindow();
-  (void)QTest::qWaitForWindowActive(&tree);
-  tree.setFocus();
-  QApplication::processEvents();
-  if (!tree.hasFocus()) GTEST_SKIP() << "no focus on this platform";
+  if (!Focus(tree)) GTEST_SKIP() << "no focus on this platform";
   std::vector<int> seen;
   tree.OnSyncChange = [&](TCustomDBTreeView*, QTreeWidgetItem* n) { seen.push_back(TCustomDBTreeView::GetNodeID(n)); };
   tree.setCurrentItem(tree.FindNodeByID(12));

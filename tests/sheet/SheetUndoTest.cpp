@@ -144,11 +144,18 @@ TEST_F(SheetUndo, ARefusedInputLeavesTheStepForTheEditorToRetry) {
 TEST_F(SheetUndo, OnlyTheStepsOwnSheetUndoesIt) {
   ASSERT_TRUE(sheet.InputCellText(3, 3, "1", true));
   ASSERT_TRUE(Type(sheet, 3, 3, "2"));
-  other.Undo();
-  EXPECT_EQ(undo.Kind(), ukCellEdit);
-  EXPECT_EQ(sheet.GetCellInputText(3, 3), "2");
   sheet.Undo();
   EXPECT_EQ(sheet.GetCellInputText(3, 3), "1");
+}
+
+TEST_F(SheetUndo, UndoOnAnotherSheetOfTheControllerClearsTheStepUnreplayed) {
+  ASSERT_TRUE(sheet.InputCellText(3, 3, "1", true));
+  ASSERT_TRUE(Type(sheet, 3, 3, "2"));
+  other.Undo();
+  EXPECT_EQ(undo.Kind(), ukNone);
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "2");
+  sheet.Undo();
+  EXPECT_EQ(sheet.GetCellInputText(3, 3), "2");
 }
 
 TEST_F(SheetUndo, AStepThatNoLongerFitsTheSheetIsDroppedUnreplayed) {
