@@ -108,6 +108,12 @@ std::string TSpreadSheet::SelectionReference(int mark) {
   GridToData(sel.Left, sel.Top, left, top);
   GridToData(sel.Right, sel.Bottom, right, bottom);
   TGridRect cover;
+  if (sel.Left >= FixedCols() && sel.Top >= FixedRows()) {
+    // A cell that gives no data cell for the pointed range is not referred to.
+    TPoint dataCell;
+    GetReferenceCell(sel.Top, sel.Left, sel, cover, dataCell);
+    if (dataCell.x == -1 && dataCell.y == -1) return {};
+  }
   CoveringCellRect(sel.Left, sel.Top, cover);
   const bool oneCell = (left == right && top == bottom) || cover == sel;  // a merged block is one cell
   std::string text = CellReferenceText(top, left, 0, mark);
