@@ -213,6 +213,8 @@ class TCustumDBSheet : public TSpreadSheet {
   // blank filler rows, a total row "計").
   bool BeginPrintRange(const vela::TPageMetrics& metrics, const TGridRect& rows, bool layoutFlag);
   void EndPrint() override;
+  // Something to print: the used extent reaches a data row (the print area is the print's).
+  bool HasPrintArea() override;
   void SetPrintScale(long double scale) override;
   void SplitPages() override;
   void CalcPageViewInfo(TGridViewInfo& AInfo) override;
@@ -339,6 +341,9 @@ class TCustumDBSheet : public TSpreadSheet {
   // Printing.
   void FillLayoutBands();
   void SetupLayoutPage();
+  // Rows 10 and 20 of the layout take the styles of the data rows they meet on the page.
+  void SetSeparatorStyles(bool closesWithData);
+  int StyleAtGrid(int gridCol, int gridRow);
   long double PageColumnSum(int col) const;
   // Sheet-end mode 4: a summed column's totals-row value differs from its column total or from
   // the owner row's upper column.
@@ -363,6 +368,7 @@ class TCustumDBSheet : public TSpreadSheet {
   TGridRect fSavedPrintArea{0, 0, 0, 0};
   bool fSavedFitAcross = true;
   int fFillerCount = 0, fClosingCount = 0;  // of the page drawn last
+  std::vector<int> fSeparatorStyles[2];      // the layout's own styles of rows 10 and 20
   bool LayoutBandLines(int AMinorRow, int ALayCol, int AOtherCol, TLineRecord& ALines);
   void DrawListHeader(QPainter& canvas, const TGridViewInfo& info, int top, const TPixelRect& clip);
   void ListDisplayText(int row, int col, int& kind, std::string& text);

@@ -3,6 +3,7 @@
 // shared print-layout sheet), with the page-total row and the sheet-end rows the layout asks for.
 #include "data/DBSheet.h"
 
+#include "foundation/LayoutCtrl.h"
 #include "foundation/LengthUnits.h"
 #include "foundation/SheetCtrl.h"
 #include "sheet/ReportSheet.h"
@@ -60,6 +61,10 @@ bool TCustumDBSheet::BeginPrintRange(const vela::TPageMetrics& metrics, const TG
     l.SetGridCtrl(GridCtrl());
     l.SetCallOwnPrint(false);
     if (l.LoadFromFile(layoutFile) == TSheetLoadResult::Loaded) {
+      for (int i = 0; i < 2; ++i) {
+        fSeparatorStyles[i].assign(static_cast<std::size_t>(l.ColCount()), 0);
+        for (int c = 1; c < l.ColCount(); ++c) fSeparatorStyles[i][static_cast<std::size_t>(c)] = l.GetCell(10 + 10 * i, c)->StyleIndex;
+      }
       // The level's own column widths: data column c is layout column c - 2.
       for (int c = FixedCols(); c < ColCount() && c - 2 < l.ColCount(); ++c)
         if (ColExtents().GetItem(c)) l.StoreColMmmWidth(c - 2, GetColMmmWidth(c), false);
@@ -102,6 +107,12 @@ void TCustumDBSheet::EndPrint() {
   SetPrintArea(fSavedPrintArea);
   SetFitAcross(fSavedFitAcross);
   if (LayoutChosen() && IsLayoutView() != fSavedLayoutView) SwitchLayoutView(fSavedLayoutView, false);
+}
+
+bool TCustumDBSheet::HasPrintArea() {
+  int lastCol = 0, lastRecord = 0;
+  GetUsedExtent(lastCol, lastRecord);
+  return lastRecord >= FixedRows();
 }
 
 void TCustumDBSheet::SetPrintScale(long double scale) {
@@ -257,12 +268,8 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   const int right = info.Horz.FullVisibleBoundary;
   const int bandRight = fLayoutPrinting ? std::max(right, fPrintLayout->GetPrintedWidth()) : right;
   int y = info.Vert.FrozenBoundary;
-  if (fLayoutPrinting && fHeaderHeight > 0)
-    fPrintLayout->PrintCells(canvas, p.Page.Left - 2, 1, {left, y, bandRight, y + fHeaderHeight}, clipPixels);
-  if (!fPrintLayoutFlag && fHeaderHeight > 0) DrawListHeader(canvas, info, y, clipPixels);
-  y += fHeaderHeight;
   const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
-  const int dataBottom = page.Last >= page.First ? info.Vert.FullVisibleBoundary + fHeaderHeight : y;
+  const int dataBottom = page.Last >= page.First ? info.Vert.FullVisibleBoundary + fHeaderHeight : y + fHeaderHeight;
   const bool last = fPageIndex + 1 >= static_cast<int>(fPages.size());
   const std::vector<int> closing = last ? fSheetEnd : std::vector<int>(static_cast<std::size_t>(fPageTotalRows), 0);
   // Blank filler rows of the area's row height take the room left above the closing rows,
@@ -272,6 +279,11 @@ void TCustumDBSheet::DrawToCanvas(QPainter& canvas, const QRect& clip) {
   const int room = info.Vert.Limit - fFooterHeight - static_cast<int>(closing.size()) * rowH - dataBottom;
   fFillerCount = (fLayoutPrinting || !fPrintLayoutFlag) && rowH > 0 ? std::max(0, room / rowH) : 0;
   fClosingCount = static_cast<int>(closing.size());
+  if (fLayoutPrinting) SetSeparatorStyles(fFillerCount == 0 && fClosingCount == 0);
+  if (fLayoutPrinting && fHeaderHeight > 0)
+    fPrintLayout->PrintCells(canvas, p.Page.Left - 2, 1, {left, y, bandRight, y + fHeaderHeight}, clipPixels);
+  if (!fPrintLayoutFlag && fHeaderHeight > 0) DrawListHeader(canvas, info, y, clipPixels);
+  y += fHeaderHeight;
   if (page.Last >= page.First) PrintCells(canvas, p.Page.Left, page.First, {left, y, right, dataBottom}, clipPixels);
   y = dataBottom;
   for (int k = 0; k < fFillerCount; ++k) {
@@ -504,10 +516,14 @@ void TCustumDBSheet::FillLayoutBands() {
         l.SetCellString(row, col, fPrintTitle);
       } else if (input.rfind("=PAGE(", 0) == 0) {
         l.SetCellFormulaText(row, col, "=A11");
-      } else if (input.rfind("=SUBPAGE(", 0) == 0) {
-        l.SetCellFormulaText(row, col, "=B11");
-      } else if (input.rfind("=SUBPAGEMAX(", 0) == 0) {
-        l.SetCellValue(row, col, PageCount());
+      } else if (input.rfind("=SUBPAGE(", 0) == 0 || input.rfind("=SUBPAGEMAX(", 0) == 0) {
+        // A block of rows has no pages of the sheet to count.
+        if (fRowBlockMode != 0)
+          l.ClearCell(row, col, true, false);
+        else if (input[8] == '(')
+          l.SetCellFormulaText(row, col, "=B11");
+        else
+          l.SetCellValue(row, col, PageCount());
       } else if (input.rfind("=TITLE(!", 0) == 0 && input.size() > 8) {
         const auto letter = [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 1 : -1; };
         int n = letter(input[8]);
@@ -515,13 +531,23 @@ void TCustumDBSheet::FillLayoutBands() {
         if (n <= 0) continue;
         const int target = n - 1 + FixedCols();
         std::string value;
-        if (target == TreeTextColumn())
+        int round = 0;
+        const auto take = [&](TCustumDBSheet& from, int r, int c) {
+          const TssCellView cell = from.GetCell(r, c);
+          value = cell->GetValueText();
+          round = cell->RoundCode;
+        };
+        if (target == TreeTextColumn()) {
           value = fPrintTitle;
-        else if (ownerRow >= 0)
-          value = ParentSheet()->GetCell(ownerRow, target)->GetValueText();
-        else
-          value = GetCell(FixedRows() - 1, target)->GetValueText();
+        } else if (ownerRow >= 0) {
+          take(*ParentSheet(), ownerRow, target);
+        } else if (DataBaseType() == 0) {
+          // The document's top level: the total of the column that would flow into it.
+          const int source = GetLowerSourceColumn(target);
+          if (source >= 0) take(*this, FixedRows() - 1, source);
+        }
         if (value.empty() || !l.EnterCellText(row, col, value, true)) l.SetCellString(row, col, value);
+        if (round != 0) l.ForceCell(row, col).SetRoundCode(row, col, round);
       }
     }
   };
@@ -539,5 +565,28 @@ void TCustumDBSheet::SetupLayoutPage() {
       l.SetCellValue(kLayoutPageRow, col, pages[i]);
     else
       l.ClearCell(kLayoutPageRow, col, true, false);
+  }
+}
+
+int TCustumDBSheet::StyleAtGrid(int gridCol, int gridRow) {
+  TGridCellInfo info;
+  GridCellInfo(gridCol, gridRow, info);
+  if (info.RealCol >= 0) return GetCell(info.MajorRow, info.RealCol)->StyleIndex;
+  return LayoutCtrl() ? LayoutCtrl()->GetLayoutCellStyle(gridCol, gridRow) : 0;
+}
+
+void TCustumDBSheet::SetSeparatorStyles(bool closesWithData) {
+  TReportSheet& l = *fPrintLayout;
+  const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
+  const bool hasData = page.Last >= page.First;
+  // Row 10 meets the page's first data row below the header, row 20 its last above the footer.
+  const bool take[2] = {hasData && fHeaderHeight > 0, hasData && closesWithData && fFooterHeight > 0};
+  const int gridRow[2] = {hasData ? RecordToRow(page.First, false) : 0, hasData ? RecordToRow(page.Last, true) : 0};
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<int>& own = fSeparatorStyles[i];
+    for (int c = 1; c < l.ColCount() && c < static_cast<int>(own.size()); ++c) {
+      const int style = take[i] && c + 2 < ColCount() ? StyleAtGrid(c + 2, gridRow[i]) : own[static_cast<std::size_t>(c)];
+      if (l.GetCell(10 + 10 * i, c)->StyleIndex != style) l.SetCellStyle(10 + 10 * i, c, true, style);
+    }
   }
 }

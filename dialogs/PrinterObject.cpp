@@ -1,5 +1,7 @@
 #include "dialogs/PrinterObject.h"
 
+#include "platform/PaperSources.h"
+
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPrintDialog>
@@ -14,7 +16,7 @@ QPrinterInfo InfoOf(const QString& name) { return QPrinterInfo::printerInfo(name
 
 }  // namespace
 
-TPrinterObject::TPrinterObject() : ListPrinters(vela::AvailablePrinters) {}
+TPrinterObject::TPrinterObject() : ListPrinters(vela::AvailablePrinters), ListBins(vela::PaperSourcesOf) {}
 TPrinterObject::~TPrinterObject() = default;
 
 void TPrinterObject::Refresh() {
@@ -167,7 +169,21 @@ QSizeF TPrinterObject::PaperSizeMm() const {
   return mm;
 }
 
-std::vector<QString> TPrinterObject::Bins() const { return {}; }
+std::vector<QString> TPrinterObject::Bins() const {
+  if (index_ < 0 || IsPdf() || !ListBins) return {};
+  // Asked once per printer: CUPS may have to ask the printer itself.
+  if (binsOf_ != PrinterName() || PrinterName().isEmpty()) {
+    bins_ = ListBins(PrinterName());
+    binsOf_ = PrinterName();
+  }
+  return bins_;
+}
+
+QString TPrinterObject::AppliedBin() const {
+  const auto bins = Bins();
+  return applied_.Bin >= 0 && applied_.Bin < static_cast<int>(bins.size()) ? bins[static_cast<std::size_t>(applied_.Bin)]
+                                                                          : QString();
+}
 
 void TPrinterObject::CapturePrinterSettings() {
   StoredPaperCode = AppliedPaperCode();
@@ -195,6 +211,7 @@ std::unique_ptr<QPrinter> TPrinterObject::MakeJobPrinter(const std::filesystem::
   }
   printer->setPageSize(applied_.Size);
   printer->setPageOrientation(applied_.Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (!IsPdf()) vela::ApplyPaperSource(*printer, AppliedBin());
   return printer;
 }
 

@@ -46,6 +46,8 @@ class TPrinterObject {
   std::function<std::vector<vela::TPrinterChoice>()> ListPrinters;
   std::function<bool(TPrinterObject&)> RunSetupDialog;
   std::function<std::optional<std::filesystem::path>(TPrinterObject&)> AskPdfFileName;
+  // The paper sources of an installed printer (unset: none).
+  std::function<std::vector<QString>(const QString& printerName)> ListBins;
 
   // ---- printers ----
   // Reads the list again and keeps the chosen printer by name (else the first installed one).
@@ -71,9 +73,11 @@ class TPrinterObject {
   void SetPaperCode(int code);
   int PaperCode() const;  // 256 for a size without a code
   QSizeF PaperSizeMm() const;  // the pending paper as it lies (orientation applied)
-  std::vector<QString> Bins() const;  // empty: the printer offers no choice
+  std::vector<QString> Bins() const;  // empty: the printer offers no choice (the PDF printer)
   int BinIndex() const { return pending_.Bin; }
   void SetBinIndex(int index) { pending_.Bin = index; }
+  // The paper source a job takes from; empty: the printer's own.
+  QString AppliedBin() const;
   bool SupportsOrientation() const { return true; }
   int Orientation() const { return pending_.Orientation; }  // 1 portrait, 2 landscape
   void SetOrientation(int orientation) { pending_.Orientation = orientation == 2 ? 2 : 1; }
@@ -110,6 +114,8 @@ class TPrinterObject {
   int index_ = -1;
   TSettings applied_, pending_;
   std::filesystem::path pdfFile_;
+  mutable QString binsOf_;  // the printer whose sources bins_ holds
+  mutable std::vector<QString> bins_;
 };
 
 // The program's printer object, shared by the document windows and the print dialogs. A PDF

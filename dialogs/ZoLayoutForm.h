@@ -30,6 +30,7 @@ class TPrinterObject;
 class TVelaInfoCtrl;
 class TZoPageSetupForm;
 class TZoPreviewForm;
+class TZoPrintEasySetForm;
 class TZoInputOrderForm;
 class TZoLayoutSumForm;
 namespace vela {
@@ -77,10 +78,13 @@ class TZoLayoutForm : public QDialog {
   bool EditPageSetup();
   // The preview; its print button runs the print command.
   void PreviewCommand();
-  // The print command: the layout's paper (or the stored one) on the printer object.
+  // The print command: the printer choice with the layout's paper (or the stored one), then
+  // the printing window runs the job.
   void PrintCommand();
-  // The page loop of one job titled "Vela Layout"; false with the reason, when there is one.
-  bool PrintLayoutJob(TPrinterObject& printer, std::string* errorText = nullptr);
+  // The page loop of one job titled "Vela Layout" while the printing flag stays set; false
+  // with the reason, when there is one. showPage gets every page's counter.
+  bool PrintLayoutJob(TPrinterObject& printer, std::string* errorText = nullptr,
+                      const std::function<void(int)>& showPage = {});
   // Draws the layout's pages onto a device; the number of pages.
   int PrintLayoutPages(QPagedPaintDevice& device, const vela::TPageMetrics& metrics);
   // The sample print written as a PDF file; false with the reason.
@@ -155,6 +159,7 @@ class TZoLayoutForm : public QDialog {
   std::function<int(TZoPreviewForm&)> RunPreviewForm;
   std::function<int(TZoPasteForm&)> RunPasteForm;
   std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
+  std::function<int(TZoPrintEasySetForm&)> RunPrintEasySetForm;
 
   QAction* AcFileNew;
   QAction* AcFileOpen;

@@ -6,6 +6,8 @@
 #include "dialogs/PrinterObject.h"
 #include "dialogs/ZoPageSetupForm.h"
 #include "dialogs/ZoPreviewForm.h"
+#include "dialogs/ZoPrintEasySetForm.h"
+#include "dialogs/ZoPrintingForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
 #include "platform/Log.h"
@@ -94,14 +96,23 @@ void TZoLayoutForm::PreviewCommand() {
 void TZoLayoutForm::PrintCommand() {
   if (!CanPrintLayout()) return;
   TPrinterObject& printer = Printer();
-  printer.ApplyPaperSettings(sheet_->PaperSize(), sheet_->PaperOrientation());
-  if (sheet_->PaperOrientation() == 0) printer.RestorePrinterSettings();
+  {
+    // The printer choice checks the layout's paper (or the stored one) against the printer.
+    TZoPrintEasySetForm choice(printer, this);
+    choice.Prepare(sheet_->PaperSize(), sheet_->PaperOrientation());
+    const int answer = RunPrintEasySetForm ? RunPrintEasySetForm(choice) : choice.exec();
+    if (answer != QDialog::Accepted) return;
+  }
   std::string errorText;
-  if (!PrintLayoutJob(printer, &errorText) && !errorText.empty())
-    ShowMessageDialog(errorText, vela::mtError, vela::mbOK);
+  TZoPrintingForm printing(printer, this);
+  printing.SetPrintMethod([&] { PrintLayoutJob(printer, &errorText, [&printing](int n) { printing.ShowPageNumber(n); }); });
+  printing.exec();
+  if (!errorText.empty()) ShowMessageDialog(errorText, vela::mtError, vela::mbOK);
 }
 
-bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorText) {
+// Runs while the printing window has set the printing flag; its Cancel clears the flag.
+bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorText,
+                                   const std::function<void(int)>& showPage) {
   const vela::TPageMetrics metrics = printer.Metrics();
   if (metrics.DpiX < 1 || metrics.DpiY < 1) return false;
   TPrintJob job(printer);
@@ -110,15 +121,17 @@ bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorTe
     sheet_->EndPrint();
     return false;
   }
-  printer.Printing = true;
   int pages = 0;
   try {
-    do {
+    while (printer.Printing) {
       QCoreApplication::processEvents();
       if (!printer.Printing) break;
-      if (pages++ > 0) job.NewPage();
+      ++pages;
+      if (showPage) showPage(pages);
+      if (pages > 1) job.NewPage();
       sheet_->DrawToCanvas(job.Canvas(), QRect(0, 0, job.Printer().width(), job.Printer().height()));
-    } while (printer.Printing && sheet_->NextPage());
+      if (!printer.Printing || !sheet_->HasMorePages(true) || !sheet_->NextPage()) break;
+    }
   } catch (const std::exception& e) {
     vela::LogCaught(lcApp(), std::string("layout print stopped: ") + e.what());
     job.Abort();
@@ -128,7 +141,6 @@ bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorTe
     return false;
   }
   const bool sent = printer.Printing;
-  printer.Printing = false;
   sheet_->EndPrint();
   if (!sent) {
     job.Abort();

@@ -103,6 +103,16 @@ class TReportSheet : public TSpreadSheet {
   const std::vector<int>& ClosingLines() const { return print_.Closing; }
   int DetailHeight() const { return print_.DetailHeight; }
 
+  // ---- the designer's view (ReportSheetView.cpp) ----
+  // The sheet's cells, then rulers, band bars and the corner box.
+  void PaintDesigner(QPainter& canvas, const QRegion& clip);
+  // Where the header, detail (with row 10) and footer (with row 20) band end in the view, in
+  // pixels; set by CalcViewInfoFor.
+  int BandEnd(int band) const { return bandEnds_[band]; }
+  void CalcViewInfoFor(TGridViewInfo& AInfo, int ALimitWidth, int ALimitHeight, int AClientWidth,
+                       int AClientHeight) const override;
+  void GetReferenceCell(int ARow, int ACol, const TGridRect& AClip, TGridRect& ACover, TPoint& ADataCell) override;
+
   // ---- replaced operations of the grid and the sheet ----
   bool CanSelectCell(int ALayCol, int AMinorRow) override;
   bool CanSizeExtents(bool ARows) override;
@@ -144,6 +154,9 @@ class TReportSheet : public TSpreadSheet {
   bool HasMorePages(bool AForward) override;
   void GetCellLines(int AMinorRow, int ALayCol, int AOtherRow, int AOtherCol, TLineRecord& ALines) override;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   struct TBandPrint {
     int BandState = 0;  // -1 first detail line, 0 header or later lines, 1 after the last
@@ -167,9 +180,11 @@ class TReportSheet : public TSpreadSheet {
   // What the writer left in the layout: its revision, flags and the cells' file marks.
   void TakeWritten(const TLayoutContents& layout);
   int StoredRowHeight(int row) const;  // stored or default, 0.01 mm
+  int RowTop(const TGridViewInfo& info, int row) const;  // pixel top of a row in the view
   std::string PlaceholderText(int row, int col, int& kind, int& hJust);
 
   int counts_[3] = {1, 1, 1};
   bool callOwnPrint_ = true;
   TBandPrint print_;
+  mutable int bandEnds_[3] = {0, 0, 0};
 };

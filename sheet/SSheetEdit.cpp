@@ -104,6 +104,13 @@ bool TSpreadSheet::SetEditText(int ARealCol, int AMajorRow, bool AInteractive, c
 
 std::string TSpreadSheet::SelectionReference(int mark) {
   const TGridRect sel = GetSelection();
+  if (sel.Left >= FixedCols() && sel.Top >= FixedRows()) {
+    // A cell that gives no data cell for the pointed range is not referred to.
+    TGridRect cover;
+    TPoint dataCell;
+    GetReferenceCell(sel.Top, sel.Left, sel, cover, dataCell);
+    if (dataCell.x == -1 && dataCell.y == -1) return {};
+  }
   int count = 0;
   TGridRect range;
   // A merged or layout cell counts once; cells that do not fill a rectangle are named by the

@@ -11,6 +11,7 @@
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "dialogs/ZoLayoutSumForm.h"
+#include "dialogs/ZoPrintEasySetForm.h"
 
 #include "foundation/GridCtrl.h"
 #include "platform/MessageService.h"
@@ -270,6 +271,10 @@ TEST_F(LayoutCommands, TheDesignerPrintsOnTheProgramsPrinter) {
   w.RunLayoutForm = [&](TZoLayoutForm& f) {
     EXPECT_EQ(&f.Printer(), &printer);
     DesignLayout(f);
+    f.RunPrintEasySetForm = [](TZoPrintEasySetForm& c) {
+      c.OKBtnClick();
+      return c.result();
+    };
     f.PrintCommand();
     return QDialog::Accepted;
   };

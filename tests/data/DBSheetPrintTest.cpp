@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QProcess>
 
+#include <functional>
 #include <tuple>
 
 #include "foundation/GridCtrl.h"
@@ -86,7 +87,8 @@ class DBSheetPrint : public ::testing::Test {
   }
 
   // A layout with a title and the column titles in the header, the page number in the footer.
-  void MakeLayout(int pageTotalMode, int sheetTotalMode, bool ruled = false) {
+  void MakeLayout(int pageTotalMode, int sheetTotalMode, bool ruled = false,
+                  const std::function<void(TReportSheet&)>& more = {}) {
     TReportSheet designer;
     designer.SetGridCtrl(&ctrl);
     designer.DetailSheetCtrl = &defs;
@@ -110,6 +112,7 @@ class DBSheetPrint : public ::testing::Test {
     }
     designer.SetCellString(11, 1, "[" + SJ("品名") + "]");
     designer.SetCellString(11, 2, "[" + SJ("金額") + "]");
+    if (more) more(designer);
     designer.LayoutFileId = 1;
     designer.PageTotalCol = 0;
     designer.SheetTotalCol = 0;
@@ -340,6 +343,92 @@ TEST_F(DBSheetPrint, LevelPrintsToPdfThroughItsLayout) {
   if (const QByteArray shots = qgetenv("VELA_TEST_SHOTS"); !shots.isEmpty())
     RunTool("pdftoppm", {"-png", "-r", "60", QString::fromStdString(file.string()),
                          QString::fromLocal8Bit(shots) + "/level-layout"});
+}
+
+// Rows 10 and 20 of the layout take the styles of the data rows they meet: row 10 that of the
+// page's first row, row 20 that of its last when the page closes with it; else their own.
+TEST_F(DBSheetPrint, TheSeparatorRowsTakeTheStylesOfTheRowsTheyMeet) {
+  MakeLayout(0, 0);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  ASSERT_TRUE(sheet.LayoutPrinting());
+  const int own = hidden.GetCell(20, 1)->StyleIndex;
+  TAttribRecord ruled = ctrl.GetAttrib(0);
+  ruled.TopLine = 18;
+  std::vector<int> styles;
+  for (int row = 3; row <= 102; ++row) {
+    ruled.LeftLine = static_cast<std::uint8_t>(row % 200);
+    styles.push_back(ctrl.AddAttrib(ruled));
+    sheet.SetCellStyle(row, 3, true, styles.back());
+  }
+  const auto styleOf = [&](int row) { return styles[static_cast<std::size_t>(row - 3)]; };
+  const auto draw = [&] {
+    TRecordingDevice device(800, 1130);
+    QPainter p(&device);
+    sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+  };
+  draw();
+  const TCustumDBSheet::TPrintedPage first = sheet.PrintedPages()[0];
+  EXPECT_EQ(hidden.GetCell(10, 1)->StyleIndex, styleOf(first.First));
+  EXPECT_EQ(hidden.GetCell(20, 1)->StyleIndex, styleOf(first.Last));  // a full page closes with its last row
+  while (sheet.NextPage()) {
+  }
+  draw();
+  const TCustumDBSheet::TPrintedPage last = sheet.PrintedPages().back();
+  EXPECT_EQ(hidden.GetCell(10, 1)->StyleIndex, styleOf(last.First));
+  EXPECT_EQ(hidden.GetCell(20, 1)->StyleIndex, own);  // filler rows close the short last page
+  sheet.EndPrint();
+}
+
+// TITLE(!column) of a top-level document sheet reads the total of the column that flows into
+// that column, with its rounding; another area's top level has none to read. SUBPAGE and
+// SUBPAGEMAX count the sheet's pages, and stay empty when a block of rows prints.
+TEST_F(DBSheetPrint, TitleReadsTheFlowingTotalAndSubpagesCountOnlyWholeSheets) {
+  TDBDefRecord flowing = Def(ckSumNumber, SJ("材料費"));
+  flowing.UpperTotal = 1;  // flows into 金額 (B) of the level above
+  defs.Defines().SetRecord(2, flowing);
+  for (int row = 3; row <= 102; ++row) sheet.InputCellText(row, 5, "1.26", true);
+  MakeLayout(0, 0, false, [](TReportSheet& l) {
+    l.InputCellText(1, 3, "=TITLE(!B0)", true);
+    l.InputCellText(21, 3, "=SUBPAGE()", true);
+    l.InputCellText(21, 4, "=SUBPAGEMAX()", true);
+  });
+  sheet.RecalcAll();
+  sheet.ForceCell(2, 5).SetRoundCode(2, 5, 3);
+  const std::string total = sheet.GetCell(2, 5)->GetValueText();
+  ASSERT_FALSE(total.empty());
+  struct Case {
+    int base;
+    TGridRect rows;
+    bool title, pages;
+  } cases[] = {{0, {0, 0, 0, 0}, true, true}, {1, {0, 0, 0, 0}, false, true}, {0, {0, 10, 9, 20}, true, false}};
+  for (const Case& c : cases) {
+    sheet.SetDataBaseType(c.base);
+    ASSERT_TRUE(sheet.BeginPrintRange(PaperMetrics(9, 1, 96), c.rows, true));
+    ASSERT_TRUE(sheet.LayoutPrinting());
+    EXPECT_EQ(hidden.GetCellInputText(1, 3), c.title ? total : "") << c.base;
+    EXPECT_EQ(hidden.GetCell(1, 3)->RoundCode, c.title ? 3 : 0) << c.base;
+    if (c.pages) {
+      EXPECT_GT(sheet.PageCount(), 1);
+      EXPECT_DOUBLE_EQ(static_cast<double>(hidden.GetCell(21, 3)->Value), 1);
+      EXPECT_DOUBLE_EQ(static_cast<double>(hidden.GetCell(21, 4)->Value), sheet.PageCount());
+    } else {
+      EXPECT_EQ(hidden.GetCellKind(21, 3), cvEmpty);
+      EXPECT_EQ(hidden.GetCellKind(21, 4), cvEmpty);
+    }
+    sheet.EndPrint();
+  }
+}
+
+// A level has something to print when a data row is used; a print area left on the sheet
+// does not decide it, the area's own is taken when printing.
+TEST_F(DBSheetPrint, ALevelPrintsWhenADataRowIsUsed) {
+  EXPECT_TRUE(sheet.HasPrintArea());
+  sheet.SetPrintArea({4, 3, 4, 5});
+  sheet.SetColMmmWidth(4, 0);  // the area's only column hidden
+  EXPECT_TRUE(sheet.HasPrintArea());
+  for (int row = 3; row <= 102; ++row)
+    for (int col = 3; col <= 4; ++col) sheet.ClearCell(row, col, true, false);
+  EXPECT_FALSE(sheet.HasPrintArea());
 }
 
 }  // namespace

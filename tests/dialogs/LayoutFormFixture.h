@@ -3,6 +3,7 @@
 // answer what the test sets, and a layout that uses every band.
 #include "data/VelaInfoCtrl.h"
 #include "dialogs/ZoLayoutForm.h"
+#include "dialogs/ZoPrintEasySetForm.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "platform/MessageService.h"
@@ -49,6 +50,10 @@ class LayoutForm : public ::testing::Test {
     f->SetAreaDefinitions(&items, &items);
     f->ChooseLayoutFile = [this](int, int) { return next; };
     f->AskNumber = [this](int, long double) { return number; };
+    f->RunPrintEasySetForm = [](TZoPrintEasySetForm& c) {
+      c.OKBtnClick();
+      return c.result();
+    };
     return f;
   }
   void Choose(const char* utf8, int kind = 0) { next = {true, SJ(utf8), kind, false}; }

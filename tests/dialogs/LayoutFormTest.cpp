@@ -11,6 +11,8 @@
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoPageSetupForm.h"
 #include "dialogs/ZoPreviewForm.h"
+#include "dialogs/ZoPrintEasySetForm.h"
+#include "dialogs/ZoPrintingForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -19,8 +21,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -292,6 +297,65 @@ TEST_F(LayoutForm, PreviewPrintsThroughItsPrintButton) {
   p.start("pdftotext", {QString::fromStdString(file.string()), "-"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8("御見積書")));
+}
+
+// The print command offers the printer choice first; its Cancel prints nothing. OK runs the
+// job in the printing window, which counts the pages and whose キャンセル stops the job.
+TEST_F(LayoutForm, PrintGoesThroughThePrinterChoiceAndThePrintingWindow) {
+  const auto file = dir.Path() / "print.pdf";
+  PdfOnly pdf(file);
+  auto f = Designer();
+  f->SetPrinter(&pdf.printer);
+  Design(*f);
+  TReportSheet& s = f->ReportSheet();
+  s.PageTotalMode = 1;  // a second page down, without the page-total line
+  int choices = 0;
+  f->RunPrintEasySetForm = [&](TZoPrintEasySetForm& c) {
+    ++choices;
+    EXPECT_EQ(c.PrinterNameBox->currentText(), vela::PdfPrinterName());
+    return static_cast<int>(QDialog::Rejected);
+  };
+  f->AcPrint->trigger();
+  EXPECT_EQ(choices, 1);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  // Counted pages, and Cancel once the first has been counted.
+  struct TWatch : QObject {
+    std::vector<QString> counts;
+    bool cancelAtFirst = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o->objectName() == QStringLiteral("PrintingNumber")) {
+        const QString text = static_cast<QLabel*>(o)->text();
+        if (!text.isEmpty() && (counts.empty() || counts.back() != text)) counts.push_back(text);
+        if (cancelAtFirst && text == QStringLiteral("(1)"))
+          if (auto* form = qobject_cast<TZoPrintingForm*>(static_cast<QWidget*>(o)->window()))
+            QTest::mouseClick(form->PrintCancelBtn, Qt::LeftButton);
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  f->RunPrintEasySetForm = [](TZoPrintEasySetForm& c) {
+    c.OKBtnClick();
+    return c.result();
+  };
+  f->AcPrint->trigger();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(watch.counts, (std::vector<QString>{"(1)", "(2)"}));
+  QProcess info;
+  info.start("pdfinfo", {QString::fromStdString(file.string())});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\b")));
+
+  const auto cancelled = dir.Path() / "cancelled.pdf";
+  pdf.printer.SetPdfFile(cancelled);
+  watch.counts.clear();
+  watch.cancelAtFirst = true;
+  f->AcPrint->trigger();
+  qApp->removeEventFilter(&watch);
+  EXPECT_EQ(watch.counts, std::vector<QString>{"(1)"});
+  EXPECT_FALSE(std::filesystem::exists(cancelled));
+  EXPECT_FALSE(pdf.printer.Printing);
 }
 
 TEST_F(LayoutForm, FileDialogDrivenByKeys) {

@@ -434,6 +434,40 @@ TEST(PageSetupForm, ChangedPaperIsConfirmedThenSaved) {
   EXPECT_EQ(s.p.printer.StoredPaperCode, 8);
 }
 
+// An installed printer's paper sources fill "給紙方法"; the one chosen goes to the jobs. The
+// PDF printer has none: the list stays empty and disabled.
+TEST(PageSetupForm, PaperBinsOfTheChosenPrinterAreListedAndUsed) {
+  PdfPrinter p;
+  p.printer.ListPrinters = [] {
+    return std::vector<vela::TPrinterChoice>{{QStringLiteral("Office"), false}, {vela::PdfPrinterName(), true}};
+  };
+  std::vector<QString> asked;
+  p.printer.ListBins = [&asked](const QString& name) {
+    asked.push_back(name);
+    return std::vector<QString>{QStringLiteral("auto"), QStringLiteral("tray-1"), QStringLiteral("manual")};
+  };
+  p.printer.Refresh();
+  p.printer.SetPrinterIndex(0);
+  p.printer.CapturePrinterSettings();
+  TZoPageSetupForm form(p.printer);
+  form.Prepare({500, 600, 700, 800}, false, true, false, 9, 0);
+  ASSERT_TRUE(form.PaperBinBox->isEnabled());
+  ASSERT_EQ(form.PaperBinBox->count(), 3);
+  EXPECT_EQ(form.PaperBinBox->itemText(1), QStringLiteral("tray-1"));
+  form.PaperBinBox->setCurrentIndex(1);
+  EXPECT_EQ(p.printer.BinIndex(), 1);
+  EXPECT_EQ(p.printer.AppliedBin(), QString());  // pending until OK
+  EXPECT_EQ(dialogtest::Drive(form, [&] { form.OKBtnClick(); }), QDialog::Accepted);
+  EXPECT_EQ(p.printer.AppliedBin(), QStringLiteral("tray-1"));
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("Office")});  // asked once
+
+  p.printer.SetPrinterIndex(1);
+  form.RefreshPrinterControls();
+  EXPECT_FALSE(form.PaperBinBox->isEnabled());
+  EXPECT_EQ(form.PaperBinBox->count(), 0);
+  EXPECT_EQ(p.printer.AppliedBin(), QString());
+}
+
 // ---- the preview ----
 
 TEST(PreviewForm, StepsAndZooms) {
