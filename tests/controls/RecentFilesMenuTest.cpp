@@ -134,6 +134,32 @@ TEST(HistoryMenu, IniLoadCutsToHistoryNumAndSaveWritesAll) {
   EXPECT_EQ(back.ReadString("HISTORY", "H8"), Name(7));
 }
 
+TEST(HistoryMenu, AnEntryTheIniCannotHoldLeavesNoOldEntryInItsPlace) {
+  testsupport::TempDir dir;
+  const auto ini = dir / "VELAKT3.INI";
+  testsupport::WriteFile(ini, "[HISTORY]\r\nCount=2\r\nH0=gone.vdr\r\nH1=kept.vdr\r\n");
+  QMenuBar bar;
+  QMenu* file = bar.addMenu("File");
+  {
+    THistoryMenu h;
+    h.SetIsIniFile(true);
+    h.SetSectionName("HISTORY");
+    h.SetKeyName(ini);
+    h.SetTargetMenuItem(file->menuAction());
+    h.Open();
+    h.RemoveHistory("gone.vdr");
+    h.AddHistory("line\nbreak.vdr");
+    h.Close();
+  }
+  THistoryMenu back;
+  back.SetIsIniFile(true);
+  back.SetSectionName("HISTORY");
+  back.SetKeyName(ini);
+  back.LoadFromIniFile();
+  ASSERT_EQ(back.List().Count(), 1);
+  EXPECT_EQ(back.List()[0], "kept.vdr");
+}
+
 TEST(HistoryMenu, NoIniFileNothingReadOrWritten) {
   testsupport::TempDir dir;
   const auto ini = dir / "missing.ini";
