@@ -42,12 +42,12 @@ bool TCustumDBSheet::CanSizeOrMove() { return DefineCount() > 0 && TSpreadSheet:
 
 void TCustumDBSheet::CloseEditor(bool AStore) {
   TSpreadSheet::CloseEditor(AStore);
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
 }
 
 void TCustumDBSheet::focusOutEvent(QFocusEvent* event) {
   TSpreadSheet::focusOutEvent(event);
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
 }
 
 std::string TCustumDBSheet::CellReferenceText(int row, int col, int ownRow, int mark) {

@@ -106,7 +106,7 @@ void TCustumDBSheet::TransferDrop(TCustumDBSheet* source) {
     return;
   const int target = CurrentRecord();
   const int count = rect.Bottom - rect.Top + 1;
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported; the row stays changed for the level's write
   fTransfer = true;
   fBusy = true;
   if (fTree) fTree->LockSync(true);
@@ -118,13 +118,13 @@ void TCustumDBSheet::TransferDrop(TCustumDBSheet* source) {
   fBusy = false;
   fTransfer = false;
   // The new rows get their records (and IDs) now, so the source can link to them.
-  if (moved) WriteLevel(true);
+  if (moved) (void)WriteLevel(true);  // reported; rows left without an ID are not linked back
   CatchUpTree();
   if (moved && NeedsLinkBack(source, rect, target) && ShowMessageDialog(SjisFromUtf8("転送元のデータにリンク情報を設定しますか？"), vela::mtConfirmation,
                                     vela::mbYes | vela::mbNo) == vela::mrYes) {
-    source->PostPendingRecord();
+    (void)source->PostPendingRecord();  // reported; the row stays changed for the write below
     LinkSourceRows(source, rect, target);
-    source->WriteLevel(true);
+    (void)source->WriteLevel(true);  // reported; the linked rows stay changed
     source->viewport()->update();
   }
 }
@@ -230,7 +230,7 @@ void TCustumDBSheet::LinkSourceRows(TCustumDBSheet* source, const TGridRect& rec
 void TCustumDBSheet::RecordsCopied(int AFrom, int ATo, int ACount) {
   if (AFrom == ATo || ACount < 1 || (AFrom < ATo && ATo <= AFrom + ACount - 1)) return;
   if (AFrom < 0 || AFrom + ACount - 1 >= RowCount() || ATo < 0 || ATo >= RowCount()) return;
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported; the row stays changed for the level's write
   fTransfer = true;
   fBusy = true;
   if (fTree) fTree->LockSync(true);
@@ -243,7 +243,7 @@ void TCustumDBSheet::RecordsCopied(int AFrom, int ATo, int ACount) {
   if (fTree) fTree->LockSync(false);
   fBusy = false;
   fTransfer = false;
-  if (copied) WriteLevel(true);
+  if (copied) (void)WriteLevel(true);  // reported; the copies stay changed for the next write
   CatchUpTree();
 }
 
