@@ -304,7 +304,7 @@ void TMainForm::customEvent(QEvent* event) {
 void TMainForm::StartUp() {
   CapturePrinterSettings();
   if (!setup_.Arguments.isEmpty()) {
-    OpenDocument(fs::path(setup_.Arguments.first().toStdString()));
+    (void)OpenDocument(fs::path(setup_.Arguments.first().toStdString()));  // shows its own failure
   }
   OfferLeftOverWorkFolders();
 }
