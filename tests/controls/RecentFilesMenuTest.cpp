@@ -21,6 +21,15 @@ std::vector<std::string> Captions(const QMenu& m) {
 
 std::string Name(int i) { return "C:\\DATA\\file" + std::to_string(i) + ".vdr"; }
 
+// The menu on the ini file's HISTORY section, under target, opened.
+void OpenOnIni(THistoryMenu& h, const std::filesystem::path& ini, QMenu* target) {
+  h.SetIsIniFile(true);
+  h.SetSectionName("HISTORY");
+  h.SetKeyName(ini);
+  h.SetTargetMenuItem(target->menuAction());
+  h.Open();
+}
+
 }  // namespace
 
 TEST(HistoryList, AddMovesToTheTopAndKeepsSixteen) {
@@ -116,11 +125,7 @@ TEST(HistoryMenu, IniLoadCutsToHistoryNumAndSaveWritesAll) {
   QMenuBar bar;
   QMenu* file = bar.addMenu("File");
   THistoryMenu h;
-  h.SetIsIniFile(true);
-  h.SetSectionName("HISTORY");
-  h.SetKeyName(ini);
-  h.SetTargetMenuItem(file->menuAction());
-  h.Open();
+  OpenOnIni(h, ini, file);
   ASSERT_EQ(h.List().Count(), 8);
   EXPECT_EQ(h.List()[0], Name(0));
   EXPECT_EQ(h.List()[7], Name(7));
@@ -142,11 +147,7 @@ TEST(HistoryMenu, AnEntryTheIniCannotHoldLeavesNoOldEntryInItsPlace) {
   QMenu* file = bar.addMenu("File");
   {
     THistoryMenu h;
-    h.SetIsIniFile(true);
-    h.SetSectionName("HISTORY");
-    h.SetKeyName(ini);
-    h.SetTargetMenuItem(file->menuAction());
-    h.Open();
+    OpenOnIni(h, ini, file);
     h.RemoveHistory("gone.vdr");
     h.AddHistory("line\nbreak.vdr");
     h.Close();
