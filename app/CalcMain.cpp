@@ -11,6 +11,7 @@
 #include "platform/Fonts.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/NamedMutex.h"
 #include "platform/Printer.h"
@@ -197,7 +198,10 @@ void TMainForm::WriteIniString(const std::string& section, const std::string& ke
   if (section.empty() || key.empty()) return;
   vela::TIniFile ini(paths_.IniFile);
   if (!ini.Exists()) return;
-  if (ini.WriteString(section, key, value)) ini.UpdateFile();
+  // A remembered setting: a value the ini cannot hold stays unwritten, a write failure is logged.
+  std::string why;
+  if (ini.WriteString(section, key, value) && !ini.UpdateFile(&why))
+    qCWarning(lcApp) << "setting" << vela::LogText(key) << "not saved:" << vela::LogText(why);
 }
 
 bool TMainForm::OpenWithAssociation(const std::string& extension, const std::string& file, bool mustExist,
@@ -300,7 +304,7 @@ void TMainForm::customEvent(QEvent* event) {
 void TMainForm::StartUp() {
   CapturePrinterSettings();
   if (!setup_.Arguments.isEmpty()) {
-    OpenDocument(fs::path(setup_.Arguments.first().toStdString()));
+    (void)OpenDocument(fs::path(setup_.Arguments.first().toStdString()));  // shows its own failure
   }
   OfferLeftOverWorkFolders();
 }

@@ -103,7 +103,7 @@ class TMainForm : public QMainWindow {
 
   // Opens the file (a path, or an address) with the program the desktop associates with it.
   // The file reaches that program as one argument; nothing is built into a command line.
-  bool OpenWithAssociation(const std::string& extension, const std::string& file, bool mustExist, bool maximised);
+  [[nodiscard]] bool OpenWithAssociation(const std::string& extension, const std::string& file, bool mustExist, bool maximised);
   void RegisterFileAssociation();
 
   void CapturePrinterSettings();
@@ -124,7 +124,7 @@ class TMainForm : public QMainWindow {
   // A prepared folder opens a new document (the file is then only the caption); a ".VLZ" file
   // reopens the work folder that holds it; any other file is a document archive, extracted
   // into a new work folder. True when a window was opened.
-  bool OpenDocument(const std::filesystem::path& file, const std::filesystem::path& preparedFolder = {});
+  [[nodiscard]] bool OpenDocument(const std::filesystem::path& file, const std::filesystem::path& preparedFolder = {});
   // byCaption: the document file shown by a window (reopened folders have none); else the
   // work folder. Case is ignored. show brings the window found to the front.
   bool FindOpenDocument(const std::filesystem::path& path, bool byCaption, bool show);
@@ -138,7 +138,8 @@ class TMainForm : public QMainWindow {
   void ExtractProgress(int percent);
   void AcFileOpenExecute();
   // fileName: the recent-files entry, a path.
-  void HistoryMenuSelectHistory(const std::string& fileName) { OpenDocument(std::filesystem::path(fileName)); }
+  // A failure is shown by OpenDocument, or the vanished file has left the list.
+  void HistoryMenuSelectHistory(const std::string& fileName) { (void)OpenDocument(std::filesystem::path(fileName)); }
   std::vector<TMDIChild*> DocumentWindows() const;
   static constexpr int kMaxDocuments = 5;
   // The open dialog; tests answer it. Gives the chosen file, empty when cancelled.
@@ -193,9 +194,9 @@ class TMainForm : public QMainWindow {
   void BuildStatusBar();
   void MakeWorkFolders();
   void OfferLeftOverWorkFolders();
-  bool OpenDocumentAs(const std::filesystem::path& file, const std::filesystem::path& preparedFolder,
+  [[nodiscard]] bool OpenDocumentAs(const std::filesystem::path& file, const std::filesystem::path& preparedFolder,
                       bool reopenConfirmed);
-  bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder);
+  [[nodiscard]] bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder);
   void DiscardFolder(const std::filesystem::path& folder);
   void WriteDialogFolder();
 

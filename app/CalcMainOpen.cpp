@@ -97,7 +97,7 @@ void TMainForm::OfferLeftOverWorkFolders() {
                             vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes) {
     for (const fs::path& folder : folders)
       if (auto info = vela::FindIgnoringCase(folder, "VELAINFO.VLZ"); info && !WorkFolderOwned(folder))
-        OpenDocumentAs(*info, {}, true);
+        (void)OpenDocumentAs(*info, {}, true);  // each shows its own failure
     return;
   }
   const bool remove =
@@ -123,7 +123,7 @@ void TMainForm::ExtractProgress(int percent) {
 void TMainForm::DiscardFolder(const fs::path& folder) {
   std::error_code ec;
   if (fs::is_symlink(folder, ec) || !LiesUnder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"))) return;
-  MarkCleanClose(folder);
+  (void)MarkCleanClose(folder);  // unmarked, a folder that outlives the removal is offered once more
   RemoveFolder(folder);
 }
 
@@ -265,6 +265,6 @@ void TMainForm::AcFileOpenExecute() {
   if (chosen.isEmpty()) return;
   const fs::path file = chosen.toStdString();
   openDialogFile_ = file;
-  OpenDocument(file);
+  (void)OpenDocument(file);  // shows its own failure
   SetDialogFolder(file.parent_path());
 }

@@ -35,13 +35,13 @@ int HighestRecordId(const std::filesystem::path& workFolder, const std::string& 
 // except, in each table, the record whose ID is that table's keep ID (when 0 or more). One
 // transaction per table. False at the first table that fails, with the reason; that table is
 // left as it was.
-bool PurgeUndoRows(const std::filesystem::path& workFolder, int keepMit, int keepTan, int keepSyn,
+[[nodiscard]] bool PurgeUndoRows(const std::filesystem::path& workFolder, int keepMit, int keepTan, int keepSyn,
                    std::string* errorText = nullptr);
 
 // Rolls back what a crash left in the folder's tables (a "*.DB-journal" or "*.DB-wal" beside
 // its table) by opening each such table once. False, with the reason, when a journal stays: its table is in
 // use or cannot be opened.
-bool SettleTableJournals(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
+[[nodiscard]] bool SettleTableJournals(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
 
 enum class TPackResult {
   Saved,
@@ -62,19 +62,19 @@ struct TPackOptions {
 // puts it in target's place (a symbolic link's target, the link staying). The temporary files a
 // killed save of target left go first. Anything but Saved leaves target as it was and no
 // temporary file; errorText gets the reason.
-TPackResult PackWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
+[[nodiscard]] TPackResult PackWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                            const TPackOptions& options, std::string* errorText = nullptr);
 
 // PackWorkFolder with the user's messages: "ファイルを保存できません。ディスクを確認してください。" when
 // the archive cannot be written (or the tables are not settled), "データを書き込めません。ディスクを
 // 確認してください。" when it cannot replace the target. True when saved.
-bool SaveWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
+[[nodiscard]] bool SaveWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                     const TPackOptions& options = {});
 
 // What a save does once the window's tables are closed: the undo-marked rows purged (the
 // reference and extended tables keeping their highest ID), then SaveWorkFolder. A purge that
 // fails is logged and the save goes on: the rows it leaves are skipped by every reader.
-bool SaveDocumentFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
+[[nodiscard]] bool SaveDocumentFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                         const TPackOptions& options = {});
 
 // The target check of the save dialog (forSaving) and of export. `caption` is the window's own

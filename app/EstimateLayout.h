@@ -14,5 +14,5 @@ inline constexpr int kEstimateLayoutId = 0;
 
 // Writes the layout into folder for the document area's definitions defs (the sample's items,
 // widths from its extents); the layout's styles join grid's pool. False with the reason.
-bool WriteEstimateLayout(const std::filesystem::path& folder, TGridCtrl& grid, TSheetCtrl& defs,
+[[nodiscard]] bool WriteEstimateLayout(const std::filesystem::path& folder, TGridCtrl& grid, TSheetCtrl& defs,
                          std::string* errorText = nullptr);

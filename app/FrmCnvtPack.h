@@ -54,12 +54,12 @@ class TFrmCnvtPack : public QDialog {
   // 1 packed and written over the document file, -1 a failure (the document file then holds
   // what it held before).
   int PackDocument();
-  bool RebuildTables();
+  [[nodiscard]] bool RebuildTables();
   // Every accepted file (not folders) directly in `from`, copied into `to`.
-  bool CopySideFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+  [[nodiscard]] bool CopySideFiles(const std::filesystem::path& from, const std::filesystem::path& to);
   bool ScanLayoutFiles(const std::filesystem::path& folder);
   // A missing file counts as done; false when it cannot be read.
-  bool MarkLayoutAttributes(const std::filesystem::path& file);
+  [[nodiscard]] bool MarkLayoutAttributes(const std::filesystem::path& file);
   static bool IsPackedFileType(const std::string& fileName);
   void SetProgress(int position);
 
@@ -78,8 +78,8 @@ class TFrmCnvtPack : public QDialog {
   void customEvent(QEvent* event) override;
 
  private:
-  bool CopyDataRows(vela::TTable& src, vela::TTable& des, int keepId, bool& hadRows);
-  bool CopyUsedAttributes(vela::TTable& src, vela::TTable& des);
+  [[nodiscard]] bool CopyDataRows(vela::TTable& src, vela::TTable& des, int keepId, bool& hadRows);
+  [[nodiscard]] bool CopyUsedAttributes(vela::TTable& src, vela::TTable& des);
   bool Fail(std::string why);
 
   std::filesystem::path document_, source_, target_;

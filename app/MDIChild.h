@@ -157,7 +157,7 @@ class TMDIChild : public QMainWindow {
   void RebuildTreesIfRequested();
 
   // ---- loading (MDIChildLoad.cpp) ----
-  bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
+  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
   void LoadRootSheet(int area, bool force);
   // The whole document (returnPage: the document area's page to show afterwards), without
   // fault search or rounding check, the trees left running.
@@ -167,7 +167,7 @@ class TMDIChild : public QMainWindow {
   int GetNewID(int area);
   int GetUndoCount(int area, bool countUp);
   void SetUndoCount(int area, int undo);
-  bool DataBaseRestore(int area, int undo);
+  [[nodiscard]] bool DataBaseRestore(int area, int undo);
   int DefaultLayoutID(int area, QObject* sender);
   std::filesystem::path MdiGetLayoutName(int id, int& revision);
   std::string RootSheetTitle(int area) const;
@@ -251,10 +251,10 @@ class TMDIChild : public QMainWindow {
   void ResumeTreeSync();
   // Saving (MDIChildSave.cpp). saveKind: 0 save, 1 save as, 2 on close, 3 before optimising.
   // False: a question stopped it, or a cancellable close could not save.
-  bool SaveDocument(int saveKind, bool mayCancel);
+  [[nodiscard]] bool SaveDocument(int saveKind, bool mayCancel);
   // False when a side file could not be written (the save then fails). With unwrittenLevel
   // the first level that could not be written back stops it and is named there.
-  bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
+  [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
   void ArchiveProgress(int percent);
   // The save dialog; tests answer it. Gives the chosen file, empty when cancelled.
@@ -429,7 +429,7 @@ class TMDIChild : public QMainWindow {
   void SetupTitleSheet();
   void RebuildAreaTree(int area);
   void DecideRecalculation(int openMode);
-  bool OpenTables(std::string* errorText);
+  [[nodiscard]] bool OpenTables(std::string* errorText);
   void CloseTables();
   void Minimise();
   void Restore();

@@ -52,7 +52,7 @@ class TDocumentTextHost final : public TAreaTextHost {
     for (TUndoRedoCtrl* undo : {&w_.TitleUndoCtrl, &w_.MitUndoCtrl, &w_.TanUndoCtrl, &w_.SynUndoCtrl}) undo->Clear(nullptr);
   }
   void OpenWithAssociation(const fs::path& path) override {
-    main_.OpenWithAssociation(".txt", path.string(), true, false);
+    (void)main_.OpenWithAssociation(".txt", path.string(), true, false);  // unopened, the log stays in its file
   }
   void SetProgressSteps(int total) override {
     main_.ProgressBar()->setMaximum(100);

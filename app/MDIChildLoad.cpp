@@ -207,7 +207,7 @@ void TMDIChild::LoadRootSheet(int area, bool force) {
   TDBSheet* root = LevelSheet(area, 1);
   if (!root || (root->LevelShown() && !force)) return;
   if (root->LevelShown() && !root->ShowLevel(-1)) return;  // a level that could not be written stays
-  root->ShowLevel(0);
+  (void)root->ShowLevel(0);  // nothing is shown now, so nothing can fail to be written back
 }
 
 void TMDIChild::RebuildAreaTree(int area) {

@@ -195,7 +195,7 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
     nextTan = GetNewID(arTan);
     nextSyn = GetNewID(arSyn);
   } else {
-    FlushSideFiles(false);
+    (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
   }
   CloseTables();
   if (target.empty()) {

@@ -41,7 +41,7 @@ int CountNodes(TLevelTree* tree) {
 
 void ResetSettings(vela::TTable& table, int id, bool reset) {
   try {
-    ResetLevelSettingsRecord(table, id, reset);
+    (void)ResetLevelSettingsRecord(table, id, reset);  // false: no settings record, so defaults anyway
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcApp(), "level settings of " + std::to_string(id) + " not reset: " + e.what());
   }

@@ -345,7 +345,7 @@ void TMainCommands::VMVelaHelpClick() {
                           vela::mbOK);
     return;
   }
-  form_->OpenWithAssociation(".htm", help.string(), true, false);
+  (void)form_->OpenWithAssociation(".htm", help.string(), true, false);  // the desktop shows no viewer of its own
 }
 
 int TMainCommands::RunModal(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }

@@ -7,4 +7,4 @@
 
 // Makes what is missing around programFile (ROOT/BIN/<program>); files that exist stay as they
 // are. False, with the reason, when a file cannot be written.
-bool LayOutProgramRoot(const std::filesystem::path& programFile, std::string* errorText = nullptr);
+[[nodiscard]] bool LayOutProgramRoot(const std::filesystem::path& programFile, std::string* errorText = nullptr);

@@ -33,19 +33,19 @@ constexpr long double kSampleTotal = 861311;
 // Fills an empty (or missing) work folder with the sample's tables and side files. Needs a
 // QApplication (the level sheets are widgets, never shown). False with the reason when a table
 // or file cannot be made.
-bool BuildSampleWorkFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
+[[nodiscard]] bool BuildSampleWorkFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
 
 // The standard template's work folder: the sample's settings (columns, formats, rates, the
 // 内訳書 layout as every level's default) and its title sheet's headings, with no rows and none of
 // the sample's texts.
-bool BuildStandardTemplateFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
+[[nodiscard]] bool BuildStandardTemplateFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
 
 // Builds the sample in a fresh work folder beside target, saves it there as a document file and
 // removes the work folder. False with the reason.
-bool MakeSampleDocument(const std::filesystem::path& target, std::string* errorText = nullptr);
+[[nodiscard]] bool MakeSampleDocument(const std::filesystem::path& target, std::string* errorText = nullptr);
 
 // The templates a program root ships with, in its TEMPLATE folder: the standard one above, and a
 // blank one with no columns.
 inline constexpr const char* kStandardTemplateName = "標準見積.VQL";
 inline constexpr const char* kBlankTemplateName = "白紙.VQL";
-bool MakeSampleTemplates(const std::filesystem::path& folder, std::string* errorText = nullptr);
+[[nodiscard]] bool MakeSampleTemplates(const std::filesystem::path& folder, std::string* errorText = nullptr);

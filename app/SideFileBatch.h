@@ -17,16 +17,16 @@ class TSideFileBatch {
   // Keeps the file's present bytes (or that it is missing) and the content to write. A file
   // staged twice keeps its first old bytes and takes the last content. False with the reason
   // when an existing file cannot be read (nothing would bring it back).
-  bool Stage(const std::filesystem::path& path, std::string content, std::string* errorText = nullptr);
+  [[nodiscard]] bool Stage(const std::filesystem::path& path, std::string content, std::string* errorText = nullptr);
   bool Empty() const { return files_.empty(); }
   std::size_t Count() const { return files_.size(); }
 
   // Writes every staged file in the order staged. On a failure the files written so far are
   // restored and false comes back with the reason.
-  bool Commit(std::string* errorText = nullptr);
+  [[nodiscard]] bool Commit(std::string* errorText = nullptr);
   // Puts back every file the last Commit wrote (a file that was missing is removed). False with
   // the reason when one could not be restored; the others are restored all the same.
-  bool Restore(std::string* errorText = nullptr);
+  [[nodiscard]] bool Restore(std::string* errorText = nullptr);
 
  private:
   struct TFile {

@@ -37,10 +37,10 @@ class TWorkFolderLock {
 // Whether a running program (this one included) holds the folder's lock now.
 bool WorkFolderOwned(const std::filesystem::path& folder);
 // Writes the close mark; false when it cannot be written.
-bool MarkCleanClose(const std::filesystem::path& folder);
+[[nodiscard]] bool MarkCleanClose(const std::filesystem::path& folder);
 bool HasCleanCloseMark(const std::filesystem::path& folder);
 // The user keeps a left-over folder: not offered again until it ends abnormally once more.
-bool MarkKept(const std::filesystem::path& folder);
+[[nodiscard]] bool MarkKept(const std::filesystem::path& folder);
 void ClearKeptMark(const std::filesystem::path& folder);
 bool HasKeptMark(const std::filesystem::path& folder);
 

@@ -90,7 +90,7 @@ void ShowLevel1000(benchmark::State& state) {
   double ourSeconds = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    sheet.ShowLevel(0);
+    if (!sheet.ShowLevel(0)) state.SkipWithError("level not shown");
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(PlainRead(db, st));
     const auto t2 = std::chrono::steady_clock::now();
@@ -98,7 +98,7 @@ void ShowLevel1000(benchmark::State& state) {
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     state.PauseTiming();
     if (sheet.GetCell(kRows + 2, 5)->Value != (kRows) * (kRows + 1.0)) state.SkipWithError("wrong product");
-    sheet.ShowLevel(-1);
+    if (!sheet.ShowLevel(-1)) state.SkipWithError("level not written back");
     state.ResumeTiming();
   }
   sqlite3_finalize(st);

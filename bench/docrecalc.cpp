@@ -85,7 +85,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    w->SaveDocument(0, false);
+    (void)w->SaveDocument(0, false);  // ArchiveError tells
     if (w->ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
     if (!BareArchive(work, bare)) state.SkipWithError("archive failed");

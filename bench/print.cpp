@@ -203,7 +203,7 @@ struct TLevelBook {
     sheet.SetTable(table.get());
     sheet.SetPrintLayoutSheet(&hidden);
     sheet.OnGetLayoutName = [file](TCustumDBSheet*) { return file; };
-    sheet.ShowLevel(0);
+    if (!sheet.ShowLevel(0)) throw std::runtime_error("level not shown");
     sheet.SetLayoutCtrl(&layouts);
     sheet.SelectLayout(1);
     if (!sheet.IsLayoutView()) throw std::runtime_error("no layout view");

@@ -6,5 +6,5 @@
 #include <string>
 
 // False with the reason when anything failed; the folder may then hold part of the archive.
-bool ExtractArchiveTo(const std::filesystem::path& archive, const std::filesystem::path& folder,
+[[nodiscard]] bool ExtractArchiveTo(const std::filesystem::path& archive, const std::filesystem::path& folder,
                       const std::function<void(int percent)>& onProgress, std::string* errorText = nullptr);

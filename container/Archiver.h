@@ -245,7 +245,7 @@ class TCustomExtractor : public TArchiverRoot {
   void PrepareTotals() override;
   void AfterOpen() override;
   // Expands src into dest (room destSize on entry); false when it does not expand.
-  virtual bool UncompressBlock(void* dest, int& destSize, const void* src, int srcSize);
+  [[nodiscard]] virtual bool UncompressBlock(void* dest, int& destSize, const void* src, int srcSize);
 
   const TExtrMessages& Texts() const { return static_cast<const TExtrMessages&>(*messages_); }
   void DoEnumerate();
@@ -280,9 +280,9 @@ class TCustomArchiver : public TCustomExtractor {
 
   // Adds the folder's files (through OnAddFile). False when the folder is missing, a file
   // vanished, or a file could not be added: the archive then lacks part of the folder.
-  bool AddDirectory(const Path& folder);
+  [[nodiscard]] bool AddDirectory(const Path& folder);
   // One file, or a folder entry for a path whose name is ".".
-  bool AddFile(const Path& path);
+  [[nodiscard]] bool AddFile(const Path& path);
 
   std::function<void(TArchiverRoot* Sender, TFileEntry& FileEntry, bool& Accept)> OnAddFile;
   std::function<void(TArchiverRoot* Sender, const TFileEntry& FileEntry)> OnFileAdded;
@@ -295,15 +295,15 @@ class TCustomArchiver : public TCustomExtractor {
   void NewArchive() override;
   void CreateArchiveFile() override;
   // Compresses src into dest (room destSize on entry); false when it does not fit.
-  virtual bool CompressBlock(void* dest, int& destSize, const void* src, int srcSize);
+  [[nodiscard]] virtual bool CompressBlock(void* dest, int& destSize, const void* src, int srcSize);
   virtual int CompressionLevelValue() const { return static_cast<int>(compressionLevel_); }
   // Bytes free where the archive lies; -1 when unknown.
   virtual std::int64_t FreeSpace() const;
 
   const TArchMessages& Texts() const { return static_cast<const TArchMessages&>(*messages_); }
   void EnsureWritable();
-  bool DoAddFile(const Path& path);
-  bool Walk(const Path& sub);
+  [[nodiscard]] bool DoAddFile(const Path& path);
+  [[nodiscard]] bool Walk(const Path& sub);
   long double WalkSize(const Path& dir) const;
   bool Matches(const std::string& name) const;
   std::string StoredName(const Path& path, bool folderEntry) const;
@@ -328,8 +328,8 @@ class TArchiver : public TCustomArchiver {
 
  protected:
   const char* ClassName() const override { return "TArchiver"; }
-  bool CompressBlock(void* dest, int& destSize, const void* src, int srcSize) override;
-  bool UncompressBlock(void* dest, int& destSize, const void* src, int srcSize) override;
+  [[nodiscard]] bool CompressBlock(void* dest, int& destSize, const void* src, int srcSize) override;
+  [[nodiscard]] bool UncompressBlock(void* dest, int& destSize, const void* src, int srcSize) override;
   int CompressionLevelValue() const override;
   std::size_t BufferSize() const override { return header_.BlockSize + header_.BlockSize / 100; }
 

@@ -1,6 +1,7 @@
 #include "controls/RecentFilesMenu.h"
 
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "platform/Sjis.h"
 
 #include <QAction>
@@ -154,9 +155,13 @@ void THistoryMenu::SaveToIniFile() {
   if (keyName_.empty() || sectionName_.empty()) return;
   vela::TIniFile ini(keyName_);
   if (!ini.Exists()) return;
-  ini.WriteInteger(sectionName_, "Count", list_.Count());
-  for (int i = 0; i < list_.Count(); ++i) ini.WriteString(sectionName_, "H" + std::to_string(i), list_[i]);
-  ini.UpdateFile();
+  (void)ini.WriteInteger(sectionName_, "Count", list_.Count());  // refused only for a bad section name, as is every entry
+  // A name the ini syntax cannot hold is left out, not left behind with the entry it replaces.
+  for (int i = 0; i < list_.Count(); ++i)
+    if (const std::string key = "H" + std::to_string(i); !ini.WriteString(sectionName_, key, list_[i]))
+      ini.DeleteKey(sectionName_, key);
+  std::string why;
+  if (!ini.UpdateFile(&why)) qCWarning(lcControls) << "recent files not saved:" << vela::LogText(why);
 }
 
 void THistoryMenu::LoadFromRegistry() { list_.Clear(); }

@@ -60,7 +60,7 @@ struct TAreaTextSource {
 // Lines end in LF or CR LF. A file that starts with the UTF-8 byte-order mark, or that is
 // valid UTF-8 holding at least one multi-byte character, is taken as UTF-8 and converted.
 TAreaTextSource DecodeAreaText(std::string_view bytes);
-std::optional<TAreaTextSource> ReadAreaTextFile(const std::filesystem::path& path);
+[[nodiscard]] std::optional<TAreaTextSource> ReadAreaTextFile(const std::filesystem::path& path);
 
 // ---------------------------------------------------------------------------------------------
 // Import (AreaTextImport.cpp)
@@ -170,13 +170,13 @@ class TAreaTextImport {
   // One step per line read (the caller moves its progress bar).
   std::function<void()> OnStep;
 
-  TImportRunResult Run(const TAreaTextSource& source);
+  [[nodiscard]] TImportRunResult Run(const TAreaTextSource& source);
 
   // Parses one line; the run state gives the first level read. Result TImportParse.
   int ParseImportLine(std::string_view line, TParsedImportLine& out);
   // Inserts the owner row of relative level j (ATTR 4). False when refused or on a table
   // failure (the pending insert cancelled).
-  bool InsertImportLevelRow(int level);
+  [[nodiscard]] bool InsertImportLevelRow(int level);
 
  private:
   struct TFields;
@@ -186,7 +186,7 @@ class TAreaTextImport {
   const TAreaField& SplitField(std::size_t index) const;
   int ReadLevel(const std::string& text, int& level);
   const std::string* CheckFields() const;
-  bool ImportLine(const TAreaTextLine& line, TImportRunResult& result);
+  [[nodiscard]] bool ImportLine(const TAreaTextLine& line, TImportRunResult& result);
   void InsertRow(const TParsedImportLine& parsed);
   void MarkOwner(int id, int attr);
   void Log(const std::string& reason, std::string_view line, TImportRunResult& result);
@@ -216,13 +216,13 @@ class TAreaTextImport {
 
 // Makes LOG under root, imports the file and writes the log LOG\IMPORT.TXT afresh (a log that
 // cannot be written is skipped: LogWritten false).
-TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source,
+[[nodiscard]] TImportRunResult ImportTextFile(const std::filesystem::path& root, const TAreaTextSource& source,
                                 vela::TTable& table, const TSheetCtrl& defs, const TImportOptions& options,
                                 const TImportMapping& mapping, std::function<int()> getNewId = {},
                                 std::function<void()> step = {});
 std::filesystem::path ImportLogPath(const std::filesystem::path& root);
 // Target 0: the title sheet's own text import of the file, with the log LOG\IMPORT.TXT.
-TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file,
+[[nodiscard]] TImportRunResult ImportTitleText(const std::filesystem::path& root, const std::filesystem::path& file,
                                  TSpreadSheet& title, const TImportOptions& options);
 
 // ---------------------------------------------------------------------------------------------
@@ -272,12 +272,12 @@ class TAreaTextExport {
 
   void WriteHeader();
   // Tree order from the rows owned by ParentID (0 when -1) to the end of their range.
-  bool ExportByRecordList(const std::vector<TTreeOrderItem>& order);
+  [[nodiscard]] bool ExportByRecordList(const std::vector<TTreeOrderItem>& order);
   // Level order: the rows of each owner of the range, level by level (target 4: the start
   // owner only).
-  bool ExportByTree(const std::vector<TTreeOrderItem>& order);
-  bool ExportRecord(int id, int level, int previousLine);
-  bool ExportChildRows(int ownerId, int level);
+  [[nodiscard]] bool ExportByTree(const std::vector<TTreeOrderItem>& order);
+  [[nodiscard]] bool ExportRecord(int id, int level, int previousLine);
+  [[nodiscard]] bool ExportChildRows(int ownerId, int level);
   // One line for the current record of the table.
   bool FormatExportCells(int level, int attr, int highestField, int shift);
 
@@ -310,14 +310,14 @@ std::string ExportCellText(const TBlobCellRecord& record, int columnKind, bool c
 // Writes the area's lines (targets 1 to 5) into SENDTO\TXTSEND.TMP under root, replacing it
 // atomically. order: the tree's record list, or null to read it from the table. False with
 // errorText when the table is closed, a record cannot be read or the file cannot be written.
-bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, const TSheetCtrl& defs,
+[[nodiscard]] bool WriteExportFile(const std::filesystem::path& root, vela::TTable& table, const TSheetCtrl& defs,
                      const TGridCtrl* grid, const TExportOptions& options,
                      const std::vector<TTreeOrderItem>* order, std::string* errorText = nullptr,
                      std::function<void()> step = {});
 std::filesystem::path ExportTempPath(const std::filesystem::path& root);
 // Target 0: the title sheet's own text into SENDTO\TXTSEND.TMP.
-bool WriteTitleExportFile(const std::filesystem::path& root, TSpreadSheet& title, const TExportOptions& options,
+[[nodiscard]] bool WriteTitleExportFile(const std::filesystem::path& root, TSpreadSheet& title, const TExportOptions& options,
                           std::string* errorText = nullptr);
 // Copies the temporary file over the chosen one (atomic replace).
-bool CopyExportFile(const std::filesystem::path& root, const std::filesystem::path& target,
+[[nodiscard]] bool CopyExportFile(const std::filesystem::path& root, const std::filesystem::path& target,
                     std::string* errorText = nullptr);

@@ -14,7 +14,7 @@ TCustumDBSheet::TCustumDBSheet(QWidget* parent)
 
 TCustumDBSheet::~TCustumDBSheet() {
   try {
-    PostPendingRecord();
+    (void)PostPendingRecord();  // reported through OnWriteError
   } catch (const std::exception& e) {
     qCWarning(lcDBSheet) << "pending record lost on close:" << e.what();
   }

@@ -92,7 +92,7 @@ class TCustumDBSheet : public TSpreadSheet {
   // ---- showing a level (DBSheetShow.cpp) ----
   // 0 the top level, -1 nothing. A shown level is written back first; when that fails it
   // stays shown and false comes back.
-  bool ShowLevel(int ownerId);
+  [[nodiscard]] bool ShowLevel(int ownerId);
   // Forgets the shown level without writing anything back (a restructuring that failed and
   // whose table work is rolled back); an open record is cancelled.
   void DiscardLevel();
@@ -123,13 +123,13 @@ class TCustumDBSheet : public TSpreadSheet {
   // ---- writing rows back (DBSheetWrite.cpp) ----
   // Every changed row and the settings record, in one transaction. False (and the failure
   // reported through OnWriteError) when the pass failed; the rows then stay marked changed.
-  bool WriteLevel(bool keepPosition);
-  bool WriteSettingsRecord();
+  [[nodiscard]] bool WriteLevel(bool keepPosition);
+  [[nodiscard]] bool WriteSettingsRecord();
   // Kinds: 1 plain write, 2 inside an undoable action, 3 every column.
-  bool WriteRow(int row, int kind);
+  [[nodiscard]] bool WriteRow(int row, int kind);
   void WriteCell(int row, int col);
   void ClearTableCell(int row, int col);
-  bool PostPendingRecord();
+  [[nodiscard]] bool PostPendingRecord();
   void OpenIDBatch();
   int NewRecordID();
   void CloseIDBatch();
@@ -187,7 +187,7 @@ class TCustumDBSheet : public TSpreadSheet {
   // linked values), 1 no link columns, 2 no source data, 3 invalid target, -1 nothing to do.
   int CheckTransfer(TCustumDBSheet* source, TGridRect& rect);
   // Source rows rect into the empty rows from targetRow; true when some row got a value.
-  bool TransferRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
+  [[nodiscard]] bool TransferRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
   bool NeedsLinkBack(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
   // The lower area's source rows become links to the rows they were copied to.
   void LinkSourceRows(TCustumDBSheet* source, const TGridRect& rect, int targetRow);
@@ -196,7 +196,7 @@ class TCustumDBSheet : public TSpreadSheet {
   void FillColumnFormulas(int row, int exceptCol, int sourceType);
   void RecordsCopied(int AFrom, int ATo, int ACount) override;
   // Copies of the block's rows from targetRow: new records, no lower levels.
-  bool CopyRowsInto(const TGridRect& block, int targetRow);
+  [[nodiscard]] bool CopyRowsInto(const TGridRect& block, int targetRow);
 
   // ---- printing (DBSheetPrint.cpp) ----
   // The main window's print-layout sheet, shared by the level sheets (not owned).
@@ -281,15 +281,15 @@ class TCustumDBSheet : public TSpreadSheet {
   int MergedStyle(const TLoadState& st, int col, int current, int stored) const;
   void SelectDefaultLayout(TLoadState& st);
   int CheckLink(vela::TTable* table, int id);
-  bool OpenRowRecord(int row, bool compareLine, bool always);
-  bool WriteRowInto(int row, int kind, bool& gone);
+  [[nodiscard]] bool OpenRowRecord(int row, bool compareLine, bool always);
+  [[nodiscard]] bool WriteRowInto(int row, int kind, bool& gone);
   void WriteRowFields(int row, int kind);
   void NoteWritten(int row, bool newId);
   void ReportWriteError(const std::string& reason);
   void ForgetPass(bool failed);
   // One write pass: an ID batch and one table transaction; a failure rolls back and marks what
   // it wrote as changed again. The batch stays open for the caller to close.
-  bool RunWritePass(const std::function<bool()>& body);
+  [[nodiscard]] bool RunWritePass(const std::function<bool()>& body);
   struct TPassRow {
     int id = -1;
     bool written = false, inserted = false, gone = false, nodeUpdate = false, ok = true;

@@ -24,7 +24,7 @@ bool AllColumns(int action) { return action == 2 || action == 4 || action == 6 |
 void TCustumDBSheet::BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount) {
   if (!Tracking()) return;
   if (!fTransfer) {
-    PostPendingRecord();
+    (void)PostPendingRecord();  // reported; the row stays changed for the action's write
     TSpreadSheet::BeginAction(action, rect, firstLostRecord, lostRecordCount);
     fBusy = true;
   }

@@ -44,23 +44,24 @@ bool TCustumDBSheet::CanSizeOrMove() { return DefineCount() > 0 && TSpreadSheet:
 
 void TCustumDBSheet::CloseEditor(bool AStore) {
   TSpreadSheet::CloseEditor(AStore);
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
 }
 
 void TCustumDBSheet::focusOutEvent(QFocusEvent* event) {
   TSpreadSheet::focusOutEvent(event);
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
 }
 
 void TCustumDBSheet::keyPressEvent(QKeyEvent* event) {
   const bool escape = event->key() == Qt::Key_Escape && !EditorMode();
   TSpreadSheet::keyPressEvent(event);
-  if (escape) PostPendingRecord();
+  if (escape) (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
 }
 
 void TCustumDBSheet::changeEvent(QEvent* event) {
   TSpreadSheet::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) PostPendingRecord();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
 }
 
 std::string TCustumDBSheet::CellReferenceText(int row, int col, int ownRow, int mark) {

@@ -485,7 +485,7 @@ void TCustumDBSheet::SelectChange(int ALayCol, int AMinorRow) {
     fCurrentRecordRow = r;
     return;
   }
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported through OnWriteError; the row stays changed
   fCurrentRecordRow = r;
   bool positioned = false;
   try {

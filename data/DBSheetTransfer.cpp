@@ -120,7 +120,7 @@ void TCustumDBSheet::TransferDrop(TCustumDBSheet* source) {
   if (moved && NeedsLinkBack(source, rect, target) &&
       ShowMessageDialog(SjisFromUtf8("転送元のデータにリンク情報を設定しますか？"), vela::mtConfirmation,
                         vela::mbYes | vela::mbNo) == vela::mrYes) {
-    source->PostPendingRecord();
+    (void)source->PostPendingRecord();  // reported; the row stays changed for the action's write
     LinkSourceRows(source, rect, target);
     source->viewport()->update();
     // One undo command puts back both sides of the drop.
@@ -130,7 +130,7 @@ void TCustumDBSheet::TransferDrop(TCustumDBSheet* source) {
 }
 
 bool TCustumDBSheet::RunTransferStep(const TGridRect& step, const std::function<bool()>& body) {
-  PostPendingRecord();
+  (void)PostPendingRecord();  // reported; the row stays changed for the level's write
   ResetUndo(nullptr);
   GetNewUndo(true);
   fTransfer = true;
@@ -277,7 +277,8 @@ void TCustumDBSheet::RecordsCopied(int AFrom, int ATo, int ACount) {
   // Everything from the first row that moves or changes is the undo step's.
   RunTransferStep({0, std::min(ATo, top), RealColCount() - 1, RowCount() - 1}, [&] {
     if (!InsertRows(ATo, ACount, true, false)) return false;
-    CopyRowsInto(TGridRect{0, top, ColCount() - 1, top + ACount - 1}, ATo);
+    // Refused only for a block outside the sheet, which the checks above rule out.
+    (void)CopyRowsInto(TGridRect{0, top, ColCount() - 1, top + ACount - 1}, ATo);
     return true;
   });
 }

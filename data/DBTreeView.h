@@ -319,14 +319,14 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   bool LocateID(int AID);
   // Every record deleted for good (their IDs kept by the ID mark). False with the reason when
   // an error stopped it; the records not reached stay.
-  bool DeleteAllRecords(std::string* AErrorText = nullptr);
+  [[nodiscard]] bool DeleteAllRecords(std::string* AErrorText = nullptr);
   // Moves one record under ATarget: with ANode to LINE ALineOrOffset (the node moves too),
   // without by the offset ALineOrOffset.
-  bool MoveRecord(TNode* ANode, TNode* ATarget, const TGridRect* ABounds, bool AShiftFormulas, int ALineOrOffset,
+  [[nodiscard]] bool MoveRecord(TNode* ANode, TNode* ATarget, const TGridRect* ABounds, bool AShiftFormulas, int ALineOrOffset,
                   int AID, TNodeAttachMode AMode);
   // Rows ABlock of the level AOwner dropped on ATarget; the stored-node list holds the rows
   // (PrepareRowDrop). False when nothing moved or only part of it.
-  bool MoveRowsToNode(TNode* AOwner, TNode* ATarget, const TRowBlock& ABlock);
+  [[nodiscard]] bool MoveRowsToNode(TNode* AOwner, TNode* ATarget, const TRowBlock& ABlock);
   // Fills the stored-node list from the dragged rows (record ID, LINE). False (and a rebuild
   // requested) when the tree is found out of step with the rows.
   bool PrepareRowDrop(TNode* AOwner, const std::vector<std::pair<int, int>>& ARows);

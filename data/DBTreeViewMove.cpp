@@ -474,6 +474,6 @@ void TCustomDBTreeView::DropSiteDragDrop(QObject* ASource, const QPoint& APos) {
   }
   const int fixed = sheet->FixedRows();
   const TRowBlock block{sheet->SelectionTopRecord() - fixed + 1, sheet->SelectionBottomRecord() - fixed + 1};
-  MoveRowsToNode(SheetOwnerNode(sheet), NodeAt(pos), block);
+  (void)MoveRowsToNode(SheetOwnerNode(sheet), NodeAt(pos), block);  // refusals and failures are told there
   TCustomTreeViewEx::DropSiteDragDrop(ASource, APos);
 }

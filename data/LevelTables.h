@@ -29,9 +29,9 @@ constexpr int kLevelDataFields = 60;
 // Creates the table file tableName in the folder databaseName (replacing a closed table of
 // that name) with its fields and indexes. False when anything fails; no half-made table is
 // left behind. errorText, when given, receives the reason.
-bool CreateSheetTable(const std::filesystem::path& databaseName, const std::string& tableName,
+[[nodiscard]] bool CreateSheetTable(const std::filesystem::path& databaseName, const std::string& tableName,
                       std::string* errorText = nullptr);
-bool CreateAttribTable(const std::filesystem::path& databaseName, const std::string& tableName,
+[[nodiscard]] bool CreateAttribTable(const std::filesystem::path& databaseName, const std::string& tableName,
                        std::string* errorText = nullptr);
 
 namespace vela {
@@ -41,7 +41,7 @@ class TTable;
 // (LINE -9) gets IDLINK -2 (the cells keep their display attributes but the ruled lines) or,
 // with dropAttributes, -3, and ATTR and COUNT 0. The table is in PARENT;LINE order. False when
 // the table is closed or the level has no settings record.
-bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttributes);
+[[nodiscard]] bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttributes);
 
 // One cell of a cell blob. Kind counts the parts present (0 nothing, 1 value-kind byte and
 // input text, 2 + value text, 3 + second value, 4 + rounding code, 5 + style index); writers

@@ -108,13 +108,13 @@ class TVelaInfoCtrl {
 
   // False when the file does not exist, cannot be opened, or ends before its closing record
   // (what was read before the damage stays). Never throws; errorText gets the reason.
-  bool LoadFromFile(const std::filesystem::path& path, std::string* errorText = nullptr);
+  [[nodiscard]] bool LoadFromFile(const std::filesystem::path& path, std::string* errorText = nullptr);
   // The reader. The catalogue must have been scanned: level records naming a layout that is
   // not catalogued are dropped. False when the stream ends or fails before tag 10.
-  bool ReadFromStream(TStream& stream);
+  [[nodiscard]] bool ReadFromStream(TStream& stream);
   // Writes the file through the atomic replace; on failure the old file stays, the component's
   // file values are unchanged and false is returned with errorText set.
-  bool SaveToFile(const std::filesystem::path& path, std::string* errorText = nullptr);
+  [[nodiscard]] bool SaveToFile(const std::filesystem::path& path, std::string* errorText = nullptr);
   // The writer; afterwards the file values are what was written (format 2.0.1).
   void WriteToStream(TStream& stream);
 

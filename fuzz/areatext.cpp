@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fx.table.EmptyTable();
   TAreaTextImport run(fx.table, fx.defs, o, mapping);
-  run.Run(source);
+  (void)run.Run(source);  // any outcome will do: the rows it left are checked
   CheckRows(fx.table);
 
   // What is stored leaves and comes back unchanged.

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ini.SetText(std::string(reinterpret_cast<const char*>(data), size));
   const std::string once = ini.Text();
   for (const auto& key : ini.ReadSection("HISTORY")) (void)ini.ReadInteger("HISTORY", key, 0);
-  ini.WriteString("HISTORY", "Count", "1");
+  (void)ini.WriteString("HISTORY", "Count", "1");  // a refusal is an outcome like any other here
   vela::TIniFile again("/nonexistent/fuzz.ini");
   again.SetText(once);
   if (again.Text() != once) std::abort();

@@ -43,7 +43,7 @@ class TFileAssociation {
   bool IconsInstalled() const;
   // Writes the icons, the mime type and the desktop entry that opens the type with the
   // program. False on a write error (what was there stays).
-  bool Register(const std::filesystem::path& program, std::string* errorText = nullptr);
+  [[nodiscard]] bool Register(const std::filesystem::path& program, std::string* errorText = nullptr);
   // Asks the desktop databases to pick up the change; false when the tools are missing.
   // Runs the tools with argument lists, never through a shell.
   bool NotifyChanged() const;

@@ -28,10 +28,10 @@ bool RemoveFolderIfEmpty(const fs::path& folder);
 // Writes a file through a temporary file in the same folder: the content is written and
 // synced, then renamed over the target and the folder synced. On any failure the old file
 // stays as it was, the temporary file is removed and false is returned with errorText set.
-bool AtomicReplace(const fs::path& target, std::string_view content, std::string* errorText = nullptr);
+[[nodiscard]] bool AtomicReplace(const fs::path& target, std::string_view content, std::string* errorText = nullptr);
 
 // The same, with the content produced by a writer that reports its own failure by throwing.
-bool AtomicReplaceWith(const fs::path& target, const std::function<void(std::string& out)>& produce,
+[[nodiscard]] bool AtomicReplaceWith(const fs::path& target, const std::function<void(std::string& out)>& produce,
                        std::string* errorText = nullptr);
 
 // Steps of writing a file whose failure tests provoke: every write of AtomicReplace and of the
@@ -66,7 +66,7 @@ class TFileLock {
 // "." + six letters or digits), for content that CommitReplace puts in target's place
 // afterwards. With `hold` the file stays locked through it while it is written, so that
 // RemoveStaleTempFiles leaves it alone. nullopt with errorText when it cannot.
-std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText = nullptr,
+[[nodiscard]] std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText = nullptr,
                                            TFileLock* hold = nullptr);
 // Removes the temporary files of target that a killed writer left beside it: the exact name
 // pattern of MakeTempFileBeside and AtomicReplace, plain files only, and only those whose lock
@@ -75,9 +75,9 @@ int RemoveStaleTempFiles(const fs::path& target);
 // Syncs the written file, renames it over target (keeping an old target's permissions) and
 // syncs the folder. On failure target stays as it was, the written file is removed and false
 // comes back with errorText set.
-bool CommitReplace(const fs::path& written, const fs::path& target, std::string* errorText = nullptr);
+[[nodiscard]] bool CommitReplace(const fs::path& written, const fs::path& target, std::string* errorText = nullptr);
 
 // Whole-file read; nullopt when the file cannot be read.
-std::optional<std::string> ReadWholeFile(const fs::path& path);
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const fs::path& path);
 
 }  // namespace vela

@@ -31,13 +31,13 @@ class TIniFile {
   // Changes are held until UpdateFile writes them. A name or value that the ini syntax
   // cannot hold (a line break, a "=" or leading ";" or "[" in a key, a "]" in a section
   // name) is refused: false, nothing changes. Values read back exactly as written.
-  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
-  bool WriteInteger(std::string_view section, std::string_view key, int value);
+  [[nodiscard]] bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  [[nodiscard]] bool WriteInteger(std::string_view section, std::string_view key, int value);
   void DeleteKey(std::string_view section, std::string_view key);
   void EraseSection(std::string_view section);
 
   // Writes the whole file through the atomic replace; false (errorText set) on failure.
-  bool UpdateFile(std::string* errorText = nullptr);
+  [[nodiscard]] bool UpdateFile(std::string* errorText = nullptr);
 
  private:
   struct Line {

@@ -548,10 +548,10 @@ TEST(WorkFolders, TheStartRemovesOnlyCleanlyClosedFoldersNobodyOwns) {
   Root r;
   fs::create_directories(r.Extract());
   docfix::WriteWorkFolder(r.Extract() / "clean1.VDR");
-  MarkCleanClose(r.Extract() / "clean1.VDR");
+  ASSERT_TRUE(MarkCleanClose(r.Extract() / "clean1.VDR"));
   docfix::WriteWorkFolder(r.Extract() / "crash1.VDR");
   docfix::WriteWorkFolder(r.Extract() / "owned1.VDR");
-  MarkCleanClose(r.Extract() / "owned1.VDR");
+  ASSERT_TRUE(MarkCleanClose(r.Extract() / "owned1.VDR"));
   TWorkFolderLock lock(r.Extract() / "owned1.VDR");
   ASSERT_TRUE(lock.Take());
   fs::create_directories(r.Extract() / "empty1.VDR");  // nothing to reopen

@@ -82,9 +82,9 @@ TEST(MainForm, ProgramPathsLieAroundBin) {
 TEST(MainForm, ConstructorMakesWorkFoldersAndReadsIni) {
   Root r(true);
   vela::TIniFile ini(r.app / "BIN" / "velakt3.ini");
-  ini.WriteString("CURRENT", "Dialog", "/data/est");
-  ini.WriteInteger("HISTORY", "Count", 1);
-  ini.WriteString("HISTORY", "H0", "/data/a.vlq");
+  ASSERT_TRUE(ini.WriteString("CURRENT", "Dialog", "/data/est"));
+  ASSERT_TRUE(ini.WriteInteger("HISTORY", "Count", 1));
+  ASSERT_TRUE(ini.WriteString("HISTORY", "H0", "/data/a.vlq"));
   ASSERT_TRUE(ini.UpdateFile());
   TMainForm form(r.Setup());
   for (const char* f : {"EXTRACT", "SENDTO", "LOG"}) EXPECT_TRUE(fs::is_directory(r.app / f)) << f;
@@ -253,7 +253,7 @@ TEST(MainForm, TheDialogFolderIsStoredWhateverItsNameAndAnOldShiftJisOneReads) {
     EXPECT_EQ(form.LastDialogFolder, r.app / "MASTER");
   }
   vela::TIniFile ini(iniFile);
-  ini.WriteString("CURRENT", "Dialog", vela::SjisFromUtf8("/data/見積"));
+  ASSERT_TRUE(ini.WriteString("CURRENT", "Dialog", vela::SjisFromUtf8("/data/見積")));
   ASSERT_TRUE(ini.UpdateFile());
   TMainForm form(r.Setup());
   EXPECT_EQ(form.LastDialogFolder, fs::path("/data/見積"));

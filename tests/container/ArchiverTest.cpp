@@ -155,7 +155,7 @@ TEST(Archiver, ResetStartsAnEmptyArchive) {
   TArchiver first;
   first.SetFileName(t / "a.vlq");
   first.Open();
-  first.AddDirectory(t / "w");
+  ASSERT_TRUE(first.AddDirectory(t / "w"));
   first.Close();
   fs::remove(t / "w" / "OLD.DB");
   WriteFile(t / "w" / "NEW.DB", "new");
@@ -266,7 +266,7 @@ TEST(Archiver, WriteErrorMidFileIsAFailureAndLeavesAValidArchive) {
     rlimit small = old;
     small.rlim_cur = 200000;
     setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(a.AddDirectory(t / "w"), vela::EWriteError);
+    EXPECT_THROW((void)a.AddDirectory(t / "w"), vela::EWriteError);
     setrlimit(RLIMIT_FSIZE, &old);
     a.Close();
   }
@@ -357,7 +357,7 @@ TEST(Archiver, OverwriteQuestion) {
     TArchiver a;
     a.SetFileName(t / "a.vlq");
     a.Open();
-    a.AddDirectory(t / "w");
+    ASSERT_TRUE(a.AddDirectory(t / "w"));
   }
   struct Case {
     std::vector<int> answers;
@@ -399,7 +399,7 @@ TEST(Archiver, BusyComponentDoesNothingAndSaysSo) {
     TArchiver a;
     a.SetFileName(t / "a.vlq");
     a.Open();
-    a.AddDirectory(t / "w");
+    ASSERT_TRUE(a.AddDirectory(t / "w"));
   }
   vela::ScriptedMessages msgs;
   TArchiver a;
@@ -629,7 +629,7 @@ TEST(Archiver, ReadOnlyArchiveRefusesAdditions) {
   TArchiver a;
   a.SetFileName(t / "ro.vlq");
   a.Open();
-  EXPECT_THROW(a.AddDirectory(t / "w"), EArchiver);
+  EXPECT_THROW((void)a.AddDirectory(t / "w"), EArchiver);
   a.Close();
   EXPECT_EQ(fs::file_size(t / "ro.vlq"), 273u);
 }

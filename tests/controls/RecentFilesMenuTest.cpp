@@ -21,6 +21,15 @@ std::vector<std::string> Captions(const QMenu& m) {
 
 std::string Name(int i) { return "C:\\DATA\\file" + std::to_string(i) + ".vdr"; }
 
+// The menu on the ini file's HISTORY section, under target, opened.
+void OpenOnIni(THistoryMenu& h, const std::filesystem::path& ini, QMenu* target) {
+  h.SetIsIniFile(true);
+  h.SetSectionName("HISTORY");
+  h.SetKeyName(ini);
+  h.SetTargetMenuItem(target->menuAction());
+  h.Open();
+}
+
 }  // namespace
 
 TEST(HistoryList, AddMovesToTheTopAndKeepsSixteen) {
@@ -116,11 +125,7 @@ TEST(HistoryMenu, IniLoadCutsToHistoryNumAndSaveWritesAll) {
   QMenuBar bar;
   QMenu* file = bar.addMenu("File");
   THistoryMenu h;
-  h.SetIsIniFile(true);
-  h.SetSectionName("HISTORY");
-  h.SetKeyName(ini);
-  h.SetTargetMenuItem(file->menuAction());
-  h.Open();
+  OpenOnIni(h, ini, file);
   ASSERT_EQ(h.List().Count(), 8);
   EXPECT_EQ(h.List()[0], Name(0));
   EXPECT_EQ(h.List()[7], Name(7));
@@ -132,6 +137,28 @@ TEST(HistoryMenu, IniLoadCutsToHistoryNumAndSaveWritesAll) {
   EXPECT_EQ(back.ReadInteger("HISTORY", "Count", 0), 9);
   EXPECT_EQ(back.ReadString("HISTORY", "H0"), "new.vdr");
   EXPECT_EQ(back.ReadString("HISTORY", "H8"), Name(7));
+}
+
+TEST(HistoryMenu, AnEntryTheIniCannotHoldLeavesNoOldEntryInItsPlace) {
+  testsupport::TempDir dir;
+  const auto ini = dir / "VELAKT3.INI";
+  testsupport::WriteFile(ini, "[HISTORY]\r\nCount=2\r\nH0=gone.vdr\r\nH1=kept.vdr\r\n");
+  QMenuBar bar;
+  QMenu* file = bar.addMenu("File");
+  {
+    THistoryMenu h;
+    OpenOnIni(h, ini, file);
+    h.RemoveHistory("gone.vdr");
+    h.AddHistory("line\nbreak.vdr");
+    h.Close();
+  }
+  THistoryMenu back;
+  back.SetIsIniFile(true);
+  back.SetSectionName("HISTORY");
+  back.SetKeyName(ini);
+  back.LoadFromIniFile();
+  ASSERT_EQ(back.List().Count(), 1);
+  EXPECT_EQ(back.List()[0], "kept.vdr");
 }
 
 TEST(HistoryMenu, NoIniFileNothingReadOrWritten) {

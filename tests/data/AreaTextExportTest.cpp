@@ -223,7 +223,7 @@ std::vector<std::string> ShownValues(vela::TTable& t, TSheetCtrl& defs) {
       out.push_back(row);
     }
   }
-  sheet.ShowLevel(-1);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
   return out;
 }
 

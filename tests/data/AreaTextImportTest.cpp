@@ -157,7 +157,7 @@ TEST_F(AreaTextImportTest, NewIdsComeFromTheHandlerOrTheTable) {
   EXPECT_EQ(Row(41).Line, 1);  // rows go below LastRow, which the command gives
   TAreaTextImport run(mit.table, defs, AreaOptions(), Straight());
   run.OnGetNewID = [] { return 500; };
-  run.Run(DecodeAreaText("1,2,,,1,,,b\r\n"));
+  EXPECT_TRUE(run.Run(DecodeAreaText("1,2,,,1,,,b\r\n")).Ok);
   EXPECT_EQ(Row(500).Inputs.at(0), "b");
 }
 

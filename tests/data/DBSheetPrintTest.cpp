@@ -63,7 +63,7 @@ class DBSheetPrint : public ::testing::Test {
     AddRecord(1, 0, -9, {});
     for (int line = 1; line <= 100; ++line)
       AddRecord(line + 1, 0, line, {{0, SJ("鉄筋工事") + std::to_string(line)}, {1, std::to_string(line * 10)}});
-    sheet.ShowLevel(0);
+    EXPECT_TRUE(sheet.ShowLevel(0));
   }
 
   void AddRecord(int id, int parent, int line, std::vector<std::pair<int, std::string>> cells) {

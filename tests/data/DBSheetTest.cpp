@@ -121,7 +121,7 @@ TEST_F(DBSheetTest, ShowLevelPutsTheLevelsLiveRecordsInTheirRows) {
   AddRecord(6, 9, 1, rtNormal, {{1, "99"}});       // another level
   AddRecord(7, 0, 2000, rtNormal, {{1, "5"}});     // out of range
   AddRecord(8, 0, 5, rtLinkTan, {{1, "=TTL(A0)"}});  // a link the area cannot hold
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
 
   EXPECT_EQ(sheet.OwnerId(), 0);
   EXPECT_EQ(sheet.GetRowId(2), 1);  // the settings record lives in the totals row
@@ -145,7 +145,7 @@ TEST_F(DBSheetTest, ShowLevelPutsTheLevelsLiveRecordsInTheirRows) {
 
 TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   nextId = 41;
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   Type(3, 3, "12");
   // The record is open from the first typed cell, with PARENT and LINE only.
   ASSERT_EQ(table.State(), TDataSetState::Insert);
@@ -180,7 +180,7 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
 }
 
 TEST_F(DBSheetTest, EscAndTheWindowLosingTheActivationPostThePendingRecord) {
-  sheet.ShowLevel(0);
+  ASSERT_TRUE(sheet.ShowLevel(0));
   for (const bool escape : {true, false}) {
     SCOPED_TRACE(escape);
     const int row = escape ? 3 : 4;
@@ -200,7 +200,7 @@ TEST_F(DBSheetTest, EscAndTheWindowLosingTheActivationPostThePendingRecord) {
 
 TEST_F(DBSheetTest, AnEmptiedRowKeepsItsRecordMarkedRemoved) {
   AddRecord(2, 0, 1, rtNormal, {{0, "2"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   Type(3, 3, "");
   Leave(5);
   EXPECT_EQ(Stored(2)->Undo, -1);
@@ -208,7 +208,7 @@ TEST_F(DBSheetTest, AnEmptiedRowKeepsItsRecordMarkedRemoved) {
 }
 
 TEST_F(DBSheetTest, ARowWithoutIdStaysAndIsWrittenByTheNextWrite) {
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   nextId = -1;
   Type(4, 3, "7");
   Leave(8);
@@ -231,26 +231,26 @@ TEST_F(DBSheetTest, ARowWithoutIdStaysAndIsWrittenByTheNextWrite) {
 TEST_F(DBSheetTest, AnOpenRecordOfAnotherRowIsCompletedBeforeACellGoesIn) {
   AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
   AddRecord(3, 0, 2, rtNormal, {{0, "2"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   Type(3, 3, "10");
   // The write-through of row 4 must not land in row 3's open record.
   sheet.SetWriteSuspended(true);
   sheet.InputCellText(4, 3, "20", true);
   sheet.SetWriteSuspended(false);
   sheet.WriteCell(4, 3);
-  sheet.PostPendingRecord();
+  EXPECT_TRUE(sheet.PostPendingRecord());
   EXPECT_EQ(Stored(2)->Input(0), "10");
   EXPECT_EQ(Stored(3)->Input(0), "20");
 }
 
 TEST_F(DBSheetTest, ClosingAndShowingAgainGivesTheSameSheet) {
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   Type(3, 3, "3");
   Type(3, 4, "=2*5");
   Type(5, 5, "washer");
-  sheet.ShowLevel(-1);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
   EXPECT_EQ(sheet.GetRow(3), nullptr);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   EXPECT_EQ(sheet.GetCellText(3, 3), "3");
   EXPECT_EQ(sheet.GetCellInputText(3, 4), "=2*5");
   EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(3, 4)->Value), 10);
@@ -259,7 +259,7 @@ TEST_F(DBSheetTest, ClosingAndShowingAgainGivesTheSameSheet) {
 }
 
 TEST_F(DBSheetTest, AFullDiskLosesNoTypedRowAndReports) {
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   sheet.SetTracking(false);
   for (int r = 3; r < 13; ++r) {
     sheet.InputCellText(r, 5, std::string(2000, 'x'), true);
@@ -285,8 +285,8 @@ TEST_F(DBSheetTest, AFullDiskLosesNoTypedRowAndReports) {
     EXPECT_TRUE(sheet.GetRow(r)->IsChanged());
   }
   ASSERT_TRUE(sheet.WriteLevel(true));
-  sheet.ShowLevel(-1);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
+  EXPECT_TRUE(sheet.ShowLevel(0));
   for (int r = 3; r < 13; ++r) EXPECT_EQ(sheet.GetCellText(r, 5), std::string(2000, 'x')) << r;
 }
 
@@ -318,7 +318,7 @@ namespace {
 
 TEST_F(DBSheetTest, OnlyDefinedUnlinkedCellsAreEditable) {
   AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   EXPECT_TRUE(sheet.CanEditCell(3, 3));
   EXPECT_FALSE(sheet.CanEditCell(3, 6));  // field 3 is not defined
   EXPECT_TRUE(sheet.CanSizeOrMove());
@@ -346,7 +346,7 @@ TEST_F(DBSheetTest, PointedCellsAreNamedByTheirLine) {
 TEST_F(DBSheetTest, OwnerRowsAndCaptions) {
   AddRecord(2, 0, 1, rtLowerEmpty, {});
   AddRecord(3, 0, 2, rtLowerData, {});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   EXPECT_FALSE(sheet.HasLowerData(3, 3, false));
   EXPECT_TRUE(sheet.HasLowerData(3, 3, true));
   EXPECT_TRUE(sheet.HasLowerData(3, 4, false));
@@ -359,14 +359,14 @@ TEST_F(DBSheetTest, ApplyColumnRoundingWritesTheRowsItReRounds) {
   defs.Defines().SetRecord(0, qty);
   sheet.SetSheetLevel(1);
   AddRecord(2, 0, 1, rtNormal, {{0, "1.25"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   sheet.GetRow(3)->Changed = 0;
   sheet.Cells().FindCell(3, 3)->SetRoundCode(3, 3, 0);
   sheet.ApplyColumnRounding(3, 1);
   EXPECT_EQ(sheet.GetCell(3, 3)->RoundCode, 3);
   EXPECT_FALSE(sheet.GetRow(3)->IsChanged());
-  sheet.ShowLevel(-1);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
+  EXPECT_TRUE(sheet.ShowLevel(0));
   EXPECT_EQ(sheet.GetCell(3, 3)->RoundCode, 3);
 }
 
@@ -424,7 +424,7 @@ namespace {
 
 TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
   AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   const std::string big(2000, 'y');
   Type(3, 5, big);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -450,7 +450,7 @@ TEST_F(DBSheetTest, DeletedRowsKeepTheActionsGenerationAndRowsBelowTakeTheirNewL
   for (int i = 0; i < 5; ++i) AddRecord(10 + i, 0, i + 1, rtNormal, {{0, std::to_string(i + 1)}});
   int generation = -7;
   sheet.OnGetNewUndo = [&](TSpreadSheet*, bool countUp) { return countUp ? --generation : generation; };
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   sheet.DeleteRows(4, 3);  // lines 2, 3, 4
   for (int id : {11, 12, 13}) EXPECT_EQ(Stored(id)->Undo, -8) << id;
   EXPECT_EQ(Stored(10)->Line, 1);
@@ -463,7 +463,7 @@ TEST_F(DBSheetTest, DeletedRowsKeepTheActionsGenerationAndRowsBelowTakeTheirNewL
 
 TEST_F(DBSheetTest, InsertedRowsShiftTheRecordsBelowAndNewRowsGetTheBatchsIds) {
   for (int i = 0; i < 3; ++i) AddRecord(10 + i, 0, i + 1, rtNormal, {{0, std::to_string(i + 1)}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   ASSERT_TRUE(sheet.InsertRows(4, 2));
   EXPECT_EQ(Stored(10)->Line, 1);
   EXPECT_EQ(Stored(11)->Line, 4);
@@ -477,8 +477,8 @@ TEST_F(DBSheetTest, InsertedRowsShiftTheRecordsBelowAndNewRowsGetTheBatchsIds) {
   EXPECT_EQ(Stored(41)->Input(0), "9");
 
   // Shown again, the level is the sheet as it was left.
-  sheet.ShowLevel(-1);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
+  EXPECT_TRUE(sheet.ShowLevel(0));
   EXPECT_EQ(sheet.GetCellText(4, 3), "9");
   EXPECT_EQ(sheet.GetCellText(6, 3), "2");
   EXPECT_EQ(sheet.GetCellText(7, 3), "3");
@@ -486,7 +486,7 @@ TEST_F(DBSheetTest, InsertedRowsShiftTheRecordsBelowAndNewRowsGetTheBatchsIds) {
 
 TEST_F(DBSheetTest, AColumnInsertRewritesEveryColumnOfTheTouchedRows) {
   AddRecord(10, 0, 1, rtNormal, {{0, "1"}, {2, "a"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   sheet.InsertColumns(3, 1);
   auto rec = Stored(10);
   EXPECT_EQ(rec->Input(0), "");
@@ -504,7 +504,7 @@ TEST_F(DBSheetTest, UndoingADeleteBringsTheRecordsBackOnlyForTheLastStep) {
   undo.SetUndoFileName(dir.Path() / "UNDO.VUD");
   undo.SetUndoRedoObject(&shared);
   sheet.SetUndoRedoCtrl(&undo);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
 
   sheet.DeleteRows(4, 2);
   ASSERT_EQ(Stored(11)->Undo, -2);
@@ -528,7 +528,7 @@ TEST_F(DBSheetTest, UndoingADeleteBringsTheRecordsBackOnlyForTheLastStep) {
 TEST_F(DBSheetTest, RestoringTheLayoutsAttributesRewritesTheRestyledRows) {
   AddRecord(10, 0, 1, rtNormal, {{0, "1"}});
   AddRecord(11, 0, 2, rtNormal, {{0, "2"}});
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(0));
   // The same layout again is no step at all.
   int steps = 0;
   sheet.OnGetNewUndo = [&](TSpreadSheet*, bool countUp) { return countUp ? -(++steps) : -steps; };
@@ -538,16 +538,16 @@ TEST_F(DBSheetTest, RestoringTheLayoutsAttributesRewritesTheRestyledRows) {
   sheet.SetCellStyle(3, 3, true, 5);
   sheet.ForceRow(3).Changed |= 1;
   ASSERT_TRUE(sheet.WriteLevel(true));
-  sheet.ShowLevel(-1);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
+  EXPECT_TRUE(sheet.ShowLevel(0));
   ASSERT_EQ(sheet.GetCell(3, 3)->StyleIndex, 5);
   steps = 0;
   sheet.RestoreLayoutAttributes();
   EXPECT_EQ(steps, 1);
   EXPECT_EQ(sheet.GetCell(3, 3)->StyleIndex, sheet.GetColumnStyle(3));
   EXPECT_FALSE(sheet.GetRow(3)->IsChanged());  // written by the action's pass
-  sheet.ShowLevel(-1);
-  sheet.ShowLevel(0);
+  EXPECT_TRUE(sheet.ShowLevel(-1));
+  EXPECT_TRUE(sheet.ShowLevel(0));
   EXPECT_EQ(sheet.GetCell(3, 3)->StyleIndex, sheet.GetColumnStyle(3));
   EXPECT_TRUE(errors.empty());
 }
@@ -562,11 +562,11 @@ TEST_F(DBSheetTest, AShownLevelStartsAtItsFirstDataRow) {
   AddRecord(22, 9, 12, rtNormal, {{0, "12"}});  // the table's last record
   for (int level : {0, 9}) {
     SCOPED_TRACE(level);
-    sheet.ShowLevel(level == 0 ? 9 : 0);
+    EXPECT_TRUE(sheet.ShowLevel(level == 0 ? 9 : 0));
     sheet.SetCurrentCell(4, 14, true, true);
     sheet.ScrollTo(4, 12);
     ASSERT_EQ(sheet.CurrentRecord(), 14);
-    sheet.ShowLevel(level);
+    EXPECT_TRUE(sheet.ShowLevel(level));
     sheet.DataSetChanged();  // as the data link tells of a later change of the table
     EXPECT_EQ(sheet.CurrentRecord(), sheet.FixedRows());
     EXPECT_EQ(sheet.TopLeft(), (TGridCoord{sheet.FixedCols(), sheet.FixedRows()}));

@@ -97,12 +97,12 @@ class TransferTest : public ::testing::Test {
 };
 
 TEST_F(TransferTest, PulledReferenceRowsBecomeLinkedRowsInDataLinkMode) {
-  ref.ShowLevel(0);
+  EXPECT_TRUE(ref.ShowLevel(0));
   Type(ref, 3, 3, "bolt");
   Type(ref, 3, 4, "12");
   Type(ref, 4, 3, "nut");
   ASSERT_TRUE(ref.WriteLevel(false));
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   Drop(ref, 3, 4, doc, 3);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"データを転送します。よろしいですか？"});
   EXPECT_EQ(doc.GetCellText(3, 3), "bolt");
@@ -115,21 +115,21 @@ TEST_F(TransferTest, PulledReferenceRowsBecomeLinkedRowsInDataLinkMode) {
 
 TEST_F(TransferTest, InCopyModeTheValuesArriveInNormalRows) {
   SetDocLink(lmCopy);
-  ref.ShowLevel(0);
+  EXPECT_TRUE(ref.ShowLevel(0));
   Type(ref, 3, 3, "bolt");
   ASSERT_TRUE(ref.WriteLevel(false));
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   Drop(ref, 3, 3, doc, 3);
   EXPECT_EQ(doc.GetCellText(3, 3), "bolt");
   EXPECT_EQ(doc.GetRowType(3), rtNormal);
 }
 
 TEST_F(TransferTest, RefusalsSayWhy) {
-  ref.ShowLevel(0);
+  EXPECT_TRUE(ref.ShowLevel(0));
   Type(ref, 3, 4, "12");
   Type(ref, 5, 3, "nut");
   ASSERT_TRUE(ref.WriteLevel(false));
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   struct TCase {
     int link;
     int first, last, at;
@@ -150,11 +150,11 @@ TEST_F(TransferTest, RefusalsSayWhy) {
 }
 
 TEST_F(TransferTest, PushedRowsAreLinkedBackOnYes) {
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   Type(doc, 3, 3, "washer");
   Type(doc, 3, 5, "3");
   ASSERT_TRUE(doc.WriteLevel(false));
-  ref.ShowLevel(0);
+  EXPECT_TRUE(ref.ShowLevel(0));
   msgs.Answer(mrOk);
   msgs.Answer(mrYes);
   Drop(doc, 3, 3, ref, 3);
@@ -167,10 +167,10 @@ TEST_F(TransferTest, PushedRowsAreLinkedBackOnYes) {
 }
 
 TEST_F(TransferTest, PushedRowsStayNormalOnNo) {
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   Type(doc, 3, 3, "washer");
   ASSERT_TRUE(doc.WriteLevel(false));
-  ref.ShowLevel(0);
+  EXPECT_TRUE(ref.ShowLevel(0));
   msgs.Answer(mrOk);
   msgs.Answer(mrNo);
   Drop(doc, 3, 3, ref, 3);
@@ -179,7 +179,7 @@ TEST_F(TransferTest, PushedRowsStayNormalOnNo) {
 }
 
 TEST_F(TransferTest, ACopiedOwnerRowArrivesAsANewNormalRow) {
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   Type(doc, 3, 3, "owner");
   ASSERT_TRUE(doc.WriteLevel(false));
   doc.SetRowType(3, rtLowerData);
@@ -195,9 +195,9 @@ TEST_F(TransferTest, ACopiedOwnerRowArrivesAsANewNormalRow) {
 }
 
 TEST_F(TransferTest, OnlyRowsOfAnotherAreaBeingDraggedAreAccepted) {
-  ref.ShowLevel(0);
+  EXPECT_TRUE(ref.ShowLevel(0));
   Type(ref, 3, 3, "bolt");
-  doc.ShowLevel(0);
+  EXPECT_TRUE(doc.ShowLevel(0));
   doc.resize(600, 400);
   doc.show();
   const QPoint overRow = doc.viewport()->mapTo(&doc, QPoint(60, doc.viewport()->height() / 2));

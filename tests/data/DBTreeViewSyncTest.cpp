@@ -50,8 +50,8 @@ class DBTreeSyncTest : public ::testing::Test, public TreeTable {
     tree.SetTableTextField("2");
     tree.SetFullItemView(true);
     tree.resize(300, 400);
-    top.ShowLevel(0);
-    low.ShowLevel(10);
+    EXPECT_TRUE(top.ShowLevel(0));
+    EXPECT_TRUE(low.ShowLevel(10));
   }
 
   void Type(TDBSheet& s, int line, const std::string& text) {
@@ -229,8 +229,8 @@ TEST_F(DBTreeSyncTest, RowsDraggedFromALevelSheetMoveUnderTheNodeTheyAreDroppedO
   Add(13, 10, 2, rtNormal, {{2, "a2"}});
   Add(20, 0, 2, rtLowerEmpty, {{2, "T"}});
   tree.RebuildTree();
-  low.ShowLevel(-1);
-  low.ShowLevel(10);
+  EXPECT_TRUE(low.ShowLevel(-1));
+  EXPECT_TRUE(low.ShowLevel(10));
   tree.expandAll();
   tree.show();
   TGridCtrl gc;

@@ -32,9 +32,9 @@ TEST(IniFile, WritesKeepOtherLinesAndRoundTrip) {
   const auto path = dir / "VELA.INI";
   testsupport::WriteFile(path, "; keep me\r\n[Main]\r\nFolder=" + SJ("データ") + "\r\n\r\n[history]\r\nH0=old\r\n");
   vela::TIniFile ini(path);
-  ini.WriteInteger("HISTORY", "Count", 1);
-  ini.WriteString("HISTORY", "h0", SJ("見積.vdr"));
-  ini.WriteString("New", "k", "v");
+  ASSERT_TRUE(ini.WriteInteger("HISTORY", "Count", 1));
+  ASSERT_TRUE(ini.WriteString("HISTORY", "h0", SJ("見積.vdr")));
+  ASSERT_TRUE(ini.WriteString("New", "k", "v"));
   ASSERT_TRUE(ini.UpdateFile());
   EXPECT_EQ(testsupport::ReadFile(path), "; keep me\r\n[Main]\r\nFolder=" + SJ("データ") +
                                              "\r\n\r\n[history]\r\nH0=" + SJ("見積.vdr") +
