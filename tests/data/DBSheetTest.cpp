@@ -475,6 +475,7 @@ TEST_F(DBSheetTest, InsertedRowsShiftTheRecordsBelowAndNewRowsGetTheBatchsIds) {
   Leave(8);
   EXPECT_EQ(Stored(41)->Line, 2);
   EXPECT_EQ(Stored(41)->Input(0), "9");
+  nextId = 0;  // leaving writes the level's settings record, which takes an ID of its own
 
   // Shown again, the level is the sheet as it was left.
   EXPECT_TRUE(sheet.ShowLevel(-1));
