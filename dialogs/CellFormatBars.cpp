@@ -509,28 +509,20 @@ void TCellFormatBars::SyncLineButton(int preset) {
   if (preset >= 0 && preset < 19) Line[static_cast<std::size_t>(preset)]->setChecked(true);
 }
 
-void TCellFormatBars::ShowColorPalette(bool on) {
-  if (!on) {
-    ColorToolbar->hide();
-    return;
-  }
-  const bool newly = !ColorToolbar->isFloating() || ColorToolbar->isHidden();
-  ColorToolbar->setFloating(true);
-  if (newly) PlacePalette(ColorToolbar, true);
-  ColorToolbar->show();
-  ColorToolbar->raise();
-}
+void TCellFormatBars::ShowColorPalette(bool on) { ShowPalette(ColorToolbar, on, true); }
 
-void TCellFormatBars::ShowLinePalette(bool on) {
+void TCellFormatBars::ShowLinePalette(bool on) { ShowPalette(LineToolbar, on, false); }
+
+void TCellFormatBars::ShowPalette(QDockWidget* palette, bool on, bool leftOfPoint) {
   if (!on) {
-    LineToolbar->hide();
+    palette->hide();
     return;
   }
-  const bool newly = !LineToolbar->isFloating() || LineToolbar->isHidden();
-  LineToolbar->setFloating(true);
-  if (newly) PlacePalette(LineToolbar, false);
-  LineToolbar->show();
-  LineToolbar->raise();
+  const bool newly = !palette->isFloating() || palette->isHidden();
+  palette->setFloating(true);
+  if (newly) PlacePalette(palette, leftOfPoint);
+  palette->show();
+  palette->raise();
 }
 
 void TCellFormatBars::PlacePalette(QDockWidget* palette, bool leftOfPoint) {

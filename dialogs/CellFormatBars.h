@@ -107,6 +107,7 @@ class TCellFormatBars : public QObject {
   void BuildPalettes();
   void BuildEditBoxes();
   void ColorDropdown(int target);
+  void ShowPalette(QDockWidget* palette, bool on, bool leftOfPoint);
   void PlacePalette(QDockWidget* palette, bool leftOfPoint);
   void SetLineGlyph(int preset);
   TSpreadSheet* Target() const { return TargetSheet ? TargetSheet() : nullptr; }
