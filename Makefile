@@ -1,6 +1,6 @@
-# make test: install what is missing, check the layering and the function lengths, build, run
-#            the unit tests, run each fuzz target briefly, then the unit tests again under ASan
-#            and UBSan (build-fuzz).
+# make test: install what is missing, check the layering and the function lengths, build the
+#            program and the benchmarks, run each fuzz target briefly, then build and run the unit
+#            tests under ASan and UBSan (build-fuzz). make unit-test runs them in the gcc tree.
 # make run:  build the program, lay out a program root and start it.
 # make bench: build and run the benchmarks.  make fuzz: run the fuzz targets longer.
 # JOBS=n limits the build's parallel jobs (default: ninja's own).
@@ -49,7 +49,9 @@ unit-test: configure
 	cmake --build $(BUILD) --target vela_tests vela_bench $(PROGRAM_TARGETS) $(NINJA_JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$$(nproc) --timeout 600
 
-test: check-layers long-functions unit-test
+# The unit tests are built and run once, under the sanitizers: building them with gcc as well
+# would double the test command's time on a 2-core machine.
+test: check-layers long-functions bench-build program
 	$(MAKE) --no-print-directory fuzz-smoke
 	$(MAKE) --no-print-directory sanitize-test
 
