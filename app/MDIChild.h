@@ -261,7 +261,6 @@ class TMDIChild : public QMainWindow {
   std::function<QString(QWidget* parent, const QString& start, const QString& filter)> ChooseSaveFile;
   // The document file the window shows (its caption).
   std::filesystem::path CaptionPath() const;
-  // ---- end of navigation, recalculation, saving ----
   // ---- editing glue (MDIChildGlue.cpp) ----
   // Page of an area (0..2; any other value: the current area); pointingAware with the shared
   // state 1 gives the document area's title page.
@@ -305,12 +304,10 @@ class TMDIChild : public QMainWindow {
   // Tests answer the rate dialog and the sheet-command dialogs here; unset: exec().
   std::function<int(TZoValueForm&)> RunValueForm;
   std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
-  // ---- end of editing glue ----
   // ---- template registration (MDIChildTemplate.cpp) ----
   // Asks for a template name and archives the document's settings without its rows as
   // TEMPLATE/<name>.VQL under the program root. The document does not change.
   void RegisterTemplate();
-  // ---- end of template registration ----
   // --- hareatext ---
   // Import and export of area text through the dialogs (MDIChildAreaText.cpp). Import: true
   // when rows or cells came in; export: true when the chosen file was written.
