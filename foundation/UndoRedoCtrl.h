@@ -36,6 +36,7 @@ enum : std::uint8_t {
   ukCellEdit = 1,
   ukRange = 2,
   ukStructure = 3,
+  ukRowsDeleted = 4,  // a structure step that deleted records without lower levels
   ukStructureLast = 5,
 };
 

@@ -376,11 +376,11 @@ void TSpreadSheet::ChangeRangeStyle(const TGridRect& ARect, const TAttribMask& A
   TRangeStyler styler(*this, *ctrl, AMask, AAttrib, ALines, ARoundCode, AOptions);
   if (!styler.Prepare(ARect)) return;
   const TGridRect action = styler.ActionRect();
-  BeginAction(0, action, 0, 0);
+  BeginAction(saRangeChange, action, 0, 0);
   BeginRangeUndo(action, true);
   styler.Run();
   EndUndo(false);
-  EndAction(0, action);
+  EndAction(saRangeChange, action);
   if (!styler.Changed()) return;
   if (AMask.RoundCode) UpdateColumnTotals();
   InvalidateGridRect(styler.Widened());

@@ -330,6 +330,15 @@ bool ReadUndoRecords(const std::filesystem::path& file, std::vector<TUndoRecordD
   }
 }
 
+// The action that frames the replay of a structure step of the kind.
+int UndoAction(int kind) {
+  switch (kind) {
+    case ukRowsDeleted: return saUndoRowsDeleted;
+    case ukStructureLast: return saUndoLowerLevels;
+    default: return saUndoStructure;
+  }
+}
+
 bool RangeFits(const TCellMergeItem& m, int colCount, int rowCount) {
   return m.Left > 0 && m.Top > 0 && m.Right < colCount && m.Bottom < rowCount;
 }
@@ -505,7 +514,7 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
   const TRect& sr = ctrl->StepRect();
   const TGridRect rect{sr.Left, sr.Top, sr.Right, sr.Bottom};
   const int kind = ctrl->Kind();
-  int action = structure ? 20 + kind : 22;
+  int action = structure ? UndoAction(kind) : saUndoRange;
   BeginAction(action, rect, 0, 0);
   TReplayState st;
   st.Totals = ctrl->RecomputeTotals();
@@ -513,7 +522,7 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
   bool ok = true;
   TMemoryStream before;
   if (structure && !CanUndoStructure()) {
-    action = 23;
+    action = saUndoStructure;
   } else {
     if (structure) WriteSheetStream(before);
     if (structure) {
