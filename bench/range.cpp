@@ -1,4 +1,5 @@
-// A back colour and a frame of lines set on a 1,000 x 60 selection, with the undo step written,
+// A back colour and a frame of lines set on a 1,000 x 60 and a 2,000 x 60 selection (the
+// argument is the row count: the cost should grow with the cells), with the undo step written,
 // beside a bare loop that stores a format index into the same cells. The counters show how many
 // formats the pool gained: each distinct format once, not once a cell.
 #include "foundation/GridCtrl.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kFixed = 3;
-constexpr int kRows = 1000;
 constexpr int kCols = 60;
 
 struct TBenchSheet {
@@ -22,16 +22,17 @@ struct TBenchSheet {
   TUndoRedoObject shared;
   TUndoRedoCtrl undo;
   TSpreadSheet sheet;
-  TGridRect rect{kFixed, kFixed, kFixed + kCols - 1, kFixed + kRows - 1};
-  TBenchSheet() {
+  int rows;
+  TGridRect rect;
+  explicit TBenchSheet(int rowCount) : rows(rowCount), rect{kFixed, kFixed, kFixed + kCols - 1, kFixed + rowCount - 1} {
     undo.SetUndoFileName(testsupport::ScratchRoot("velabench") / "RANGE.UND");
     undo.SetUndoRedoObject(&shared);
     sheet.SetColCount(kFixed + kCols + 1);
-    sheet.SetRowCount(kFixed + kRows + 1);
+    sheet.SetRowCount(kFixed + rows + 1);
     sheet.SetGridCtrl(&ctrl);
     sheet.SetUndoRedoCtrl(&undo);
     // Every other cell holds a number; the rest have no cell object yet.
-    for (int r = 0; r < kRows; ++r)
+    for (int r = 0; r < rows; ++r)
       for (int c = r % 2; c < kCols; c += 2)
         sheet.InputCellText(kFixed + r, kFixed + c, std::to_string(r * kCols + c), false);
     sheet.RecalcAll();
@@ -41,12 +42,12 @@ struct TBenchSheet {
 
 void Report(benchmark::State& state, const TBenchSheet& b, int poolBefore) {
   state.counters["formats_added"] = b.ctrl.Pool().GetCount() - poolBefore;
-  state.SetItemsProcessed(state.iterations() * kRows * kCols);
+  state.SetItemsProcessed(state.iterations() * b.rows * kCols);
 }
 
-// Argument 1 writes the undo step, 0 runs without an undo controller.
+// First argument 1 writes the undo step, 0 runs without an undo controller.
 void BM_RangeBackColor(benchmark::State& state) {
-  TBenchSheet b;
+  TBenchSheet b(static_cast<int>(state.range(1)));
   if (state.range(0) == 0) b.sheet.SetUndoRedoCtrl(nullptr);
   const int poolBefore = b.ctrl.Pool().GetCount();
   bool red = false;
@@ -56,11 +57,11 @@ void BM_RangeBackColor(benchmark::State& state) {
   }
   Report(state, b, poolBefore);
 }
-BENCHMARK(BM_RangeBackColor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeBackColor)->ArgsProduct({{1, 0}, {1000, 2000}})->Unit(benchmark::kMillisecond);
 
 // Outer thick and inner thin lines: nine distinct formats (corners, edges, inside).
 void BM_RangeLines(benchmark::State& state) {
-  TBenchSheet b;
+  TBenchSheet b(static_cast<int>(state.range(0)));
   const int poolBefore = b.ctrl.Pool().GetCount();
   TRangeLineRecord lines;
   lines.left = lines.top = lines.right = lines.bottom = lcThick3;
@@ -72,11 +73,11 @@ void BM_RangeLines(benchmark::State& state) {
   }
   Report(state, b, poolBefore);
 }
-BENCHMARK(BM_RangeLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeLines)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The floor: each cell made when missing and given a format index found beforehand.
 void BM_BareCellLoop(benchmark::State& state) {
-  TBenchSheet b;
+  TBenchSheet b(static_cast<int>(state.range(0)));
   TAttribRecord red = InitAttribRecord();
   red.BackColor = 0x0000FF;
   TAttribRecord blue = InitAttribRecord();
@@ -92,6 +93,6 @@ void BM_BareCellLoop(benchmark::State& state) {
   }
   Report(state, b, poolBefore);
 }
-BENCHMARK(BM_BareCellLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCellLoop)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,11 +13,13 @@ namespace {
 bool IsEmptyRect(const TGridRect& r) { return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0; }
 
 // Inserts shift rows down: writing from the bottom up never meets a LINE still held below.
-bool BottomUp(int action) { return action == 1 || action == 24; }
+bool BottomUp(int action) { return action == saRowsInserted || action == saUndoRowsDeleted; }
 
 // Column actions on an edited record rewrite every column, so moved cells and the emptied
 // column are both stored.
-bool AllColumns(int action) { return action == 2 || action == 4 || action == 6 || action == 8; }
+bool AllColumns(int action) {
+  return action == saColsInserted || action == saColsDeleted || action == saColsMoved || action == saColsCleared;
+}
 
 }  // namespace
 
@@ -80,7 +82,8 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
       const int bottom = std::max(LastRecord(), static_cast<int>(RowExtents().GetCount()) - 1);
       range.Bottom = std::min({range.Bottom, bottom, RowCount() - 1});
       fChangedRange = range;
-      if (fTree && range.Top <= range.Bottom && (action == 5 || action == 25 || fTree->TooManyNodes()))
+      if (fTree && range.Top <= range.Bottom &&
+          (action == saRowsMoved || action == saUndoLowerLevels || fTree->TooManyNodes()))
         fTree->RequestRebuild();
       const bool up = BottomUp(action);
       for (int i = range.Top; i <= range.Bottom; ++i) {
@@ -89,8 +92,8 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
           const TPassRow w = WritePassRow(row, 2, AllColumns(action));
           if (!w.ok) passOk = false;
           if (!NodeTree() || !w.written || w.gone || GetRowId(row) == -1) continue;
-          if (action == 5 || action == 18 || action == 25) continue;
-          if ((action == 0 || action == 19) && !(w.inserted || w.nodeUpdate))
+          if (action == saRowsMoved || action == saUnusedMove18 || action == saUndoLowerLevels) continue;
+          if ((action == saRangeChange || action == saRowsSized) && !(w.inserted || w.nodeUpdate))
             RefreshRowNode(row);
           else
             NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
@@ -165,18 +168,18 @@ void TCustumDBSheet::ChangeLayout(int layoutId, bool dropAttributes) {
   const TGridRect rect{FixedCols(), FixedRows(), RealColCount() - 1, std::max(LastRecord(), FixedRows())};
   std::vector<int> oldBase(static_cast<std::size_t>(std::max(RealColCount(), 0)));
   for (int c = FixedCols(); c < RealColCount(); ++c) oldBase[static_cast<std::size_t>(c)] = GetColumnStyle(c);
-  BeginAction(17, rect, 0, 0);
+  BeginAction(saLayoutChanged, rect, 0, 0);
   SelectLayout(layoutId);
   ApplyLayoutStyles(oldBase, !dropAttributes);
   InvalidateGrid();
-  EndAction(17, rect);
+  EndAction(saLayoutChanged, rect);
 }
 
 void TCustumDBSheet::RestoreLayoutAttributes() {
   const TGridRect rect{FixedCols(), FixedRows(), RealColCount() - 1, std::max(LastRecord(), FixedRows())};
-  BeginAction(17, rect, 0, 0);
+  BeginAction(saLayoutChanged, rect, 0, 0);
   // Rows with heights of their own are marked here, so the emptied heights are written.
   ApplyLayoutStyles({}, false);
   ResetView(true);
-  EndAction(17, rect);
+  EndAction(saLayoutChanged, rect);
 }

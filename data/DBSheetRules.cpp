@@ -107,7 +107,7 @@ std::string TCustumDBSheet::GetRowCaption(int row, bool forTree) const {
 void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
   if (count <= 0) return;
   const TGridRect rect{firstCol, 0, firstCol + count - 1, std::max(LastRecord(), FixedRows())};
-  BeginAction(16, rect, 0, 0);
+  BeginAction(saRoundingApplied, rect, 0, 0);
   for (int c = firstCol; c < firstCol + count; ++c) {
     const int code = GetColumnRoundCode(c);
     ForceColumn(c).RoundCode = static_cast<std::int8_t>(code);
@@ -117,7 +117,7 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
     }
   }
   RecalcAll();
-  EndAction(16, rect);
+  EndAction(saRoundingApplied, rect);
 }
 
 // ---- keeping the tree in step ----

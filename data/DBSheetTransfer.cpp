@@ -168,7 +168,7 @@ bool TCustumDBSheet::TransferRows(TCustumDBSheet* source, const TGridRect& rect,
   const int higher = pulling ? source->DataBaseType() : DataBaseType();
   const TSheetCtrl* lower = pulling ? SheetCtrl() : source->SheetCtrl();
   const TGridRect action{0, targetRow, ColCount() - 1, std::min(targetRow + rect.Bottom - rect.Top, RowCount() - 1)};
-  BeginAction(11, action, 0, 0);
+  BeginAction(saRowsTransferred, action, 0, 0);
   bool any = false;
   for (int i = 0; i <= rect.Bottom - rect.Top; ++i) {
     const int from = rect.Top + i, to = targetRow + i;
@@ -201,7 +201,7 @@ bool TCustumDBSheet::TransferRows(TCustumDBSheet* source, const TGridRect& rect,
   RecomputeTotalRanges();
   RecalcAll();
   // The new rows get their records (and IDs) here, so that the source can link to them.
-  EndAction(11, action);
+  EndAction(saRowsTransferred, action);
   return any;
 }
 
@@ -247,7 +247,7 @@ void TCustumDBSheet::LinkSourceRows(TCustumDBSheet* source, const TGridRect& rec
   if (!source || source->DataBaseType() >= DataBaseType() || DataBaseType() < 1) return;
   const int higher = DataBaseType();
   const TGridRect action{0, rect.Top, source->RealColCount() - 1, rect.Bottom};
-  source->BeginAction(12, action, 0, 0);
+  source->BeginAction(saTransferLinks, action, 0, 0);
   source->BeginSnapshotUndo(ukStructure, action, false, false, false);
   for (int i = 0; i <= rect.Bottom - rect.Top; ++i) {
     const int from = rect.Top + i, to = targetRow + i;
@@ -266,7 +266,7 @@ void TCustumDBSheet::LinkSourceRows(TCustumDBSheet* source, const TGridRect& rec
   source->RecomputeTotalRanges();
   source->RecalcAll();
   source->EndUndo(true);
-  source->EndAction(12, action);
+  source->EndAction(saTransferLinks, action);
 }
 
 void TCustumDBSheet::RecordsCopied(int AFrom, int ATo, int ACount) {
@@ -294,7 +294,7 @@ bool TCustumDBSheet::CopyRowsInto(const TGridRect& block, int targetRow) {
   const int count = block.Bottom - block.Top + 1;
   if (count < 1 || targetRow < FixedRows() || targetRow + count > RowCount()) return false;
   const TGridRect action{0, targetRow, ColCount() - 1, targetRow + count - 1};
-  BeginAction(10, action, 0, 0);
+  BeginAction(saRowsCopied, action, 0, 0);
   for (int n = 0; n < count; ++n) {
     const int from = block.Top + n, to = targetRow + n;
     if (const int h = RowExtents().GetItem(from) ? RowExtents().GetItem(from)->Value : 0) StoreRowMmmHeight(to, h, false);
@@ -329,7 +329,7 @@ bool TCustumDBSheet::CopyRowsInto(const TGridRect& block, int targetRow) {
   }
   RecomputeTotalRanges();
   RecalcAll();
-  EndAction(10, action);
+  EndAction(saRowsCopied, action);
   RowExtentsChanged();
   viewport()->update();
   return true;

@@ -7,6 +7,17 @@ void WriteRecordHeader(TStream& stream, std::uint16_t tag, std::uint16_t length)
   stream.WriteU16(length);
 }
 
+TRecordBytes& TRecordBytes::Ext(long double v) {
+  unsigned char raw[sizeof(long double)] = {};
+  std::memcpy(raw, &v, sizeof v);
+  return Put(raw, 10);
+}
+
+void TRecordBytes::WriteTo(TStream& stream, std::string_view tail) const {
+  stream.WriteBytes(bytes_, size_);
+  if (!tail.empty()) stream.WriteBytes(tail.data(), tail.size());
+}
+
 TRecordHeader ReadRecordHeader(TStream& stream) {
   TRecordHeader h;
   h.Tag = stream.ReadU16();

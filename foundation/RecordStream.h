@@ -2,10 +2,14 @@
 // Tagged records (u16 tag, u16 length, payload) and the 9 / 10 file frame.
 #include "platform/BinStream.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 using vela::EReadError;
 using vela::EWriteError;
@@ -21,6 +25,30 @@ constexpr std::uint16_t kTagBegin = 9;
 constexpr std::uint16_t kTagEnd = 10;
 
 void WriteRecordHeader(TStream& stream, std::uint16_t tag, std::uint16_t length);
+
+// A small record put together in memory and written with one stream call: undo steps write
+// a record per cell, and each stream write is a virtual call. Header and fixed fields only;
+// a text payload follows as the tail. The same bytes as the stream's own writes.
+class TRecordBytes {
+ public:
+  TRecordBytes(std::uint16_t tag, std::uint16_t length) { U16(tag).U16(length); }
+  TRecordBytes& U8(std::uint8_t v) { return Put(&v, 1); }
+  TRecordBytes& U16(std::uint16_t v) { return Put(&v, 2); }
+  TRecordBytes& I16(std::int16_t v) { return Put(&v, 2); }
+  TRecordBytes& I32(std::int32_t v) { return Put(&v, 4); }
+  TRecordBytes& Ext(long double v);
+  void WriteTo(TStream& stream, std::string_view tail = {}) const;
+
+ private:
+  TRecordBytes& Put(const void* v, std::size_t n) {
+    if (size_ + n > sizeof bytes_) throw std::length_error("record too long for its buffer");
+    std::memcpy(bytes_ + size_, v, n);  // little-endian, as TStream writes
+    size_ += n;
+    return *this;
+  }
+  unsigned char bytes_[32];
+  std::size_t size_ = 0;
+};
 TRecordHeader ReadRecordHeader(TStream& stream);
 
 // Writes one record whose payload `fill` writes; the length is taken from what it wrote.

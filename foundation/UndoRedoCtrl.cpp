@@ -3,6 +3,54 @@
 #include "foundation/RecordStream.h"
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Undo files are the session's own: only this session replays them, and only while it holds
+// the step that names the file in memory. A new session, also one on a work folder that a
+// crash left behind, starts without a step, and saving deletes the files. So a step is
+// written in place, without the syncs and the rename that side files need to survive a crash.
+// The old content is overwritten and cut to the new size rather than truncated first, which
+// would make the file system flush the file on close. A read-only file or a link in its place
+// is replaced, as a rename would.
+bool WriteUndoFile(const std::filesystem::path& path, std::string_view data, std::string* error) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  int fd = ::open(path.c_str(), kFlags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == ELOOP) && ::unlink(path.c_str()) == 0)
+    fd = ::open(path.c_str(), kFlags, 0644);
+  bool ok = fd >= 0;
+  for (std::size_t done = 0; ok && done < data.size();) {
+    if (vela::FileFault(vela::TFileStep::Write, path) != 0) {
+      ok = false;
+      break;
+    }
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+  const int why = errno;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok && error) *error = "cannot write " + path.string() + ": " + std::strerror(why);
+  return ok;
+}
+
+std::string EmptyFrame() {
+  TMemoryStream frame;
+  WriteFrameBegin(frame);
+  WriteFrameEnd(frame);
+  return frame.TakeData();
+}
+
+}  // namespace
+
 void TUndoRedoObject::ForgetControl(TUndoSheetLink* control) {
   if (!control || sheet_.Get() == control) sheet_ = nullptr;
   if (!control || control_.Get() == control) control_ = nullptr;
@@ -108,11 +156,8 @@ void TUndoRedoCtrl::BeginRangeStep(TUndoSheetLink* sheet, int kind, const TRect&
 
   // The old step's file goes at once, so the file never holds another step than this one,
   // and a file that cannot be made is known before the operation changes anything.
-  TMemoryStream frame;
-  WriteFrameBegin(frame);
-  WriteFrameEnd(frame);
   std::string error;
-  if (!vela::AtomicReplace(undoFileName_, frame.Data(), &error)) {
+  if (!WriteUndoFile(undoFileName_, EmptyFrame(), &error)) {
     Clear(nullptr);
     throw EWriteError(error);
   }
@@ -129,13 +174,15 @@ bool TUndoRedoCtrl::EndRangeStep() {
   bool ok = false;
   try {
     WriteFrameEnd(*stream);
-    ok = vela::AtomicReplace(streamFile_, stream->Data(), &error);
+    ok = WriteUndoFile(streamFile_, stream->Data(), &error);
   } catch (const std::exception& e) {
     error = e.what();
   }
+  // A step cut short leaves the empty frame it began with, as far as the file takes it.
+  if (!ok) (void)WriteUndoFile(streamFile_, EmptyFrame(), nullptr);
   streamFile_.clear();
   if (ok) return true;
-  // The file holds an empty frame: undoing would restore nothing, so there is no step.
+  // Undoing would restore nothing, so there is no step.
   Clear(sheet_.Get());
   if (OnWriteError) OnWriteError(*this, error);
   return false;

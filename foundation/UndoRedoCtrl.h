@@ -36,6 +36,7 @@ enum : std::uint8_t {
   ukCellEdit = 1,
   ukRange = 2,
   ukStructure = 3,
+  ukRowsDeleted = 4,  // a structure step that deleted records without lower levels
   ukStructureLast = 5,
 };
 
@@ -87,8 +88,9 @@ class TUndoRedoCtrl {
   // another kind or without UndoFileName the controller is only cleared. A file that cannot
   // be made clears the controller and raises EWriteError.
   void BeginRangeStep(TUndoSheetLink* sheet, int kind, const TRect& rect);
-  // Writes the closing 10 and replaces the undo file with the step (atomically). False when
-  // that failed: the step is dropped and OnWriteError raised. True when no step was open.
+  // Writes the closing 10 and the step into the undo file (not synced: the file lives as long
+  // as the session). False when that failed: the step is dropped, the file left with the
+  // empty frame, and OnWriteError raised. True when no step was open.
   bool EndRangeStep();
 
   // The step belongs to the sheet as it stands: same sheet, key, grid mode and area.

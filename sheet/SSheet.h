@@ -62,6 +62,37 @@ enum TRowColAction : std::uint8_t {
   acCOLCLEAR = 6, acROWCLEAR = 7, acROWBREAK = 8,
 };
 
+// What BeginAction, EndAction and OnStrokeStore are told an operation did. The numbers are
+// fixed: column strokes carry them into the database definition.
+enum TSheetAction : int {
+  saRangeChange = 0,          // a range formatted or cleared
+  saRowsInserted = 1,
+  saColsInserted = 2,
+  saRowsDeleted = 3,
+  saColsDeleted = 4,
+  saRowsMoved = 5,            // records moved
+  saColsMoved = 6,
+  saRowsCleared = 7,
+  saColsCleared = 8,
+  saRowTypes = 9,             // row types or row flags set
+  saRowsCopied = 10,          // dragged rows copied within a level sheet
+  saRowsTransferred = 11,     // rows taken in from a level sheet of another area
+  saTransferLinks = 12,       // the transferred source rows linked to their copies
+  saUnused13 = 13,            // sent by no operation
+  saColFormulaSet = 14,       // "." entered into the empty cells of columns
+  saColFormulaRemoved = 15,   // cells holding "." emptied
+  saRoundingApplied = 16,     // column rounding of the definitions applied again
+  saLayoutChanged = 17,       // a level sheet's layout changed or its formats restored
+  saUnusedMove18 = 18,        // sent by no operation; the level sheet treats it as a move
+  saRowsSized = 19,           // record heights set, records hidden or shown
+  saRowsHiddenUnsummed = 20,  // records hidden and made non-added rows
+  saPaste = 21,
+  saUndoRange = 22,           // replay of a range step
+  saUndoStructure = 23,       // replay of a structure step (kind 3), or one refused
+  saUndoRowsDeleted = 24,     // replay of a delete of records (kind 4)
+  saUndoLowerLevels = 25,     // replay of a step that moved records or dropped lower levels (kind 5)
+};
+
 // What the in-place editor takes from a cell's style.
 struct TInplaceFontInfo {
   std::string FontName;
@@ -292,7 +323,7 @@ class TSpreadSheet : public TExtGrid,
   // Frames every structure or range operation: asks GetNewUndo(true) for an undo generation.
   virtual void BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount);
   // While tracking: ends any pending copy or cut mark, modified, OnSheetUpdated.
-  virtual void EndAction(int action = 0, const TGridRect& rect = {});
+  virtual void EndAction(int action = saRangeChange, const TGridRect& rect = {});
   virtual void RowRemoved(int recordId, int row);  // nothing
   virtual int GetUpperColumn(int col);             // -1
   virtual int GetLowerSourceColumn(int col);       // -1

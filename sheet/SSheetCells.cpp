@@ -348,10 +348,11 @@ bool TssCell::IsEditable() const { return !Ctrl() || (Ctrl()->GetBitInfo(StyleIn
 // ---------------------------------------------------------------------------------------------
 
 TssCellView::TssCellView(const TssCell* stored, TssCellStore* owner, int roundCode, int style)
-    : stored_(stored), empty_(owner) {
+    : stored_(stored) {
   if (!stored_) {
-    empty_.RoundCode = static_cast<std::int8_t>(roundCode);
-    empty_.StyleIndex = style;
+    empty_.emplace(owner);
+    empty_->RoundCode = static_cast<std::int8_t>(roundCode);
+    empty_->StyleIndex = style;
   }
 }
 

@@ -189,12 +189,12 @@ class TssCellView {
 
   bool IsStored() const { return stored_ != nullptr; }  // false: nothing is stored there
   const TssCell* Stored() const { return stored_; }
-  const TssCell& operator*() const { return stored_ ? *stored_ : empty_; }
-  const TssCell* operator->() const { return stored_ ? stored_ : &empty_; }
+  const TssCell& operator*() const { return stored_ ? *stored_ : *empty_; }
+  const TssCell* operator->() const { return stored_ ? stored_ : &*empty_; }
 
  private:
   const TssCell* stored_;
-  TssCell empty_;
+  std::optional<TssCell> empty_;  // made only for a missing cell: views are taken per cell
 };
 
 // One row: slot c-1 holds column c or nothing.

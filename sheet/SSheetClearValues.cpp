@@ -13,7 +13,7 @@ bool TSpreadSheet::ClearSelectedValues() {
   const TGridRect rect{std::max(left, FixedCols()), std::max(top, FixedRows()), std::min(right, RealColCount() - 1),
                        std::min({bottom, RowCount() - 1, LastRecord()})};
   if (rect.Left > rect.Right || rect.Top > rect.Bottom) return false;
-  BeginAction(0, rect, 0, 0);
+  BeginAction(saRangeChange, rect, 0, 0);
   BeginRangeUndo(rect, true);
   bool changed = false;
   for (int r = rect.Top; r <= rect.Bottom; ++r)
@@ -30,7 +30,7 @@ bool TSpreadSheet::ClearSelectedValues() {
     return false;
   }
   RecalcAll();
-  EndAction(0, rect);
+  EndAction(saRangeChange, rect);
   return true;
 }
 

@@ -407,7 +407,7 @@ void TSheetClipReader::ClearRange(TSpreadSheet& s, const TGridRect& rect, int mo
                         std::min(rect.Right, s.ColCount() - 1), std::min(rect.Bottom, s.GridRowCount() - 1)};
   const bool wholeSheet = mode == 7 && rect.Left == 0 && rect.Top == 0;
   const TGridRect action{rect.Left, s.RecordOfRow(std::max(rect.Top, 0)), rect.Right, s.RecordOfRow(range.Bottom)};
-  if (doAction) s.BeginAction(0, action, 0, 0);
+  if (doAction) s.BeginAction(saRangeChange, action, 0, 0);
   if (withUndo) {
     s.BeginRangeUndo(action, true);
     if (mode == 7) s.WriteUndoMergeRecords(range, false);
@@ -443,7 +443,7 @@ void TSheetClipReader::ClearRange(TSpreadSheet& s, const TGridRect& rect, int mo
     }
   if (mode == 7 && !wholeSheet) dropMerges();
   if (withUndo) s.EndUndo(false);
-  if (doAction) s.EndAction(0, action);
+  if (doAction) s.EndAction(saRangeChange, action);
   s.InvalidateRecords(action.Top, action.Bottom);
 }
 
@@ -583,7 +583,7 @@ void TSpreadSheet::PasteFromClipboard(TPasteOptions AOptions, bool AWithUndo) {
     }
     action.Bottom = std::min(action.Bottom, RowCount() - 1);
     undoRect.Bottom = std::min(undoRect.Bottom, RowCount() - 1);
-    BeginAction(21, action, 0, 0);
+    BeginAction(saPaste, action, 0, 0);
     if (AWithUndo) BeginSnapshotUndo(5, undoRect, false, true, true);
     if (cut) {
       if (result == 9) {
@@ -596,7 +596,7 @@ void TSpreadSheet::PasteFromClipboard(TPasteOptions AOptions, bool AWithUndo) {
     if (AWithUndo) EndUndo(true);
     if (selKind == rkRows && GridDrawMode() == 1 && AOptions.Exact && AOptions.Content) RecomputeTotalRanges();
     RecalcAll();
-    EndAction(21, action);
+    EndAction(saPaste, action);
     ctrl.EndCutMode(nullptr, true);
     InvalidateGrid();
   }

@@ -88,7 +88,7 @@ void TSpreadSheet::PlaceClipboardText(int row, int col, const std::vector<std::v
   const int lastRow = row + static_cast<int>(lines.size()) - 1;
   const TGridRect rect{FixedCols(), RecordOfRow(row), RealColCount() - 1, RecordOfRow(lastRow)};
   const TGridRect block{col, row, col + static_cast<int>(width) - 1, lastRow};
-  BeginAction(21, rect, 0, 0);
+  BeginAction(saPaste, rect, 0, 0);
   if (withUndo) BeginRangeUndo(rect, true);
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (std::size_t j = 0; j < lines[i].size(); ++j) {
@@ -104,7 +104,7 @@ void TSpreadSheet::PlaceClipboardText(int row, int col, const std::vector<std::v
     }
   RecalcAll();
   if (withUndo) EndUndo(false);
-  EndAction(21, rect);
+  EndAction(saPaste, rect);
   InvalidateGrid();
 }
 

@@ -22,7 +22,7 @@ void TSpreadSheet::InsertColumns(int ACol, int ACount) {
   if (reaches && !Replaying() && !AskPartLost()) return;
   const int limit = RealColCount() - ACount;
   const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
-  BeginAction(2, rect, 0, 0);
+  BeginAction(saColsInserted, rect, 0, 0);
   BeginSnapshotUndo(3, rect, true, true, false);
   AdjustStructure(0, ACol, ckInsertCols, ACount, 0);
   for (int r = 1; r <= fStore.Rows.Count(); ++r) {
@@ -39,15 +39,15 @@ void TSpreadSheet::InsertColumns(int ACol, int ACount) {
   FinishStructure(false, true, ACol, ckInsertCols, ACount, 0);
   if (OnAcceptTabAction) OnAcceptTabAction(this, ACol, 0, ACount, acCOLADD);
   EndUndo(false);
-  EndAction(2, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 2, ACol, 0, ACount);
+  EndAction(saColsInserted, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saColsInserted, ACol, 0, ACount);
 }
 
 void TSpreadSheet::DeleteColumns(int ACol, int ACount) {
   if (IsLayoutView() || ACount <= 0 || ACol < FixedCols() || ACol >= RealColCount()) return;
   ACount = std::min(ACount, RealColCount() - ACol);
   const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
-  BeginAction(4, rect, 0, 0);
+  BeginAction(saColsDeleted, rect, 0, 0);
   BeginSnapshotUndo(3, rect, true, true, false);
   AdjustStructure(0, ACol, ckDeleteCols, ACount, 0);
   for (int r = 1; r <= fStore.Rows.Count(); ++r)
@@ -58,14 +58,14 @@ void TSpreadSheet::DeleteColumns(int ACol, int ACount) {
   FinishStructure(false, true, ACol, ckDeleteCols, ACount, 0);
   if (OnAcceptTabAction) OnAcceptTabAction(this, ACol, 0, ACount, acCOLDEL);
   EndUndo(false);
-  EndAction(4, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 4, ACol, 0, ACount);
+  EndAction(saColsDeleted, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saColsDeleted, ACol, 0, ACount);
 }
 
 void TSpreadSheet::ClearColumns(int ACol, int ACount, bool AWithUndo) {
   if (IsLayoutView() || ACount < 1 || ACol < FixedCols() || ACol + ACount > RealColCount()) return;
   const TGridRect rect{ACol, 0, ACol + ACount - 1, LastRecord()};
-  BeginAction(8, rect, 0, 0);
+  BeginAction(saColsCleared, rect, 0, 0);
   if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
   AdjustStructure(0, ACol, ckClearCols, ACount, 0);
   for (int r = 1; r <= fStore.Rows.Count(); ++r)
@@ -80,8 +80,8 @@ void TSpreadSheet::ClearColumns(int ACol, int ACount, bool AWithUndo) {
     SelectChange(cur.Left, cur.Top);
   }
   if (AWithUndo) EndUndo(false);
-  EndAction(8, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 8, ACol, 0, ACount);
+  EndAction(saColsCleared, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saColsCleared, ACol, 0, ACount);
 }
 
 void TSpreadSheet::ColumnsMoved(int AFrom, int ATo, int ACount) {
@@ -91,7 +91,7 @@ void TSpreadSheet::ColumnsMoved(int AFrom, int ATo, int ACount) {
     return;
   if (!AskMove(false)) return;
   const TGridRect rect{std::min(AFrom, ATo), 0, RealColCount() - 1, RowCount() - 1};
-  BeginAction(6, rect, 0, 0);
+  BeginAction(saColsMoved, rect, 0, 0);
   BeginSnapshotUndo(3, rect, true, true, false);
   std::vector<TParkedCell> parked;
   for (int r = 1; r <= fStore.Rows.Count(); ++r)
@@ -108,8 +108,8 @@ void TSpreadSheet::ColumnsMoved(int AFrom, int ATo, int ACount) {
   FinishStructure(false, true, AFrom, ckMoveCols, ACount, ATo);
   if (OnAcceptTabAction) OnAcceptTabAction(this, AFrom, ATo, ACount, acCOLMOVE);
   EndUndo(false);
-  EndAction(6, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 6, AFrom, ATo, ACount);
+  EndAction(saColsMoved, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saColsMoved, AFrom, ATo, ACount);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,7 +128,7 @@ void TSpreadSheet::SetColsWidth(const TGridRect& ARect, int AWidth) {
     StoreColMmmWidth(c, AWidth, false);
     changed = true;
   }
-  if (EndExtentStep(changed, false, 0, rect)) ColRowSized(false, rect);
+  if (EndExtentStep(changed, false, saRangeChange, rect)) ColRowSized(false, rect);
 }
 
 void TSpreadSheet::HideColumns(const TGridRect& ARect) {
@@ -137,7 +137,7 @@ void TSpreadSheet::HideColumns(const TGridRect& ARect) {
   rect.Right = std::min(rect.Right, ColCount() - 1);
   BeginRangeUndo(rect, false);
   int target = -1;
-  if (!EndExtentStep(HideExtents(false, rect.Left, rect.Right, target), false, 0, rect)) return;
+  if (!EndExtentStep(HideExtents(false, rect.Left, rect.Right, target), false, saRangeChange, rect)) return;
   SetCurrentCell(target, CurrentCell().Top, true, true);
   ColRowSized(false, rect);
 }
@@ -147,15 +147,15 @@ void TSpreadSheet::ShowColumns(const TGridRect& ARect) {
   TGridRect rect = ARect;
   rect.Right = std::min(rect.Right, ColCount() - 1);
   BeginRangeUndo(rect, false);
-  if (EndExtentStep(ShowExtents(false, rect.Left, rect.Right), false, 0, rect)) ColRowSized(false, rect);
+  if (EndExtentStep(ShowExtents(false, rect.Left, rect.Right), false, saRangeChange, rect)) ColRowSized(false, rect);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Column formulas ("." stands for the column's formula in a cell)
 
 void TSpreadSheet::SetColumnFormulaCells(int ACol, int ACount, int AAction, bool AWithUndo) {
-  if (IsLayoutView() || ACount <= 0 || LastRecord() < FixedRows() || (AAction != 14 && AAction != 15) ||
-      ACol < FixedCols() || ACol >= RealColCount())
+  if (IsLayoutView() || ACount <= 0 || LastRecord() < FixedRows() ||
+      (AAction != saColFormulaSet && AAction != saColFormulaRemoved) || ACol < FixedCols() || ACol >= RealColCount())
     return;
   const int last = std::min(ACol + ACount - 1, RealColCount() - 1);
   const TGridRect rect{ACol, FixedRows(), last, LastRecord()};
@@ -174,7 +174,7 @@ void TSpreadSheet::SetColumnFormulaCells(int ACol, int ACount, int AAction, bool
       if (IsTotalCell(r, c)) continue;
       if ((type == rtLowerEmpty || type == rtLowerData) && GetLowerSourceColumn(c) >= FixedCols()) continue;
       const TssCell* cell = fStore.FindCell(r, c);
-      if (AAction == 14) {
+      if (AAction == saColFormulaSet) {
         if (cell && !cell->GetInputText().empty()) continue;
         const bool entered = EnterCellText(r, c, ".", false);
         const int kind = GetCellKind(r, c);

@@ -74,15 +74,11 @@ TPaperSetting ReadPaperRecord(TStream& payload) {
 }
 
 void WriteIndexI32(TStream& stream, std::uint16_t tag, int index, std::int32_t value) {
-  WriteRecordHeader(stream, tag, 6);
-  stream.WriteU16(static_cast<std::uint16_t>(index));
-  stream.WriteI32(value);
+  TRecordBytes(tag, 6).U16(static_cast<std::uint16_t>(index)).I32(value).WriteTo(stream);
 }
 
 void WriteIndexI16(TStream& stream, std::uint16_t tag, int index, int value) {
-  WriteRecordHeader(stream, tag, 4);
-  stream.WriteU16(static_cast<std::uint16_t>(index));
-  stream.WriteI16(static_cast<std::int16_t>(value));
+  TRecordBytes(tag, 4).U16(static_cast<std::uint16_t>(index)).I16(static_cast<std::int16_t>(value)).WriteTo(stream);
 }
 
 void WriteCellI32(TStream& stream, std::uint16_t tag, int row, int col, std::int32_t value) {
@@ -100,8 +96,9 @@ void WriteCellI16(TStream& stream, std::uint16_t tag, int row, int col, int valu
 }
 
 void WriteU16x4(TStream& stream, std::uint16_t tag, const std::array<int, 4>& values) {
-  WriteRecordHeader(stream, tag, 8);
-  for (int v : values) stream.WriteU16(static_cast<std::uint16_t>(v));
+  TRecordBytes record(tag, 8);
+  for (int v : values) record.U16(static_cast<std::uint16_t>(v));
+  record.WriteTo(stream);
 }
 
 void WriteI16x4(TStream& stream, std::uint16_t tag, const std::array<int, 4>& values) {

@@ -36,7 +36,7 @@ void TSpreadSheet::ClearRange(const TGridRect& ARect, int AMode, bool ADoAction,
   // Only stored cells change: the walk ends at the records in use.
   const int cellBottom = std::min(range.Bottom, LastRecord() >= FixedRows() ? RecordToRow(LastRecord(), true) : -1);
   const TGridRect action{ARect.Left, RecordOfRow(std::max(ARect.Top, 0)), ARect.Right, RecordOfRow(range.Bottom)};
-  if (ADoAction) BeginAction(0, action, 0, 0);
+  if (ADoAction) BeginAction(saRangeChange, action, 0, 0);
   if (AWithUndo) {
     BeginRangeUndo(action, true);
     if (AMode == kClearAll) WriteUndoMergeRecords(range, false);
@@ -107,6 +107,6 @@ void TSpreadSheet::ClearRange(const TGridRect& ARect, int AMode, bool ADoAction,
   }
   if (AMode == kClearAll && !wholeSheet) changed |= UnmergeCells(range, false, false);
   if (AWithUndo) EndUndo(false);
-  if (ADoAction) EndAction(0, action);
+  if (ADoAction) EndAction(saRangeChange, action);
   if (changed) InvalidateRows(range.Top, range.Bottom);
 }

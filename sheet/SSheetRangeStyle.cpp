@@ -109,17 +109,21 @@ class TRangeStyler {
   int leftN_ = -1, rightN_ = -1, topN_ = -1, bottomN_ = -1;
   bool changed_ = false;
   std::map<TStyleKey, int> found_;
+  std::map<TStyleKey, int>::const_iterator last_ = found_.end();
 };
 
 int TRangeStyler::Styled(int style, const TLineRecord& l) {
   const TStyleKey key{style,  l.Left,      l.Top,          l.Right,        l.Bottom,
                       l.LeftColor, l.TopColor, l.RightColor, l.BottomColor};
-  if (const auto it = found_.find(key); it != found_.end()) return it->second;
+  // Neighbouring cells mostly share their format: the last answer comes first.
+  if (last_ != found_.end() && last_->first == key) return last_->second;
+  last_ = found_.find(key);
+  if (last_ != found_.end()) return last_->second;
   TAttribRecord rec = attrib_;
   SetLinesOf(rec, l);
   int index = style;
   ctrl_.ChangeAttrib(index, rec, mask_);
-  found_.emplace(key, index);
+  last_ = found_.emplace(key, index).first;
   return index;
 }
 
@@ -278,7 +282,7 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   if (next != style) {
     s_.WriteUndoRecord(kUndoCellStyle, row, col);
     TssCell& cell = s_.ForceCell(row, col);
-    const std::string shown = cell.GetDisplayText();
+    const std::string shown = mask_.FormatIndex ? cell.GetDisplayText() : std::string();
     cell.SetStyle(next);
     if (mask_.FormatIndex && cell.Kind != cvSecondOnly) {
       cell.RefreshDisplayText(row, col, shown);
@@ -376,11 +380,11 @@ void TSpreadSheet::ChangeRangeStyle(const TGridRect& ARect, const TAttribMask& A
   TRangeStyler styler(*this, *ctrl, AMask, AAttrib, ALines, ARoundCode, AOptions);
   if (!styler.Prepare(ARect)) return;
   const TGridRect action = styler.ActionRect();
-  BeginAction(0, action, 0, 0);
+  BeginAction(saRangeChange, action, 0, 0);
   BeginRangeUndo(action, true);
   styler.Run();
   EndUndo(false);
-  EndAction(0, action);
+  EndAction(saRangeChange, action);
   if (!styler.Changed()) return;
   if (AMask.RoundCode) UpdateColumnTotals();
   InvalidateGridRect(styler.Widened());

@@ -106,7 +106,7 @@ bool TSpreadSheet::InsertRows(int ARow, int ACount, bool ADoAction, bool AWithUn
     if (!Replaying() && !AskLostData(edge, fStore.Rows.Count(), lostFirst, lostCount)) return false;
   }
   const TGridRect rect{0, ARow, RealColCount() - 1, RowCount() - 1};
-  if (ADoAction) BeginAction(1, rect, lostFirst, lostCount);
+  if (ADoAction) BeginAction(saRowsInserted, rect, lostFirst, lostCount);
   if (AWithUndo) BeginSnapshotUndo(losing ? 5 : 3, rect, true, false, true);
   AdjustStructure(0, ARow, ckInsertRows, ACount, 0);
   for (int i = 0; i < ACount && fStore.Rows.Count() >= edge; ++i) {
@@ -120,8 +120,8 @@ bool TSpreadSheet::InsertRows(int ARow, int ACount, bool ADoAction, bool AWithUn
   FinishStructure(true, AWithUndo, ARow, ckInsertRows, ACount, 0);
   if (OnAcceptTabAction) OnAcceptTabAction(this, ARow, 0, ACount, acROWADD);
   if (AWithUndo) EndUndo(true);
-  if (ADoAction) EndAction(1, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 1, ARow, 0, ACount);
+  if (ADoAction) EndAction(saRowsInserted, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saRowsInserted, ARow, 0, ACount);
   return true;
 }
 
@@ -148,7 +148,7 @@ void TSpreadSheet::DeleteRows(int ARow, int ACount) {
     lostCount = ACount;
   }
   const TGridRect rect{0, ARow, RealColCount() - 1, RowCount() - 1};
-  BeginAction(3, rect, lostFirst, lostCount);
+  BeginAction(saRowsDeleted, rect, lostFirst, lostCount);
   BeginSnapshotUndo(lostCount > 0 ? 5 : 4, rect, true, false, true);
   AdjustStructure(0, ARow, ckDeleteRows, ACount, 0);
   removeRows(true);
@@ -156,8 +156,8 @@ void TSpreadSheet::DeleteRows(int ARow, int ACount) {
   FinishStructure(true, true, ARow, ckDeleteRows, ACount, 0);
   if (OnAcceptTabAction) OnAcceptTabAction(this, ARow, 0, ACount, acROWDEL);
   EndUndo(true);
-  EndAction(3, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 3, ARow, 0, ACount);
+  EndAction(saRowsDeleted, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saRowsDeleted, ARow, 0, ACount);
 }
 
 void TSpreadSheet::ClearRows(int ARow, int ACount, bool AWithUndo) {
@@ -171,7 +171,7 @@ void TSpreadSheet::ClearRows(int ARow, int ACount, bool AWithUndo) {
       lostFirst = ARow;
       lostCount = ACount;
     }
-    BeginAction(7, rect, lostFirst, lostCount);
+    BeginAction(saRowsCleared, rect, lostFirst, lostCount);
     if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
   }
   AdjustStructure(0, ARow, ckClearRows, ACount, 0);
@@ -190,8 +190,8 @@ void TSpreadSheet::ClearRows(int ARow, int ACount, bool AWithUndo) {
     SelectChange(cur.Left, cur.Top);
   }
   if (AWithUndo) EndUndo(true);
-  EndAction(7, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 7, ARow, 0, ACount);
+  EndAction(saRowsCleared, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saRowsCleared, ARow, 0, ACount);
 }
 
 void TSpreadSheet::RecordsMoved(int AFrom, int ATo, int ACount) {
@@ -201,7 +201,7 @@ void TSpreadSheet::RecordsMoved(int AFrom, int ATo, int ACount) {
     return;
   if (!AskMove(true)) return;
   const TGridRect rect{1, std::min(AFrom, ATo), RealColCount() - 1, RowCount() - 1};
-  BeginAction(5, rect, 0, 0);
+  BeginAction(saRowsMoved, rect, 0, 0);
   BeginSnapshotUndo(5, rect, true, false, true);
   std::vector<TParkedCell> parked;
   for (int r = AFrom; r < AFrom + ACount; ++r)
@@ -223,8 +223,8 @@ void TSpreadSheet::RecordsMoved(int AFrom, int ATo, int ACount) {
   FinishStructure(true, true, AFrom, ckMoveRows, ACount, ATo);
   if (OnAcceptTabAction) OnAcceptTabAction(this, AFrom, ATo, ACount, acROWMOVE);
   EndUndo(true);
-  EndAction(5, rect);
-  if (OnStrokeStore) OnStrokeStore(this, 5, AFrom, ATo, ACount);
+  EndAction(saRowsMoved, rect);
+  if (OnStrokeStore) OnStrokeStore(this, saRowsMoved, AFrom, ATo, ACount);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,7 +234,7 @@ void TSpreadSheet::SetRowsHeight(const TGridRect& ARect, int AHeight) {
   if (AHeight <= 0 || ARect.Left != 0 || ARect.Top < FixedRows()) return;
   TGridRect rect = ARect;
   rect.Bottom = std::min(rect.Bottom, RowCount() - 1);
-  BeginAction(19, rect, 0, 0);
+  BeginAction(saRowsSized, rect, 0, 0);
   BeginRangeUndo(rect, false);
   bool changed = false;
   for (int r = rect.Top; r <= rect.Bottom; ++r) {
@@ -243,14 +243,14 @@ void TSpreadSheet::SetRowsHeight(const TGridRect& ARect, int AHeight) {
     StoreRowMmmHeight(r, AHeight, false);
     changed = true;
   }
-  if (EndExtentStep(changed, true, 19, rect)) ColRowSized(true, rect);
+  if (EndExtentStep(changed, true, saRowsSized, rect)) ColRowSized(true, rect);
 }
 
 bool TSpreadSheet::EndExtentStep(bool changed, bool rows, int action, const TGridRect& rect) {
   EndUndo(false);
   if (!changed) {
     // Record sizes end their action with an empty rectangle; the empty step goes.
-    if (rows) EndAction(19, {});
+    if (rows) EndAction(saRowsSized, {});
     ResetUndo(nullptr);
     return false;
   }
@@ -307,23 +307,23 @@ void TSpreadSheet::HideRows(const TGridRect& ARect) {
       if (const TssCell* cell = row->GetCell(c - 1); cell && !cell->GetText().empty()) return true;
     return false;
   };
-  int action = 19;
+  int action = saRowsSized;
   if (GridDrawMode() == 1) {
     for (int r = rect.Top; r <= rect.Bottom; ++r)
-      if (valued(r)) action = 20;
+      if (valued(r)) action = saRowsHiddenUnsummed;
     static const std::string ask = vela::SjisFromUtf8("未加算行に設定します。よろしいですか？");
-    if (action == 20 && !Replaying() &&
+    if (action == saRowsHiddenUnsummed && !Replaying() &&
         ShowMessageDialog(ask, vela::mtConfirmation, vela::mbOK | vela::mbCancel) != vela::mrOk)
       return;
   }
   BeginAction(action, rect, 0, 0);
   BeginRangeUndo(rect, true);
-  if (action == 20)
+  if (action == saRowsHiddenUnsummed)
     for (int r = rect.Top; r <= rect.Bottom; ++r)
       if (valued(r)) ForceRow(r).RowFlags |= raNoSum;
   int target = -1;
   const bool changed = HideExtents(true, rect.Top, rect.Bottom, target);
-  if (changed && action == 20) RecalcAll();
+  if (changed && action == saRowsHiddenUnsummed) RecalcAll();
   if (!EndExtentStep(changed, true, action, rect)) return;
   TGridRect cell;
   DataCellRect(FixedCols(), target, cell);
@@ -359,7 +359,7 @@ void TSpreadSheet::ShowRows(const TGridRect& ARect) {
   if (ARect.Left != 0 || ARect.Top < FixedRows()) return;
   TGridRect rect = ARect;
   rect.Bottom = std::min(rect.Bottom, RowCount() - 1);
-  BeginAction(19, rect, 0, 0);
+  BeginAction(saRowsSized, rect, 0, 0);
   BeginRangeUndo(rect, false);
-  if (EndExtentStep(ShowExtents(true, rect.Top, rect.Bottom), true, 19, rect)) ColRowSized(true, rect);
+  if (EndExtentStep(ShowExtents(true, rect.Top, rect.Bottom), true, saRowsSized, rect)) ColRowSized(true, rect);
 }

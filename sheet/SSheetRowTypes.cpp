@@ -28,7 +28,7 @@ void TSpreadSheet::ApplyRowType(int ARow, int ACount, int ANewType, long double 
     lostCount = ACount;
   }
   const TGridRect rect{0, ARow, RealColCount() - 1, last};
-  BeginAction(9, rect, lostFirst, lostCount);
+  BeginAction(saRowTypes, rect, lostFirst, lostCount);
   BeginSnapshotUndo(lostCount > 0 ? 5 : 3, rect, false, false, false);
   const auto summed = [&](int c) { return GetColumnKind(c) == 6; };
   const auto emptySummed = [&](int r) {
@@ -99,7 +99,7 @@ void TSpreadSheet::ApplyRowType(int ARow, int ACount, int ANewType, long double 
   if (level == 2) RecomputeTotalRanges();
   if (level > 0) RecalcAll();
   EndUndo(true);
-  EndAction(9, rect);
+  EndAction(saRowTypes, rect);
   const TGridRect& cur = CurrentCell();
   SelectChange(cur.Left, cur.Top);
   InvalidateRecords(ARow, last);
@@ -109,7 +109,7 @@ void TSpreadSheet::SetRowFlags(int ARow, int ACount, int AFlags, bool AForce) {
   if (ACount < 1 || ARow < FixedRows() || ARow + ACount > RowCount()) return;
   const int last = ARow + ACount - 1;
   const TGridRect rect{1, ARow, RealColCount() - 1, last};
-  BeginAction(9, rect, 0, 0);
+  BeginAction(saRowTypes, rect, 0, 0);
   BeginSnapshotUndo(3, rect, false, false, false);
   int level = 0;
   for (int r = ARow; r <= last; ++r) {
@@ -126,6 +126,6 @@ void TSpreadSheet::SetRowFlags(int ARow, int ACount, int AFlags, bool AForce) {
   if (level == 2) RecomputeTotalRanges();
   if (level > 0) RecalcAll();
   EndUndo(level == 2);
-  EndAction(9, rect);
+  EndAction(saRowTypes, rect);
   InvalidateRecords(ARow, last);
 }

@@ -47,28 +47,30 @@ void WriteCellRecord(vela::TStream& s, int row, int col, const TssCell& cell) {
   std::uint8_t kind = 0;
   std::string text;
   UndoEntry(cell, kind, text);
-  WriteRecordHeader(s, utCell, static_cast<std::uint16_t>(15 + text.size()));
-  s.WriteU16(static_cast<std::uint16_t>(row));
-  s.WriteU16(static_cast<std::uint16_t>(col));
-  s.WriteI32(cell.StyleIndex);
-  s.WriteI16(cell.RoundCode);
-  s.WriteU8(kind);
-  s.WriteU8(cell.Options);
-  s.WriteU8(cell.Changed);
-  s.WriteStr16(text);
+  TRecordBytes(utCell, static_cast<std::uint16_t>(15 + text.size()))
+      .U16(static_cast<std::uint16_t>(row))
+      .U16(static_cast<std::uint16_t>(col))
+      .I32(cell.StyleIndex)
+      .I16(cell.RoundCode)
+      .U8(kind)
+      .U8(cell.Options)
+      .U8(cell.Changed)
+      .U16(static_cast<std::uint16_t>(text.size()))
+      .WriteTo(s, text);
 }
 
 void WriteEntryRecord(vela::TStream& s, int row, int col, const TssCell& cell) {
   std::uint8_t kind = 0;
   std::string text;
   UndoEntry(cell, kind, text);
-  WriteRecordHeader(s, utCellEntry, static_cast<std::uint16_t>(9 + text.size()));
-  s.WriteU16(static_cast<std::uint16_t>(row));
-  s.WriteU16(static_cast<std::uint16_t>(col));
-  s.WriteU8(kind);
-  s.WriteU8(cell.Options);
-  s.WriteU8(cell.Changed);
-  s.WriteStr16(text);
+  TRecordBytes(utCellEntry, static_cast<std::uint16_t>(9 + text.size()))
+      .U16(static_cast<std::uint16_t>(row))
+      .U16(static_cast<std::uint16_t>(col))
+      .U8(kind)
+      .U8(cell.Options)
+      .U8(cell.Changed)
+      .U16(static_cast<std::uint16_t>(text.size()))
+      .WriteTo(s, text);
 }
 
 // Shortest payload of each record the base replay reads; 0 for tags it does not know.
@@ -109,11 +111,12 @@ void TSpreadSheet::BeginRangeUndo(const TGridRect& rect, bool withRows) {
     for (int r = std::max(rect.Top, FixedRows()); r <= std::min(rect.Bottom, LastRecord()); ++r) {
       const TssRow* row = GetRow(r);
       if (!row) continue;
-      WriteRecordHeader(*s, utRowAttrib, 8);
-      s->WriteU16(static_cast<std::uint16_t>(r));
-      s->WriteI32(row->RecordId);
-      s->WriteU8(row->RowType);
-      s->WriteU8(row->RowFlags);
+      TRecordBytes(utRowAttrib, 8)
+          .U16(static_cast<std::uint16_t>(r))
+          .I32(row->RecordId)
+          .U8(row->RowType)
+          .U8(row->RowFlags)
+          .WriteTo(*s);
     }
   } catch (const std::exception&) {
     vela::LogCaught(lcSheet(), "range undo step not written");
@@ -165,13 +168,14 @@ void TSpreadSheet::BeginSnapshotUndo(int kind, const TGridRect& rect, bool formu
       const bool inside = r >= top && r <= bottom;
       if (!inside && !formulaTexts) continue;
       if (inside && records && (row->RecordId != -1 || row->RowType != 0 || row->RowFlags != 0 || row->Factor != 0)) {
-        WriteRecordHeader(*s, utRowFull, 22);
-        s->WriteU16(static_cast<std::uint16_t>(r));
-        s->WriteI32(row->RecordId);
-        s->WriteU8(row->RowType);
-        s->WriteU8(row->RowFlags);
-        s->WriteExt(row->Factor);
-        s->WriteI32(row->LinkId);
+        TRecordBytes(utRowFull, 22)
+            .U16(static_cast<std::uint16_t>(r))
+            .I32(row->RecordId)
+            .U8(row->RowType)
+            .U8(row->RowFlags)
+            .Ext(row->Factor)
+            .I32(row->LinkId)
+            .WriteTo(*s);
       }
       for (int c = 1; c <= row->Count(); ++c) {
         const TssCell* cell = row->GetCell(c - 1);
@@ -179,10 +183,11 @@ void TSpreadSheet::BeginSnapshotUndo(int kind, const TGridRect& rect, bool formu
         if (inside) {
           WriteCellRecord(*s, r, c, *cell);
           if (cell->SecondValue != 0) {
-            WriteRecordHeader(*s, utCellSecond, 14);
-            s->WriteU16(static_cast<std::uint16_t>(r));
-            s->WriteU16(static_cast<std::uint16_t>(c));
-            s->WriteExt(cell->SecondValue);
+            TRecordBytes(utCellSecond, 14)
+                .U16(static_cast<std::uint16_t>(r))
+                .U16(static_cast<std::uint16_t>(c))
+                .Ext(cell->SecondValue)
+                .WriteTo(*s);
           }
         } else if (IsFormulaKind(cell->Kind) && !cell->GetEntryText().empty() && cell->GetEntryText()[0] == '=') {
           WriteEntryRecord(*s, r, c, *cell);
@@ -221,30 +226,27 @@ void TSpreadSheet::WriteUndoRecord(int tag, int row, int col) {
     case utColRound:
       if (fColAttribUsed) WriteIndexI16(*s, utColRound, col, GetDefaultRoundCode(FixedRows(), col));
       break;
-    case utCellStyle:
-      WriteRecordHeader(*s, utCellStyle, 10);
-      s->WriteU16(static_cast<std::uint16_t>(row));
-      s->WriteU16(static_cast<std::uint16_t>(col));
-      s->WriteI32(cell.StyleIndex);
-      s->WriteU8(cell.Options);
-      s->WriteU8(cell.Changed);
+    case utCellStyle: case utCellRound: {
+      const bool style = tag == utCellStyle;
+      TRecordBytes record(static_cast<std::uint16_t>(tag), style ? 10 : 8);
+      record.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(col));
+      if (style) {
+        record.I32(cell.StyleIndex);
+      } else {
+        record.I16(cell.RoundCode);
+      }
+      record.U8(cell.Options).U8(cell.Changed).WriteTo(*s);
       break;
-    case utCellRound:
-      WriteRecordHeader(*s, utCellRound, 8);
-      s->WriteU16(static_cast<std::uint16_t>(row));
-      s->WriteU16(static_cast<std::uint16_t>(col));
-      s->WriteI16(cell.RoundCode);
-      s->WriteU8(cell.Options);
-      s->WriteU8(cell.Changed);
-      break;
+    }
     case utCellEntry: WriteEntryRecord(*s, row, col, cell); break;
     case utCellOptions:
       if (GridDrawMode() != 3) break;
-      WriteRecordHeader(*s, utCellOptions, 6);
-      s->WriteU16(static_cast<std::uint16_t>(row));
-      s->WriteU16(static_cast<std::uint16_t>(col));
-      s->WriteU8(cell.Options);
-      s->WriteU8(cell.Changed);
+      TRecordBytes(utCellOptions, 6)
+          .U16(static_cast<std::uint16_t>(row))
+          .U16(static_cast<std::uint16_t>(col))
+          .U8(cell.Options)
+          .U8(cell.Changed)
+          .WriteTo(*s);
       break;
     case utCell: WriteCellRecord(*s, row, col, cell); break;
     default: break;
@@ -327,6 +329,15 @@ bool ReadUndoRecords(const std::filesystem::path& file, std::vector<TUndoRecordD
   } catch (const std::exception&) {
     vela::LogCaught(lcSheet(), "undo step not read");
     return false;
+  }
+}
+
+// The action that frames the replay of a structure step of the kind.
+int UndoAction(int kind) {
+  switch (kind) {
+    case ukRowsDeleted: return saUndoRowsDeleted;
+    case ukStructureLast: return saUndoLowerLevels;
+    default: return saUndoStructure;
   }
 }
 
@@ -505,7 +516,7 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
   const TRect& sr = ctrl->StepRect();
   const TGridRect rect{sr.Left, sr.Top, sr.Right, sr.Bottom};
   const int kind = ctrl->Kind();
-  int action = structure ? 20 + kind : 22;
+  int action = structure ? UndoAction(kind) : saUndoRange;
   BeginAction(action, rect, 0, 0);
   TReplayState st;
   st.Totals = ctrl->RecomputeTotals();
@@ -513,7 +524,7 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
   bool ok = true;
   TMemoryStream before;
   if (structure && !CanUndoStructure()) {
-    action = 23;
+    action = saUndoStructure;
   } else {
     if (structure) WriteSheetStream(before);
     if (structure) {

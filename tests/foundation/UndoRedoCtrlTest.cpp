@@ -2,10 +2,12 @@
 
 #include "ControllerFixtures.h"
 #include "foundation/RecordStream.h"
+#include "platform/Files.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -318,6 +320,41 @@ TEST_F(UndoFixture, AStepThatCannotBeWrittenIsDropped) {
   ExpectCleared();
   EXPECT_EQ(object.Sheet(), nullptr);
   EXPECT_EQ(object.Control(), &b);
+}
+
+// The file lives as long as the session: it is written without a sync, so a sync that would
+// fail cannot drop the step. A write that fails drops it and leaves the empty frame.
+TEST_F(UndoFixture, AStepIsWrittenWithoutASyncAndAFailedWriteLeavesTheEmptyFrame) {
+  struct Case {
+    vela::TFileStep failing;
+    bool kept;
+  } cases[] = {{vela::TFileStep::Sync, true}, {vela::TFileStep::Rename, true}, {vela::TFileStep::Write, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failing));
+    std::string reported;
+    ctrl.OnWriteError = [&](TUndoRedoCtrl&, const std::string& message) { reported = message; };
+    ctrl.BeginRangeStep(&a, ukRange, MakeRect(1, 1, 2, 2));
+    WriteRecord(*ctrl.UndoStream(), 1601, [](TStream& s) { s.WriteU16(2); });
+    const vela::TFileFaultHook old = vela::SetFileFaultHook(
+        [&](vela::TFileStep step, const std::filesystem::path&) { return step == c.failing ? EIO : 0; });
+    const bool ended = ctrl.EndRangeStep();
+    vela::SetFileFaultHook(old);
+    EXPECT_EQ(ended, c.kept);
+    EXPECT_EQ(reported.empty(), c.kept);
+    EXPECT_EQ(ctrl.Kind(), c.kept ? ukRange : ukNone);
+    EXPECT_EQ(ReadFile(ctrl.UndoFileName()), c.kept ? "\x09\0\0\0\x41\x06\x02\0\x02\0\x0a\0\0\0"s : kEmptyFrame);
+  }
+}
+
+TEST_F(UndoFixture, AReadOnlyFileOrALinkInThePlaceOfTheUndoFileIsReplaced) {
+  WriteFile(dir / "elsewhere", "not ours");
+  std::filesystem::create_symlink(dir / "elsewhere", ctrl.UndoFileName());
+  RangeStep(a);
+  EXPECT_FALSE(std::filesystem::is_symlink(ctrl.UndoFileName()));
+  EXPECT_EQ(ReadFile(dir / "elsewhere"), "not ours");
+  std::filesystem::permissions(ctrl.UndoFileName(), std::filesystem::perms::owner_read);
+  RangeStep(a);
+  EXPECT_EQ(ReadFile(ctrl.UndoFileName()), "\x09\0\0\0\x41\x06\x02\0\x02\0\x0a\0\0\0"s);
 }
 
 TEST_F(UndoFixture, AStepLeftOpenWritesNothingMore) {

@@ -1,5 +1,6 @@
 // Formats changed, read and cleared over rectangles of cells, and the column-formula cells.
 #include "foundation/GridCtrl.h"
+#include "foundation/RecordStream.h"
 #include "foundation/UndoRedoCtrl.h"
 #include "platform/MessageService.h"
 #include "sheet/SSheet.h"
@@ -111,6 +112,40 @@ TEST_F(RangeFormat, EachSetterFormatsEveryCellOnceInThePoolAndUndoRestoresEveryB
     EXPECT_EQ(SheetBytes(sheet), before);
     sheet.SetModified(false);
   }
+}
+
+// The step keeps each cell's format as older undo files hold it: a cell without an object of
+// its own gives the format it shows, and undoing leaves it without one again.
+TEST_F(RangeFormat, TheUndoFileHoldsEachCellsFormatRecordAndUndoMakesNoCell) {
+  const TGridRect rect{4, 5, 5, 5};  // (5, 4) has no cell, (5, 5) holds 3
+  ASSERT_FALSE(sheet.GetCell(5, 4).IsStored());
+  vela::TMemoryStream expected;
+  WriteFrameBegin(expected);
+  if (sheet.GridDrawMode() == 1) {
+    const TssRow* row = sheet.GetRow(5);
+    WriteRecordHeader(expected, 1569, 8);
+    expected.WriteU16(5);
+    expected.WriteI32(row->RecordId);
+    expected.WriteU8(row->RowType);
+    expected.WriteU8(row->RowFlags);
+  }
+  for (int c = 4; c <= 5; ++c) {
+    const TssCellView cell = sheet.GetCell(5, c);
+    WriteRecordHeader(expected, 1601, 10);
+    expected.WriteU16(5);
+    expected.WriteU16(static_cast<std::uint16_t>(c));
+    expected.WriteI32(cell->StyleIndex);
+    expected.WriteU8(cell->Options);
+    expected.WriteU8(cell->Changed);
+  }
+  WriteFrameEnd(expected);
+  const std::string before = SheetBytes(sheet);
+  sheet.SetRangeBackColor(rect, 0x00FFFF);
+  EXPECT_TRUE(sheet.GetCell(5, 4).IsStored());
+  EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), expected.Data());
+  EXPECT_TRUE(sheet.Undo());
+  EXPECT_FALSE(sheet.GetCell(5, 4).IsStored());
+  EXPECT_EQ(SheetBytes(sheet), before);
 }
 
 TEST_F(RangeFormat, AWholeColumnSelectionFormatsTheColumnSettingsAndTheCellsInUse) {
