@@ -7,8 +7,8 @@
 #include "app/SavePlan.h"
 
 #include "DocRoot.h"
+#include "DocumentFixtures.h"
 
-#include "bench/support/TenLevels.h"
 #include "data/LevelTables.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -137,11 +137,7 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
   const TRoundTrip cases[] = {
       {"sample", {}},
       {"sample with a stale amount", StaleAmount},
-      {"ten levels",
-       [](const fs::path& work) {
-         fs::remove_all(work);
-         benchsupport::TenLevelWorkFolder(work);
-       }},
+      {"ten levels", docfix::MakeTenLevels},
   };
   for (const TRoundTrip& k : cases) {
     SCOPED_TRACE(k.Name);
