@@ -7,6 +7,7 @@
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
+#include "app/SavePlan.h"
 #include "app/WorkFolders.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
@@ -59,6 +60,9 @@ using TLevelTree = TDBTreeView;
 
 // Areas, numbered as everywhere in the system.
 enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
+// Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
+enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
+inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); }
 // Pages of an area's page control: 0 the title page (a hidden placeholder outside the
 // document area), 1 the top level, up to 10.
 constexpr int kLevelPages = 11;
@@ -119,13 +123,13 @@ class TMDIChild : public QMainWindow {
   // ---- fields ----
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
-  std::int32_t OpenMode = 0;  // 0 document file, 1 new document, 2 reopened work folder
+  TOpenMode OpenMode = TOpenMode::DocumentFile;
   bool Modified = false;
   bool Minimised = false;
   bool TreePanelWasVisible = true;
   bool TanPanelWasVisible = true;
   std::int32_t CurrentArea = 0;
-  std::int32_t FocusKind = -1;  // -1 a tree, 0..2 the sheets of that area
+  TFocusKind FocusKind = fkTree;
   bool ColCommands = true;
   bool ColLinks = false;
   bool RowTotals = true;
@@ -157,7 +161,7 @@ class TMDIChild : public QMainWindow {
   void RebuildTreesIfRequested();
 
   // ---- loading (MDIChildLoad.cpp) ----
-  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
+  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, TOpenMode openMode);
   void LoadRootSheet(int area, bool force);
   // The whole document (returnPage: the document area's page to show afterwards), without
   // fault search or rounding check, the trees left running.
@@ -191,7 +195,7 @@ class TMDIChild : public QMainWindow {
 
   // The close question was answered to close: the save on close (save kind 2).
   std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose = [](TMDIChild* w, bool mayCancel) {
-    return w->SaveDocument(2, mayCancel);
+    return w->SaveDocument(skClose, mayCancel);
   };
 
   // ---- navigation, recalculation, saving ----
@@ -213,7 +217,7 @@ class TMDIChild : public QMainWindow {
   // cell and the scroll position.
   struct TPlace {
     int Area = 0;
-    int FocusKind = 0;
+    TFocusKind FocusKind = fkMit;
     int Page = -1;
     int OwnerId = -1;
     int Col = -1, Row = -1;
@@ -249,9 +253,9 @@ class TMDIChild : public QMainWindow {
   int FindFaultInShownSheets(bool roundingCheck);
   void SuspendTreeSync();
   void ResumeTreeSync();
-  // Saving (MDIChildSave.cpp). saveKind: 0 save, 1 save as, 2 on close, 3 before optimising.
+  // Saving (MDIChildSave.cpp).
   // False: a question stopped it, or a cancellable close could not save.
-  [[nodiscard]] bool SaveDocument(int saveKind, bool mayCancel);
+  [[nodiscard]] bool SaveDocument(TSaveKind saveKind, bool mayCancel);
   // False when a side file could not be written (the save then fails). With unwrittenLevel
   // the first level that could not be written back stops it and is named there.
   [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
@@ -273,7 +277,7 @@ class TMDIChild : public QMainWindow {
   // purpose 1 page change, 2 tree or row navigation.
   bool CanNavigate(int area, int purpose) const;
   void SelectArea(int area, bool showTreeTab, bool focusSheet);
-  void SetFocusArea(int area, int focusKind);
+  void SetFocusArea(int area, TFocusKind focusKind);
   // Enter (13) and Esc (27) typed into the main window's cell-edit box, or into a sheet while
   // a reference is pointed or a row dragged.
   void RouteEditKey(int key, bool pass, bool focus);
@@ -428,7 +432,7 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void SetupTitleSheet();
   void RebuildAreaTree(int area);
-  void DecideRecalculation(int openMode);
+  void DecideRecalculation(TOpenMode openMode);
   [[nodiscard]] bool OpenTables(std::string* errorText);
   void CloseTables();
   void Minimise();

@@ -129,7 +129,7 @@ int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, 
       if (answer == vela::mrYes) {
         Recalculate(0, false, false, false);
         if (settings.Scope != 0) {
-          SetFocusArea(form.Area, form.Area);
+          SetFocusArea(form.Area, FocusOfArea(form.Area));
           if (TLevelTree::TNode* node = FindNodeById(form.Area, form.StartOwner))
             ShowNodeSheet(form.Area, node, true, false, false);
         }
@@ -138,7 +138,7 @@ int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, 
   }
   if (form.SelectArea) {
     form.SelectArea = false;
-    SetFocusArea(form.Area, form.Area);
+    SetFocusArea(form.Area, FocusOfArea(form.Area));
   }
   for (;;) {
     if (FindNextMatch(form, settings, action)) return TZoSearchForm::srShown;

@@ -113,14 +113,14 @@ void TMDIChild::ChildClose(int area, QObject*) { ShowLevelPage(area, ActivePage(
 
 void TMDIChild::SheetMouseDown(int area) {
   if (area == arTan) ActivateFromReferencePanel(ActiveAreaSheet(arTan, false));
-  SetFocusArea(area, area);
+  SetFocusArea(area, FocusOfArea(area));
 }
 
 // A double click in the row header columns of a data row shows what the row leads to: the
 // linked row of a linked row, else the row's own lower level (made on request).
 bool TMDIChild::GridDblClick(int area, TExtGrid* grid, const TGridRect& rect) {
   navsteps::EndEditingAll(*this);
-  SetFocusArea(area, area);
+  SetFocusArea(area, FocusOfArea(area));
   auto* sheet = dynamic_cast<TDBSheet*>(grid);
   if (!sheet || PageIndexOf(sheet) < 1 || rect.Left < 1 || rect.Left > 2) return false;
   const int record = sheet->RecordOfRow(rect.Top);

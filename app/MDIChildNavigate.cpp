@@ -154,7 +154,7 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
 
 void MakeAreaCurrent(TMDIChild& w, int area) {
   w.CurrentArea = area;
-  w.FocusKind = area;
+  w.FocusKind = FocusOfArea(area);
   if (area != arSyn) w.cxTreePageCtrl->setCurrentIndex(area);
 }
 
@@ -386,7 +386,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
     sheet->ScrollTo(place.TopCol, place.TopRecord);
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
   }
-  if (place.FocusKind != -1) sheet->setFocus();
+  if (place.FocusKind != fkTree) sheet->setFocus();
   UpdateCellStatus(0, true);
 }
 
@@ -410,7 +410,7 @@ void TMDIChild::LevelUp() {
 void TMDIChild::LevelDown() {
   EndEditingAll(*this);
   const int area = CurrentArea;
-  if (FocusKind == -1) {
+  if (FocusKind == fkTree) {
     NavigateTree(area, 2);
     return;
   }
@@ -428,7 +428,7 @@ void TMDIChild::RefreshAllAreas(bool totals) {
   ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
   CurrentArea = 0;
-  FocusKind = 0;
+  FocusKind = fkMit;
   Busy = true;  // the page changes below are this walk's own
   cxMitPageCtrl->setCurrentIndex(0);
   cxTanPageCtrl->setCurrentIndex(1);

@@ -112,7 +112,7 @@ int TMDIChild::Recalculate(int returnPage, bool searchFaults, bool roundingCheck
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
   MDIGridCtrl.SetRecalculating(true);
-  const int fault = RecalcAllAreas(returnPage, searchFaults, roundingCheck);
+  const int fault = RecalcAllAreas(returnPage, options);
   MDIGridCtrl.SetRecalculating(false);
   for (int area = 0; area < kAreaCount; ++area) LoadRootSheet(area, false);
   if (suspendTrees) ResumeTreeSync();
@@ -125,9 +125,9 @@ int TMDIChild::Recalculate(int returnPage, bool searchFaults, bool roundingCheck
 
 int TMDIChild::RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck) {
   for (int area : {arSyn, arTan}) {
-    if (const int fault = RecalcArea(area, searchFaults, roundingCheck, 1)) return fault;
+    if (const int fault = RecalcArea(area, options, 1)) return fault;
   }
-  return RecalcArea(arMit, searchFaults, roundingCheck, returnPage);
+  return RecalcArea(arMit, options, returnPage);
 }
 
 int TMDIChild::RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage) {

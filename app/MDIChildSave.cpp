@@ -128,15 +128,14 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
   if (!w.CheckTargetPath(path, true)) return TDialogResult::Refused;
   target = path;
   w.setWindowTitle(QString::fromStdString(path.string()));
-  w.OpenMode = 0;
+  w.OpenMode = TOpenMode::DocumentFile;
   main.SetDialogFolder(path.parent_path());
   return TDialogResult::Chosen;
 }
 
 }  // namespace
 
-bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
-  const auto kind = static_cast<TSaveKind>(saveKind);
+bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   EndEditingAll(*this);
   const TDocVersion version{MDIVelaInfoCtrl.MajorVersion(), MDIVelaInfoCtrl.MinorVersion(), MDIVelaInfoCtrl.Release()};
   const bool old = IsOldVersion(OpenMode, version);
@@ -200,7 +199,7 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
   CloseTables();
   if (target.empty()) {
     // A reopened folder holds edits no document file has: it stays to be reopened again.
-    if (OpenMode == 2) KeepWorkFolder();
+    if (OpenMode == TOpenMode::ReopenedFolder) KeepWorkFolder();
     return true;
   }
 
@@ -243,9 +242,9 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
     }
   }
   if (saved) {
-    if (newName || OpenMode == 1) main_->HistoryMenu()->AddHistory(CaptionPath().string());
+    if (newName || OpenMode == TOpenMode::NewDocument) main_->HistoryMenu()->AddHistory(CaptionPath().string());
     Modified = false;
-    OpenMode = 0;
+    OpenMode = TOpenMode::DocumentFile;
   }
   return result;
 }

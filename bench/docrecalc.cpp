@@ -42,7 +42,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   const fs::path work = WorkFolder();
   auto w = std::make_unique<TMDIChild>(&Form());
   w->KeepWorkFolder();
-  if (!w->LoadDocument(work, 2)) {
+  if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
     state.SkipWithError("document not loaded");
     return;
   }
@@ -76,16 +76,16 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   const fs::path bare = Root() / "BARE.VLQ";
   auto w = std::make_unique<TMDIChild>(&Form());
   w->KeepWorkFolder();
-  if (!w->LoadDocument(work, 2)) {
+  if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
     state.SkipWithError("document not loaded");
     return;
   }
-  w->OpenMode = 0;
+  w->OpenMode = TOpenMode::DocumentFile;
   w->setWindowTitle(QString::fromStdString(target.string()));
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    (void)w->SaveDocument(0, false);  // ArchiveError tells
+    (void)w->SaveDocument(skSave, false);  // ArchiveError tells
     if (w->ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
     if (!BareArchive(work, bare)) state.SkipWithError("archive failed");

@@ -89,7 +89,7 @@ class Commands : public ::testing::Test {
   TMDIChild& Open() {
     TMDIChild& w = OpenSample();
     w.cxMitPageCtrl->setCurrentIndex(1);
-    w.SetFocusArea(arMit, arMit);
+    w.SetFocusArea(arMit, fkMit);
     w.UpdateCellStatus(0, true);  // as the page change does
     w.MitRootSheet->setFocus();
     QApplication::processEvents();

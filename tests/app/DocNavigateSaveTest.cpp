@@ -119,7 +119,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Modified);
-  EXPECT_EQ(w.OpenMode, 0);
+  EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
   EXPECT_FALSE(fs::exists(w.WorkFolder / "MITUNDO.UND"));
   EXPECT_TRUE(w.MitRefer.Active());  // editing goes on
   EXPECT_EQ(ArchiveEntries(doc),
@@ -239,7 +239,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     vela::ScriptedMessages msgs;
     ASSERT_TRUE(form.OpenDocument(doc, prepared));
     TMDIChild& w = *form.DocumentWindows().back();
-    EXPECT_EQ(w.OpenMode, 1);
+    EXPECT_EQ(w.OpenMode, TOpenMode::NewDocument);
     EXPECT_TRUE(w.Modified);
     msgs.Answer(answer);
     CloseAll(form);

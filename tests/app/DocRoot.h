@@ -111,7 +111,7 @@ inline TDBSheet* ShowRowLevels(TMDIChild& w, std::initializer_list<int> rows, in
   }
   TDBSheet* sheet = w.LevelSheet(arMit, page);
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), page);
-  w.SetFocusArea(arMit, arMit);
+  w.SetFocusArea(arMit, fkMit);
   sheet->SetCurrentCell(col, row, true, true);
   sheet->setFocus();
   return sheet;

@@ -133,7 +133,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
 
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(0, false));
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
   ASSERT_EQ(again.MDIGridCtrl.Rates().GetCount(), 1);
