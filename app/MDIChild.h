@@ -7,12 +7,12 @@
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
-#include "app/SavePlan.h"
-#include "app/WorkFolders.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
+#include "app/SavePlan.h"
+#include "app/WorkFolders.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -63,6 +63,28 @@ enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
 // Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
 enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
 inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); }
+// How the level pages are settled when another level is shown: sfTotals passes each deeper
+// page's totals up into its owning row, sfWriteBack writes the pages that stay back to their
+// table, sfDrop closes the top level's page too.
+enum TShowFlag : unsigned { sfTotals = 1, sfWriteBack = 2, sfDrop = 4 };
+class TShowFlags {
+ public:
+  constexpr TShowFlags() = default;
+  constexpr TShowFlags(TShowFlag f) : bits_(f) {}
+  constexpr bool Has(TShowFlag f) const { return (bits_ & f) != 0; }
+  constexpr TShowFlags operator|(TShowFlags o) const { return TShowFlags(bits_ | o.bits_); }
+
+ private:
+  constexpr explicit TShowFlags(unsigned bits) : bits_(bits) {}
+  unsigned bits_ = 0;
+};
+constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) | b; }
+// What a whole-document recalculation does besides recalculating.
+struct TRecalcOptions {
+  bool SearchFaults = false;   // stops at the first level holding a fault and shows it
+  bool RoundingCheck = false;  // numbers their display rounds count as faults too
+  bool SuspendTrees = false;   // the trees do not follow the walk over the levels
+};
 // Pages of an area's page control: 0 the title page (a hidden placeholder outside the
 // document area), 1 the top level, up to 10.
 constexpr int kLevelPages = 11;
@@ -201,11 +223,10 @@ class TMDIChild : public QMainWindow {
   // ---- navigation, recalculation, saving ----
   // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
   // closing a deeper page passes its totals up into that row (UpdateLevelTotals).
-  void ShowNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop);
-  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop);
+  void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
+  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
-  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, bool totals,
-                     bool writeBack, bool drop);
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
   void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
   void NavigateTree(int area, int kind);
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);
@@ -242,13 +263,14 @@ class TMDIChild : public QMainWindow {
   TLevelTree::TNode* FindNodeById(int area, int id) const;
   // Recalculation (MDIChildRecalc.cpp); the results are fault codes (0 none, 1 an error value,
   // 2 a number rounded by its display, 3 a column total so rounded).
-  int Recalculate(int returnPage, bool searchFaults, bool roundingCheck, bool suspendTrees);
+  int Recalculate(int returnPage, TRecalcOptions options);
   // purpose: 0 recalculation, 1 printing, 2 export. 1 when the opening question is cancelled.
   // Unless a fault is shown, the user is brought back to `back` (default: where the call found
   // them), which the walk over the pages left.
+  // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
   int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
-  int RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck);
-  int RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage);
+  int RecalcAllAreas(int returnPage, const TRecalcOptions& options);
+  int RecalcArea(int area, const TRecalcOptions& options, int returnPage);
   int CheckShownSheets(bool roundingCheck);
   int FindFaultInShownSheets(bool roundingCheck);
   void SuspendTreeSync();

@@ -254,7 +254,7 @@ void TMDIChild::FinishDefine() {
   main_->SetProgressSteps(0);
   // Kept set should the recalculation stop early, so that the next save recalculates first.
   RecalcNeeded = true;
-  Recalculate(0, false, false, false);
+  Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();
   Modified = true;

@@ -101,7 +101,7 @@ bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area,
 // refresh of every area) is left alone.
 void TMDIChild::PageCtrlChange(int area) {
   if (!MitRootSheet || Busy || MDIGridCtrl.Recalculating()) return;  // no sheets: the window goes
-  ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, true, false, false);
+  ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, sfTotals);
   // The extended area is never shown: a page shown there from a link leaves the current area.
   if ((CurrentArea != area || FocusKind != FocusOfArea(area)) && (area != arSyn || dxDockSynPanel->isVisible())) {
     SelectArea(area, true, false);

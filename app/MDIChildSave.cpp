@@ -73,7 +73,7 @@ bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (SheetCtrlOf(area).Defines().GetCount() == 0) continue;
     Busy = true;
-    ShowLevelPage(area, ActivePage(area), -1, {}, true, true, false);
+    ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
     Busy = false;
     if (!unwrittenLevel) continue;
     *unwrittenLevel = UnwrittenLevel(*this, area);
@@ -176,7 +176,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   bool sideFiles = true;
   int nextTan = -1, nextSyn = -1;
   if (!target.empty()) {
-    if (RecalcNeeded) Recalculate(0, false, false, false);
+    if (RecalcNeeded) Recalculate(0, {});
     QString unwritten;
     sideFiles = FlushSideFiles(true, &unwritten);
     if (!unwritten.isEmpty()) {

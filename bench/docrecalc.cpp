@@ -49,11 +49,11 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   double docSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    if (w->Recalculate(0, false, false, false) != 0) state.SkipWithError("fault");
+    if (w->Recalculate(0, {}) != 0) state.SkipWithError("fault");
     auto t1 = Clock::now();
     state.PauseTiming();
     for (int page = 2; page <= kLevels; ++page)
-      w->ShowLevelPage(arMit, page, (page - 2) * kRowsPerLevel + 1, {}, false, false, false);
+      w->ShowLevelPage(arMit, page, (page - 2) * kRowsPerLevel + 1, {}, {});
     state.ResumeTiming();
     auto t2 = Clock::now();
     for (int page = 1; page <= kLevels; ++page) w->LevelSheet(arMit, page)->RecalcAll();

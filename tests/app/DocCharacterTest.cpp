@@ -203,7 +203,7 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
   {
     TMDIChild& w = docroot::Open(form, doc);
     rec.Messages.push_back("-- reopened");
-    EXPECT_EQ(w.Recalculate(0, false, false, true), 0);
+    EXPECT_EQ(w.Recalculate(0, {.SuspendTrees = true}), 0);
     LogMessages(msgs, {}, rec.Messages);
     rec.Reopened = DumpTables(w.WorkFolder);
     w.Modified = false;
