@@ -2,7 +2,7 @@
 // recent files.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/WorkFolders.h"
+#include "document/WorkFolders.h"
 #include "container/Archiver.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"

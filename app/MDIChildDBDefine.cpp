@@ -10,7 +10,7 @@
 // folder is as it was before.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/SideFileBatch.h"
+#include "document/SideFileBatch.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoDBDefineForm.h"
 #include "foundation/FileHelpers.h"

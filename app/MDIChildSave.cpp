@@ -2,10 +2,10 @@
 // and side files written back into the work folder, the tables closed, the undo-marked rows
 // purged and the folder archived over the document file (app/DocumentPack.h).
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"

@@ -3,7 +3,7 @@
 #include "CommandsFixture.h"
 #include "app/CalcMain.h"
 #include "dialogs/CommandIcons.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"

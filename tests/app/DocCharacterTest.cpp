@@ -6,7 +6,7 @@
 // recalculation of the saved document with the first one).
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "DocRoot.h"
 #include "DocumentFixtures.h"

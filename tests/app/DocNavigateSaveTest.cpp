@@ -4,7 +4,7 @@
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "DocRoot.h"
 #include "DocumentFixtures.h"

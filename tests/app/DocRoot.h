@@ -2,7 +2,7 @@
 // A program root with the shipped sample estimate as a document file, and the main window's
 // steps a user takes to open and close it.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"

@@ -4,7 +4,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "DocRoot.h"
 #include "DocumentFixtures.h"

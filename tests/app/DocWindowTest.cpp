@@ -3,7 +3,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
-#include "app/WorkFolders.h"
+#include "document/WorkFolders.h"
 
 #include "DocumentFixtures.h"
 #include "controls/RecentFilesMenu.h"

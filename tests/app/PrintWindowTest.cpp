@@ -2,7 +2,7 @@
 // and print range on the sample estimate, into PDF files read back as text and page counts.
 #include "DocRoot.h"
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"

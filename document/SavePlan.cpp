@@ -1,4 +1,4 @@
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"

@@ -1,6 +1,6 @@
 // The questions a save asks by save kind, open mode and version, where it goes after the
 // answer, and the save dialog's name rule.
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "platform/MessageService.h"
 #include "support/TestSupport.h"
