@@ -32,7 +32,7 @@ check-layers:
 	@scripts/check-layers
 
 # No function of the project's grows past 150 lines.
-LONG_FUNCTION_DIRS := platform foundation controls grid sheet data container dialogs app bench fuzz tests
+LONG_FUNCTION_DIRS := platform foundation controls grid sheet data container document dialogs app bench fuzz tests
 long-functions:
 	@scripts/long-functions --fail $(wildcard $(LONG_FUNCTION_DIRS)) && echo "long-functions: ok"
 

@@ -2,7 +2,7 @@
 // recent files.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/WorkFolders.h"
+#include "document/WorkFolders.h"
 #include "container/Archiver.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
@@ -45,7 +45,7 @@ bool TMainForm::FindOpenDocument(const fs::path& path, bool byCaption, bool show
       if (PathText(child->WorkFolder).compare(PathText(path), Qt::CaseInsensitive) == 0) return true;
       continue;
     }
-    if (child->OpenMode == 2) continue;
+    if (child->OpenMode == TOpenMode::ReopenedFolder) continue;
     if (child->windowTitle().compare(PathText(path), Qt::CaseInsensitive) != 0) continue;
     if (show) {
       if (windows[i]->isMinimized()) windows[i]->showNormal();
@@ -163,10 +163,10 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
     historyMenu_->RemoveHistory(entry);
     return false;
   }
-  int mode = 0;
+  TOpenMode mode = TOpenMode::DocumentFile;
   fs::path folder;
   if (!preparedFolder.empty()) {
-    mode = 1;
+    mode = TOpenMode::NewDocument;
     folder = preparedFolder;
   } else if (Upper(path, ".VLZ")) {
     folder = path.parent_path();
@@ -180,7 +180,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
                                              "\r\n\r\n　　　　データを開きますか？"),
                           vela::mtError, vela::mbYes | vela::mbNo) != vela::mrYes)
       return false;
-    mode = 2;
+    mode = TOpenMode::ReopenedFolder;
   } else {
     if (IsWorkFolderName(path.parent_path())) {
       Warn("指定されたフォルダには作成できません！");
@@ -196,11 +196,11 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
     folder = NewWorkFolderName(path.stem());
   }
 
-  progressBar_->setMaximum(mode == 0 ? 200 : 100);
+  progressBar_->setMaximum(mode == TOpenMode::DocumentFile ? 200 : 100);
   SetProgressSteps(0);
   SetProgress(0);
   auto finish = [this] { SetProgress(progressBar_->maximum()); };
-  if (mode == 0) {
+  if (mode == TOpenMode::DocumentFile) {
     if (!ExtractDocument(path, folder)) {
       finish();
       ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
@@ -225,24 +225,24 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   } catch (const std::bad_alloc&) {
     finish();
     ShowMessageDialog(vela::SjisFromUtf8("メモリが足りません。プログラムを終了してください。"), vela::mtError, vela::mbOK);
-    if (mode != 2) DiscardFolder(folder);
+    if (mode != TOpenMode::ReopenedFolder) DiscardFolder(folder);
     return false;
   }
   child->AdoptWorkFolderLock(std::move(lock));
-  child->setWindowTitle(mode == 2 ? QString::fromUtf8("(無題)") : PathText(path));
+  child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : PathText(path));
   QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  SetProgress((mode == 0 ? 100 : 0) + 10);
+  SetProgress((mode == TOpenMode::DocumentFile ? 100 : 0) + 10);
   if (!child->LoadDocument(folder, mode)) {
     finish();
     historyMenu_->RemoveHistory(entry);
-    if (mode == 2) child->KeepWorkFolder();
+    if (mode == TOpenMode::ReopenedFolder) child->KeepWorkFolder();
     child->WorkFolder = folder;  // the window removes the folder it goes with
     delete sub;
     return false;
   }
   finish();
-  if (mode == 0) historyMenu_->AddHistory(entry);
+  if (mode == TOpenMode::DocumentFile) historyMenu_->AddHistory(entry);
   // The first document fills the frame; the area opens the next ones as the active one is.
   if (mdiArea_->subWindowList().size() == 1)
     sub->showMaximized();

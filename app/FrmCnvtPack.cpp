@@ -1,6 +1,6 @@
 #include "app/FrmCnvtPack.h"
 
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "controls/TexturedPanel.h"
 #include "controls/WindowPlacement.h"
 #include "data/LevelTables.h"

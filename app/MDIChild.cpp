@@ -434,7 +434,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
   if (OnSaveOnClose) {
     mayClose = OnSaveOnClose(this, !main_->EndingSession);
-  } else if (Modified || OpenMode == 2) {
+  } else if (Modified || OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     keepWorkFolder_ = true;
     qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();

@@ -7,11 +7,12 @@
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
-#include "app/WorkFolders.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
+#include "document/SavePlan.h"
+#include "document/WorkFolders.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -59,6 +60,31 @@ using TLevelTree = TDBTreeView;
 
 // Areas, numbered as everywhere in the system.
 enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
+// Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
+enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
+inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); }
+// How the level pages are settled when another level is shown: sfTotals passes each deeper
+// page's totals up into its owning row, sfWriteBack writes the pages that stay back to their
+// table, sfDrop closes the top level's page too.
+enum TShowFlag : unsigned { sfTotals = 1, sfWriteBack = 2, sfDrop = 4 };
+class TShowFlags {
+ public:
+  constexpr TShowFlags() = default;
+  constexpr TShowFlags(TShowFlag f) : bits_(f) {}
+  constexpr bool Has(TShowFlag f) const { return (bits_ & f) != 0; }
+  constexpr TShowFlags operator|(TShowFlags o) const { return TShowFlags(bits_ | o.bits_); }
+
+ private:
+  constexpr explicit TShowFlags(unsigned bits) : bits_(bits) {}
+  unsigned bits_ = 0;
+};
+constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) | b; }
+// What a whole-document recalculation does besides recalculating.
+struct TRecalcOptions {
+  bool SearchFaults = false;   // stops at the first level holding a fault and shows it
+  bool RoundingCheck = false;  // numbers their display rounds count as faults too
+  bool SuspendTrees = false;   // the trees do not follow the walk over the levels
+};
 // Pages of an area's page control: 0 the title page (a hidden placeholder outside the
 // document area), 1 the top level, up to 10.
 constexpr int kLevelPages = 11;
@@ -119,13 +145,13 @@ class TMDIChild : public QMainWindow {
   // ---- fields ----
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
-  std::int32_t OpenMode = 0;  // 0 document file, 1 new document, 2 reopened work folder
+  TOpenMode OpenMode = TOpenMode::DocumentFile;
   bool Modified = false;
   bool Minimised = false;
   bool TreePanelWasVisible = true;
   bool TanPanelWasVisible = true;
   std::int32_t CurrentArea = 0;
-  std::int32_t FocusKind = -1;  // -1 a tree, 0..2 the sheets of that area
+  TFocusKind FocusKind = fkTree;
   bool ColCommands = true;
   bool ColLinks = false;
   bool RowTotals = true;
@@ -157,7 +183,7 @@ class TMDIChild : public QMainWindow {
   void RebuildTreesIfRequested();
 
   // ---- loading (MDIChildLoad.cpp) ----
-  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, int openMode);
+  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, TOpenMode openMode);
   void LoadRootSheet(int area, bool force);
   // The whole document (returnPage: the document area's page to show afterwards), without
   // fault search or rounding check, the trees left running.
@@ -191,17 +217,16 @@ class TMDIChild : public QMainWindow {
 
   // The close question was answered to close: the save on close (save kind 2).
   std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose = [](TMDIChild* w, bool mayCancel) {
-    return w->SaveDocument(2, mayCancel);
+    return w->SaveDocument(skClose, mayCancel);
   };
 
   // ---- navigation, recalculation, saving ----
   // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
   // closing a deeper page passes its totals up into that row (UpdateLevelTotals).
-  void ShowNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop);
-  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop);
+  void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
+  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
-  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, bool totals,
-                     bool writeBack, bool drop);
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
   void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
   void NavigateTree(int area, int kind);
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);
@@ -213,7 +238,7 @@ class TMDIChild : public QMainWindow {
   // cell and the scroll position.
   struct TPlace {
     int Area = 0;
-    int FocusKind = 0;
+    TFocusKind FocusKind = fkMit;
     int Page = -1;
     int OwnerId = -1;
     int Col = -1, Row = -1;
@@ -238,20 +263,21 @@ class TMDIChild : public QMainWindow {
   TLevelTree::TNode* FindNodeById(int area, int id) const;
   // Recalculation (MDIChildRecalc.cpp); the results are fault codes (0 none, 1 an error value,
   // 2 a number rounded by its display, 3 a column total so rounded).
-  int Recalculate(int returnPage, bool searchFaults, bool roundingCheck, bool suspendTrees);
+  int Recalculate(int returnPage, TRecalcOptions options);
   // purpose: 0 recalculation, 1 printing, 2 export. 1 when the opening question is cancelled.
   // Unless a fault is shown, the user is brought back to `back` (default: where the call found
   // them), which the walk over the pages left.
+  // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
   int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
-  int RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck);
-  int RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage);
+  int RecalcAllAreas(int returnPage, const TRecalcOptions& options);
+  int RecalcArea(int area, const TRecalcOptions& options, int returnPage);
   int CheckShownSheets(bool roundingCheck);
   int FindFaultInShownSheets(bool roundingCheck);
   void SuspendTreeSync();
   void ResumeTreeSync();
-  // Saving (MDIChildSave.cpp). saveKind: 0 save, 1 save as, 2 on close, 3 before optimising.
+  // Saving (MDIChildSave.cpp).
   // False: a question stopped it, or a cancellable close could not save.
-  [[nodiscard]] bool SaveDocument(int saveKind, bool mayCancel);
+  [[nodiscard]] bool SaveDocument(TSaveKind saveKind, bool mayCancel);
   // False when a side file could not be written (the save then fails). With unwrittenLevel
   // the first level that could not be written back stops it and is named there.
   [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
@@ -272,7 +298,7 @@ class TMDIChild : public QMainWindow {
   // purpose 1 page change, 2 tree or row navigation.
   bool CanNavigate(int area, int purpose) const;
   void SelectArea(int area, bool showTreeTab, bool focusSheet);
-  void SetFocusArea(int area, int focusKind);
+  void SetFocusArea(int area, TFocusKind focusKind);
   // Enter (13) and Esc (27) typed into the main window's cell-edit box, or into a sheet while
   // a reference is pointed or a row dragged.
   void RouteEditKey(int key, bool pass, bool focus);
@@ -425,7 +451,7 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void SetupTitleSheet();
   void RebuildAreaTree(int area);
-  void DecideRecalculation(int openMode);
+  void DecideRecalculation(TOpenMode openMode);
   [[nodiscard]] bool OpenTables(std::string* errorText);
   void CloseTables();
   void Minimise();

@@ -10,7 +10,7 @@
 // folder is as it was before.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/SideFileBatch.h"
+#include "document/SideFileBatch.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoDBDefineForm.h"
 #include "foundation/FileHelpers.h"
@@ -254,7 +254,7 @@ void TMDIChild::FinishDefine() {
   main_->SetProgressSteps(0);
   // Kept set should the recalculation stop early, so that the next save recalculates first.
   RecalcNeeded = true;
-  Recalculate(0, false, false, false);
+  Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();
   Modified = true;

@@ -101,11 +101,11 @@ bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area,
 // refresh of every area) is left alone.
 void TMDIChild::PageCtrlChange(int area) {
   if (!MitRootSheet || Busy || MDIGridCtrl.Recalculating()) return;  // no sheets: the window goes
-  ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, true, false, false);
+  ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, sfTotals);
   // The extended area is never shown: a page shown there from a link leaves the current area.
-  if ((CurrentArea != area || FocusKind != area) && (area != arSyn || dxDockSynPanel->isVisible())) {
+  if ((CurrentArea != area || FocusKind != FocusOfArea(area)) && (area != arSyn || dxDockSynPanel->isVisible())) {
     SelectArea(area, true, false);
-    FocusKind = area;
+    FocusKind = FocusOfArea(area);
   }
   UpdateCellStatus(0, true);
   // Navigation may load the page's level after this change: the bars follow once it is shown.
@@ -116,7 +116,7 @@ void TMDIChild::PageCtrlChange(int area) {
 
 void TMDIChild::PageCtrlMouseDown(int area) {
   if (area == arTan) ActivateFromReferencePanel(cxTanPageCtrl);
-  SetFocusArea(area, area);
+  SetFocusArea(area, FocusOfArea(area));
 }
 
 void TMDIChild::TreePageCtrlChange() {
@@ -130,7 +130,7 @@ void TMDIChild::TreePageCtrlChange() {
 void TMDIChild::TreeMouseDown(int area) {
   navsteps::EndEditingAll(*this);
   ActivateFromTreePanel(Tree(area));
-  SetFocusArea(area, -1);
+  SetFocusArea(area, fkTree);
 }
 
 void TMDIChild::TreeDblClick(int area) {

@@ -127,18 +127,18 @@ int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, 
           ShowMessageDialog(vela::SjisFromUtf8("再計算しますか？"), vela::mtConfirmation, vela::mbYes | vela::mbNo | vela::mbCancel);
       if (answer == vela::mrCancel) return TZoSearchForm::srClose;
       if (answer == vela::mrYes) {
-        Recalculate(0, false, false, false);
+        Recalculate(0, {});
         if (settings.Scope != 0) {
-          SetFocusArea(form.Area, form.Area);
+          SetFocusArea(form.Area, FocusOfArea(form.Area));
           if (TLevelTree::TNode* node = FindNodeById(form.Area, form.StartOwner))
-            ShowNodeSheet(form.Area, node, true, false, false);
+            ShowNodeSheet(form.Area, node, sfTotals);
         }
       }
     }
   }
   if (form.SelectArea) {
     form.SelectArea = false;
-    SetFocusArea(form.Area, form.Area);
+    SetFocusArea(form.Area, FocusOfArea(form.Area));
   }
   for (;;) {
     if (FindNextMatch(form, settings, action)) return TZoSearchForm::srShown;
@@ -199,11 +199,11 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   if (area == arMit && current == -1) {
     if (!Visited(form, -1)) {
       form.Visited.push_back(-1);
-      ShowNodeSheet(area, nullptr, true, false, false);
+      ShowNodeSheet(area, nullptr, sfTotals);
       if (SearchSheet(MitTitleSheet, form, info, action)) {
         Busy = false;
         MakeAreaCurrent(*this, area);
-        ShowNodeSheet(area, nullptr, true, false, false);
+        ShowNodeSheet(area, nullptr, sfTotals);
         form.CurrentOwner = -1;
         ShowMatch(MitTitleSheet, form);
         return true;
@@ -218,20 +218,20 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     const int id = NodeRecordId(node);
     if (id < 0 || Visited(form, id)) continue;
     form.Visited.push_back(id);
-    ShowNodeSheet(area, node, true, false, false);
+    ShowNodeSheet(area, node, sfTotals);
     int page = -1;
     TDBSheet* sheet = FindLevelSheet(area, id, &page);
     if (!sheet || page <= 0) continue;
     if (!SearchSheet(sheet, form, info, action)) continue;
     Busy = false;
     MakeAreaCurrent(*this, area);
-    ShowNodeSheet(area, node, true, false, false);
+    ShowNodeSheet(area, node, sfTotals);
     form.CurrentOwner = id;
     ShowMatch(sheet, form);
     return true;
   }
   // 6.
   Busy = false;
-  ShowNodeSheet(area, area == arMit && form.StartOwner == -1 ? nullptr : startNode, true, false, false);
+  ShowNodeSheet(area, area == arMit && form.StartOwner == -1 ? nullptr : startNode, sfTotals);
   return false;
 }

@@ -132,7 +132,7 @@ void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
     if (TSpreadSheet* sheet = ActiveAreaSheet(area, false)) sheet->setFocus();
 }
 
-void TMDIChild::SetFocusArea(int area, int focusKind) {
+void TMDIChild::SetFocusArea(int area, TFocusKind focusKind) {
   if (area == CurrentArea && focusKind == FocusKind) {
     if (area == arTan) ShowReferencePanel(1, false);
     UpdateCellStatus(2, true);
@@ -192,7 +192,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       f.ZoomScaleBox->SetScale(static_cast<int>(std::lround(static_cast<double>(s->ZoomScale()) * 100)));
   auto enable = [commands](const char* name, bool on) { TMainCommands::SetEnabled(commands->Action(name), on); };
   bool levelRead = false, rowRead = false;
-  if (FocusKind == -1) {
+  if (FocusKind == fkTree) {
     for (const char* name : {"AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste"}) enable(name, false);
   } else {
     enable("AcEditCut", true);

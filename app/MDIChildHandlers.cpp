@@ -109,18 +109,18 @@ void TMDIChild::SheetColRowSized(int area, TSpreadSheet* sheet) {
 }
 
 // The deeper pages pass their totals up and close.
-void TMDIChild::ChildClose(int area, QObject*) { ShowLevelPage(area, ActivePage(area), -1, {}, true, false, false); }
+void TMDIChild::ChildClose(int area, QObject*) { ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals); }
 
 void TMDIChild::SheetMouseDown(int area) {
   if (area == arTan) ActivateFromReferencePanel(ActiveAreaSheet(arTan, false));
-  SetFocusArea(area, area);
+  SetFocusArea(area, FocusOfArea(area));
 }
 
 // A double click in the row header columns of a data row shows what the row leads to: the
 // linked row of a linked row, else the row's own lower level (made on request).
 bool TMDIChild::GridDblClick(int area, TExtGrid* grid, const TGridRect& rect) {
   navsteps::EndEditingAll(*this);
-  SetFocusArea(area, area);
+  SetFocusArea(area, FocusOfArea(area));
   auto* sheet = dynamic_cast<TDBSheet*>(grid);
   if (!sheet || PageIndexOf(sheet) < 1 || rect.Left < 1 || rect.Left > 2) return false;
   const int record = sheet->RecordOfRow(rect.Top);
@@ -178,7 +178,7 @@ void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
   Modified = true;
 }
 
-void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, false, false, false); }
+void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }
 
 void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
   if (!node || MDIGridCtrl.SharedState() != 0) return;
@@ -209,7 +209,7 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool d
   const bool recalc = wholeTree || ShowMessageDialog(vela::SjisFromUtf8("ツリー構造が変更されました。再計算しますか？"),
                                                      vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes;
   if (recalc) {
-    Recalculate(wholeTree && area == arMit ? 0 : 1, false, false, true);
+    Recalculate(wholeTree && area == arMit ? 0 : 1, {.SuspendTrees = true});
   } else {
     LoadRootSheet(area, true);
     RecalcNeeded = true;

@@ -46,7 +46,7 @@ constexpr TAreaFiles kAreaFiles[kAreaCount] = {
 };
 
 // The version rule: true when the document may be loaded (after its question, if any).
-bool VersionAllows(const TVelaInfoCtrl& info, int openMode) {
+bool VersionAllows(const TVelaInfoCtrl& info, TOpenMode openMode) {
   const int major = info.MajorVersion(), minor = info.MinorVersion(), release = info.Release();
   if (major < 2) {
     ShowMessageDialog(VersionText(info, "データコンバート処理を行ってください。"), vela::mtError, vela::mbOK);
@@ -57,7 +57,7 @@ bool VersionAllows(const TVelaInfoCtrl& info, int openMode) {
                       vela::mtError, vela::mbOK);
     return false;
   }
-  if (openMode != 1 && release > 1) {
+  if (openMode != TOpenMode::NewDocument && release > 1) {
     const int answer = ShowMessageDialog(
         VersionText(info, "当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\nこのままデータをロードしますか？"),
         vela::mtConfirmation, vela::mbYes | vela::mbNo);
@@ -110,7 +110,7 @@ void TMDIChild::CloseTables() {
   }
 }
 
-bool TMDIChild::LoadDocument(const fs::path& workFolder, int openMode) {
+bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   WorkFolder = workFolder;
   OpenMode = openMode;
   MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
@@ -119,7 +119,7 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, int openMode) {
     LoadError(why);
     return false;
   }
-  if (openMode == 1)
+  if (openMode == TOpenMode::NewDocument)
     for (int area = 0; area < kAreaCount; ++area) MDIVelaInfoCtrl.SetDataFlag(area, 0);
   if (!VersionAllows(MDIVelaInfoCtrl, openMode)) return false;
 
@@ -138,7 +138,7 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, int openMode) {
     SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));
   for (int area = 0; area < kAreaCount; ++area) ApplySystemSettings(area);
 
-  const int base = openMode == 0 ? 100 : 0;
+  const int base = openMode == TOpenMode::DocumentFile ? 100 : 0;
   main_->SetProgress(base + 20);
   MDIGridCtrl.LoadAll(true);
   MDIGridCtrl.LoadRates();
@@ -167,7 +167,7 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, int openMode) {
   MitTitleSheet->SetTracking(true);
 
   CurrentArea = 0;
-  FocusKind = -1;
+  FocusKind = fkTree;
   cxTreePageCtrl->setCurrentIndex(0);
   TitleUndoCtrl.SetUndoFileName(InFolder(WorkFolder, "TITLUNDO.UND"));
   for (int area = 0; area < kAreaCount; ++area)
@@ -176,12 +176,12 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, int openMode) {
 
   MitTitleSheet->setFocus();
   CurrentArea = 0;
-  FocusKind = 0;
+  FocusKind = fkMit;
   return true;
 }
 
-void TMDIChild::DecideRecalculation(int openMode) {
-  if (openMode == 1) {
+void TMDIChild::DecideRecalculation(TOpenMode openMode) {
+  if (openMode == TOpenMode::NewDocument) {
     Modified = true;
     return;
   }

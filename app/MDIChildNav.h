@@ -6,6 +6,7 @@
 
 class QTreeWidgetItem;
 class TMDIChild;
+class TShowFlags;
 
 // One owner of a chain of levels: the record ID and the page's caption (Shift-JIS).
 struct TChainStep {
@@ -16,7 +17,7 @@ struct TChainStep {
 namespace navsteps {
 
 // chain[k] is the owner shown on page k + 1; the last one is the target.
-void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, bool totals, bool writeBack, bool drop);
+void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags);
 std::vector<TChainStep> ChainFromTable(TMDIChild& w, int area, int ownerId);
 void EndEditingAll(TMDIChild& w);
 // The node stands for a row that owns a level (or for the top level).

@@ -53,22 +53,22 @@ namespace navsteps {
 
 // Steps of one page i while the chain is settled for `level`: hides a deeper tab, passes the
 // totals up and closes, or writes back. False when the page shows nothing.
-bool SettlePage(TMDIChild& w, int area, int i, int level, bool totals, bool writeBack, bool drop) {
+bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
   if (i > 1 && i > level) w.PageCtrl(area)->setTabVisible(i, false);
   TDBSheet* sheet = w.LevelSheet(area, i);
   if (!sheet || !sheet->LevelShown()) return false;
   const bool rootOnly = i == 1 && (level == 0 || level == 1);
   if (rootOnly) {
-    if (drop)
+    if (flags.Has(sfDrop))
       CloseLevel(sheet);
-    else if (writeBack)
+    else if (flags.Has(sfWriteBack))
       WriteBack(sheet);
   } else if (i > level) {
-    w.UpdateLevelTotals(sheet, area, totals, i);
+    w.UpdateLevelTotals(sheet, area, flags.Has(sfTotals), i);
     CloseLevel(sheet);
   } else {
-    w.UpdateLevelTotals(sheet, area, totals, i);
-    if (writeBack) WriteBack(sheet);
+    w.UpdateLevelTotals(sheet, area, flags.Has(sfTotals), i);
+    if (flags.Has(sfWriteBack)) WriteBack(sheet);
   }
   return true;
 }
@@ -83,7 +83,7 @@ void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
 }
 
 // Shows a chain of owners: chain[k] is the owner shown on page k + 1, the last one the target.
-void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, bool totals, bool writeBack, bool drop) {
+void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags) {
   QTabWidget* pages = w.PageCtrl(area);
   const int level = static_cast<int>(chain.size());
   if (level > 10) return;
@@ -95,9 +95,9 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, boo
   }
   const int target = level >= 1 ? chain.back().Id : -2;
   for (int i = pages->count() - 1; i >= 1; --i) {
-    if (!SettlePage(w, area, i, level, totals, writeBack, drop)) continue;
+    if (!SettlePage(w, area, i, level, flags)) continue;
     // The pages above already hold the target's owners.
-    if (!writeBack && w.LevelSheet(area, i)->OwnerId() == target) break;
+    if (!flags.Has(sfWriteBack) && w.LevelSheet(area, i)->OwnerId() == target) break;
   }
   if (level >= 1 && level < pages->count()) {
     for (int p = level; p >= 1; --p) {
@@ -154,7 +154,7 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
 
 void MakeAreaCurrent(TMDIChild& w, int area) {
   w.CurrentArea = area;
-  w.FocusKind = area;
+  w.FocusKind = FocusOfArea(area);
   if (area != arSyn) w.cxTreePageCtrl->setCurrentIndex(area);
 }
 
@@ -184,10 +184,10 @@ TLevelTree::TNode* TMDIChild::FindNodeById(int area, int id) const {
   return nullptr;
 }
 
-void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop) {
+void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags) {
   if (!node) {
     // Level 0: every page is settled, the title page (document area) becomes active.
-    ShowLevelPage(area, 0, -1, {}, totals, writeBack, drop);
+    ShowLevelPage(area, 0, -1, {}, flags);
     return;
   }
   const int level = TreeDepth(node) + 1;
@@ -203,20 +203,19 @@ void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, bool totals, bo
       chain = std::move(fromTable);
       break;
     }
-  ShowChain(*this, area, chain, totals, writeBack, drop);
+  ShowChain(*this, area, chain, flags);
 }
 
-void TMDIChild::ShowParentNodeSheet(int area, TLevelTree::TNode* node, bool totals, bool writeBack, bool drop) {
+void TMDIChild::ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags) {
   if (!node) return;
   if (!node->parent()) {
-    ShowLevelPage(area, 0, -1, {}, totals, writeBack, drop);
+    ShowLevelPage(area, 0, -1, {}, flags);
     return;
   }
-  ShowNodeSheet(area, node->parent(), totals, writeBack, drop);
+  ShowNodeSheet(area, node->parent(), flags);
 }
 
-void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, bool totals,
-                              bool writeBack, bool drop) {
+void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags) {
   QTabWidget* pages = PageCtrl(area);
   const int p = pageIndex;
   if (p < 0 || p > 10) return;
@@ -226,8 +225,8 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
     pages->setCurrentIndex(p);
     active = true;
   }
-  const int lowest = writeBack ? 1 : p + 1;
-  for (int i = pages->count() - 1; i >= lowest; --i) SettlePage(*this, area, i, p, totals, writeBack, drop);
+  const int lowest = flags.Has(sfWriteBack) ? 1 : p + 1;
+  for (int i = pages->count() - 1; i >= lowest; --i) SettlePage(*this, area, i, p, flags);
   if (ownerId != -1 && p < pages->count()) {
     if (TDBSheet* sheet = LevelSheet(area, p)) {
       if (p > 1) pages->setTabText(p, vela::SjisToQString(caption));
@@ -278,14 +277,14 @@ void TMDIChild::NavigateTree(int area, int kind) {
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
   if (!node) return;
   if (kind == 0) {
-    ShowParentNodeSheet(area, node, true, false, false);
+    ShowParentNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
     const int parentId = NodeRecordId(node->parent());
     TDBSheet* sheet = LevelSheet(area, ActivePage(area));
     if (sheet && node->parent() && sheet->OwnerId() == parentId)
       sheet->GoToRecord(parentId, NodeRecordId(node), TCustomDBTreeView::GetNodeLine(node));
   } else if (kind == 2 && OwnsLevel(node)) {
-    ShowNodeSheet(area, node, true, false, false);
+    ShowNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
   }
 }
@@ -303,7 +302,7 @@ void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
   if (id < 0) return;  // not written yet: it owns nothing to show
   const int page = PageIndexOf(sheet);
   if (page < 1 || page >= 10) return;
-  ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), false, false, false);
+  ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), {});
 }
 
 namespace {
@@ -339,12 +338,12 @@ void TMDIChild::ShowLinkedRow(int area, int linkedId) {
 
 void TMDIChild::ShowOwnerLevel(int area, int ownerId) {
   if (TLevelTree::TNode* node = FindNodeById(area, ownerId)) {
-    ShowNodeSheet(area, node, true, false, false);
+    ShowNodeSheet(area, node, sfTotals);
     return;
   }
   // A tree whose nodes carry no IDs (or one not yet rebuilt): the owners from the table.
   const std::vector<TChainStep> chain = ChainFromTable(*this, area, ownerId);
-  if (!chain.empty()) ShowChain(*this, area, chain, true, false, false);
+  if (!chain.empty()) ShowChain(*this, area, chain, sfTotals);
 }
 
 TMDIChild::TPlace TMDIChild::CurrentPlace() const {
@@ -373,7 +372,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
   };
   if (!there()) {
     if (place.Page == 0)
-      ShowLevelPage(area, 0, -1, {}, true, false, false);
+      ShowLevelPage(area, 0, -1, {}, sfTotals);
     else if (place.OwnerId >= 0)
       ShowOwnerLevel(area, place.OwnerId);
   }
@@ -386,7 +385,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
     sheet->ScrollTo(place.TopCol, place.TopRecord);
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
   }
-  if (place.FocusKind != -1) sheet->setFocus();
+  if (place.FocusKind != fkTree) sheet->setFocus();
   UpdateCellStatus(0, true);
 }
 
@@ -404,13 +403,13 @@ void TMDIChild::LevelUp() {
   EndEditingAll(*this);
   const int area = CurrentArea;
   const int p = ActivePage(area);
-  if (p > (area == arMit ? 0 : 1)) ShowLevelPage(area, p - 1, -1, {}, true, false, false);
+  if (p > (area == arMit ? 0 : 1)) ShowLevelPage(area, p - 1, -1, {}, sfTotals);
 }
 
 void TMDIChild::LevelDown() {
   EndEditingAll(*this);
   const int area = CurrentArea;
-  if (FocusKind == -1) {
+  if (FocusKind == fkTree) {
     NavigateTree(area, 2);
     return;
   }
@@ -428,12 +427,13 @@ void TMDIChild::RefreshAllAreas(bool totals) {
   ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
   CurrentArea = 0;
-  FocusKind = 0;
+  FocusKind = fkMit;
   Busy = true;  // the page changes below are this walk's own
   cxMitPageCtrl->setCurrentIndex(0);
   cxTanPageCtrl->setCurrentIndex(1);
   cxSynPageCtrl->setCurrentIndex(1);
-  for (int area = 0; area < kAreaCount; ++area) ShowLevelPage(area, 0, -1, {}, totals, true, true);
+  const TShowFlags flags = totals ? sfTotals | sfWriteBack | sfDrop : sfWriteBack | sfDrop;
+  for (int area = 0; area < kAreaCount; ++area) ShowLevelPage(area, 0, -1, {}, flags);
   Busy = false;
   update();
 }

@@ -13,7 +13,7 @@
 namespace fs = std::filesystem;
 
 void TMDIChild::SavePackAndClose() {
-  if (OpenMode == 2) {
+  if (OpenMode == TOpenMode::ReopenedFolder) {
     // A reopened work folder has no document file of its own to rewrite.
     ShowMessageDialog(vela::SjisFromUtf8("展開ファイルから開いたデータは最適化できません。\r\n\r\n"
                                          "名前をつけて保存した後に実行してください。"),
@@ -24,7 +24,7 @@ void TMDIChild::SavePackAndClose() {
                                            "※ データファイルは保存した後閉じます。"),
                         vela::mtConfirmation, vela::mbYes | vela::mbNo) != vela::mrYes)
     return;
-  if (!SaveDocument(3, false)) return;
+  if (!SaveDocument(skOptimise, false)) return;
   std::string why;
   if (ArchiveError) {
     // The save has said why; what it could not write stays in the work folder.

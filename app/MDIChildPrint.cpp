@@ -253,7 +253,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     Busy = true;
     if (!params.Recalculated) {
       pages->setCurrentIndex(1);
-      ShowLevelPage(area, 1, -1, {}, true, false, false);
+      ShowLevelPage(area, 1, -1, {}, sfTotals);
       returnPage = 1;
     }
   } else {
@@ -265,7 +265,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
       pages->setCurrentIndex(std::min(nodePage, pages->count() - 1));
       returnPage = nodePage;
     }
-    ShowNodeSheet(area, node, true, false, false);
+    ShowNodeSheet(area, node, sfTotals);
     int page = -1;
     TDBSheet* sheet = FindLevelSheet(area, params.OwnerID, &page);
     if (!sheet || page != nodePage) {
@@ -300,7 +300,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     if (main_) main_->StepProgress();
     auto it = byId.find(n.ID);
     if (it == byId.end()) return nullptr;
-    ShowNodeSheet(area, it->second, true, false, false);
+    ShowNodeSheet(area, it->second, sfTotals);
     int page = -1;
     TDBSheet* sheet = FindLevelSheet(area, n.ID, &page);
     return sheet && page > 0 ? sheet : nullptr;
@@ -312,7 +312,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
   if (main_) main_->SetProgress(100);
   run.EndPrintJob();
   Busy = false;
-  ShowLevelPage(area, returnPage, -1, {}, true, false, false);
+  ShowLevelPage(area, returnPage, -1, {}, sfTotals);
   if (main_) main_->SetProgress(0);
 }
 

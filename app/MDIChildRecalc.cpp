@@ -103,19 +103,19 @@ void HideTanPanel(TMDIChild& w) {
 
 }  // namespace
 
-int TMDIChild::Recalculate(int returnPage, bool searchFaults, bool roundingCheck, bool suspendTrees) {
+int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
   update();
-  if (suspendTrees) SuspendTreeSync();
+  if (options.SuspendTrees) SuspendTreeSync();
   int steps = 0;
   for (int area = 0; area < kAreaCount; ++area) steps += static_cast<int>(LevelWalk(*this, area).size());
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
   MDIGridCtrl.SetRecalculating(true);
-  const int fault = RecalcAllAreas(returnPage, searchFaults, roundingCheck);
+  const int fault = RecalcAllAreas(returnPage, options);
   MDIGridCtrl.SetRecalculating(false);
   for (int area = 0; area < kAreaCount; ++area) LoadRootSheet(area, false);
-  if (suspendTrees) ResumeTreeSync();
+  if (options.SuspendTrees) ResumeTreeSync();
   main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
   main_->SetProgressSteps(0);
   update();
@@ -123,33 +123,33 @@ int TMDIChild::Recalculate(int returnPage, bool searchFaults, bool roundingCheck
   return fault;
 }
 
-int TMDIChild::RecalcAllAreas(int returnPage, bool searchFaults, bool roundingCheck) {
+int TMDIChild::RecalcAllAreas(int returnPage, const TRecalcOptions& options) {
   for (int area : {arSyn, arTan}) {
-    if (const int fault = RecalcArea(area, searchFaults, roundingCheck, 1)) return fault;
+    if (const int fault = RecalcArea(area, options, 1)) return fault;
   }
-  return RecalcArea(arMit, searchFaults, roundingCheck, returnPage);
+  return RecalcArea(arMit, options, returnPage);
 }
 
-int TMDIChild::RecalcArea(int area, bool searchFaults, bool roundingCheck, int returnPage) {
+int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPage) {
   QTabWidget* pages = PageCtrl(area);
   const int start = area == arMit ? returnPage : 1;
   pages->setCurrentIndex(start);
   Busy = true;
-  ShowLevelPage(area, start, -1, {}, false, true, true);
+  ShowLevelPage(area, start, -1, {}, sfWriteBack | sfDrop);
   auto endPanels = [&](int fault) {
     if (area == arMit || (area == arSyn && fault != 0)) HideTanPanel(*this);
     if (area == arTan && fault != 0) ShowTanPanel(*this);
     return fault;
   };
   for (const std::vector<TChainStep>& chain : LevelWalk(*this, area)) {
-    ShowChain(*this, area, chain, true, false, false);
-    if (searchFaults) {
+    ShowChain(*this, area, chain, sfTotals);
+    if (options.SearchFaults) {
       int page = -1;
       TDBSheet* sheet = FindLevelSheet(area, chain.back().Id, &page);
       TGridRect rect;
-      if (const int fault = page > 0 ? FindFault(sheet, roundingCheck, rect) : 0) {
+      if (const int fault = page > 0 ? FindFault(sheet, options.RoundingCheck, rect) : 0) {
         Busy = false;
-        ShowChain(*this, area, chain, true, false, false);
+        ShowChain(*this, area, chain, sfTotals);
         MakeAreaCurrent(*this, area);
         MakeFaultCurrent(sheet, rect);
         return endPanels(fault);
@@ -158,11 +158,11 @@ int TMDIChild::RecalcArea(int area, bool searchFaults, bool roundingCheck, int r
     main_->StepProgress();
   }
   Busy = false;
-  ShowLevelPage(area, start, -1, {}, true, true, false);
-  if (area == arMit && searchFaults) {
+  ShowLevelPage(area, start, -1, {}, sfTotals | sfWriteBack);
+  if (area == arMit && options.SearchFaults) {
     TGridRect rect;
-    if (const int fault = FindFault(MitTitleSheet, roundingCheck, rect)) {
-      if (returnPage == 1) ShowLevelPage(arMit, 0, -1, {}, true, true, false);
+    if (const int fault = FindFault(MitTitleSheet, options.RoundingCheck, rect)) {
+      if (returnPage == 1) ShowLevelPage(arMit, 0, -1, {}, sfTotals | sfWriteBack);
       MakeAreaCurrent(*this, arMit);
       MakeFaultCurrent(MitTitleSheet, rect);
       return endPanels(fault);
@@ -187,10 +187,10 @@ int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool susp
     fault = CheckShownSheets(rounding);
     if (fault == 0) {
       RefreshAllAreas(true);
-      fault = Recalculate(0, true, rounding, suspendTrees);
+      fault = Recalculate(0, {.SearchFaults = true, .RoundingCheck = rounding, .SuspendTrees = suspendTrees});
     }
   } else {
-    fault = Recalculate(0, true, rounding, suspendTrees);
+    fault = Recalculate(0, {.SearchFaults = true, .RoundingCheck = rounding, .SuspendTrees = suspendTrees});
   }
   if (fault == 0) {
     ReturnToPlace(place);

@@ -2,10 +2,10 @@
 // and side files written back into the work folder, the tables closed, the undo-marked rows
 // purged and the folder archived over the document file (app/DocumentPack.h).
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"
@@ -73,7 +73,7 @@ bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (SheetCtrlOf(area).Defines().GetCount() == 0) continue;
     Busy = true;
-    ShowLevelPage(area, ActivePage(area), -1, {}, true, true, false);
+    ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
     Busy = false;
     if (!unwrittenLevel) continue;
     *unwrittenLevel = UnwrittenLevel(*this, area);
@@ -128,15 +128,14 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
   if (!w.CheckTargetPath(path, true)) return TDialogResult::Refused;
   target = path;
   w.setWindowTitle(QString::fromStdString(path.string()));
-  w.OpenMode = 0;
+  w.OpenMode = TOpenMode::DocumentFile;
   main.SetDialogFolder(path.parent_path());
   return TDialogResult::Chosen;
 }
 
 }  // namespace
 
-bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
-  const auto kind = static_cast<TSaveKind>(saveKind);
+bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   EndEditingAll(*this);
   const TDocVersion version{MDIVelaInfoCtrl.MajorVersion(), MDIVelaInfoCtrl.MinorVersion(), MDIVelaInfoCtrl.Release()};
   const bool old = IsOldVersion(OpenMode, version);
@@ -177,7 +176,7 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
   bool sideFiles = true;
   int nextTan = -1, nextSyn = -1;
   if (!target.empty()) {
-    if (RecalcNeeded) Recalculate(0, false, false, false);
+    if (RecalcNeeded) Recalculate(0, {});
     QString unwritten;
     sideFiles = FlushSideFiles(true, &unwritten);
     if (!unwritten.isEmpty()) {
@@ -200,7 +199,7 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
   CloseTables();
   if (target.empty()) {
     // A reopened folder holds edits no document file has: it stays to be reopened again.
-    if (OpenMode == 2) KeepWorkFolder();
+    if (OpenMode == TOpenMode::ReopenedFolder) KeepWorkFolder();
     return true;
   }
 
@@ -243,9 +242,9 @@ bool TMDIChild::SaveDocument(int saveKind, bool mayCancel) {
     }
   }
   if (saved) {
-    if (newName || OpenMode == 1) main_->HistoryMenu()->AddHistory(CaptionPath().string());
+    if (newName || OpenMode == TOpenMode::NewDocument) main_->HistoryMenu()->AddHistory(CaptionPath().string());
     Modified = false;
-    OpenMode = 0;
+    OpenMode = TOpenMode::DocumentFile;
   }
   return result;
 }

@@ -68,10 +68,10 @@ void TMDIChild::EditSimulation() {
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
   }
   if (dialog.RateRemoved || dialog.ExtendedSimulation) {
-    Recalculate(0, false, false, false);
+    Recalculate(0, {});
   } else if (ShowMessageDialog(vela::SjisFromUtf8("シミュレーション情報が変更されました。再計算しますか？"),
                                vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes) {
-    Recalculate(0, false, false, false);
+    Recalculate(0, {});
   } else {
     for (int area : {arSyn, arTan, arMit}) LoadRootSheet(area, true);
     RecalcNeeded = true;
@@ -169,7 +169,7 @@ void TMDIChild::EditLevelInfo() {
   ResetAreaLayouts(arMit);
   ResetAreaLayouts(arTan);
   main_->SetProgress(steps > 0 ? steps : main_->ProgressBar()->maximum());
-  Recalculate(0, false, false, false);
+  Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();
 }

@@ -1,6 +1,6 @@
 // Registering the open document as a template.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoTemplateForm.h"

@@ -152,9 +152,9 @@ void TMainCommands::BuildActions() {
   AddChild("AcFileClose", "閉じる(&C)", "閉じる", [](TMDIChild& c) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(c.parentWidget())) sub->close();
   });
-  AddChild("AcFileSave", "上書き保存(&S)", "上書き保存", [](TMDIChild& c) { (void)c.SaveDocument(0, false); });  // it tells its own failure
+  AddChild("AcFileSave", "上書き保存(&S)", "上書き保存", [](TMDIChild& c) { (void)c.SaveDocument(skSave, false); });  // it tells its own failure
   Action("AcFileSave")->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  AddChild("VMFileSaveAs", "名前をつけて保存(&A)...", "", [](TMDIChild& c) { (void)c.SaveDocument(1, false); });  // it tells its own failure
+  AddChild("VMFileSaveAs", "名前をつけて保存(&A)...", "", [](TMDIChild& c) { (void)c.SaveDocument(skSaveAs, false); });  // it tells its own failure
   AddChild("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", [](TMDIChild& c) { c.SavePackAndClose(); });
   AddChild("VMDataImport", "他形式からのデータ読込(&I)...", "", [](TMDIChild& c) { c.ImportData(); });
   AddChild("VMDataExport", "他形式へのデータ出力(&E)...", "", [](TMDIChild& c) { c.ExportData(); });

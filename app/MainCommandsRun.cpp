@@ -63,7 +63,7 @@ QWidget* TMainCommands::ActiveEditor() const {
   if (!child) return nullptr;
   TExtEdit97* box = format_->CellEdit;
   if (box->hasFocus() && !box->isReadOnly()) return box;
-  if (child->FocusKind == -1) return nullptr;
+  if (child->FocusKind == fkTree) return nullptr;
   TSpreadSheet* sheet = ActiveSheet();
   if (!sheet) return nullptr;
   if (sheet->EditorMode() && sheet->InplaceEditor() && sheet->InplaceEditor()->isVisible())
@@ -124,7 +124,7 @@ void TMainCommands::ApplicationIdle() {
   if (!idleInstalled_) return;
   TMDIChild* child = ActiveChild();
   bool paste = false, special = false;
-  if (child && child->FocusKind != -1) {
+  if (child && child->FocusKind != fkTree) {
     const int format = form_->ClipboardCtrl().AvailableFormat();
     paste = format == 1 || format == 2;
     special = format == 2;
@@ -155,7 +155,7 @@ void TMainCommands::MenuEditClick() {
     return;
   }
   TSpreadSheet* sheet = ActiveSheet();
-  SetEnabled(Action("AcUndo"), sheet && child->FocusKind != -1 && sheet->GetUndoKind() != 0);
+  SetEnabled(Action("AcUndo"), sheet && child->FocusKind != fkTree && sheet->GetUndoKind() != 0);
   const int kind = SelectionKind();
   const bool level = sheet && IsLevelSheet(*sheet);
   switch (kind) {

@@ -3,7 +3,7 @@
 // the row that owns it, and the side files written as a save writes them.
 #include "app/SampleDocument.h"
 
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"

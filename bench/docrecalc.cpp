@@ -42,18 +42,18 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   const fs::path work = WorkFolder();
   auto w = std::make_unique<TMDIChild>(&Form());
   w->KeepWorkFolder();
-  if (!w->LoadDocument(work, 2)) {
+  if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
     state.SkipWithError("document not loaded");
     return;
   }
   double docSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    if (w->Recalculate(0, false, false, false) != 0) state.SkipWithError("fault");
+    if (w->Recalculate(0, {}) != 0) state.SkipWithError("fault");
     auto t1 = Clock::now();
     state.PauseTiming();
     for (int page = 2; page <= kLevels; ++page)
-      w->ShowLevelPage(arMit, page, (page - 2) * kRowsPerLevel + 1, {}, false, false, false);
+      w->ShowLevelPage(arMit, page, (page - 2) * kRowsPerLevel + 1, {}, {});
     state.ResumeTiming();
     auto t2 = Clock::now();
     for (int page = 1; page <= kLevels; ++page) w->LevelSheet(arMit, page)->RecalcAll();
@@ -76,16 +76,16 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   const fs::path bare = Root() / "BARE.VLQ";
   auto w = std::make_unique<TMDIChild>(&Form());
   w->KeepWorkFolder();
-  if (!w->LoadDocument(work, 2)) {
+  if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
     state.SkipWithError("document not loaded");
     return;
   }
-  w->OpenMode = 0;
+  w->OpenMode = TOpenMode::DocumentFile;
   w->setWindowTitle(QString::fromStdString(target.string()));
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    (void)w->SaveDocument(0, false);  // ArchiveError tells
+    (void)w->SaveDocument(skSave, false);  // ArchiveError tells
     if (w->ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
     if (!BareArchive(work, bare)) state.SkipWithError("archive failed");

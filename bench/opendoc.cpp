@@ -2,7 +2,7 @@
 // folder, then the window loaded: information file, tables, trees, root levels, title sheet)
 // beside the bare extraction of the same archive, in the same run.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
 #include "container/Archiver.h"

@@ -3,7 +3,7 @@
 // document table of ten levels of 1,000 rows; on each level the first row owns the next one, so
 // level k's rows have the IDs k × 1000 + 1 ... (k + 1) × 1000. And the bare archive writer they
 // measure beside.
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/SampleDocument.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"

@@ -83,7 +83,7 @@ TEST_F(Commands, TheCommandsFollowTheSelectionAndTheSheetWithoutTheMenus) {
   QApplication::processEvents();
   EXPECT_FALSE(On("VMPrintSel"));
   // A tree focused: nothing to insert, nothing to undo.
-  w.SetFocusArea(arMit, -1);
+  w.SetFocusArea(arMit, fkTree);
   QApplication::processEvents();
   EXPECT_FALSE(On("VMRCInsert"));
   EXPECT_FALSE(On("AcUndo"));

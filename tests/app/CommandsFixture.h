@@ -2,7 +2,7 @@
 // The main window with the sample estimate open, for the tests that drive it as a user does:
 // its commands, toolbars, status bar, document window events and pop-up menus.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
@@ -89,7 +89,7 @@ class Commands : public ::testing::Test {
   TMDIChild& Open() {
     TMDIChild& w = OpenSample();
     w.cxMitPageCtrl->setCurrentIndex(1);
-    w.SetFocusArea(arMit, arMit);
+    w.SetFocusArea(arMit, fkMit);
     w.UpdateCellStatus(0, true);  // as the page change does
     w.MitRootSheet->setFocus();
     QApplication::processEvents();

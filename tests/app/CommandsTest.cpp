@@ -3,7 +3,7 @@
 #include "CommandsFixture.h"
 #include "app/CalcMain.h"
 #include "dialogs/CommandIcons.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
@@ -126,7 +126,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
     EXPECT_EQ(On("VMRowAttrMenu"), c.RowAttr) << at;
   }
   // A tree focused: nothing is selected.
-  w.SetFocusArea(arMit, -1);
+  w.SetFocusArea(arMit, fkTree);
   EXPECT_EQ(C().SelectionKind(), skNone);
   C().MenuEditClick();
   EXPECT_FALSE(On("VMRCInsert"));
@@ -282,7 +282,7 @@ TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.MitRootSheet;
   s.SetCurrentCell(kName, 3, false, true);
-  w.SetFocusArea(arMit, -1);  // the tree
+  w.SetFocusArea(arMit, fkTree);  // the tree
   EXPECT_FALSE(w.CurrentCellIsData);
   EXPECT_TRUE(F().StyleButtonsLocked());
   const int style = s.GetCell(3, kName)->StyleIndex;

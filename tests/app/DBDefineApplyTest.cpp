@@ -206,7 +206,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_FALSE(w.MitRootSheet->Replaying());
 
   msgs.Clear();
-  ASSERT_TRUE(w.SaveDocument(0, false));
+  ASSERT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, session.doc);
   EXPECT_EQ(U8(again.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");

@@ -145,14 +145,14 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   w.ShowReferencePanel(1, false);
   QTest::mouseClick(w.TanRootSheet->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(*w.TanRootSheet, 4, 3));
   ASSERT_EQ(w.CurrentArea, arTan);
-  EXPECT_EQ(w.FocusKind, arTan);
+  EXPECT_EQ(w.FocusKind, fkTan);
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "S: ");
   w.PopupDataPopup();
   EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
   // Cut and copy follow the main window's commands: off while a tree has the focus.
   EXPECT_TRUE(Item(w, "VPEditCopy"));
   QTest::mouseClick(w.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  EXPECT_EQ(w.FocusKind, -1);
+  EXPECT_EQ(w.FocusKind, fkTree);
   EXPECT_EQ(w.CurrentArea, arMit);
   w.PopupDataPopup();
   EXPECT_FALSE(Item(w, "VPEditCopy"));
@@ -271,7 +271,7 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   EXPECT_EQ(s.GetCellText(4, kName + 6), "y");
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
   EXPECT_EQ(s.GetUndoKind(), 0);
-  EXPECT_EQ(w.FocusKind, arMit);
+  EXPECT_EQ(w.FocusKind, fkMit);
   // The title sheet's cell shows in the cell-edit box.
   w.MitTitleSheet->SetCurrentCell(3, 3, false, true);
   QApplication::processEvents();
@@ -299,7 +299,7 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   tree->scrollToItem(building);
   const QPoint at = tree->visualItemRect(building).center();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  EXPECT_EQ(w.FocusKind, -1);
+  EXPECT_EQ(w.FocusKind, fkTree);
   EXPECT_FALSE(C().Action("AcEditCut")->isEnabled());
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
@@ -464,7 +464,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   ASSERT_NE(node, nullptr);
   const int id = TCustomDBTreeView::GetNodeID(node);
   w.MitTree->SetSelected(node);
-  w.SetFocusArea(arMit, -1);
+  w.SetFocusArea(arMit, fkTree);
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrOk);  // delete
   msgs.Answer(vela::mrNo);  // no recalculation now
@@ -493,7 +493,7 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   ASSERT_EQ(C().ActiveChild(), second);
   QTest::mouseClick(first.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
-  EXPECT_EQ(first.FocusKind, -1);
+  EXPECT_EQ(first.FocusKind, fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
   first.dxDockTreePanel->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
@@ -568,7 +568,7 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   // Choosing the area, pressing in its sheet, the side-panel command and a whole refresh leave
   // it behind its strip.
   w.SelectArea(arTan, true, false);
-  w.SetFocusArea(arTan, arTan);
+  w.SetFocusArea(arTan, fkTan);
   C().Action("AcShowAllData")->trigger();
   w.RefreshAllAreas(true);
   EXPECT_TRUE(tan.AutoHide());

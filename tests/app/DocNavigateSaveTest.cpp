@@ -4,7 +4,7 @@
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "DocRoot.h"
 #include "DocumentFixtures.h"
@@ -119,7 +119,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Modified);
-  EXPECT_EQ(w.OpenMode, 0);
+  EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
   EXPECT_FALSE(fs::exists(w.WorkFolder / "MITUNDO.UND"));
   EXPECT_TRUE(w.MitRefer.Active());  // editing goes on
   EXPECT_EQ(ArchiveEntries(doc),
@@ -239,7 +239,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     vela::ScriptedMessages msgs;
     ASSERT_TRUE(form.OpenDocument(doc, prepared));
     TMDIChild& w = *form.DocumentWindows().back();
-    EXPECT_EQ(w.OpenMode, 1);
+    EXPECT_EQ(w.OpenMode, TOpenMode::NewDocument);
     EXPECT_TRUE(w.Modified);
     msgs.Answer(answer);
     CloseAll(form);
@@ -378,11 +378,11 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   w.cxMitPageCtrl->setCurrentIndex(1);
-  w.ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), false, false, false);
+  w.ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), {});
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
   TDBSheet* lower = w.LevelSheet(arMit, 2);
   ASSERT_TRUE(lower->InputCellText(4, kFixedCols + 3, "80000", true));
-  w.ShowLevelPage(arMit, 1, -1, {}, true, false, false);
+  w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_FALSE(lower->LevelShown());
   EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(2));
   EXPECT_DOUBLE_EQ(static_cast<double>(w.MitRootSheet->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
@@ -394,7 +394,7 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"下位データを作成します。よろしいですか？"});
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), 3);
   EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
-  w.ShowLevelPage(arMit, 1, -1, {}, true, false, false);
+  w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
   msgs.Clear();
   w.Modified = false;
@@ -431,7 +431,7 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kPrice, "1", true));
   ASSERT_NE(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
   w.RecalcNeeded = true;
-  EXPECT_EQ(w.Recalculate(0, true, false, true), 0);
+  EXPECT_EQ(w.Recalculate(0, {.SearchFaults = true, .SuspendTrees = true}), 0);
   EXPECT_FALSE(w.RecalcNeeded);
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
   EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
@@ -555,7 +555,7 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   EXPECT_EQ(w.cxTanPageCtrl->tabText(2).toStdString(), "型枠");
   EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
 
-  w.ShowLevelPage(arTan, 1, -1, {}, true, false, false);
+  w.ShowLevelPage(arTan, 1, -1, {}, sfTotals);
   ASSERT_TRUE(w.TanRefer.FindKey({2}));
   w.TanRefer.Edit();
   w.TanRefer.FieldByName("UNDO").SetAsInteger(-1);

@@ -2,7 +2,7 @@
 // A program root with the shipped sample estimate as a document file, and the main window's
 // steps a user takes to open and close it.
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
@@ -111,7 +111,7 @@ inline TDBSheet* ShowRowLevels(TMDIChild& w, std::initializer_list<int> rows, in
   }
   TDBSheet* sheet = w.LevelSheet(arMit, page);
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), page);
-  w.SetFocusArea(arMit, arMit);
+  w.SetFocusArea(arMit, fkMit);
   sheet->SetCurrentCell(col, row, true, true);
   sheet->setFocus();
   return sheet;

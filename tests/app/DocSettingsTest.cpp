@@ -72,7 +72,7 @@ void QuantityFromRate(TMDIChild& w, int* recordId = nullptr) {
   ASSERT_TRUE(items->InputCellText(3, kQty, "=" + items->GetColumnLetters(kNote) + "0*100", true));
   ASSERT_DOUBLE_EQ(static_cast<double>(items->GetCell(3, kQty)->Value), 10);
   if (recordId) *recordId = items->GetRowId(3);
-  w.Recalculate(0, false, false, false);
+  w.Recalculate(0, {});
 }
 
 // The value a record's data field holds in a level table, as stored.
@@ -133,7 +133,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
 
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(0, false));
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
   ASSERT_EQ(again.MDIGridCtrl.Rates().GetCount(), 1);

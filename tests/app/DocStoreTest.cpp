@@ -4,11 +4,11 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "DocRoot.h"
+#include "DocumentFixtures.h"
 
-#include "bench/support/TenLevels.h"
 #include "data/LevelTables.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -68,10 +68,10 @@ TStoredArea ReadStored(const fs::path& folder, const char* table) {
 TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   TValues shown;
   w.Busy = true;
-  w.ShowLevelPage(area, 1, -1, {}, false, true, true);
+  w.ShowLevelPage(area, 1, -1, {}, sfWriteBack | sfDrop);
   std::vector<TChainStep> chain{{0, {}}};
   std::function<void()> visit = [&] {
-    navsteps::ShowChain(w, area, chain, true, false, false);
+    navsteps::ShowChain(w, area, chain, sfTotals);
     const int depth = static_cast<int>(chain.size());
     for (int page = depth; page >= 2; --page) w.UpdateLevelTotals(w.LevelSheet(area, page), area, true, page);
     for (int page = 1; page <= depth; ++page) {
@@ -100,7 +100,7 @@ TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   };
   visit();
   w.Busy = false;
-  w.ShowLevelPage(area, 1, -1, {}, true, true, false);
+  w.ShowLevelPage(area, 1, -1, {}, sfTotals | sfWriteBack);
   return shown;
 }
 
@@ -137,11 +137,7 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
   const TRoundTrip cases[] = {
       {"sample", {}},
       {"sample with a stale amount", StaleAmount},
-      {"ten levels",
-       [](const fs::path& work) {
-         fs::remove_all(work);
-         benchsupport::TenLevelWorkFolder(work);
-       }},
+      {"ten levels", docfix::MakeTenLevels},
   };
   for (const TRoundTrip& k : cases) {
     SCOPED_TRACE(k.Name);
@@ -150,7 +146,7 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
     TMainForm form(r.Setup());
     vela::ScriptedMessages msgs;
     TMDIChild& w = Open(form, doc);
-    EXPECT_EQ(w.Recalculate(0, false, false, true), 0);
+    EXPECT_EQ(w.Recalculate(0, {.SuspendTrees = true}), 0);
     ASSERT_TRUE(w.SaveDocument(skSave, false));
     ASSERT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
 

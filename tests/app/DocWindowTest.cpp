@@ -3,7 +3,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
-#include "app/WorkFolders.h"
+#include "document/WorkFolders.h"
 
 #include "DocumentFixtures.h"
 #include "controls/RecentFilesMenu.h"
@@ -119,7 +119,7 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
   EXPECT_EQ(w.MitTitleSheet->TabSheet(), w.MitRootSheet);
   EXPECT_EQ(w.MitRootSheet->TabSheet(), w.MitTitleSheet);
   EXPECT_EQ(w.UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
-  EXPECT_EQ(w.FocusKind, -1);
+  EXPECT_EQ(w.FocusKind, fkTree);
   EXPECT_TRUE(w.dxDockSynPanel->isHidden());
   w.show();
   EXPECT_TRUE(w.dxDockTanPanel->isHidden());
@@ -151,7 +151,7 @@ TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), doc.string());
-  EXPECT_EQ(w.OpenMode, 0);
+  EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
   EXPECT_EQ(w.WorkFolder, r.Extract() / "見積1.VDR");
   EXPECT_TRUE(WorkFolderOwned(w.WorkFolder));
   ExpectSampleShown(w);
@@ -292,7 +292,7 @@ TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRef
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbYes | vela::mbNo));
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), "(無題)");
-  EXPECT_EQ(w.OpenMode, 2);
+  EXPECT_EQ(w.OpenMode, TOpenMode::ReopenedFolder);
   EXPECT_EQ(w.WorkFolder, left);
   ExpectSampleShown(w);
   EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積7.VDR"}));
@@ -379,7 +379,7 @@ TEST(DocWindow, TheVersionRuleOfTheInformationFile) {
     vela::ScriptedMessages msgs;
     for (int a : c.Answers) msgs.Answer(a);
     TMDIChild w(&form);
-    EXPECT_EQ(w.LoadDocument(t.Path(), c.Mode), c.Loads);
+    EXPECT_EQ(w.LoadDocument(t.Path(), static_cast<TOpenMode>(c.Mode)), c.Loads);
     if (*c.Message) {
       ASSERT_EQ(msgs.Texts().size(), 1u);
       EXPECT_EQ(msgs.Texts()[0], head + c.Message);
@@ -403,7 +403,7 @@ TEST(DocWindow, TheRecalculationFlagIsClearedInTheFileAndTheDocumentStartsModifi
   docfix::WriteWorkFolder(t.Path(), info);
   vela::ScriptedMessages msgs;
   TMDIChild w(&form);
-  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   EXPECT_TRUE(w.Modified);
   EXPECT_TRUE(msgs.Texts().empty());
   TVelaInfoCtrl again;
@@ -423,7 +423,7 @@ TEST(DocWindow, ADocumentOfAnotherProgramAsksToRecalculate) {
     vela::ScriptedMessages msgs;
     msgs.Answer(vela::mrNo);
     TMDIChild w(&form);
-    ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+    ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
     if (program >= 1000) {
       EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルは当アプリケーション以外で作成されています。\r\n\r\n全データの再計算を行いますか？"}));
       EXPECT_EQ(msgs.Shown()[0].type, vela::mtInformation);
@@ -440,7 +440,7 @@ TEST(DocWindow, LoadRootSheetWithoutForceLeavesAShownLevelAlone) {
   TempDir t;
   docfix::WriteWorkFolder(t.Path());
   TMDIChild w(&form);
-  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   w.MitRootSheet->SetCellString(4, 3, "changed in the sheet only");
   w.LoadRootSheet(arMit, false);
   EXPECT_EQ(w.MitRootSheet->GetCellText(4, 3), "changed in the sheet only");
@@ -456,7 +456,7 @@ TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
   docfix::WriteWorkFolder(t.Path());
   TMDIChild w(&form);
   EXPECT_EQ(w.GetNewID(arMit), -1);  // closed
-  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   EXPECT_EQ(w.GetNewID(arMit), 6);
   EXPECT_EQ(w.GetNewID(arSyn), 1);
   EXPECT_EQ(w.GetUndoCount(arMit, true), -2);
@@ -488,7 +488,7 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
     }
   }
   TMDIChild w(&form);
-  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   EXPECT_TRUE(w.DataBaseRestore(arMit, -4));
   ASSERT_TRUE(w.MitRefer.Active());
   EXPECT_EQ(w.MitRefer.IndexFieldNames(), "ID");
@@ -517,7 +517,7 @@ TEST(DocWindow, TheWindowRemovesOnlyAFolderInsideExtract) {
   const fs::path inside = r.Extract() / "c.VDR";
   for (const fs::path& folder : {outside, dotted, inside}) {
     docfix::WriteWorkFolder(folder);
-    { TMDIChild w(&form); ASSERT_TRUE(w.LoadDocument(folder, 0)); }
+    { TMDIChild w(&form); ASSERT_TRUE(w.LoadDocument(folder, TOpenMode::DocumentFile)); }
   }
   EXPECT_TRUE(fs::exists(outside / "VELAINFO.VLZ"));
   EXPECT_TRUE(fs::exists(r.app / "b.VDR" / "VELAINFO.VLZ"));
@@ -587,7 +587,7 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   ASSERT_EQ(msgs.Texts().size(), 1u);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.OpenMode, 2);
+  EXPECT_EQ(w.OpenMode, TOpenMode::ReopenedFolder);
   EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費（改）");
   // Closed without a save, the reopened folder stays for another try.
   CloseAll(form);
@@ -675,7 +675,7 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   TempDir t;
   docfix::WriteWorkFolder(t.Path());
   TMDIChild w(&form);
-  ASSERT_TRUE(w.LoadDocument(t.Path(), 0));
+  ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   vela::ScriptedMessages msgs;
   w.TreeStructureChange(arMit, false, false);
   EXPECT_FALSE(w.MitRootSheet->LevelShown());

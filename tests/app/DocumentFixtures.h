@@ -1,6 +1,7 @@
 #pragma once
 // Small documents for the document-window tests, made with the project's own classes: a work
 // folder (information file, column definitions, level tables, title sheet) and its archive.
+#include "bench/support/TenLevels.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "foundation/SheetCtrl.h"
@@ -138,6 +139,12 @@ inline void WriteDocument(const fs::path& file, const TInfo& info = {}) {
   WriteWorkFolder(work, info);
   Pack(work, file);
   fs::remove_all(work);
+}
+
+// The sample's work folder replaced by the ten levels of the benchmarks (bench/support).
+inline void MakeTenLevels(const fs::path& work) {
+  fs::remove_all(work);
+  benchsupport::TenLevelWorkFolder(work);
 }
 
 }  // namespace docfix

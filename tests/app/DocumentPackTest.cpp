@@ -1,6 +1,6 @@
 // Saving a work folder: which files go into a document or template, the purge of undo rows,
 // left-over table journals, the target check, and saves that fail at each file step.
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "app/SampleDocument.h"
 

@@ -117,7 +117,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
 
   // Written through: the reopened document holds the replaced texts.
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(0, false));
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
   again.cxMitPageCtrl->setCurrentIndex(1);

@@ -61,7 +61,7 @@ class LayoutCommands : public cmdfix::Commands {
   }
   void ShowRoot(TMDIChild& w) {
     w.cxMitPageCtrl->setCurrentIndex(1);
-    w.SetFocusArea(arMit, arMit);
+    w.SetFocusArea(arMit, fkMit);
     w.MitRootSheet->setFocus();
     w.MitRootSheet->SetCurrentCell(3, 3, true, true);
     QApplication::processEvents();

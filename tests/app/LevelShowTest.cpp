@@ -66,7 +66,7 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   TLevelTree::TNode* node = w.FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
   ASSERT_NE(node, nullptr);
   w.Tree(arMit)->SetSelected(node);
-  w.ShowNodeSheet(arMit, node, true, false, false);
+  w.ShowNodeSheet(arMit, node, sfTotals);
   ASSERT_NE(level2.OwnerId(), first);
   ExpectAtStart(level2);
 }

@@ -65,7 +65,7 @@ TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
   form.AcFileNewExecute();
   ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.OpenMode, 1);
+  EXPECT_EQ(w.OpenMode, TOpenMode::NewDocument);
   // The save dialog's name gets the document extension in upper case.
   EXPECT_EQ(w.windowTitle().toStdString(), (document.parent_path() / "新築.VLQ").string());
   EXPECT_EQ(w.WorkFolder.parent_path(), r.app / "EXTRACT");

@@ -130,7 +130,7 @@ class PackClose : public TSampleTest {
 TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndIsSmaller) {
   WriteFile(w.WorkFolder / "MITUNDO.UND", "x");
   WriteFile(w.WorkFolder / "NOTES.TXT", "x");
-  EXPECT_TRUE(w.SaveDocument(0, false));
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
   const auto saved = fs::file_size(doc);
   ASSERT_TRUE(TExtracted(doc).Formats().count(kUnusedFormat));
 
@@ -207,7 +207,7 @@ TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   w.cxMitPageCtrl->setCurrentIndex(1);
   ASSERT_TRUE(w.LevelSheet(arMit, 1)->InputCellText(3, kFixedCols + sfNote, "memo", true));
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(0, false));
+  EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty());
 }
 
@@ -236,13 +236,13 @@ TEST_F(PackClose, NoToTheQuestionOrAReopenedWorkFolderDoesNothing) {
   EXPECT_TRUE(ReadFile(doc) == before);
 
   msgs.Clear();
-  w.OpenMode = 2;
+  w.OpenMode = TOpenMode::ReopenedFolder;
   w.SavePackAndClose();
   ASSERT_EQ(msgs.Texts().size(), 1u);  // says why, asks nothing
   EXPECT_NE(msgs.Texts()[0], kAsk);
   EXPECT_TRUE(ReadFile(doc) == before);
   EXPECT_EQ(form.DocumentWindows().size(), 1u);
-  w.OpenMode = 0;
+  w.OpenMode = TOpenMode::DocumentFile;
 }
 
 TEST(ConvertList, MarksEachIndexOnceAndTheFilterKeepsTheSideFiles) {

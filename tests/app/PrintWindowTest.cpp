@@ -2,7 +2,7 @@
 // and print range on the sample estimate, into PDF files read back as text and page counts.
 #include "DocRoot.h"
 #include "app/CalcMain.h"
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
@@ -265,7 +265,7 @@ TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
 TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
   TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
   w_->SelectArea(arMit, true, false);
-  w_->ShowNodeSheet(arMit, building, true, false, false);
+  w_->ShowNodeSheet(arMit, building, sfTotals);
   w_->cxMitPageCtrl->setCurrentIndex(2);
   TDBSheet* sheet = w_->LevelSheet(arMit, 2);
   sheet->ExtendSelection(TGridRect{0, 3, sheet->ColCount() - 1, 3});
@@ -511,7 +511,7 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->SelectArea(arMit, true, false);
   TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
-  w_->ShowNodeSheet(arMit, building, true, false, false);
+  w_->ShowNodeSheet(arMit, building, sfTotals);
   w_->cxMitPageCtrl->setCurrentIndex(2);
   ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;

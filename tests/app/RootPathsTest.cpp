@@ -3,8 +3,8 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/SampleDocument.h"
-#include "app/SavePlan.h"
-#include "app/WorkFolders.h"
+#include "document/SavePlan.h"
+#include "document/WorkFolders.h"
 #include "DocRoot.h"
 #include "DocumentFixtures.h"
 #include "controls/FileList.h"
@@ -143,7 +143,7 @@ TEST(LeftOverFolders, OneQuestionAsksForAllOfThemAndYesReopensEach) {
   EXPECT_EQ(msgs.Shown()[0].type, vela::mtConfirmation);
   for (const char* name : {"見積1.VDR", "見積2.VDR", "other1.VDR"}) EXPECT_TRUE(Names(msgs.Texts()[0], name)) << name;
   ASSERT_EQ(form.DocumentWindows().size(), 3u);
-  for (TMDIChild* w : form.DocumentWindows()) EXPECT_EQ(w->OpenMode, 2);
+  for (TMDIChild* w : form.DocumentWindows()) EXPECT_EQ(w->OpenMode, TOpenMode::ReopenedFolder);
   CloseAll(form);
 }
 

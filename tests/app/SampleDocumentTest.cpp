@@ -1,6 +1,6 @@
 // The sample estimate: built, saved as a document, extracted again and read back as loading
 // reads it.
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 #include "app/EstimateLayout.h"
 #include "app/SampleDocument.h"
 

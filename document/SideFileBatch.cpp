@@ -1,4 +1,4 @@
-#include "app/SideFileBatch.h"
+#include "document/SideFileBatch.h"
 
 #include "platform/Files.h"
 #include "platform/Log.h"

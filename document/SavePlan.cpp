@@ -1,4 +1,4 @@
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -17,11 +17,11 @@ std::string VersionText(const TDocVersion& v) {
 
 }  // namespace
 
-bool IsOldVersion(int openMode, const TDocVersion& v) {
-  return openMode != 1 && v.Major == 2 && v.Minor == 0 && v.Release > 1;
+bool IsOldVersion(TOpenMode openMode, const TDocVersion& v) {
+  return openMode != TOpenMode::NewDocument && v.Major == 2 && v.Minor == 0 && v.Release > 1;
 }
 
-std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool modified, const TDocVersion& version,
+std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, TOpenMode openMode, bool modified, const TDocVersion& version,
                                           const std::string& caption, bool mayCancel) {
   const bool old = IsOldVersion(openMode, version);
   const std::string lost = "当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\n";
@@ -31,22 +31,23 @@ std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool mod
                          vela::mbYes | vela::mbNo};
   }
   if (!modified) return std::nullopt;
-  const char* head = openMode == 2   ? "データが変更されています。名前を付けて保存しますか？\r\n\r\n"
-                     : openMode == 1 ? "データが変更されています。新規保存しますか？\r\n\r\n"
-                                       "保存しない場合ファイルは作成されません。\r\n\r\n"
-                                     : "データが変更されています。上書保存しますか？\r\n\r\n";
+  const char* head = openMode == TOpenMode::ReopenedFolder ? "データが変更されています。名前を付けて保存しますか？\r\n\r\n"
+                     : openMode == TOpenMode::NewDocument  ? "データが変更されています。新規保存しますか？\r\n\r\n"
+                                                             "保存しない場合ファイルは作成されません。\r\n\r\n"
+                                                           : "データが変更されています。上書保存しますか？\r\n\r\n";
   const unsigned buttons = vela::mbYes | vela::mbNo | (mayCancel ? vela::mbCancel : 0u);
   return TSaveQuestion{std::string(head) + (old ? lost : std::string()) + "[" + caption + "]", 3, buttons};
 }
 
-TSaveTarget SaveTargetFor(TSaveKind kind, int openMode, bool modified, bool oldVersion, int answer) {
+TSaveTarget SaveTargetFor(TSaveKind kind, TOpenMode openMode, bool modified, bool oldVersion, int answer) {
   if (kind != skClose) {
     if (oldVersion && answer != vela::mrYes) return TSaveTarget::Stop;
-    if (kind == skSaveAs || openMode == 2) return TSaveTarget::Dialog;
+    if (kind == skSaveAs || openMode == TOpenMode::ReopenedFolder) return TSaveTarget::Dialog;
     return TSaveTarget::Caption;
   }
   if (!modified) return TSaveTarget::None;
-  if (answer == vela::mrYes) return openMode == 2 ? TSaveTarget::DialogUntilChosen : TSaveTarget::Caption;
+  if (answer == vela::mrYes)
+    return openMode == TOpenMode::ReopenedFolder ? TSaveTarget::DialogUntilChosen : TSaveTarget::Caption;
   if (answer == vela::mrNo) return TSaveTarget::None;
   return TSaveTarget::Stop;
 }

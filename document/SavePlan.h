@@ -7,15 +7,18 @@
 
 enum TSaveKind { skSave = 0, skSaveAs = 1, skClose = 2, skOptimise = 3 };
 
+// How a document window came by its work folder: unpacked from a document file, made for a new
+// document, or a work folder left by an abnormal end opened again (untitled).
+enum class TOpenMode { DocumentFile = 0, NewDocument = 1, ReopenedFolder = 2 };
+
 struct TDocVersion {
   int Major = 2;
   int Minor = 0;
   int Release = 1;
 };
 
-// A save may lose what a newer release of the program stored: true when the open mode is not 1
-// (a new document) and the version is 2.0.x with x above 1.
-bool IsOldVersion(int openMode, const TDocVersion& version);
+// A save may lose what a newer release of the program stored: true when the document is not new and the version is 2.0.x with x above 1.
+bool IsOldVersion(TOpenMode openMode, const TDocVersion& version);
 
 struct TSaveQuestion {
   std::string Text;  // UTF-8: it names the document's path
@@ -25,7 +28,7 @@ struct TSaveQuestion {
 
 // The question a save asks first; nullopt when it asks none (caption: the window's caption,
 // the document's path as UTF-8).
-std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, int openMode, bool modified, const TDocVersion& version,
+std::optional<TSaveQuestion> SaveQuestion(TSaveKind kind, TOpenMode openMode, bool modified, const TDocVersion& version,
                                           const std::string& caption, bool mayCancel);
 
 enum class TSaveTarget {
@@ -37,7 +40,7 @@ enum class TSaveTarget {
 };
 
 // Where the save goes after `answer` (a vela::TModalResult; mrNone when no question was asked).
-TSaveTarget SaveTargetFor(TSaveKind kind, int openMode, bool modified, bool oldVersion, int answer);
+TSaveTarget SaveTargetFor(TSaveKind kind, TOpenMode openMode, bool modified, bool oldVersion, int answer);
 
 // The name the save dialog starts with: the current one when it ends in ".VLQ" (any case),
 // else none.

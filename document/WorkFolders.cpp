@@ -1,4 +1,4 @@
-#include "app/WorkFolders.h"
+#include "document/WorkFolders.h"
 
 #include "foundation/FileHelpers.h"
 #include "platform/Files.h"

@@ -1,5 +1,5 @@
 // Side files written together: a failure part way puts back what was written before it.
-#include "app/SideFileBatch.h"
+#include "document/SideFileBatch.h"
 
 #include "platform/Files.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/DocumentPack.h"
+#include "document/DocumentPack.h"
 
 #include "container/Archiver.h"
 #include "foundation/FileHelpers.h"

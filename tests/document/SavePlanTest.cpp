@@ -1,6 +1,6 @@
 // The questions a save asks by save kind, open mode and version, where it goes after the
 // answer, and the save dialog's name rule.
-#include "app/SavePlan.h"
+#include "document/SavePlan.h"
 
 #include "platform/MessageService.h"
 #include "support/TestSupport.h"
@@ -11,12 +11,12 @@ using namespace testsupport;
 using namespace vela;
 
 TEST(SavePlan, OldVersionIsTwoZeroAboveOneUnlessNew) {
-  EXPECT_FALSE(IsOldVersion(0, {2, 0, 0}));
-  EXPECT_FALSE(IsOldVersion(0, {2, 0, 1}));
-  EXPECT_TRUE(IsOldVersion(0, {2, 0, 2}));
-  EXPECT_TRUE(IsOldVersion(2, {2, 0, 5}));
-  EXPECT_FALSE(IsOldVersion(1, {2, 0, 5}));
-  EXPECT_FALSE(IsOldVersion(0, {2, 1, 5}));
+  EXPECT_FALSE(IsOldVersion(TOpenMode::DocumentFile, {2, 0, 0}));
+  EXPECT_FALSE(IsOldVersion(TOpenMode::DocumentFile, {2, 0, 1}));
+  EXPECT_TRUE(IsOldVersion(TOpenMode::DocumentFile, {2, 0, 2}));
+  EXPECT_TRUE(IsOldVersion(TOpenMode::ReopenedFolder, {2, 0, 5}));
+  EXPECT_FALSE(IsOldVersion(TOpenMode::NewDocument, {2, 0, 5}));
+  EXPECT_FALSE(IsOldVersion(TOpenMode::DocumentFile, {2, 1, 5}));
 }
 
 TEST(SavePlan, QuestionsByKindModeAndVersion) {
@@ -52,7 +52,7 @@ TEST(SavePlan, QuestionsByKindModeAndVersion) {
        "データが変更されています。名前を付けて保存しますか？\r\n\r\n[/home/Café/見積.VLQ]", mbYes | mbNo | mbCancel},
   };
   for (const TCase& c : cases) {
-    auto q = SaveQuestion(c.Kind, c.OpenMode, c.Modified, c.Version, caption, c.MayCancel);
+    auto q = SaveQuestion(c.Kind, static_cast<TOpenMode>(c.OpenMode), c.Modified, c.Version, caption, c.MayCancel);
     SCOPED_TRACE(c.Text);
     ASSERT_EQ(q.has_value(), !c.Text.empty()) << c.Kind << " " << c.OpenMode;
     if (!q) continue;
@@ -81,7 +81,7 @@ TEST(SavePlan, TargetsAfterTheAnswer) {
       {skClose, 2, true, false, mrCancel, T::Stop},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(SaveTargetFor(c.Kind, c.OpenMode, c.Modified, c.Old, c.Answer), c.Target)
+    EXPECT_EQ(SaveTargetFor(c.Kind, static_cast<TOpenMode>(c.OpenMode), c.Modified, c.Old, c.Answer), c.Target)
         << c.Kind << " " << c.OpenMode << " " << c.Answer;
 }
 
