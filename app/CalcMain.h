@@ -142,8 +142,6 @@ class TMainForm : public QMainWindow {
   void HistoryMenuSelectHistory(const std::string& fileName) { (void)OpenDocument(std::filesystem::path(fileName)); }
   std::vector<TMDIChild*> DocumentWindows() const;
   static constexpr int kMaxDocuments = 5;
-  // The open dialog; tests answer it. Gives the chosen file, empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> ChooseOpenFile;
 
   // --- a new document from a template (CalcMainNew.cpp) ---
   void AcFileNewExecute();
@@ -151,10 +149,6 @@ class TMainForm : public QMainWindow {
   void AddFileNewAction();
   // What the template dialog needs of this window.
   TTemplateHost TemplateHost();
-  // Runs the template dialog modally; tests drive it. True on OK.
-  std::function<bool(TZoTemplateForm& dialog)> RunTemplateDialog;
-  // The save dialog for a new document's name; tests answer it. Empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& start, const QString& filter)> ChooseSaveFile;
   // The database definition command of a new document window whose document and reference
   // areas define no column; nothing is run while it is unset.
   std::function<void(TMDIChild* window)> DefineDatabase;

@@ -5,12 +5,12 @@
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoTemplateForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 
 namespace fs = std::filesystem;
@@ -39,8 +39,7 @@ TTemplateHost TMainForm::TemplateHost() {
   host.AskDocumentName = [this](const fs::path& preset) -> std::optional<fs::path> {
     const fs::path start = preset.empty() ? DialogFolder() : DialogFolder() / preset.filename();
     const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
-    const QString chosen = ChooseSaveFile ? ChooseSaveFile(this, PathText(start), filter)
-                                          : QFileDialog::getSaveFileName(this, QString(), PathText(start), filter);
+    const QString chosen = vela::TDialogService::ChooseSaveFile(this, PathText(start), filter);
     if (chosen.isEmpty()) return std::nullopt;
     return fs::path(chosen.toStdString());
   };
@@ -70,7 +69,7 @@ void TMainForm::AcFileNewExecute() {
   {
     TZoTemplateForm dialog(TemplateHost(), RootPath() / "TEMPLATE", RootPath() / "MASTER" / "TEMPLATE.ICO", this);
     dialog.SetMode(1);
-    const bool ok = RunTemplateDialog ? RunTemplateDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = vela::TDialogService::RunDialog(dialog) == QDialog::Accepted;
     if (!ok || dialog.PreparedFolder().empty()) return;
     path = dialog.NameText();
     prepared = dialog.PreparedFolder();

@@ -7,11 +7,11 @@
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <new>
@@ -260,8 +260,7 @@ void TMainForm::AcFileOpenExecute() {
   if (!Upper(openDialogFile_, ".VLQ")) openDialogFile_.clear();
   const fs::path start = openDialogFile_.empty() ? DialogFolder() : DialogFolder() / openDialogFile_.filename();
   const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
-  const QString chosen = ChooseOpenFile ? ChooseOpenFile(this, PathText(start), filter)
-                                        : QFileDialog::getOpenFileName(this, QString(), PathText(start), filter);
+  const QString chosen = vela::TDialogService::ChooseOpenFile(this, PathText(start), filter);
   if (chosen.isEmpty()) return;
   const fs::path file = chosen.toStdString();
   openDialogFile_ = file;

@@ -432,8 +432,8 @@ void TMDIChild::Restore() {
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
-  if (OnSaveOnClose) {
-    mayClose = OnSaveOnClose(this, !main_->EndingSession);
+  if (SaveOnClose) {
+    mayClose = SaveDocument(skClose, !main_->EndingSession);
   } else if (Modified || OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     keepWorkFolder_ = true;

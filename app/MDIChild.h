@@ -215,10 +215,9 @@ class TMDIChild : public QMainWindow {
   // Writes back and closes every level of the area, the root level too.
   void CloseAreaLevels(int area);
 
-  // The close question was answered to close: the save on close (save kind 2).
-  std::function<bool(TMDIChild*, bool mayCancel)> OnSaveOnClose = [](TMDIChild* w, bool mayCancel) {
-    return w->SaveDocument(skClose, mayCancel);
-  };
+  // Closing saves (save kind 2, its questions included); off, the document closes unsaved and
+  // a changed document keeps its work folder.
+  bool SaveOnClose = true;
 
   // ---- navigation, recalculation, saving ----
   // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
@@ -283,8 +282,6 @@ class TMDIChild : public QMainWindow {
   [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
   void ArchiveProgress(int percent);
-  // The save dialog; tests answer it. Gives the chosen file, empty when cancelled.
-  std::function<QString(QWidget* parent, const QString& start, const QString& filter)> ChooseSaveFile;
   // The document file the window shows (its caption).
   std::filesystem::path CaptionPath() const;
   // ---- editing glue (MDIChildGlue.cpp) ----
@@ -327,9 +324,6 @@ class TMDIChild : public QMainWindow {
   bool SizeRowsCols(int code);
   bool EditCellAttributes();
   bool MergeSelection(bool on);
-  // Tests answer the rate dialog and the sheet-command dialogs here; unset: exec().
-  std::function<int(TZoValueForm&)> RunValueForm;
-  std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
   // ---- template registration (MDIChildTemplate.cpp) ----
   // Asks for a template name and archives the document's settings without its rows as
   // TEMPLATE/<name>.VQL under the program root. The document does not change.
@@ -339,8 +333,6 @@ class TMDIChild : public QMainWindow {
   // when rows or cells came in; export: true when the chosen file was written.
   bool ImportData();
   bool ExportData();
-  // Tests answer the import and export dialogs here; unset: exec().
-  std::function<int(QDialog&)> RunAreaTextDialog;
   // --- end hareatext ---
   // --- hprint ---
   // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
@@ -354,10 +346,6 @@ class TMDIChild : public QMainWindow {
   void Preview();
   // The offered sheet of an area for the print dialog; null when the area offers none.
   TDBSheet* OfferedPrintSheet(int area) const;
-  // Tests answer the print dialog, page setup and the preview here; unset: exec().
-  std::function<int(TZoPrintSetupForm&)> RunPrintSetupForm;
-  std::function<int(TZoPageSetupForm&)> RunPageSetupForm;
-  std::function<int(TZoPreviewForm&)> RunPreviewForm;
   // The run of the print in progress; null outside the printing window.
   TPrintRun* PrintRunInProgress() const { return printRun_; }
   TPrintRun* printRun_ = nullptr;
@@ -385,11 +373,6 @@ class TMDIChild : public QMainWindow {
                                                 const std::function<void()>& step = {});
   // Optimise and close (MDIChildPack.cpp).
   void SavePackAndClose();
-  // Tests answer the dialogs here; unset: exec().
-  std::function<int(TZoSearchForm&)> RunSearchForm;
-  std::function<int(TZoPercentForm&)> RunPercentForm;
-  std::function<int(TZoVelaInfoForm&)> RunVelaInfoForm;
-  std::function<int(TFrmCnvtPack&)> RunPackForm;
   // --- end hfind ---
   // --- hdbdef ---
   // The database definition command (MDIChildDBDefine.cpp): runs the definition dialog on the
@@ -409,8 +392,6 @@ class TMDIChild : public QMainWindow {
   // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
   // reads its layout again when it next shows a level.
   void ResetAreaLayouts(int area);
-  // Tests answer the definition dialog here; unset: exec().
-  std::function<int(TZoDBDefineForm&)> RunDBDefineForm;
 
  private:
   struct TDefineSnapshot;
@@ -433,9 +414,6 @@ class TMDIChild : public QMainWindow {
   void ChangeLayout();
   void ResetToLayout();
   void EditLayouts();
-  // Tests answer the layout file dialog and drive the designer here; unset: exec().
-  std::function<int(TZoLayoutFileForm&)> RunLayoutFileForm;
-  std::function<int(TZoLayoutForm&)> RunLayoutForm;
   // --- end hlayout ---
 
  protected:

@@ -6,13 +6,13 @@
 #include "app/MDIChild.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/AreaTextCommands.h"
+#include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "sheet/SSheetCells.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QTabWidget>
 
 namespace fs = std::filesystem;
@@ -64,7 +64,6 @@ class TDocumentTextHost final : public TAreaTextHost {
     main_.SetProgress(main_.ProgressSteps != 0 ? main_.ProgressSteps : main_.ProgressBar()->maximum());
     main_.SetProgressSteps(0);
   }
-  int ExecDialog(QDialog& dialog) override { return w_.RunAreaTextDialog ? w_.RunAreaTextDialog(dialog) : dialog.exec(); }
 
  private:
   TMDIChild& w_;
@@ -98,8 +97,7 @@ TAreaSheetInfo TDocumentTextHost::AreaSheet(int area) {
 std::optional<fs::path> TDocumentTextHost::AskImportFile() {
   const QString filter = QString::fromUtf8("CSV ﾌｧｲﾙ(*.csv);;TEXT ﾌｧｲﾙ(*.txt);;すべてのﾌｧｲﾙ(*)");
   const QString start = PathText(main_.DialogFolder());
-  const QString chosen = main_.ChooseOpenFile ? main_.ChooseOpenFile(&w_, start, filter)
-                                              : QFileDialog::getOpenFileName(&w_, QString(), start, filter);
+  const QString chosen = vela::TDialogService::ChooseOpenFile(&w_, start, filter);
   if (chosen.isEmpty()) return std::nullopt;
   return fs::path(chosen.toStdString());
 }
@@ -107,8 +105,7 @@ std::optional<fs::path> TDocumentTextHost::AskImportFile() {
 std::optional<fs::path> TDocumentTextHost::AskExportFile(bool tabSeparated) {
   const QString filter = QString::fromUtf8(tabSeparated ? "TEXT ﾌｧｲﾙ(*.txt)" : "CSV ﾌｧｲﾙ(*.csv)");
   const QString start = PathText(main_.DialogFolder());
-  const QString chosen = w_.ChooseSaveFile ? w_.ChooseSaveFile(&w_, start, filter)
-                                           : QFileDialog::getSaveFileName(&w_, QString(), start, filter);
+  const QString chosen = vela::TDialogService::ChooseSaveFile(&w_, start, filter);
   if (chosen.isEmpty()) return std::nullopt;
   return fs::path(chosen.toStdString());
 }

@@ -16,6 +16,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/LayoutCtrl.h"
 #include "platform/BinStream.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -83,7 +84,7 @@ bool TMDIChild::ApplyDBDefine() {
     dialog.HasData[static_cast<std::size_t>(a)] = AreaHoldsData(a);
   }
   dialog.LoadDefinitions();
-  if ((RunDBDefineForm ? RunDBDefineForm(dialog) : dialog.exec()) != QDialog::Accepted) return false;
+  if (vela::TDialogService::RunDialog(dialog) != QDialog::Accepted) return false;
   bool modified = false;
   for (int a = 0; a < kAreaCount; ++a) modified = modified || dialog.SheetModified(a);
   if (!modified) {

@@ -8,6 +8,7 @@
 #include "data/DBTreeView.h"
 #include "dialogs/ZoSearchForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -111,10 +112,7 @@ void TMDIChild::FindReplace(int mode) {
     return SearchCallback(form, settings, action);
   });
   SuspendTreeSync();
-  if (RunSearchForm)
-    RunSearchForm(dialog);
-  else
-    dialog.exec();
+  vela::TDialogService::RunDialog(dialog);
   if (dialog.Searched) ClearUndo();
   ResumeTreeSync();
 }

@@ -16,6 +16,7 @@
 #include "dialogs/ZoValueForm.h"
 #include "controls/QeNumEdit.h"
 #include "grid/InplaceEdit.h"
+#include "platform/DialogService.h"
 #include "platform/FormatFloat.h"
 #include "foundation/FileHelpers.h"
 #include "platform/MessageService.h"
@@ -284,7 +285,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
     form.ValueEdit->SetIntegerLength(3);
     form.ValueEdit->SetDecimalLength(2);
     form.SetValue(sheet->GetRowFactor(rect.Top) * 100);
-    const int result = RunValueForm ? RunValueForm(form) : form.exec();
+    const int result = vela::TDialogService::RunDialog(form);
     if (result != QDialog::Accepted) return;
     factor = form.Value() / 100;
     if (factor == 0) return;
@@ -412,8 +413,6 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
   };
   env.InchInput = w.MainForm()->SystemCtrl().InchInput() != 0;
   env.Parent = &w;
-  env.RunValueForm = w.RunValueForm;
-  env.RunCellAttribForm = w.RunCellAttribForm;
   env.MarkModified = [&w, &sheet] {
     w.Modified = true;
     sheet.SetModified(true);

@@ -7,6 +7,7 @@
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -34,7 +35,7 @@ void TMDIChild::ChangeLayout() {
   std::string current;  // the catalogue's name, as the folder holds it
   if (sheet->LayoutId() >= 0 && MDIVelaInfoCtrl.FindLayout(sheet->LayoutId(), revision, current))
     form.LayoutFileEdit->setText(QString::fromStdString(std::filesystem::path(current).stem().string()));
-  const int result = RunLayoutFileForm ? RunLayoutFileForm(form) : form.exec();
+  const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return;
   const std::string name = LayoutFileNamePart(form.LayoutName());
   if (name.empty()) return;
@@ -78,8 +79,7 @@ void TMDIChild::EditLayouts() {
     form.SetVelaInfo(&MDIVelaInfoCtrl);
     form.SetAreaDefinitions(&MitSheetCtrl, &TanSheetCtrl);
     form.SetLayoutFolder(WorkFolder, MDIVelaInfoCtrl.MaxLayoutId());
-    if (RunLayoutForm) RunLayoutForm(form);
-    else form.exec();
+    vela::TDialogService::RunDialog(form);
     flags = form.ResultFlags();
   }
   if (flags & (lrSavedChanged | lrDetailChanged)) {

@@ -4,6 +4,7 @@
 #include "app/FrmCnvtPack.h"
 #include "app/MDIChild.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -40,7 +41,7 @@ void TMDIChild::SavePackAndClose() {
   {
     TFrmCnvtPack pack(this);
     pack.SetPackParams(document, WorkFolder, SecondWorkFolder);
-    result = RunPackForm ? RunPackForm(pack) : pack.exec();
+    result = vela::TDialogService::RunDialog(pack);
   }
   if (result == QDialog::Accepted) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

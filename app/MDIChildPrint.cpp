@@ -11,6 +11,7 @@
 #include "dialogs/ZoPrintSetupForm.h"
 #include "dialogs/ZoPrintingForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -149,7 +150,7 @@ void TMDIChild::Print() {
     TZoPrintSetupForm form(printer, this);
     for (int area = 0; area < kAreaCount; ++area) form.OfferedSheets[static_cast<std::size_t>(area)] = OfferedPrintSheet(area);
     form.Prepare(target);
-    const int answer = RunPrintSetupForm ? RunPrintSetupForm(form) : form.exec();
+    const int answer = vela::TDialogService::RunDialog(form);
     if (answer != QDialog::Accepted) {
       update();
       return;
@@ -344,7 +345,7 @@ void TMDIChild::PageSetup() {
   form.Prepare(offer.Margins, offer.PaperSaveAllowed, offer.MarginsEditable, main_ && main_->SystemCtrl().InchInput() != 0,
                offer.PaperCode, offer.Orientation);
   if (offer.PaperSaveAllowed && offer.Orientation != 0) form.PaperSave->setChecked(true);
-  const int answer = RunPageSetupForm ? RunPageSetupForm(form) : form.exec();
+  const int answer = vela::TDialogService::RunDialog(form);
   if (answer != QDialog::Accepted) return;
   if (offer.MarginsEditable) {
     const std::array<int, 4> m = form.Margins();
@@ -396,7 +397,7 @@ void TMDIChild::Preview() {
   {
     TZoPreviewForm form(printer, this);
     if (!form.StartPreview(sheet, paperCode, orientation)) return;
-    answer = RunPreviewForm ? RunPreviewForm(form) : form.exec();
+    answer = vela::TDialogService::RunDialog(form);
   }
   if (answer == QDialog::Accepted) Print();
 }

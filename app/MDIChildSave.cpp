@@ -10,12 +10,12 @@
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
-#include <QFileDialog>
 #include <QTabWidget>
 
 namespace fs = std::filesystem;
@@ -118,8 +118,7 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
   const fs::path shown = start.empty() ? folder : folder / start.filename();
   const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
   const QString startText = QString::fromStdString(shown.string());
-  const QString chosen = w.ChooseSaveFile ? w.ChooseSaveFile(&w, startText, filter)
-                                          : QFileDialog::getSaveFileName(&w, QString(), startText, filter);
+  const QString chosen = vela::TDialogService::ChooseSaveFile(&w, startText, filter);
   if (chosen.isEmpty()) return TDialogResult::Cancelled;
   // A name already ending in ".vlq" in any case is kept: on a case-sensitive disk ".VLQ" in its
   // place would be another file beside the one chosen.

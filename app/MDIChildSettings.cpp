@@ -9,6 +9,7 @@
 #include "dialogs/ZoPercentForm.h"
 #include "dialogs/ZoVelaInfoForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -56,7 +57,7 @@ void TMDIChild::EditSimulation() {
   TZoPercentForm dialog(&formats, &main_->ClipboardCtrl(), this);
   dialog.ExtendedSimulation = MDIVelaInfoCtrl.DataFlag(arSyn) != 0 && HasSimulationColumn(SynSheetCtrl);
   dialog.LoadRates(MDIGridCtrl.Rates());
-  const int result = RunPercentForm ? RunPercentForm(dialog) : dialog.exec();
+  const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted || !dialog.Modified()) return;
 
   SuspendTreeSync();
@@ -106,7 +107,7 @@ void TMDIChild::EditLevelInfo() {
   EndEditingAll(*this);
   TZoVelaInfoForm dialog(this);
   dialog.ShowInfo(&MDIVelaInfoCtrl);
-  const int result = RunVelaInfoForm ? RunVelaInfoForm(dialog) : dialog.exec();
+  const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted) return;
 
   bool titles = false;

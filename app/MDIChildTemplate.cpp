@@ -5,6 +5,7 @@
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoTemplateForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -24,7 +25,7 @@ void TMDIChild::RegisterTemplate() {
     const fs::path root = main_->RootPath();
     TZoTemplateForm dialog(main_->TemplateHost(), root / "TEMPLATE", root / "MASTER" / "TEMPLATE.ICO", this);
     dialog.SetMode(0);
-    const bool ok = main_->RunTemplateDialog ? main_->RunTemplateDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = vela::TDialogService::RunDialog(dialog) == QDialog::Accepted;
     if (!ok) return;
     target = dialog.TemplateTarget();
   }

@@ -14,6 +14,7 @@
 #include "dialogs/ZoUnitNameForm.h"
 #include "dialogs/ZoVelaAboutForm.h"
 #include "grid/InplaceEdit.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -233,13 +234,13 @@ void TMainCommands::BuildActions() {
     EndActiveDocumentEdits();
     TZoUnitNameForm dialog(form_->SystemCtrl(), &form_->ClipboardCtrl(), form_);
     dialog.LoadAll();
-    RunModal(dialog);
+    vela::TDialogService::RunDialog(dialog);
   });
   Add("VMSystemEnv", "システム環境設定(&E)...", "", [this] {
     EndActiveDocumentEdits();
     TZoSystemEnvForm dialog(form_);
     dialog.LoadSettings(form_->SystemCtrl());
-    if (RunModal(dialog) == QDialog::Accepted)
+    if (vela::TDialogService::RunDialog(dialog) == QDialog::Accepted)
       for (TMDIChild* child : form_->DocumentWindows()) child->ApplySystemSettingsToAll();
   });
   // Window.
@@ -255,7 +256,7 @@ void TMainCommands::BuildActions() {
   Add("VMVelaHelp", "Qs Vela ヘルプ(&H)...", "", [this] { VMVelaHelpClick(); });
   Add("VMHelpAbout", "バージョン情報(&A)...", "", [this] {
     TZoVelaAboutForm dialog(form_);
-    RunModal(dialog);
+    vela::TDialogService::RunDialog(dialog);
   });
   // Every document command starts disabled.
   for (const char* name : kDocumentCommands) SetEnabled(Action(name), false);

@@ -89,10 +89,6 @@ class TMainCommands : public QObject {
   // Sets an action's enabled state (the disabled glyph comes with it).
   static void SetEnabled(QAction* action, bool on);
 
-  // Tests answer the dialogs here; unset: exec().
-  std::function<int(TZoPasteForm&)> RunPasteForm;
-  std::function<int(QDialog&)> RunDialog;
-
  private:
   void BuildActions();
   void BuildMenus();
@@ -100,7 +96,6 @@ class TMainCommands : public QObject {
   QAction* Add(const char* name, const char* caption, const char* hint, std::function<void()> run,
                bool available = true);
   void AddChild(const char* name, const char* caption, const char* hint, std::function<void(TMDIChild&)> run);
-  int RunModal(QDialog& dialog);
   // The status bar's cell panels as they stand without a document.
   void ClearCellPanels();
   // An edit box with the focus: its undo state follows its text.

@@ -12,6 +12,7 @@
 #include "dialogs/SheetCommands.h"
 #include "dialogs/ZoPasteForm.h"
 #include "grid/InplaceEdit.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "foundation/FileHelpers.h"
 #include "platform/MessageService.h"
@@ -258,7 +259,7 @@ void TMainCommands::AcSelPasteExecute() {
   if (!sheet) return;
   TZoPasteForm dialog(form_);
   dialog.Setup(sheet->GridDrawMode());
-  const int result = RunPasteForm ? RunPasteForm(dialog) : dialog.exec();
+  const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted) return;
   sheet->PasteFromClipboard(PasteOptionsOf(dialog.Choice()), true);
 }
@@ -347,5 +348,3 @@ void TMainCommands::VMVelaHelpClick() {
   }
   (void)form_->OpenWithAssociation(".htm", help.string(), true, false);  // the desktop shows no viewer of its own
 }
-
-int TMainCommands::RunModal(QDialog& dialog) { return RunDialog ? RunDialog(dialog) : dialog.exec(); }

@@ -66,7 +66,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   state.counters["recalcall_ms"] = bareSeconds * 1000 / n;
   state.counters["ratio"] = docSeconds / bareSeconds;
   w->Modified = false;
-  w->OnSaveOnClose = nullptr;
+  w->SaveOnClose = false;
 }
 BENCHMARK(BM_DocumentRecalcVsSheetsRecalcAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -97,7 +97,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   state.counters["save_ms"] = saveSeconds * 1000 / n;
   state.counters["archiver_ms"] = bareSeconds * 1000 / n;
   state.counters["ratio"] = saveSeconds / bareSeconds;
-  w->OnSaveOnClose = nullptr;
+  w->SaveOnClose = false;
 }
 BENCHMARK(BM_DocumentSaveVsArchiveWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -1,5 +1,6 @@
 #include "controls/ColorPicker.h"
 
+#include "platform/DialogService.h"
 #include "platform/Sjis.h"
 
 #include <QColorDialog>
@@ -144,7 +145,7 @@ void TColorComboBoxEx::AddCustomColor(const std::string& name, TColor c) {
 
 std::optional<TColor> TColorComboBoxEx::ExecuteColorDialog(TColor c) {
   QColorDialog dialog(ToQColor(c), this);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (vela::TDialogService::RunDialog(dialog) != QDialog::Accepted) return std::nullopt;
   return FromQColor(dialog.selectedColor());
 }
 

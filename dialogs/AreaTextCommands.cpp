@@ -6,6 +6,7 @@
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -58,14 +59,12 @@ void ReportImport(TAreaTextHost& host, const TImportRunResult& r) {
 
 }  // namespace
 
-int TAreaTextHost::ExecDialog(QDialog& dialog) { return dialog.exec(); }
-
 void ShowImportLog(TAreaTextHost& host) { host.OpenWithAssociation(ImportLogPath(host.Root())); }
 
 bool ImportData(TAreaTextHost& host) {
   host.EndEditing();
   TZoImportSelectForm select;
-  if (host.ExecDialog(select) != QDialog::Accepted || select.Format() < 0) return false;
+  if (vela::TDialogService::RunDialog(select) != QDialog::Accepted || select.Format() < 0) return false;
   const std::optional<std::filesystem::path> file = host.AskImportFile();
   if (!file || file->empty()) return false;
   if (!std::filesystem::exists(*file)) {
@@ -106,7 +105,7 @@ bool ImportData(TAreaTextHost& host) {
     }
     const int level = current >= 1 ? info[static_cast<std::size_t>(current - 1)].ShownLevel : 1;
     form.SetupImport(target, current, o, *file, defs, level);
-    if (host.ExecDialog(form) == QDialog::Accepted) {
+    if (vela::TDialogService::RunDialog(form) == QDialog::Accepted) {
       TImportOptions run = form.Options();
       const int last = form.Preview().LastPreviewRow();
       run.LineEstimate = last >= TImportSheet::kLastPreviewRow ? 1000 : last - 3;
@@ -159,7 +158,7 @@ bool ExportData(TAreaTextHost& host) {
   {
     TZoExportForm form;
     form.SetupExport(current, candidates, shown && shown->ShownHasOwnerRows, shown ? shown->ShownLevel : 1);
-    if (host.ExecDialog(form) != QDialog::Accepted) return false;
+    if (vela::TDialogService::RunDialog(form) != QDialog::Accepted) return false;
     o = form.Options();
   }
   if ((o.Target == 4 || o.Target == 5) && shown) {

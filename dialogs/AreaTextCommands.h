@@ -65,8 +65,6 @@ class TAreaTextHost {
   virtual void SetProgressSteps(int total) { (void)total; }
   virtual void StepProgress() {}
   virtual void EndProgress() {}
-  // Shows a dialog modally; tests answer it themselves.
-  virtual int ExecDialog(QDialog& dialog);
 };
 
 // Opens LOG\IMPORT.TXT under the root with the program registered for its kind of file.

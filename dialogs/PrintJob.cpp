@@ -27,16 +27,16 @@ bool TPrintJob::Begin(const QString& title, std::string* errorText) {
   temp_.clear();
   if (object_.IsPdf()) {
     if (object_.PdfFile().empty()) {
-      if (!object_.AskPdfFileName) {
+      if (!object_.AsksPdfFileName) {
         if (errorText) *errorText = "no file name for the PDF printer";
         return false;
       }
-      const auto file = object_.AskPdfFileName(object_);
-      if (!file || file->empty()) {
+      const QString file = PdfFileDialog();
+      if (file.isEmpty()) {
         if (errorText) *errorText = "no file name chosen";
         return false;
       }
-      object_.SetPdfFile(*file);
+      object_.SetPdfFile(std::filesystem::path(file.toStdString()));
     }
     target_ = TargetOf(jobs_ + 1);
     temp_ = target_;

@@ -1,8 +1,8 @@
 #include "dialogs/PrinterObject.h"
 
+#include "platform/DialogService.h"
 #include "platform/PaperSources.h"
 
-#include <QFileDialog>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -92,17 +92,15 @@ QString TPrinterObject::PortName() const {
 }
 
 bool TPrinterObject::RunPrinterSetup() {
-  if (RunSetupDialog) return RunSetupDialog(*this);
   if (IsPdf()) {
-    const QString file = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8("印刷"), QString(),
-                                                      QStringLiteral("PDF (*.pdf)"));
+    const QString file = PdfFileDialog();
     if (file.isEmpty()) return false;
     pdfFile_ = file.toStdString();
     return true;
   }
   auto printer = MakeJobPrinter({});
   QPrintDialog dialog(printer.get());
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (vela::TDialogService::RunDialog(dialog) != QDialog::Accepted) return false;
   pending_.Size = printer->pageLayout().pageSize();
   SetOrientation(printer->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
   return true;
@@ -220,17 +218,13 @@ vela::TPageMetrics TPrinterObject::Metrics() const {
   return vela::PageMetricsOf(*printer);
 }
 
+QString PdfFileDialog() {
+  return vela::TDialogService::ChooseSaveFile(nullptr, QString(), QStringLiteral("PDF (*.pdf)"),
+                                              QString::fromUtf8("印刷"));
+}
+
 TPrinterObject& ProgramPrinter() {
   static TPrinterObject printer;
-  static const bool asked = [] {
-    printer.AskPdfFileName = [](TPrinterObject&) -> std::optional<std::filesystem::path> {
-      const QString file = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8("印刷"), QString(),
-                                                        QStringLiteral("PDF (*.pdf)"));
-      if (file.isEmpty()) return std::nullopt;
-      return std::filesystem::path(file.toStdString());
-    };
-    return true;
-  }();
-  (void)asked;
+  printer.AsksPdfFileName = true;
   return printer;
 }

@@ -41,11 +41,10 @@ class TPrinterObject {
   TPrinterObject(const TPrinterObject&) = delete;
   TPrinterObject& operator=(const TPrinterObject&) = delete;
 
-  // Hooks: the printer list (may throw EPrinterError), the printer setup dialog (true on OK;
-  // unset: the platform's dialog), the file name of a PDF job (nullopt: the job is not begun).
+  // Hooks: the printer list (may throw EPrinterError).
   std::function<std::vector<vela::TPrinterChoice>()> ListPrinters;
-  std::function<bool(TPrinterObject&)> RunSetupDialog;
-  std::function<std::optional<std::filesystem::path>(TPrinterObject&)> AskPdfFileName;
+  // A PDF job without a file asks for one in the save dialog; else it is not begun.
+  bool AsksPdfFileName = false;
   // The paper sources of an installed printer (unset: none).
   std::function<std::vector<QString>(const QString& printerName)> ListBins;
 
@@ -119,5 +118,7 @@ class TPrinterObject {
 };
 
 // The program's printer object, shared by the document windows and the print dialogs. A PDF
-// job asks for its file in the save dialog unless AskPdfFileName is replaced.
+// job asks for its file in the save dialog.
 TPrinterObject& ProgramPrinter();
+// The save dialog for a PDF job's file; empty when cancelled.
+QString PdfFileDialog();

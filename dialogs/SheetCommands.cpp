@@ -5,6 +5,7 @@
 #include "dialogs/ZoCellAttribForm.h"
 #include "dialogs/ZoValueForm.h"
 #include "foundation/LengthUnits.h"
+#include "platform/DialogService.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 
@@ -72,10 +73,6 @@ void Modified(const TSheetCommandEnv& env) {
   if (env.MarkModified) env.MarkModified();
 }
 
-int Run(TZoValueForm& form, const TSheetCommandEnv& env) {
-  return env.RunValueForm ? env.RunValueForm(form) : form.exec();
-}
-
 // After a level sheet's column widths changed, unless it shows a chosen layout's widths.
 void AfterWidthsChanged(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   Modified(env);
@@ -88,7 +85,7 @@ bool RowHeight(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   if (!WholeRowSelection(sheet, rect)) return false;
   TZoValueForm form(env.Parent);
   PrepareSizeForm(form, true, env.InchInput, sheet.GetRowMmmHeight(rect.Top));
-  if (Run(form, env) != QDialog::Accepted || !form.ValueIsValid()) return false;
+  if (vela::TDialogService::RunDialog(form) != QDialog::Accepted || !form.ValueIsValid()) return false;
   const int height = UnitToMmm(env.InchInput, form.Value());
   if (MmmToPixel(height, sheet.ZoomedPixelsPerInchY()) < 2) return false;
   const std::vector<int> before = SheetExtents(sheet, true, rect);
@@ -103,7 +100,7 @@ bool ColWidth(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   if (!WholeColumnSelection(sheet, rect)) return false;
   TZoValueForm form(env.Parent);
   PrepareSizeForm(form, false, env.InchInput, sheet.GetColMmmWidth(rect.Left));
-  if (Run(form, env) != QDialog::Accepted || !form.ValueIsValid()) return false;
+  if (vela::TDialogService::RunDialog(form) != QDialog::Accepted || !form.ValueIsValid()) return false;
   const int width = UnitToMmm(env.InchInput, form.Value());
   if (MmmToPixel(width, sheet.ZoomedPixelsPerInchX()) < 2) return false;
   const std::vector<int> before = SheetExtents(sheet, false, rect);
@@ -223,7 +220,7 @@ bool EditCellAttributes(TSpreadSheet& sheet, const TSheetCommandEnv& env) {
   if (!sheet.GridCtrl()) return false;
   TZoCellAttribForm form(env.Parent);
   form.LoadCellAttributes(&sheet, sheet.GridDrawMode(), sheet.GridLinesShown(), env.InchInput, env.Range);
-  const int result = env.RunCellAttribForm ? env.RunCellAttribForm(form) : form.exec();
+  const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return false;
   // The range operation marks the sheet modified when a cell changed.
   if (IsLevelSheet(sheet) && env.UpdateCellStatus) env.UpdateCellStatus();

@@ -31,10 +31,6 @@ struct TSheetCommandEnv {
   TRangeOps Range;
   bool InchInput = false;  // the system settings ask for lengths in inches
   QWidget* Parent = nullptr;
-  // Runs a prepared dialog modally and gives its result (QDialog::Accepted or Rejected); unset:
-  // exec().
-  std::function<int(TZoValueForm&)> RunValueForm;
-  std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
   // The document window's part: the document marked modified; the upper levels' column widths
   // refreshed after a level sheet's widths changed; the toolbars and status bar refreshed from
   // the current cell.

@@ -505,7 +505,7 @@ void TZoDBDefineForm::ListAssign(int area, std::vector<std::string>& list, int r
 
 std::string TZoDBDefineForm::EllipsisClick(int area, int row, int col, bool& status) {
   std::string text = Sheet(area).GetCellText(row, col);
-  status = AskRoundText ? AskRoundText(text) : TZoRoundForm::Ask(this, text);
+  status = TZoRoundForm::Ask(this, text);
   return text;
 }
 
@@ -599,7 +599,7 @@ void TZoDBDefineForm::RoundCommand() {
   r.Bottom = std::min(r.Bottom, static_cast<int>(drRoundLast));
   if (r.Left > r.Right || r.Top > r.Bottom) return;
   std::string text = s.GetCellText(r.Top, r.Left);
-  if (!(AskRoundText ? AskRoundText(text) : TZoRoundForm::Ask(this, text))) return;
+  if (!TZoRoundForm::Ask(this, text)) return;
   for (int c = r.Left; c <= r.Right; ++c) {
     if (s.GetCellText(drName, c).empty()) continue;
     for (int row = r.Top; row <= r.Bottom; ++row) s.InputCellText(row, c, text, false);

@@ -80,8 +80,6 @@ class TZoDBDefineForm : public QDialog {
   void DeleteColumnsCommand();
   void ClearColumnsCommand();
   void RoundCommand();
-  // The rounding choice; the dialog asks TZoRoundForm unless a test answers.
-  std::function<bool(std::string& text)> AskRoundText;
 
   void OKBtnClick();
 

@@ -8,6 +8,7 @@
 #include "controls/QeNumEdit.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Printer.h"
 #include "platform/Sjis.h"
@@ -89,13 +90,12 @@ void TZoLayoutForm::SetCaption() {
 }
 
 TLayoutFileChoice TZoLayoutForm::RunFileDialog(int mode, int kind) {
-  if (ChooseLayoutFile) return ChooseLayoutFile(mode, kind);
   TZoLayoutFileForm form(this);
   form.SetFolder(folder_);
   form.SetMode(mode);
   form.SetKind(kind);
   TLayoutFileChoice choice;
-  choice.Accepted = form.exec() == QDialog::Accepted;
+  choice.Accepted = vela::TDialogService::RunDialog(form) == QDialog::Accepted;
   choice.Name = form.LayoutName();
   choice.Kind = form.GetKind();
   choice.Deleted = form.Deleted();

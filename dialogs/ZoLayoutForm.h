@@ -148,18 +148,6 @@ class TZoLayoutForm : public QDialog {
   TReportSheet& ReportSheet() { return *sheet_; }
   std::filesystem::path UndoFileName() const { return folder_ / "LAYUNDO.UND"; }
 
-  // Asks for a layout file (mode 0 open, 1 new, 2 save as); the layout file dialog unless set.
-  std::function<TLayoutFileChoice(int mode, int kind)> ChooseLayoutFile;
-  // Asks for a number (band counts, sizes); the value dialog unless set. nullopt: cancelled.
-  std::function<std::optional<long double>(int what, long double current)> AskNumber;
-  // Tests answer the totals and input-order dialogs here; unset: exec().
-  std::function<int(TZoLayoutSumForm&)> RunSumForm;
-  std::function<int(TZoInputOrderForm&)> RunInputOrderForm;
-  std::function<int(TZoPageSetupForm&)> RunPageSetupForm;
-  std::function<int(TZoPreviewForm&)> RunPreviewForm;
-  std::function<int(TZoPasteForm&)> RunPasteForm;
-  std::function<int(TZoCellAttribForm&)> RunCellAttribForm;
-  std::function<int(TZoPrintEasySetForm&)> RunPrintEasySetForm;
 
   QAction* AcFileNew;
   QAction* AcFileOpen;

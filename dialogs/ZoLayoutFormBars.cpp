@@ -14,6 +14,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/SystemCtrl.h"
 #include "grid/InplaceEdit.h"
+#include "platform/DialogService.h"
 #include "platform/Sjis.h"
 
 #include <QApplication>
@@ -411,7 +412,7 @@ void TZoLayoutForm::PasteSpecialCommand() {
   if (FocusedEditor() != sheet_) return;
   TZoPasteForm dialog(this);
   dialog.Setup(sheet_->GridDrawMode());
-  const int result = RunPasteForm ? RunPasteForm(dialog) : dialog.exec();
+  const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted) return;
   sheet_->PasteFromClipboard(PasteOptionsOf(dialog.Choice()), true);
   sheet_->SetModified(true);
@@ -433,7 +434,6 @@ bool TZoLayoutForm::CellAttribCommand() {
   env.Range = SheetRangeOps();
   env.Parent = this;
   env.InchInput = sheet_->SystemCtrl() && sheet_->SystemCtrl()->InchInput();
-  env.RunCellAttribForm = RunCellAttribForm;
   sheet_->HideEditor(true, false);
   if (!EditCellAttributes(*sheet_, env)) return false;
   UpdateCellToolbars();

@@ -10,6 +10,7 @@
 #include "foundation/SheetCtrl.h"
 #include "foundation/SystemCtrl.h"
 #include "grid/InplaceEdit.h"
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -33,21 +34,16 @@ const char* const kBandCaptions[3][3] = {
 void TZoLayoutForm::EditBandCount(int band) {
   if (state_ < 0 || band < 0 || band > 2) return;
   const int current = band == 0 ? sheet_->HeaderCount() : band == 1 ? sheet_->DetailCount() : sheet_->FooterCount();
-  std::optional<long double> value;
-  if (AskNumber) {
-    value = AskNumber(band, current);
-  } else {
-    TZoValueForm form(this);
-    form.setWindowTitle(QString::fromUtf8(kBandCaptions[band][0]));
-    form.Title->setText(QString::fromUtf8(kBandCaptions[band][1]));
-    form.ValueEdit->SetIntegerLength(1);
-    form.ValueEdit->SetDecimalLength(0);
-    form.ValueEdit->SetRightMark(kBandCaptions[band][2]);
-    form.SetRange(band != 1, band == 1 ? 1 : 0, 9);
-    form.SetValue(current);
-    if (form.exec() == QDialog::Accepted && form.ValueIsValid()) value = form.Value();
-  }
-  if (value) ApplyBandCount(band, static_cast<int>(*value));
+  TZoValueForm form(this);
+  form.setWindowTitle(QString::fromUtf8(kBandCaptions[band][0]));
+  form.Title->setText(QString::fromUtf8(kBandCaptions[band][1]));
+  form.ValueEdit->SetIntegerLength(1);
+  form.ValueEdit->SetDecimalLength(0);
+  form.ValueEdit->SetRightMark(kBandCaptions[band][2]);
+  form.SetRange(band != 1, band == 1 ? 1 : 0, 9);
+  form.SetValue(current);
+  if (vela::TDialogService::RunDialog(form) == QDialog::Accepted && form.ValueIsValid())
+    ApplyBandCount(band, static_cast<int>(form.Value()));
 }
 
 bool TZoLayoutForm::ApplyBandCount(int band, int count) {
@@ -144,13 +140,9 @@ void TZoLayoutForm::EditRowColSize(int mode) {
       const int current = rows ? sheet_->GetRowMmmHeight(r.Top) : sheet_->GetColMmmWidth(r.Left);
       const bool inch = sheet_->SystemCtrl() && sheet_->SystemCtrl()->InchInput();
       std::optional<long double> value;
-      if (AskNumber) {
-        value = AskNumber(rows ? 10 : 11, inch ? current / 2540.0L : current / 100.0L);
-      } else {
-        TZoValueForm form(this);
-        PrepareSizeForm(form, rows, inch, current);
-        if (form.exec() == QDialog::Accepted && form.ValueIsValid()) value = form.Value();
-      }
+      TZoValueForm form(this);
+      PrepareSizeForm(form, rows, inch, current);
+      if (vela::TDialogService::RunDialog(form) == QDialog::Accepted && form.ValueIsValid()) value = form.Value();
       if (!value || *value <= 0 || *value > (inch ? 11.81L : 300)) return;
       const int mmm = UnitToMmm(inch, *value);
       rows ? ApplyRowHeight(mmm) : ApplyColWidth(mmm);

@@ -10,6 +10,7 @@
 #include "dialogs/ZoPrintingForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
+#include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -47,7 +48,7 @@ bool TZoLayoutForm::EditPageSetup() {
   TZoPageSetupForm form(printer, this);
   form.Prepare(s.PrintMargins(), true, true, inch, s.PaperSize(), s.PaperOrientation());
   form.PaperSave->setChecked(s.PaperOrientation() != 0);
-  const int result = RunPageSetupForm ? RunPageSetupForm(form) : form.exec();
+  const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return false;
   const std::array<int, 4> m = form.Margins();
   s.SetPrintMargins(m);
@@ -87,7 +88,7 @@ void TZoLayoutForm::PreviewCommand() {
   {
     TZoPreviewForm form(printer, this);
     if (!form.StartPreview(sheet_, sheet_->PaperSize(), sheet_->PaperOrientation())) return;
-    result = RunPreviewForm ? RunPreviewForm(form) : form.exec();
+    result = vela::TDialogService::RunDialog(form);
   }
   // " 印刷 " closes the preview with OK: the print command follows.
   if (result == QDialog::Accepted) PrintCommand();
@@ -100,7 +101,7 @@ void TZoLayoutForm::PrintCommand() {
     // The printer choice checks the layout's paper (or the stored one) against the printer.
     TZoPrintEasySetForm choice(printer, this);
     choice.Prepare(sheet_->PaperSize(), sheet_->PaperOrientation());
-    const int answer = RunPrintEasySetForm ? RunPrintEasySetForm(choice) : choice.exec();
+    const int answer = vela::TDialogService::RunDialog(choice);
     if (answer != QDialog::Accepted) return;
   }
   std::string errorText;

@@ -6,6 +6,7 @@
 #include "dialogs/ZoLayoutSumForm.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/DialogService.h"
 #include "platform/Sjis.h"
 
 #include <QComboBox>
@@ -71,7 +72,7 @@ bool TZoLayoutForm::EditSheetTotals(bool detailMode) {
   form.PageComboBox->setCurrentIndex(pagePos);
   form.SheetComboBox->setCurrentIndex(sheetPos);
   form.SetDetailMode(detailMode);
-  const int result = RunSumForm ? RunSumForm(form) : form.exec();
+  const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return false;
 
   TReportSheet& s = *sheet_;
@@ -128,7 +129,7 @@ void TZoLayoutForm::InputOrderCommand() {
   if (items.empty()) return;
   TZoInputOrderForm form(this);
   form.SetItems(items);
-  const int result = RunInputOrderForm ? RunInputOrderForm(form) : form.exec();
+  const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return;
   sheet_->InputOrders.clear();
   const std::vector<std::string> ordered = form.Items();

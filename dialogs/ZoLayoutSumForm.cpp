@@ -4,6 +4,7 @@
 #include "dialogs/DialogButtons.h"
 #include "dialogs/ZoUpColumnForm.h"
 #include "foundation/FileHelpers.h"
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -130,7 +131,7 @@ void TZoLayoutSumForm::UpperBtnClick() {
   if (Untransferred.empty()) return;
   TZoUpColumnForm form(this);
   form.SetColumns(Untransferred, AllItems);
-  const int result = RunUpColumnForm ? RunUpColumnForm(form) : form.exec();
+  const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted || !form.Modified()) return;
   form.StoreColumns(Untransferred);
   Edited = true;

@@ -53,8 +53,6 @@ class TZoLayoutSumForm : public QDialog {
   std::string CheckSettings() const;
   void accept() override;
   void UpperBtnClick();
-  // Tests answer the upper-column dialog here; unset: exec().
-  std::function<int(TZoUpColumnForm&)> RunUpColumnForm;
 
  private:
   void UpdateUpperBtn();

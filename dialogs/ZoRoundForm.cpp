@@ -8,6 +8,7 @@
 #include "dialogs/DialogButtons.h"
 #include "dialogs/ZoDBDefineForm.h"
 #include "foundation/NumberText.h"
+#include "platform/DialogService.h"
 
 namespace {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -57,7 +58,7 @@ void TZoRoundForm::OKBtnClick() {
 bool TZoRoundForm::Ask(QWidget* parent, std::string& text) {
   TZoRoundForm form(parent);
   form.Preset(text);
-  if (form.exec() != QDialog::Accepted) return false;
+  if (vela::TDialogService::RunDialog(form) != QDialog::Accepted) return false;
   text = form.ChosenText();
   return true;
 }

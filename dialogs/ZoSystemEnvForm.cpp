@@ -4,11 +4,11 @@
 #include "dialogs/GroupBoxEx.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Sjis.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -137,16 +137,9 @@ void TZoSystemEnvForm::DataFolderBtnClick() {
 }
 
 void TZoSystemEnvForm::ReferBtnClick() {
-  const QString start = DataFolderEdit->text();
-  std::optional<QString> chosen;
-  if (ChooseFolder) {
-    chosen = ChooseFolder(start);
-  } else {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, U("データを保存するフォルダを指定してください。"), start, QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty()) chosen = folder;
-  }
-  if (chosen) DataFolderEdit->setText(*chosen);
+  const QString folder =
+      vela::TDialogService::ChooseFolder(this, DataFolderEdit->text(), U("データを保存するフォルダを指定してください。"));
+  if (!folder.isEmpty()) DataFolderEdit->setText(folder);
 }
 
 void TZoSystemEnvForm::OKBtnClick() {
@@ -160,10 +153,10 @@ void TZoSystemEnvForm::OKBtnClick() {
 }
 
 bool RunSystemEnvDialog(TSystemCtrl& system, QWidget* parent, const std::function<void()>& applyToAll,
-                        const std::function<int(TZoSystemEnvForm&)>& run, std::string* errorText) {
+                        std::string* errorText) {
   TZoSystemEnvForm form(parent);
   form.LoadSettings(system);
-  if ((run ? run(form) : form.exec()) != QDialog::Accepted) return false;
+  if (vela::TDialogService::RunDialog(form) != QDialog::Accepted) return false;
   form.StoreSettings(system);
   std::string why;
   if (!system.SaveEnvFile(vela::NativePath(system.RootFolder(), "MASTER\\SYSENV.VQV"), &why)) {

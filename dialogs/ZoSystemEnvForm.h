@@ -31,10 +31,6 @@ class TZoSystemEnvForm : public QDialog {
   void OKBtnClick();
   void accept() override { OKBtnClick(); }
 
-  // The folder browser: the preselected folder in, the chosen one out (nothing when cancelled).
-  // Unset: the platform's folder dialog.
-  std::function<std::optional<QString>(const QString& start)> ChooseFolder;
-
   QCheckBox* DataFolderBtn;
   QLineEdit* DataFolderEdit;
   TFlatButtonEx* ReferBtn;
@@ -49,4 +45,4 @@ class TZoSystemEnvForm : public QDialog {
 // applied to every open document (applyToAll). True when confirmed; errorText tells when the
 // file could not be written (the settings are applied all the same).
 bool RunSystemEnvDialog(TSystemCtrl& system, QWidget* parent, const std::function<void()>& applyToAll,
-                        const std::function<int(TZoSystemEnvForm&)>& run = {}, std::string* errorText = nullptr);
+                        std::string* errorText = nullptr);

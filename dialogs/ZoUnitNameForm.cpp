@@ -3,6 +3,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/NumberText.h"
 #include "foundation/SystemCtrl.h"
+#include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
@@ -192,9 +193,8 @@ void TZoUnitNameForm::showEvent(QShowEvent* event) {
   NameSheet[0]->setFocus();
 }
 
-bool RunUnitNameDialog(TSystemCtrl& system, TClipboardCtrl* clipboard, QWidget* parent,
-                       const std::function<int(TZoUnitNameForm&)>& run) {
+bool RunUnitNameDialog(TSystemCtrl& system, TClipboardCtrl* clipboard, QWidget* parent) {
   TZoUnitNameForm form(system, clipboard, parent);
   form.LoadAll();
-  return (run ? run(form) : form.exec()) == QDialog::Accepted;
+  return vela::TDialogService::RunDialog(form) == QDialog::Accepted;
 }

@@ -66,7 +66,5 @@ class TZoUnitNameForm : public QDialog {
   TSystemCtrl& system_;
 };
 
-// The Settings menu's command: loads, shows (run, unset: exec()) and on OK stores. True when
-// confirmed.
-bool RunUnitNameDialog(TSystemCtrl& system, TClipboardCtrl* clipboard, QWidget* parent,
-                       const std::function<int(TZoUnitNameForm&)>& run = {});
+// The Settings menu's command: loads, shows and on OK stores. True when confirmed.
+bool RunUnitNameDialog(TSystemCtrl& system, TClipboardCtrl* clipboard, QWidget* parent);

@@ -16,6 +16,7 @@
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheetCells.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -83,6 +84,7 @@ double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->Ge
 // Both areas of the sample leave through the menu, come back into a copy whose rows were all
 // deleted, and leave again byte for byte the same but for the links; the totals come back.
 TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
+  testsupport::ScriptedDialogs dialogs;
   TRoot r;
   const fs::path doc = r.Sample("sample.vlq");
   const fs::path copy = r.Sample("copy.vlq");
@@ -96,7 +98,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   int rows[2];
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
-    first[area - 1] = ExportFromMenu(form, w, msgs, area, r.Docs() / ("AREA" + std::to_string(area)));
+    first[area - 1] = ExportFromMenu(form, dialogs, msgs, area, r.Docs() / ("AREA" + std::to_string(area)));
     rows[area - 1] = LiveRows(w.Table(area - 1));
     EXPECT_TRUE(fs::exists(r.Docs() / ("AREA" + std::to_string(area) + ".CSV")));
     const std::string& text = first[area - 1];
@@ -117,8 +119,8 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
     const fs::path file = r.Docs() / ("AREA" + std::to_string(area) + ".CSV");
-    form.ChooseOpenFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
-    AnswerDialogs(c);
+    dialogs.OnOpenFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
+    AnswerDialogs(dialogs);
     msgs.Clear();
     msgs.Answer(vela::mrYes);  // "...にデータを追加します。\r\n\r\nよろしいですか？"
     Trigger(form, "VMDataImport");
@@ -132,7 +134,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   EXPECT_DOUBLE_EQ(Num(c.MitTitleSheet, 7, 4), total);
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
-    EXPECT_EQ(U8(ExportFromMenu(form, c, msgs, area, r.Docs() / ("BACK" + std::to_string(area) + ".CSV"))),
+    EXPECT_EQ(U8(ExportFromMenu(form, dialogs, msgs, area, r.Docs() / ("BACK" + std::to_string(area) + ".CSV"))),
               U8(WithoutLinks(first[area - 1])));
   }
   msgs.Clear();
@@ -164,6 +166,7 @@ std::vector<TStoredRow> RowsUnder(vela::TTable& t, int parent) {
 // The level shown leaves alone (level order, refused by the import) and takes new rows below
 // its last one; a bad line is logged and the log shown.
 TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
+  testsupport::ScriptedDialogs dialogs;
   TRoot r;
   const fs::path doc = r.Sample("sample.vlq");
   TMainForm form(r.Setup());
@@ -178,17 +181,17 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   const int lastRow = shown->LastRecord();
   const std::size_t before = RowsUnder(w.Table(arMit), owner).size();
 
-  const std::string level = ExportFromMenu(form, w, msgs, 4, r.Docs() / "LEVEL.CSV");
+  const std::string level = ExportFromMenu(form, dialogs, msgs, 4, r.Docs() / "LEVEL.CSV");
   EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層のデータをエクスポートします。\r\n\r\nよろしいですか？");
   int lines = 0;
   for (std::size_t at = level.find("\r\n"); at != std::string::npos; at = level.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, static_cast<int>(before) + 1);
   EXPECT_NE(level.find("\r\n2,4,,,-1,,,"), std::string::npos) << U8(level);
 
-  form.ChooseOpenFile = [&r](QWidget*, const QString&, const QString&) {
+  dialogs.OnOpenFile([&r](const vela::TFileRequest&) {
     return QString::fromStdString((r.Docs() / "LEVEL.CSV").string());
-  };
-  AnswerDialogs(w);
+  });
+  AnswerDialogs(dialogs);
   msgs.Clear();
   Trigger(form, "VMDataImport");
   ASSERT_EQ(msgs.Texts().size(), 1u);
@@ -198,8 +201,8 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   const fs::path in = r.Docs() / "IN.CSV";
   WriteFile(in, SJ("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",\"品名\",\"数量\"\r\n"
                    "1,2,,,1,,,\"追加工事\",3\r\n1,2,,,1,,,\"閉じない\r\n2,2,,,1,,,\"明細\",2\r\n"));
-  form.ChooseOpenFile = [in](QWidget*, const QString&, const QString&) { return QString::fromStdString(in.string()); };
-  AnswerDialogs(w, 0, 4);
+  dialogs.OnOpenFile([in](const vela::TFileRequest&) { return QString::fromStdString(in.string()); });
+  AnswerDialogs(dialogs, 0, 4);
   std::vector<QUrl> opened;
   const vela::TUrlOpener old = vela::SetUrlOpener([&opened](const QUrl& u) {
     opened.push_back(u);
@@ -239,14 +242,15 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
 // "再計算しますか？": Yes recalculates (with the window's own question) before writing, Cancel
 // writes nothing.
 TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
+  testsupport::ScriptedDialogs dialogs;
   TRoot r;
   const fs::path doc = r.Sample("sample.vlq");
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  AnswerDialogs(w, 2);
+  AnswerDialogs(dialogs, 2);
   const fs::path file = r.Docs() / "TAN.CSV";
-  w.ChooseSaveFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
+  dialogs.OnSaveFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
 
   // Asked from a cell three levels down, which the user is on again afterwards.
   const int col = kFixedCols + sfQuantity;

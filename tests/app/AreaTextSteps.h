@@ -7,6 +7,7 @@
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
 #include "platform/MessageService.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -20,8 +21,8 @@
 namespace areatext {
 
 // The user's side of the dialogs: area text, the export target given, the rest as offered.
-inline void AnswerDialogs(TMDIChild& w, int exportTarget = 0, int importTarget = -1) {
-  w.RunAreaTextDialog = [exportTarget, importTarget](QDialog& d) {
+inline void AnswerDialogs(testsupport::ScriptedDialogs& dialogs, int exportTarget = 0, int importTarget = -1) {
+  dialogs.On<QDialog>([exportTarget, importTarget](QDialog& d) {
     if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
       select->VelaTextBtnClick();
     } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
@@ -37,7 +38,7 @@ inline void AnswerDialogs(TMDIChild& w, int exportTarget = 0, int importTarget =
       out->OKBtnClick();
     }
     return d.result();
-  };
+  });
 }
 
 inline void Trigger(TMainForm& form, const char* command) {
@@ -47,10 +48,10 @@ inline void Trigger(TMainForm& form, const char* command) {
 }
 
 // Exports an area (1 document, 2 reference) from the File menu, without recalculating.
-inline std::string ExportFromMenu(TMainForm& form, TMDIChild& w, vela::ScriptedMessages& msgs, int area,
-                                  const std::filesystem::path& file) {
-  AnswerDialogs(w, area);
-  w.ChooseSaveFile = [file](QWidget*, const QString&, const QString&) { return QString::fromStdString(file.string()); };
+inline std::string ExportFromMenu(TMainForm& form, testsupport::ScriptedDialogs& dialogs, vela::ScriptedMessages& msgs,
+                                  int area, const std::filesystem::path& file) {
+  AnswerDialogs(dialogs, area);
+  dialogs.OnSaveFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
   msgs.Clear();
   msgs.Answer(vela::mrYes);  // "...の全データをエクスポートします。"
   msgs.Answer(vela::mrNo);   // "再計算しますか？"

@@ -19,6 +19,7 @@
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
 
@@ -328,6 +329,7 @@ TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
 }
 
 TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
+  testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
   TDBSheet& s = *w.MitRootSheet;
   vela::ScriptedMessages msgs;
@@ -338,15 +340,15 @@ TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
   msgs.Clear();
   // Cancel on the rate dialog changes nothing.
   SelectRows(s, 20, 20);
-  w.RunValueForm = [](TZoValueForm&) { return QDialog::Rejected; };
+  dialogs.On<TZoValueForm>([](TZoValueForm&) { return QDialog::Rejected; });
   w.SetRowAttribute(rtSubPercent);
   EXPECT_EQ(s.GetRowType(20), rtEmpty);
   EXPECT_TRUE(msgs.Texts().empty());
   // 85 % and "No" (added).
-  w.RunValueForm = [](TZoValueForm& f) {
+  dialogs.On<TZoValueForm>([](TZoValueForm& f) {
     f.SetValue(85);
     return QDialog::Accepted;
-  };
+  });
   msgs.Answer(vela::mrNo);
   w.SetRowAttribute(rtSubPercent);
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"未加算行に設定しますか？"}));
@@ -426,6 +428,7 @@ TEST_F(Commands, Screenshot) {
 
 // The program-wide dialogs come up after the typed text of the active document is stored.
 TEST_F(Commands, NameMasterAndSystemEnvironmentEndTheCellEditFirst) {
+  testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
   TDBSheet& s = *w.MitRootSheet;
   constexpr int kNote = kFixedCols + sfNote;
@@ -437,10 +440,10 @@ TEST_F(Commands, NameMasterAndSystemEnvironmentEndTheCellEditFirst) {
     ASSERT_TRUE(s.EditorMode());
     s.InplaceEditor()->SetSjisText(command);
     bool editing = true;
-    C().RunDialog = [&](QDialog&) {
+    dialogs.On<QDialog>([&](QDialog&) {
       editing = s.EditorMode();
       return int(QDialog::Rejected);
-    };
+    });
     C().Action(command)->trigger();
     EXPECT_FALSE(editing);
     EXPECT_EQ(s.GetCellText(3, kNote), command);

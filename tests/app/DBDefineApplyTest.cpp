@@ -17,6 +17,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "sheet/SSheetFormula.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -129,8 +130,8 @@ void NameColumn(TSpreadSheet& s, int col, const char* utf8Name, const char* utf8
 }
 
 // The dialog run as the user runs it: `edit` works on it, then OK is pressed.
-void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
-  w.RunDBDefineForm = [edit](TZoDBDefineForm& d) {
+void Drive(testsupport::ScriptedDialogs& dialogs, const std::function<void(TZoDBDefineForm&)>& edit) {
+  dialogs.On<TZoDBDefineForm>([edit](TZoDBDefineForm& d) {
     d.show();
     edit(d);
     QPushButton* ok = nullptr;
@@ -139,7 +140,7 @@ void Drive(TMDIChild& w, const std::function<void(TZoDBDefineForm&)>& edit) {
     EXPECT_NE(ok, nullptr);
     if (ok) QTest::mouseClick(ok, Qt::LeftButton);
     return d.result();
-  };
+  });
 }
 
 double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->GetCell(row, col)->Value); }
@@ -149,6 +150,7 @@ constexpr int kTitleTotalRow = 7, kTitleTotalCol = 4;
 }  // namespace
 
 TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSurvivesASave) {
+  testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
   // An undoable edit before the command.
@@ -161,7 +163,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   const TRows before = ReadRows(w.MitRefer);
   ASSERT_FALSE(before.empty());
 
-  Drive(w, [](TZoDBDefineForm& d) {
+  Drive(dialogs, [](TZoDBDefineForm& d) {
     SelectColumn(d.Sheet(daDocument), sfStandard + 1);
     d.DeleteColumnsCommand();
   });
@@ -215,6 +217,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
 }
 
 TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
+  testsupport::ScriptedDialogs dialogs;
   struct Case {
     const char* name;
     std::function<void(TZoDBDefineForm&)> edit;
@@ -242,7 +245,7 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
     TSession session;
     auto [form, msgs, w] = session.Parts();
     const TRows before = ReadRows(w.MitRefer);
-    Drive(w, k.edit);
+    Drive(dialogs, k.edit);
     msgs.Answer(vela::mrYes);
     EXPECT_TRUE(w.ApplyDBDefine());
     ASSERT_FALSE(msgs.Texts().empty());
@@ -260,12 +263,13 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
 }
 
 TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
+  testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
   const auto bytes = FolderBytes(w.WorkFolder);
-  w.RunDBDefineForm = [](TZoDBDefineForm&) { return int(QDialog::Rejected); };
+  dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm&) { return int(QDialog::Rejected); });
   EXPECT_FALSE(w.ApplyDBDefine());
-  Drive(w, [](TZoDBDefineForm&) {});
+  Drive(dialogs, [](TZoDBDefineForm&) {});
   EXPECT_FALSE(w.ApplyDBDefine());
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
@@ -276,6 +280,7 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
 // at the commit of the second level table, after the first one's went through: nothing of the
 // work folder changes, the user is told, and the document goes on working.
 TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
+  testsupport::ScriptedDialogs dialogs;
   struct Case {
     TFileStep step;
     std::function<bool(const std::string& name)> fails;
@@ -298,7 +303,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     const auto bytes = FolderBytes(w.WorkFolder);
     const TRows rows = ReadRows(w.MitRefer);
 
-    Drive(w, [](TZoDBDefineForm& d) {
+    Drive(dialogs, [](TZoDBDefineForm& d) {
       SelectColumn(d.Sheet(daDocument), sfStandard + 1);
       d.DeleteColumnsCommand();
     });
@@ -344,11 +349,12 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
 // The Settings menu's "データベース設定(&D)..." runs the dialog on the active document, and a
 // new document without columns gets the same command.
 TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
+  testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
   form.MdiArea()->setActiveSubWindow(form.MdiArea()->subWindowList().back());
   int runs = 0;
-  Drive(w, [&](TZoDBDefineForm& d) {
+  Drive(dialogs, [&](TZoDBDefineForm& d) {
     ++runs;
     // Typed into the item-name cell as the user types.
     TSpreadSheet& s = d.Sheet(daDocument);
@@ -379,12 +385,13 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
 // A new column with a formula: Yes to the period question puts "." into the empty cells of the
 // column on every level's item rows, No leaves them empty.
 TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
+  testsupport::ScriptedDialogs dialogs;
   for (int answer : {vela::mrYes, vela::mrNo}) {
     SCOPED_TRACE(answer);
     TSession session;
     auto [form, msgs, w] = session.Parts();
     constexpr int kTax = sfNote + 1;
-    Drive(w, [](TZoDBDefineForm& d) {
+    Drive(dialogs, [](TZoDBDefineForm& d) {
       NameColumn(d.Sheet(daDocument), kTax + 1, "税込", "<数値>");
       d.Sheet(daDocument).InputCellText(drFormula, kTax + 1, "=F0*2", false);
     });
@@ -406,10 +413,11 @@ TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
 }
 
 TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
+  testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
   constexpr int kCode = sfNote + 1;
-  Drive(w, [](TZoDBDefineForm& d) {
+  Drive(dialogs, [](TZoDBDefineForm& d) {
     NameColumn(d.Sheet(daDocument), kCode + 1, "コード", "<ﾃｷｽﾄ>");
     d.Sheet(daDocument).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
     d.Sheet(daDocument).InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
@@ -427,6 +435,7 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
 // Moving a reference column renumbers the reference rows, and the document's links keep
 // pointing at the same reference items.
 TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
+  testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
   const TRows before = ReadRows(w.TanRefer);
@@ -435,7 +444,7 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
     if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
       linkedBefore[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
   ASSERT_FALSE(linkedBefore.empty());
-  Drive(w, [](TZoDBDefineForm& d) {
+  Drive(dialogs, [](TZoDBDefineForm& d) {
     ASSERT_TRUE(d.SetPage(daReference));
     d.Sheet(daReference).ColumnsMoved(stUnitPrice + 1, stStandard + 1, 1);
   });
@@ -457,6 +466,7 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
 
 // A rounding changed for level 3 re-rounds that column in the level-3 rows only.
 TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
+  testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
   // Level of every live data record, and the rounding code and value its 金額 cell holds.
@@ -483,7 +493,7 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
     return out;
   };
   const auto before = amounts();
-  Drive(w, [](TZoDBDefineForm& d) {
+  Drive(dialogs, [](TZoDBDefineForm& d) {
     ASSERT_TRUE(d.SetDefineTab(1));
     d.Sheet(daDocument).InputCellText(drRoundFirst + 2, sfAmount + 1, SJ("整数第2位/切り捨て"), false);
   });
@@ -509,6 +519,7 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
 // it; a later deletion in the same definition does not bring it back, as the definitions do
 // not come back either.
 TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
+  testsupport::ScriptedDialogs dialogs;
   constexpr int kLast = kDataFieldCount - 1;
   int id = -1;
   docroot::TOpenSample s([&id](const fs::path& work) {
@@ -532,7 +543,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
   });
   ASSERT_GT(id, 0);
   ASSERT_EQ(ReadRows(s.w.MitRefer).at(id).at(kLast), "edge");
-  Drive(s.w, [](TZoDBDefineForm& d) {
+  Drive(dialogs, [](TZoDBDefineForm& d) {
     SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
     d.InsertColumnsCommand();
     NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");

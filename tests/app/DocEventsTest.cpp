@@ -7,6 +7,7 @@
 #include "dialogs/ZoCellAttribForm.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
 #include <QAction>
@@ -160,6 +161,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
 }
 
 TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
+  testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
   TDBSheet& s = *w.MitRootSheet;
   const int electric = s.GetRowId(4);
@@ -203,10 +205,10 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   EXPECT_NE(s.GetRowFlags(20) & raLF, 0);
   // The cell properties item opens the dialog.
   bool asked = false;
-  w.RunCellAttribForm = [&](TZoCellAttribForm&) {
+  dialogs.On<TZoCellAttribForm>([&](TZoCellAttribForm&) {
     asked = true;
     return QDialog::Rejected;
-  };
+  });
   SelectCells(s, kName, 3, kName, 3);
   w.PopupItem("VPCellAttrib")->trigger();
   EXPECT_TRUE(asked);

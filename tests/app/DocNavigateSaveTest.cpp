@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -294,6 +295,7 @@ TEST(DocNavigateSave, AnOlderReleaseAsksBeforeSavingAndCarriesThePrefixOnClose) 
 }
 
 TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritingItsOwn) {
+  testsupport::ScriptedDialogs dialogs;
   Root r;
   const fs::path a = r.Fixture("a.vlq");
   const fs::path b = r.Fixture("b.vlq");
@@ -303,10 +305,10 @@ TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritin
   Open(form, b);
   QString offered;
   fs::path answer = b;
-  wa.ChooseSaveFile = [&](QWidget*, const QString& start, const QString& filter) {
-    offered = start + "|" + filter;
+  dialogs.OnSaveFile([&](const vela::TFileRequest& request) {
+    offered = request.start + "|" + request.filter;
     return QString::fromStdString(answer.string());
-  };
+  });
   EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"指定されたファイルは編集中です。"});
   EXPECT_EQ(offered.toStdString(), (form.DialogFolder() / "a.vlq").string() + "|Vela ﾌｧｲﾙ(*.vlq)");

@@ -14,6 +14,7 @@
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "platform/MessageService.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,12 +89,12 @@ std::string StoredValue(vela::TTable& t, int id, int field) {
 }
 
 // The rate dialog with 諸経費率 changed to 20, the recalculation question answered.
-void ChangeRate(TMDIChild& w, vela::ScriptedMessages& msgs, int answer) {
-  w.RunPercentForm = [](TZoPercentForm& f) {
+void ChangeRate(testsupport::ScriptedDialogs& dialogs, TMDIChild& w, vela::ScriptedMessages& msgs, int answer) {
+  dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "20", true));
     f.OKBtnClick();
     return f.result();
-  };
+  });
   msgs.Clear();
   msgs.Answer(answer);
   w.EditSimulation();
@@ -110,16 +111,17 @@ std::string LineWith(const std::string& text, const std::string& part) {
 }  // namespace
 
 TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow) {
+  testsupport::ScriptedDialogs dialogs;
   QuantityFromRate(w);
   const long double before = Total(w);
   const int id = w.MDIGridCtrl.Rates().GetItem(0)->Id;
-  w.RunPercentForm = [&](TZoPercentForm& f) {
+  dialogs.On<TZoPercentForm>([&](TZoPercentForm& f) {
     EXPECT_DOUBLE_EQ(static_cast<double>(f.Sheet().GetCell(1, kRate)->Value), 10);  // 0.10 shown as 10 %
     EXPECT_EQ(f.Sheet().GetCellDisplayText(1, kRate), "10.00%");
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "20", true));
     f.OKBtnClick();
     return f.result();
-  };
+  });
   msgs.Clear();
   msgs.Answer(vela::mrYes);
   w.EditSimulation();
@@ -149,33 +151,34 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
 class RecalculatedRate : public SimulationDoc, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
+  testsupport::ScriptedDialogs dialogs;
   int id = -1;
   QuantityFromRate(w, &id);
   ASSERT_EQ(StoredValue(w.MitRefer, id, sfQuantity), "10");
   const std::string name = vela::SjisFromUtf8("養生");
-  ASSERT_NE(LineWith(areatext::ExportFromMenu(form, w, msgs, 1, s.r.Docs() / "before.csv"), name).find(",10,"),
+  ASSERT_NE(LineWith(areatext::ExportFromMenu(form, dialogs, msgs, 1, s.r.Docs() / "before.csv"), name).find(",10,"),
             std::string::npos);
   const char* how = GetParam();
-  ChangeRate(w, msgs, std::string(how) == "AtOnce" ? vela::mrYes : vela::mrNo);
+  ChangeRate(dialogs, w, msgs, std::string(how) == "AtOnce" ? vela::mrYes : vela::mrNo);
   if (std::string(how) == "Calculate") {
     msgs.Clear();
     msgs.Answer(vela::mrNo);  // no rounding check
     EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
   } else if (std::string(how) == "Definition") {
-    w.RunDBDefineForm = [](TZoDBDefineForm& d) {
+    dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm& d) {
       d.show();
       d.Sheet(daDocument).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
       for (QPushButton* b : d.findChildren<QPushButton*>())
         if (b->text() == QString::fromUtf8("ＯＫ")) QTest::mouseClick(b, Qt::LeftButton);
       return d.result();
-    };
+    });
     msgs.Clear();
     msgs.Answer(vela::mrYes);  // register
     EXPECT_TRUE(w.ApplyDBDefine());
   }
   EXPECT_FALSE(w.RecalcNeeded);
   EXPECT_EQ(StoredValue(w.MitRefer, id, sfQuantity), "20");
-  const std::string line = LineWith(areatext::ExportFromMenu(form, w, msgs, 1, s.r.Docs() / "after.csv"), name);
+  const std::string line = LineWith(areatext::ExportFromMenu(form, dialogs, msgs, 1, s.r.Docs() / "after.csv"), name);
   EXPECT_NE(line.find(",20,"), std::string::npos) << testsupport::U8(line);
   EXPECT_NE(line.find(",7000,"), std::string::npos) << testsupport::U8(line);
 
@@ -193,21 +196,22 @@ INSTANTIATE_TEST_SUITE_P(From, RecalculatedRate, ::testing::Values("AtOnce", "Ca
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextFindAsks) {
+  testsupport::ScriptedDialogs dialogs;
   // Cancel changes nothing.
-  w.RunPercentForm = [](TZoPercentForm& f) {
+  dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
     return static_cast<int>(QDialog::Rejected);
-  };
+  });
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Modified);
   EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.10);
 
-  w.RunPercentForm = [](TZoPercentForm& f) {
+  dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
     f.OKBtnClick();
     return f.result();
-  };
+  });
   msgs.Answer(vela::mrNo);
   w.EditSimulation();
   EXPECT_EQ(msgs.Texts().size(), 1u);
@@ -216,24 +220,25 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.05);
 
   msgs.Clear();
-  w.RunSearchForm = [](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromUtf8("工事"));
     QTest::mouseClick(f.FindBtn, Qt::LeftButton);
     return 0;
-  };
+  });
   msgs.Answer(vela::mrCancel);
   w.FindReplace(0);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"再計算しますか？"});
 }
 
 TEST_F(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
-  w.RunPercentForm = [](TZoPercentForm& f) {
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
     f.Sheet().ClearCell(1, 1, true, false);
     f.Sheet().ClearCell(1, kRate, true, false);
     f.Sheet().SetModified(true);
     f.OKBtnClick();
     return f.result();
-  };
+  });
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(w.MDIGridCtrl.Rates().GetCount(), 0);
@@ -241,11 +246,12 @@ TEST_F(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
 }
 
 TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
-  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitTreeTitle->setText(QString::fromUtf8("内装改修見積"));
     f.OKBtnClick();
     return f.result();
-  };
+  });
   w.EditLevelInfo();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_TRUE(w.Modified);
@@ -257,33 +263,34 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
 
   // A title the code page cannot hold is refused with a message.
   w.Modified = false;
-  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+  dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitTreeTitle->setText(QString::fromUtf8("見積\U0001F600"));
     f.OKBtnClick();
     return f.result();
-  };
+  });
   w.EditLevelInfo();
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"タイトルに使用できない文字が含まれています。"});
   EXPECT_FALSE(w.Modified);
   EXPECT_EQ(U8(w.MDIVelaInfoCtrl.MitTitle()), "内装改修見積");
 
   // Cancel changes nothing.
-  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+  dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitTreeTitle->setText("X");
     return static_cast<int>(QDialog::Rejected);
-  };
+  });
   w.EditLevelInfo();
   EXPECT_FALSE(w.Modified);
   EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
 }
 
 TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
+  testsupport::ScriptedDialogs dialogs;
   w.MDIVelaInfoCtrl.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
-  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+  dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitLayout[1]->SelectByKey(4);
     f.OKBtnClick();
     return f.result();
-  };
+  });
   msgs.Answer(vela::mrNo);
   msgs.Answer(vela::mrYes);
   w.EditLevelInfo();
@@ -318,6 +325,7 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
 }
 
 TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
+  testsupport::ScriptedDialogs dialogs;
   const auto show = [&](std::initializer_list<int> rows) {
     w.cxMitPageCtrl->setCurrentIndex(1);
     w.CurrentArea = arMit;
@@ -328,12 +336,12 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   // Every level shown once, so each has its settings record.
   show({3, 3});
   show({4, 3});
-  w.RunVelaInfoForm = [](TZoVelaInfoForm& f) {
+  dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     EXPECT_EQ(f.MitLayout[1]->count(), 3);  // none, the shipped 内訳書 and 内訳
     f.MitLayout[1]->SelectByKey(4);
     f.OKBtnClick();
     return f.result();
-  };
+  });
   msgs.Answer(vela::mrYes);
   msgs.Answer(vela::mrYes);
   w.EditLevelInfo();

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
 
@@ -162,14 +163,15 @@ TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
 }
 
 TEST(DocWindow, FileOpenAndTheRecentFilesOpenTheSameDocument) {
+  testsupport::ScriptedDialogs dialogs;
   Root r;
   const fs::path doc = r.Document("見積.vlq");
   TMainForm form(r.Setup());
   QString offeredFilter;
-  form.ChooseOpenFile = [&](QWidget*, const QString&, const QString& filter) {
-    offeredFilter = filter;
+  dialogs.OnOpenFile([&](const vela::TFileRequest& request) {
+    offeredFilter = request.filter;
     return QString::fromStdString(doc.string());
-  };
+  });
   form.AcFileOpenExecute();
   EXPECT_EQ(offeredFilter.toStdString(), "Vela ﾌｧｲﾙ(*.vlq)");
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
@@ -218,6 +220,7 @@ TEST(DocWindow, AnOpenDocumentComesForwardWhateverTheCaseOfItsName) {
 }
 
 TEST(DocWindow, FileOpenRefusesASixthDocumentButTheRecentFilesDoNot) {
+  testsupport::ScriptedDialogs dialogs;
   Root r;
   TMainForm form(r.Setup());
   std::vector<fs::path> docs;
@@ -225,10 +228,10 @@ TEST(DocWindow, FileOpenRefusesASixthDocumentButTheRecentFilesDoNot) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(form.OpenDocument(docs[static_cast<std::size_t>(i)]));
   vela::ScriptedMessages msgs;
   bool asked = false;
-  form.ChooseOpenFile = [&](QWidget*, const QString&, const QString&) {
+  dialogs.OnOpenFile([&](const vela::TFileRequest&) {
     asked = true;
     return QString::fromStdString(docs[5].string());
-  };
+  });
   form.AcFileOpenExecute();
   EXPECT_FALSE(asked);
   ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルは最大５物件まで表示可能です。"}));

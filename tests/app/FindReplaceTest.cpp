@@ -3,6 +3,7 @@
 
 #include "dialogs/ZoSearchForm.h"
 #include "platform/MessageService.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,8 +43,9 @@ std::string Name(TMDIChild& w, int page, int row) { return U8(w.LevelSheet(arMit
 }  // namespace
 
 TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerByOwner) {
+  testsupport::ScriptedDialogs dialogs;
   std::vector<THit> hits;
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromUtf8("工"));
     for (int i = 0; i < 80 && msgs.Texts().empty(); ++i) {
       Click(f.FindBtn);
@@ -53,7 +55,7 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
       hits.push_back({w.CurrentArea, static_cast<int>(s->GetSheetKey()), U8(s->GetCellInputText(f.MatchRow, f.MatchCol))});
     }
     return 0;
-  };
+  });
   w.FindReplace(0);
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   ASSERT_GE(hits.size(), 5u);
@@ -86,17 +88,18 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
 }
 
 TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
+  testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   Down(w, 1, 3);  // 建築工事
   ASSERT_EQ(Name(w, 2, 4), "内装工事");
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromUtf8("工"));
     f.CharDesEdit->setText(QString::fromUtf8("X"));
     f.CharSelectBox->setCurrentIndex(2);
     Click(f.ReplaceAllBtn);
     return 0;
-  };
+  });
   w.FindReplace(1);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_EQ(form.SearchInfo.Scope, 2);
@@ -126,10 +129,11 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
 }
 
 TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
+  testsupport::ScriptedDialogs dialogs;
   const std::string total = U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText());
   ASSERT_FALSE(total.empty());
   int foundRow = -1;
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromStdString(total));
     f.CharValueBox->setCurrentIndex(1);
     f.WholeCheck->setChecked(true);
@@ -140,7 +144,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
     f.CharDesEdit->setText("1");
     Click(f.ReplaceAllBtn);
     return 0;
-  };
+  });
   w.FindReplace(0);
   EXPECT_EQ(foundRow, 7);
   EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(7, 4)), "=!F0");
@@ -148,11 +152,12 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
 }
 
 TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
+  testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
   std::vector<int> rows;
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromUtf8("工事"));
     f.CharSelectBox->setCurrentIndex(1);
     for (int i = 0; i < 6 && msgs.Texts().empty(); ++i) {
@@ -160,7 +165,7 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
       if (msgs.Texts().empty()) rows.push_back(f.MatchRow);
     }
     return 0;
-  };
+  });
   w.FindReplace(0);
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
@@ -169,11 +174,12 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
 }
 
 TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn) {
+  testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
   std::vector<std::pair<int, std::string>> seen;  // the match shown, and row 3's name then
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     f.CharSrcEdit->setText(QString::fromUtf8("工事"));
     f.CharDesEdit->setText(QString::fromUtf8("作業"));
     f.CharSelectBox->setCurrentIndex(1);
@@ -182,7 +188,7 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
       seen.emplace_back(f.MatchRow, Name(w, 2, 3));
     }
     return 0;
-  };
+  });
   w.FindReplace(1);
   EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "仮設工事"}, {4, "仮設作業"}}));
   EXPECT_EQ(Name(w, 2, 4), "内装工事");
@@ -190,16 +196,17 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
 }
 
 TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther) {
+  testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CurrentArea = arMit;
   Down(w, 1, 3);  // owners: quantity 1, unit 式
   TDBSheet* sheet = w.LevelSheet(arMit, 2);
   const int unit = kFixedCols + sfUnit;
   std::vector<int> offered;
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     offered = f.ColumnList;
     return 0;
-  };
+  });
   w.FindReplace(0);
   EXPECT_TRUE(offered.empty());  // a cell, not whole columns
 
@@ -207,7 +214,7 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
   sheet->ExtendSelection(TGridRect{unit, 0, unit, 0});
   ASSERT_EQ(sheet->GetSelection().Top, 0);
   std::vector<int> rows;
-  w.RunSearchForm = [&](TZoSearchForm& f) {
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
     offered = f.ColumnList;
     f.CharSelectBox->setCurrentIndex(1);
     f.CharColumnsBox->setCurrentIndex(1);
@@ -219,7 +226,7 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
       if (msgs.Texts().size() < 2) rows.push_back(f.MatchCol == unit ? f.MatchRow : -1);
     }
     return 0;
-  };
+  });
   w.FindReplace(0);
   EXPECT_EQ(offered, std::vector<int>{unit});
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kEnd, kEnd}));

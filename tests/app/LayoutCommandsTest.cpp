@@ -18,6 +18,8 @@
 #include "platform/Printer.h"
 #include "platform/Sjis.h"
 #include "sheet/ReportSheet.h"
+#include "support/LayoutAnswers.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
 
@@ -76,10 +78,10 @@ class LayoutCommands : public cmdfix::Commands {
 
   // In the designer: a new layout "明細" with a title row, two detail rows and a footer that
   // prints a page total under 品名, saved.
-  static void DesignLayout(TZoLayoutForm& f) {
-    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{true, SJ("明細"), 0, false}; };
+  void DesignLayout(TZoLayoutForm& f) {
+    dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {true, SJ("明細"), 0, false}); });
     std::vector<long double> counts{1, 2, 1};
-    f.AskNumber = [counts, i = 0](int, long double) mutable -> std::optional<long double> { return counts.at(i++); };
+    dialogs.On<TZoValueForm>([counts, i = 0](TZoValueForm& d) mutable { return EnterValue(d, counts.at(i++)); });
     f.AcFileNew->trigger();
     f.VMHeaderCount->trigger();
     f.VMDetailCount->trigger();
@@ -90,7 +92,7 @@ class LayoutCommands : public cmdfix::Commands {
     s.SetCellString(11, 2, Ref("数量"));
     s.SetCellString(11, 3, Ref("金額"));
     s.SetCellString(12, 1, Ref("規格"));
-    f.RunSumForm = [](TZoLayoutSumForm& d) {
+    dialogs.On<TZoLayoutSumForm>([](TZoLayoutSumForm& d) {
       d.show();
       QTest::mouseClick(d.PageBtn[2], Qt::LeftButton, {}, QPoint(6, d.PageBtn[2]->height() / 2));
       d.PageComboBox->setCurrentIndex(d.PageComboBox->findText(QString::fromUtf8("[品名]")));
@@ -98,22 +100,23 @@ class LayoutCommands : public cmdfix::Commands {
       SaveShot(d, "layout-sum-dialog");
       QTest::mouseClick(d.OKBtn, Qt::LeftButton);
       return d.result();
-    };
+    });
     f.VMSheetTotal->trigger();
     f.show();
     SaveShot(f, "layout-designer-window");
     f.AcFileSave->trigger();
   }
 
+  testsupport::ScriptedDialogs dialogs;
   vela::ScriptedMessages msgs_;
 };
 
 TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   TMDIChild& w = Open();
-  w.RunLayoutForm = [](TZoLayoutForm& f) {
+  dialogs.On<TZoLayoutForm>([this](TZoLayoutForm& f) {
     DesignLayout(f);
     return QDialog::Accepted;
-  };
+  });
   msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
   Run("VMSetLayout");
   ASSERT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウト情報が変更されました。再計算しますか？"});
@@ -124,7 +127,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
 
   // The level takes the layout: the file dialog lists it, the two questions are answered.
   ShowRoot(w);
-  w.RunLayoutFileForm = [](TZoLayoutFileForm& d) {
+  dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) {
     d.show();
     EXPECT_TRUE(d.cxLayoutTabControl->isHidden());
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8("レイアウト変更"));
@@ -132,7 +135,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
     d.LayoutFileList->setCurrentRow(0);
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
     return d.result();
-  };
+  });
   msgs_.Clear();
   msgs_.Answer(vela::mrYes);
   msgs_.Answer(vela::mrOk);
@@ -176,8 +179,8 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
 
   // The designer opened again shows the same layout; closing it unsaved changes nothing.
   w.Modified = false;
-  w.RunLayoutForm = [](TZoLayoutForm& f) {
-    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{true, SJ("明細"), 0, false}; };
+  dialogs.On<TZoLayoutForm>([this](TZoLayoutForm& f) {
+    dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {true, SJ("明細"), 0, false}); });
     EXPECT_TRUE(f.OpenLayoutFile(0));
     TReportSheet& s = f.ReportSheet();
     EXPECT_EQ(s.HeaderCount(), 1);
@@ -190,7 +193,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
     EXPECT_EQ(s.PageTotalCol, sfName);
     EXPECT_EQ(Utf8(s.PageTotalTitle), "頁計");
     return QDialog::Accepted;
-  };
+  });
   msgs_.Clear();
   Run("VMSetLayout");
   EXPECT_TRUE(msgs_.Texts().empty());
@@ -199,24 +202,24 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
 
 TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
   TMDIChild& w = Open();
-  w.RunLayoutForm = [](TZoLayoutForm& f) {
+  dialogs.On<TZoLayoutForm>([this](TZoLayoutForm& f) {
     DesignLayout(f);
     return QDialog::Accepted;
-  };
+  });
   msgs_.Answer(vela::mrNo);
   Run("VMSetLayout");
   ShowRoot(w);
   w.MitRootSheet->SetCurrentCell(kFixedCols + sfQuantity, 3, true, true);
-  w.RunLayoutForm = [&](TZoLayoutForm& f) {
-    fs::remove(w.WorkFolder / fs::path(u"明細.VQM"));
-    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{false, "", 0, true}; };
+  dialogs.On<TZoLayoutForm>([&](TZoLayoutForm& f) {
+    dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {false, SJ("明細"), 0, true}); });
     EXPECT_FALSE(f.OpenLayoutFile(0));
+    EXPECT_FALSE(fs::exists(w.WorkFolder / fs::path(u"明細.VQM")));
     return QDialog::Accepted;
-  };
+  });
   msgs_.Clear();
   w.Modified = false;
   Run("VMSetLayout");
-  EXPECT_TRUE(msgs_.Texts().empty());
+  EXPECT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウトデータを削除します。よろしいですか？"});
   EXPECT_EQ(w.MDIVelaInfoCtrl.Layouts().Count(), 0);
   EXPECT_TRUE(w.Modified);
 }
@@ -250,16 +253,12 @@ namespace {
 // The designer prints on the program's printer with the paper chosen there (A3 landscape here),
 // not on a printer of its own.
 TEST_F(LayoutCommands, TheDesignerPrintsOnTheProgramsPrinter) {
-  TMDIChild& w = Open();
+  Open();
   TPrinterObject& printer = ProgramPrinter();
   struct TRestore {
     TPrinterObject& p;
     decltype(p.ListPrinters) list = p.ListPrinters;
-    decltype(p.AskPdfFileName) ask = p.AskPdfFileName;
-    ~TRestore() {
-      p.ListPrinters = list;
-      p.AskPdfFileName = ask;
-    }
+    ~TRestore() { p.ListPrinters = list; }
   } restore{printer};
   printer.ListPrinters = [] { return std::vector<vela::TPrinterChoice>{{vela::PdfPrinterName(), true}}; };
   printer.Refresh();
@@ -267,17 +266,17 @@ TEST_F(LayoutCommands, TheDesignerPrintsOnTheProgramsPrinter) {
   printer.ApplyPaperSettings(8, 2);
   printer.CapturePrinterSettings();
   const fs::path pdf = root_ / "designer.pdf";
-  printer.AskPdfFileName = [&](TPrinterObject&) -> std::optional<fs::path> { return pdf; };
-  w.RunLayoutForm = [&](TZoLayoutForm& f) {
+  dialogs.OnSaveFile([&](const vela::TFileRequest&) { return QString::fromStdString(pdf.string()); });
+  dialogs.On<TZoLayoutForm>([&](TZoLayoutForm& f) {
     EXPECT_EQ(&f.Printer(), &printer);
     DesignLayout(f);
-    f.RunPrintEasySetForm = [](TZoPrintEasySetForm& c) {
+    dialogs.On<TZoPrintEasySetForm>([](TZoPrintEasySetForm& c) {
       c.OKBtnClick();
       return c.result();
-    };
+    });
     f.PrintCommand();
     return QDialog::Accepted;
-  };
+  });
   msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
   Run("VMSetLayout");
   ASSERT_TRUE(fs::exists(pdf));

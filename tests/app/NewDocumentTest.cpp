@@ -11,6 +11,7 @@
 #include "data/DBSheet.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -37,15 +38,15 @@ std::string TemplateStem(const char* fileName) {
 }
 
 // The user picks the template and presses OK; the save dialog answers with `document`.
-void DriveNew(TMainForm& form, const std::string& templateStem, const fs::path& document) {
-  form.ChooseSaveFile = [document](QWidget*, const QString&, const QString&) {
+void DriveNew(testsupport::ScriptedDialogs& dialogs, const std::string& templateStem, const fs::path& document) {
+  dialogs.OnSaveFile([document](const vela::TFileRequest&) {
     return QString::fromStdString(document.string());
-  };
-  form.RunTemplateDialog = [templateStem](TZoTemplateForm& dialog) {
+  });
+  dialogs.On<TZoTemplateForm>([templateStem](TZoTemplateForm& dialog) {
     dialog.SelectTemplate(templateStem);
     dialog.OKBtnClick();
-    return dialog.result() == QDialog::Accepted;
-  };
+    return dialog.result();
+  });
 }
 
 using docroot::CloseAll;
@@ -53,11 +54,12 @@ using docroot::CloseAll;
 }  // namespace
 
 TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
+  testsupport::ScriptedDialogs dialogs;
   FreshRoot r;
   TMainForm form(r.Setup());
   const fs::path document = r.dir / "docs" / "新築.vlq";
   fs::create_directories(document.parent_path());
-  DriveNew(form, TemplateStem(kStandardTemplateName), document);
+  DriveNew(dialogs, TemplateStem(kStandardTemplateName), document);
   int definitions = 0;
   form.DefineDatabase = [&](TMDIChild*) { ++definitions; };
   vela::ScriptedMessages msgs;
@@ -87,9 +89,10 @@ TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
 // The standard template is a clean estimate: the title sheet's headings without the sample's
 // texts, no rows, the 内訳書 layout on its levels, and the columns' formats with separators.
 TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnFormats) {
+  testsupport::ScriptedDialogs dialogs;
   FreshRoot r;
   TMainForm form(r.Setup());
-  DriveNew(form, TemplateStem(kStandardTemplateName), r.dir / "clean.vlq");
+  DriveNew(dialogs, TemplateStem(kStandardTemplateName), r.dir / "clean.vlq");
   form.DefineDatabase = [](TMDIChild*) {};
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrYes);
@@ -122,10 +125,11 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
 }
 
 TEST(NewDocument, TheBlankTemplateAsksForTheDatabaseDefinition) {
+  testsupport::ScriptedDialogs dialogs;
   FreshRoot r;
   TMainForm form(r.Setup());
   const fs::path document = r.dir / "白紙の見積.vlq";
-  DriveNew(form, TemplateStem(kBlankTemplateName), document);
+  DriveNew(dialogs, TemplateStem(kBlankTemplateName), document);
   std::vector<TMDIChild*> defined;
   form.DefineDatabase = [&](TMDIChild* w) { defined.push_back(w); };
   vela::ScriptedMessages msgs;
@@ -137,21 +141,22 @@ TEST(NewDocument, TheBlankTemplateAsksForTheDatabaseDefinition) {
 }
 
 TEST(NewDocument, NoOnTheQuestionOrAVanishedTemplateOpensNothingAndLeavesNoFolder) {
+  testsupport::ScriptedDialogs dialogs;
   FreshRoot r;
   TMainForm form(r.Setup());
-  DriveNew(form, TemplateStem(kStandardTemplateName), r.dir / "a.vlq");
+  DriveNew(dialogs, TemplateStem(kStandardTemplateName), r.dir / "a.vlq");
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrNo);
   form.AcFileNewExecute();
   EXPECT_TRUE(form.DocumentWindows().empty());
 
   msgs.Clear();
-  form.RunTemplateDialog = [&](TZoTemplateForm& dialog) {
+  dialogs.On<TZoTemplateForm>([&](TZoTemplateForm& dialog) {
     dialog.SelectTemplate(TemplateStem(kStandardTemplateName));
     fs::remove(r.app / "TEMPLATE" / fs::path(kStandardTemplateName));
     dialog.OKBtnClick();
-    return dialog.result() == QDialog::Accepted;
-  };
+    return dialog.result();
+  });
   msgs.Answer(vela::mrYes);
   form.AcFileNewExecute();
   EXPECT_TRUE(form.DocumentWindows().empty());
@@ -173,6 +178,7 @@ TEST(NewDocument, TheFileMenuHasNewFirstWithCtrlN) {
 }
 
 TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
+  testsupport::ScriptedDialogs dialogs;
   FreshRoot r;
   const fs::path doc = r.dir / "docs" / "見積.vlq";
   fs::create_directories(doc.parent_path());
@@ -185,11 +191,11 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
   for (int round = 0; round < 2; ++round) {  // the second time over the first
     msgs.Clear();
     msgs.Answer(vela::mrYes);
-    form.RunTemplateDialog = [](TZoTemplateForm& dialog) {
+    dialogs.On<TZoTemplateForm>([](TZoTemplateForm& dialog) {
       dialog.TemplateFileEdit->setText(QString::fromUtf8("倉庫"));
       dialog.OKBtnClick();
-      return dialog.result() == QDialog::Accepted;
-    };
+      return dialog.result();
+    });
     source.RegisterTemplate();
     ASSERT_EQ(msgs.Texts().size(), 1u);
     EXPECT_EQ(msgs.Texts()[0], round == 0 ? "テンプレートへコピーします。よろしいですか？"
@@ -204,7 +210,7 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
 
   msgs.Clear();
   msgs.Answer(vela::mrYes);
-  DriveNew(form, vela::SjisFromUtf8("倉庫"), r.dir / "docs" / "新.vlq");
+  DriveNew(dialogs, vela::SjisFromUtf8("倉庫"), r.dir / "docs" / "新.vlq");
   form.AcFileNewExecute();
   ASSERT_EQ(form.DocumentWindows().size(), 2u) << ::testing::PrintToString(msgs.Texts());
   TMDIChild* made = nullptr;

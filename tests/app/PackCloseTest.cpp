@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
 #include <QLabel>
@@ -120,9 +121,10 @@ void AddDeadWeight(const fs::path& work) {
 
 class PackClose : public TSampleTest {
  protected:
-  PackClose() : TSampleTest(AddDeadWeight) {}
+  PackClose() : TSampleTest(AddDeadWeight) { dialogs.Exec<TFrmCnvtPack>(); }  // it packs and closes
   // The reference table's highest ID, its record removed under undo.
   const int removedTan = w.GetNewID(arTan) - 1;
+  testsupport::ScriptedDialogs dialogs;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "sheet/PrintSupport.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -116,7 +117,7 @@ class PrintWindow : public ::testing::Test {
     printer.Refresh();
     printer.SetPrinterIndex(0);
     printer.CapturePrinterSettings();
-    printer.AskPdfFileName = [this](TPrinterObject&) -> std::optional<fs::path> { return pdf_; };
+    dialogs.OnSaveFile([this](const vela::TFileRequest&) { return QString::fromStdString(pdf_.string()); });
   }
   void TearDown() override {
     ProgramPrinter().ListPrinters = vela::AvailablePrinters;
@@ -128,10 +129,10 @@ class PrintWindow : public ::testing::Test {
   // Prints with the dialog's choices set by choose; answers No to the recalculation.
   void PrintWith(const std::function<void(TZoPrintSetupForm&)>& choose, const char* file) {
     pdf_ = dir_ / file;
-    w_->RunPrintSetupForm = [&choose](TZoPrintSetupForm& f) {
+    dialogs.On<TZoPrintSetupForm>([&choose](TZoPrintSetupForm& f) {
       choose(f);
       return static_cast<int>(QDialog::Accepted);
-    };
+    });
     messages_.Answer(vela::mrNo);
     Trigger("AcPrint");
   }
@@ -162,6 +163,7 @@ class PrintWindow : public ::testing::Test {
   TempDir dir_;
   fs::path app_, pdf_;
   vela::ScriptedMessages messages_;
+  testsupport::ScriptedDialogs dialogs;
   std::unique_ptr<TMainForm> form_;
   TMDIChild* w_ = nullptr;
 };
@@ -220,10 +222,10 @@ TEST_F(PrintWindow, PrintingFromALevelAsksWhatItMustAndComesBackToTheCell) {
   for (const int answer : {vela::mrYes, vela::mrNo}) {
     messages_.Clear();
     pdf_ = dir_ / (answer == vela::mrYes ? "recalculated.pdf" : "as-is.pdf");
-    w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+    dialogs.On<TZoPrintSetupForm>([](TZoPrintSetupForm& f) {
       f.SelectTarget(3);
       return static_cast<int>(QDialog::Accepted);
-    };
+    });
     messages_.Answer(answer);
     if (answer == vela::mrYes) messages_.Answer(vela::mrNo);  // without the rounding check
     Trigger("AcPrint");
@@ -325,7 +327,7 @@ TEST_F(PrintWindow, CancelStopsTheRunAndLeavesNoFile) {
 
 TEST_F(PrintWindow, CancelInThePrintDialogPrintsNothing) {
   pdf_ = dir_ / "none.pdf";
-  w_->RunPrintSetupForm = [](TZoPrintSetupForm&) { return static_cast<int>(QDialog::Rejected); };
+  dialogs.On<TZoPrintSetupForm>([](TZoPrintSetupForm&) { return static_cast<int>(QDialog::Rejected); });
   Trigger("AcPrint");
   EXPECT_FALSE(fs::exists(pdf_));
   EXPECT_TRUE(messages_.Shown().empty());
@@ -336,7 +338,7 @@ TEST_F(PrintWindow, ThePreviewStepsAndZoomsAndItsPrintButtonPrints) {
   w_->cxMitPageCtrl->setCurrentIndex(1);
   int steps = 0;
   QString firstText, lastText;
-  w_->RunPreviewForm = [&](TZoPreviewForm& f) {
+  dialogs.On<TZoPreviewForm>([&](TZoPreviewForm& f) {
     f.resize(900, 700);
     f.show();
     QApplication::processEvents();
@@ -356,12 +358,12 @@ TEST_F(PrintWindow, ThePreviewStepsAndZoomsAndItsPrintButtonPrints) {
     EXPECT_FALSE(page.isNull());
     f.PrintBtnClick();
     return f.result();
-  };
+  });
   pdf_ = dir_ / "from-preview.pdf";
-  w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+  dialogs.On<TZoPrintSetupForm>([](TZoPrintSetupForm& f) {
     EXPECT_EQ(f.GetTarget(), 1);  // the shown level sheet, ruled on screen: through its layout
     return static_cast<int>(QDialog::Accepted);
-  };
+  });
   messages_.Answer(vela::mrNo);
   Trigger("AcPreview");
   EXPECT_EQ(firstText, QStringLiteral("1/%1").arg(steps + 1));
@@ -373,7 +375,7 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   w_->SelectArea(arMit, true, false);
   w_->cxMitPageCtrl->setCurrentIndex(0);
   w_->Modified = false;
-  w_->RunPageSetupForm = [](TZoPageSetupForm& f) {
+  dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
     EXPECT_TRUE(f.PaperSave->isEnabled());
     f.LeftMarginEdit->SetText("25.0");
@@ -385,7 +387,7 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
     f.PaperSave->setChecked(true);
     f.OKBtnClick();
     return f.result();
-  };
+  });
   Trigger("VMPageSetup");
   EXPECT_EQ(messages_.Texts().front(), "マージンの値が正しくありません。");
   EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 2500);
@@ -399,13 +401,13 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
 TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
   w_->SelectArea(arMit, true, false);
   w_->cxMitPageCtrl->setCurrentIndex(1);
-  w_->RunPageSetupForm = [](TZoPageSetupForm& f) {
+  dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_FALSE(f.PaperSave->isEnabled());
     EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
     f.LeftMarginEdit->SetText("30.0");
     f.OKBtnClick();
     return f.result();
-  };
+  });
   Trigger("VMPageSetup");
   EXPECT_EQ(w_->MitSheetCtrl.Margins().Left, 3000);
   EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 500);
@@ -498,12 +500,12 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
   w_->SelectArea(arMit, true, false);
   w_->cxMitPageCtrl->setCurrentIndex(1);
   const TRect before = w_->MitSheetCtrl.Margins();
-  w_->RunPageSetupForm = [](TZoPageSetupForm& f) {
+  dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_FALSE(f.LeftMarginEdit->isEnabled());
     EXPECT_FALSE(f.PaperSave->isEnabled());
     f.OKBtnClick();
     return f.result();
-  };
+  });
   Trigger("VMPageSetup");
   EXPECT_EQ(w_->MitSheetCtrl.Margins(), before);
 }
@@ -515,7 +517,7 @@ TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->cxMitPageCtrl->setCurrentIndex(2);
   ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;
-  w_->RunPreviewForm = [&](TZoPreviewForm& f) {
+  dialogs.On<TZoPreviewForm>([&](TZoPreviewForm& f) {
     // Sized after it is shown: a dialog is fitted into the (small offscreen) screen when it
     // shows, and the comparison needs a page large enough for its rules.
     f.show();
@@ -530,12 +532,12 @@ TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
     preview = f.PageImage();
     f.PrintBtnClick();
     return f.result();
-  };
+  });
   pdf_ = dir_ / "previewed.pdf";
-  w_->RunPrintSetupForm = [](TZoPrintSetupForm& f) {
+  dialogs.On<TZoPrintSetupForm>([](TZoPrintSetupForm& f) {
     f.SelectPageMode(2);  // the current sheet only
     return static_cast<int>(QDialog::Accepted);
-  };
+  });
   messages_.Answer(vela::mrNo);
   Trigger("AcPreview");
   ASSERT_FALSE(preview.isNull());

@@ -11,6 +11,7 @@
 #include "controls/RecentFilesMenu.h"
 #include "dialogs/ZoTemplateForm.h"
 #include "platform/MessageService.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -36,6 +37,7 @@ bool Names(const std::string& text, const std::string& what) { return text.find(
 
 // Code page 932 has no "é": every path below stays as the file system names it.
 TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
+  testsupport::ScriptedDialogs dialogs;
   docroot::TRoot r("Café");
   const fs::path doc = r.Sample();
   const fs::path copy = r.Docs() / "写し.vlq";
@@ -51,7 +53,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
     EXPECT_EQ(w.WorkFolder.parent_path(), r.app / "EXTRACT");
     w.Modified = true;
     EXPECT_TRUE(w.SaveDocument(skSave, false));
-    w.ChooseSaveFile = [copy](QWidget*, const QString&, const QString&) { return Q(copy); };
+    dialogs.OnSaveFile([copy](const vela::TFileRequest&) { return Q(copy); });
     EXPECT_TRUE(w.SaveDocument(skSaveAs, false));
     EXPECT_EQ(w.windowTitle(), Q(copy));
     EXPECT_TRUE(fs::is_regular_file(copy));
@@ -81,6 +83,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
 }
 
 TEST(CafeRoot, FileNewListsTheTemplatesAndOpensTheNewDocument) {
+  testsupport::ScriptedDialogs dialogs;
   docroot::TRoot r("Café");
   std::string why;
   ASSERT_TRUE(MakeSampleTemplates(r.app / "TEMPLATE", &why)) << why;
@@ -91,14 +94,14 @@ TEST(CafeRoot, FileNewListsTheTemplatesAndOpensTheNewDocument) {
   TMainForm form(r.Setup());
   const fs::path document = r.Docs() / "新築.vlq";
   fs::create_directories(r.Docs());
-  form.ChooseSaveFile = [document](QWidget*, const QString&, const QString&) { return Q(document); };
+  dialogs.OnSaveFile([document](const vela::TFileRequest&) { return Q(document); });
   int listed = -1;
-  form.RunTemplateDialog = [&](TZoTemplateForm& dialog) {
+  dialogs.On<TZoTemplateForm>([&](TZoTemplateForm& dialog) {
     listed = dialog.TemplateList->topLevelItemCount();
     dialog.SelectTemplate(vela::SjisFromUtf8(fs::path(kStandardTemplateName).stem().string()));
     dialog.OKBtnClick();
-    return dialog.result() == QDialog::Accepted;
-  };
+    return dialog.result();
+  });
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrYes);  // "データベースを作成します。よろしいですか？"
   form.AcFileNewExecute();

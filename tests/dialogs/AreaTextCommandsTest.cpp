@@ -10,6 +10,7 @@
 #include "foundation/SheetCtrl.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,19 @@ namespace {
 class THost : public TAreaTextHost {
  public:
   THost() {
+    // The user's side of each dialog.
+    dialogs.On<TZoImportSelectForm>([](TZoImportSelectForm& d) {
+      d.VelaTextBtnClick();
+      return d.result();
+    });
+    dialogs.On<TZoImportForm>([](TZoImportForm& d) {
+      d.OKBtnClick();
+      return d.result();
+    });
+    dialogs.On<TZoExportForm>([](TZoExportForm& d) {
+      d.OKBtnClick();
+      return d.result();
+    });
     EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
     table.SetIndexName("I_PLINE");
     table.Open();
@@ -80,18 +94,8 @@ class THost : public TAreaTextHost {
   void ClearUndo() override { calls.push_back("undo"); }
   void OpenWithAssociation(const std::filesystem::path& p) override { opened = p; }
   void StepProgress() override { ++steps; }
-  // The user's side of each dialog.
-  int ExecDialog(QDialog& d) override {
-    if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
-      select->VelaTextBtnClick();
-    } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
-      import->OKBtnClick();
-    } else if (auto* exportForm = dynamic_cast<TZoExportForm*>(&d)) {
-      exportForm->OKBtnClick();
-    }
-    return d.result();
-  }
 
+  testsupport::ScriptedDialogs dialogs;
   TempDir dir, root;
   vela::TTable table{dir.Path(), "MITDATA.DB"};
   TSheetCtrl defs;

@@ -13,6 +13,7 @@
 #include "dialogs/ZoCellAttribForm.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
 #include <QCheckBox>
@@ -388,10 +389,11 @@ TEST_F(CellAttrib, LayoutCellOptionsAreTakenByTheirBits) {
 }
 
 TEST_F(CellAttrib, EditCellAttributesRunsTheDialogOnTheSheet) {
+  testsupport::ScriptedDialogs dialogs;
   doc.Select(4, 4, 4, 4);
   TSheetCommandEnv env;
   env.Range = range.Ops();
-  env.RunCellAttribForm = [&](TZoCellAttribForm& f) {
+  dialogs.On<TZoCellAttribForm>([&](TZoCellAttribForm& f) {
     return Drive(f, [&] {
       f.cxCellAttrControl->setCurrentWidget(f.BackPage);
       f.BackColorComboBox->setFocus();
@@ -399,7 +401,7 @@ TEST_F(CellAttrib, EditCellAttributesRunsTheDialogOnTheSheet) {
       testsupport::SaveShot(f, "cell-attrib-background");
       QTest::mouseClick(f.OKBtn, Qt::LeftButton);
     });
-  };
+  });
   EXPECT_TRUE(EditCellAttributes(doc.sheet, env));
   ASSERT_EQ(range.StyleCalls.size(), 1u);
   EXPECT_EQ(range.StyleCalls[0].Mask.BackColor, 1);

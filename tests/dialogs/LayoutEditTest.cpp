@@ -287,9 +287,9 @@ TEST_F(LayoutEdit, UndoOfEachEditGivesBackTheLayoutFile) {
       {"header count", [this](auto& f, auto&, auto&) { number = 5; Run(f, "VMHeaderCount"); }},
       {"detail count", [this](auto& f, auto&, auto&) { number = 1; Run(f, "VMDetailCount"); }},
       {"footer count", [this](auto& f, auto&, auto&) { number = 0; Run(f, "VMFooterCount"); }},
-      {"cell properties", [](auto& f, auto& s, auto&) {
+      {"cell properties", [this](auto& f, auto& s, auto&) {
          Cells(s, 1, 2, 2, 3);
-         f.RunCellAttribForm = [](TZoCellAttribForm& d) {
+         dialogs.On<TZoCellAttribForm>([](TZoCellAttribForm& d) {
            d.show();
            d.cxCellAttrControl->setCurrentWidget(d.FontPage);
            d.FontColorComboBox->setFocus();
@@ -297,7 +297,7 @@ TEST_F(LayoutEdit, UndoOfEachEditGivesBackTheLayoutFile) {
            QTest::keyClick(d.FontColorComboBox, Qt::Key_Down);
            d.OKBtnClick();
            return d.result();
-         };
+         });
          MenuSet(f);
          Run(f, "VMCellAttrib");
        }},
@@ -308,11 +308,11 @@ TEST_F(LayoutEdit, UndoOfEachEditGivesBackTheLayoutFile) {
          f.UpdatePasteCommands();
          Run(f, "AcEditPaste");
        }},
-      {"paste special", [](auto& f, auto& s, auto&) {
+      {"paste special", [this](auto& f, auto& s, auto&) {
          Cells(s, 1, 2, 1, 2);
          Run(f, "AcEditCopy");
          Cells(s, 1, 6, 1, 6);
-         f.RunPasteForm = [](TZoPasteForm&) { return static_cast<int>(QDialog::Accepted); };
+         dialogs.On<TZoPasteForm>([](TZoPasteForm&) { return static_cast<int>(QDialog::Accepted); });
          Run(f, "VMSelPaste");
        }},
       {"typed text", [](auto&, auto& s, auto&) { Type(s, 2, 2, "殿"); }},

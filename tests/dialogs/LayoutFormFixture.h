@@ -7,6 +7,8 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "platform/MessageService.h"
+#include "support/LayoutAnswers.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -48,12 +50,12 @@ class LayoutForm : public ::testing::Test {
     info.ScanLayoutFiles(dir.Path());
     f->SetLayoutFolder(dir.Path(), info.MaxLayoutId());
     f->SetAreaDefinitions(&items, &items);
-    f->ChooseLayoutFile = [this](int, int) { return next; };
-    f->AskNumber = [this](int, long double) { return number; };
-    f->RunPrintEasySetForm = [](TZoPrintEasySetForm& c) {
+    dialogs.On<TZoLayoutFileForm>([this](TZoLayoutFileForm& d) { return testsupport::ChooseLayout(d, next); });
+    dialogs.On<TZoValueForm>([this](TZoValueForm& d) { return testsupport::EnterValue(d, number); });
+    dialogs.On<TZoPrintEasySetForm>([](TZoPrintEasySetForm& c) {
       c.OKBtnClick();
       return c.result();
-    };
+    });
     return f;
   }
   void Choose(const char* utf8, int kind = 0) { next = {true, SJ(utf8), kind, false}; }
@@ -80,6 +82,7 @@ class LayoutForm : public ::testing::Test {
   }
   testsupport::TempDir dir;
   vela::ScriptedMessages messages;
+  testsupport::ScriptedDialogs dialogs;
   TGridCtrl pool;
   TSheetCtrl items;
   TVelaInfoCtrl info;

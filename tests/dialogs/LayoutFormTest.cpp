@@ -250,7 +250,7 @@ TEST_F(LayoutForm, PageSetupKeepsThePaperOnlyWhenAsked) {
     int paper, orientation;
   } cases[] = {{true, 9, 2}, {false, 9, 0}};
   for (const Case& c : cases) {
-    f->RunPageSetupForm = [&](TZoPageSetupForm& d) {
+    dialogs.On<TZoPageSetupForm>([&](TZoPageSetupForm& d) {
       EXPECT_EQ(d.PaperSave->isChecked(), s.PaperOrientation() != 0);
       d.LeftMarginEdit->SetText("12.5");
       d.LandscapeBtn->setChecked(true);
@@ -260,7 +260,7 @@ TEST_F(LayoutForm, PageSetupKeepsThePaperOnlyWhenAsked) {
       SaveShot(d, "layout-page-setup");
       d.OKBtnClick();
       return d.result();
-    };
+    });
     s.SetModified(false);
     ASSERT_TRUE(f->EditPageSetup());
     EXPECT_TRUE(s.Modified());
@@ -284,13 +284,13 @@ TEST_F(LayoutForm, PreviewPrintsThroughItsPrintButton) {
   f->PreviewCommand();  // nothing open
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"対象データがありません。"});
   Design(*f);
-  f->RunPreviewForm = [](TZoPreviewForm& d) {
+  dialogs.On<TZoPreviewForm>([](TZoPreviewForm& d) {
     d.show();
     EXPECT_EQ(d.PageText(), QStringLiteral("1/1"));
     SaveShot(d, "layout-preview");
     QTest::mouseClick(d.PrintBtn, Qt::LeftButton);
     return d.result();
-  };
+  });
   f->AcPreview->trigger();
   ASSERT_TRUE(std::filesystem::exists(file));
   QProcess p;
@@ -310,11 +310,11 @@ TEST_F(LayoutForm, PrintGoesThroughThePrinterChoiceAndThePrintingWindow) {
   TReportSheet& s = f->ReportSheet();
   s.PageTotalMode = 1;  // a second page down, without the page-total line
   int choices = 0;
-  f->RunPrintEasySetForm = [&](TZoPrintEasySetForm& c) {
+  dialogs.On<TZoPrintEasySetForm>([&](TZoPrintEasySetForm& c) {
     ++choices;
     EXPECT_EQ(c.PrinterNameBox->currentText(), vela::PdfPrinterName());
     return static_cast<int>(QDialog::Rejected);
-  };
+  });
   f->AcPrint->trigger();
   EXPECT_EQ(choices, 1);
   EXPECT_FALSE(std::filesystem::exists(file));
@@ -335,10 +335,10 @@ TEST_F(LayoutForm, PrintGoesThroughThePrinterChoiceAndThePrintingWindow) {
     }
   } watch;
   qApp->installEventFilter(&watch);
-  f->RunPrintEasySetForm = [](TZoPrintEasySetForm& c) {
+  dialogs.On<TZoPrintEasySetForm>([](TZoPrintEasySetForm& c) {
     c.OKBtnClick();
     return c.result();
-  };
+  });
   f->AcPrint->trigger();
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(watch.counts, (std::vector<QString>{"(1)", "(2)"}));
@@ -383,6 +383,7 @@ TEST_F(LayoutForm, FileDialogDrivenByKeys) {
 
 TEST_F(LayoutForm, DeletingInTheDialogReportsEvenWhenCancelled) {
   auto f = Designer();
+  std::ofstream(dir.Path() / "old.VQM") << "x";
   next = {false, "", 0, true};
   EXPECT_FALSE(f->OpenLayoutFile(0));
   EXPECT_EQ(f->ResultFlags(), lrDetailChanged);

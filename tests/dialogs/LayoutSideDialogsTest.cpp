@@ -1,5 +1,7 @@
 // The layout designer's totals, upper-column and input-order dialogs: what the detail band
 // offers them, their checks, and what their answers leave in the layout and its file.
+#include "support/LayoutAnswers.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
 
@@ -56,8 +58,9 @@ class LayoutSideDialogs : public ::testing::Test {
     f.SetVelaInfo(&info);
     f.SetLayoutFolder(dir.Path(), -1);
     f.SetAreaDefinitions(&items, &items);
-    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{true, "x", 0, false}; };
-    f.AskNumber = [](int, long double) { return std::optional<long double>(3); };
+    dialogs.On<TZoLayoutFileForm>(
+        [](TZoLayoutFileForm& d) { return testsupport::ChooseLayout(d, {true, "x", 0, false}); });
+    dialogs.On<TZoValueForm>([](TZoValueForm& d) { return testsupport::EnterValue(d, 3); });
     ASSERT_TRUE(f.OpenLayoutFile(1));
     f.VMDetailCount->trigger();
     TReportSheet& s = f.ReportSheet();
@@ -72,12 +75,12 @@ class LayoutSideDialogs : public ::testing::Test {
   void Reopen() {
     ASSERT_TRUE(f.SaveLayoutFile(0));
     f.CloseLayout();
-    f.ChooseLayoutFile = [](int, int) { return TLayoutFileChoice{true, "x", 0, false}; };
     ASSERT_TRUE(f.OpenLayoutFile(0));
   }
 
   testsupport::TempDir dir;
   vela::ScriptedMessages messages;
+  testsupport::ScriptedDialogs dialogs;
   TGridCtrl pool;
   TSheetCtrl items;
   TVelaInfoCtrl info;
@@ -87,7 +90,7 @@ class LayoutSideDialogs : public ::testing::Test {
 TEST_F(LayoutSideDialogs, TotalsOfferTheUnsummedItemsAndKeepWhatOkStores) {
   TReportSheet& s = f.ReportSheet();
   s.SheetTotalCol = 1;  // 数量
-  f.RunSumForm = [&](TZoLayoutSumForm& d) {
+  dialogs.On<TZoLayoutSumForm>([&](TZoLayoutSumForm& d) {
     EXPECT_EQ(Entries(*d.PageComboBox), (QStringList{"[品名]", "[単価]", "[数量]"}));
     EXPECT_EQ(d.PageComboBox->currentIndex(), -1);
     EXPECT_EQ(d.SheetComboBox->currentText(), QString::fromUtf8("[数量]"));
@@ -106,7 +109,7 @@ TEST_F(LayoutSideDialogs, TotalsOfferTheUnsummedItemsAndKeepWhatOkStores) {
     d.PageComboBox->setCurrentIndex(1);
     QTest::mouseClick(d.OKBtn, Qt::LeftButton);
     return d.result();
-  };
+  });
   EXPECT_TRUE(f.EditSheetTotals(false));
   EXPECT_TRUE(s.Modified());
   EXPECT_EQ(s.PageTotalMode, 1);
@@ -120,10 +123,10 @@ TEST_F(LayoutSideDialogs, TotalsOfferTheUnsummedItemsAndKeepWhatOkStores) {
   EXPECT_EQ(U8(f.ReportSheet().RestatedTotalTitle), "改め計");
 
   // OK with nothing changed leaves the layout unmodified.
-  f.RunSumForm = [](TZoLayoutSumForm& d) {
+  dialogs.On<TZoLayoutSumForm>([](TZoLayoutSumForm& d) {
     d.accept();
     return d.result();
-  };
+  });
   EXPECT_FALSE(f.EditSheetTotals(false));
   EXPECT_FALSE(f.ReportSheet().Modified());
 }
@@ -157,7 +160,7 @@ TEST_F(LayoutSideDialogs, TheChecksOfTheTotalsDialog) {
 TEST_F(LayoutSideDialogs, DetailModeSetsTheUpperColumnsOfUntransferredItems) {
   TReportSheet& s = f.ReportSheet();
   s.SheetTotalMode = 2;
-  f.RunSumForm = [&](TZoLayoutSumForm& d) {
+  dialogs.On<TZoLayoutSumForm>([&](TZoLayoutSumForm& d) {
     // Only 金額 is summed without an upper total of its own.
     EXPECT_EQ(d.Untransferred.size(), 1u);
     EXPECT_EQ(d.Untransferred.at(0).DetailCol, 2);
@@ -169,7 +172,7 @@ TEST_F(LayoutSideDialogs, DetailModeSetsTheUpperColumnsOfUntransferredItems) {
     EXPECT_FALSE(d.UpperBtn->isEnabled());
     Click(d.SheetBtn[2]);
     EXPECT_TRUE(d.UpperBtn->isEnabled());
-    d.RunUpColumnForm = [](TZoUpColumnForm& u) {
+    dialogs.On<TZoUpColumnForm>([](TZoUpColumnForm& u) {
       TSpreadSheet& sheet = u.UpperSheet();
       EXPECT_EQ(sheet.GetRowId(1), 2);
       EXPECT_EQ(sheet.GetInplaceKind(1, 1), 1);  // a list
@@ -179,14 +182,14 @@ TEST_F(LayoutSideDialogs, DetailModeSetsTheUpperColumnsOfUntransferredItems) {
       SaveShot(u, "layout-upper-column-dialog");
       u.accept();
       return u.result();
-    };
+    });
     d.UpperBtnClick();
     EXPECT_TRUE(d.Edited);
     EXPECT_EQ(d.Untransferred.at(0).Upper, Ref("原価"));
     d.SheetComboBox->setCurrentIndex(0);
     d.accept();
     return d.result();
-  };
+  });
   EXPECT_TRUE(f.EditSheetTotals(true));
   EXPECT_EQ(s.UpperColumns, (std::vector<TLayoutMapEntry>{{2, 3}}));
   Reopen();
@@ -203,7 +206,7 @@ TEST_F(LayoutSideDialogs, InputOrderPutsOrderedItemsFirstAndSkipsProtectedCells)
   const std::vector<std::string> expected{Ref("金額"), Ref("品名"), Ref("単価"), Ref("原価")};
   EXPECT_EQ(f.CollectInputItems(), expected);
 
-  f.RunInputOrderForm = [&](TZoInputOrderForm& d) {
+  dialogs.On<TZoInputOrderForm>([&](TZoInputOrderForm& d) {
     EXPECT_EQ(d.Items(), expected);
     EXPECT_EQ(d.OrderSheet().RowCount(), 5);
     d.OrderSheet().RecordsMoved(4, 1, 1);  // 原価 dragged to the top
@@ -211,7 +214,7 @@ TEST_F(LayoutSideDialogs, InputOrderPutsOrderedItemsFirstAndSkipsProtectedCells)
     SaveShot(d, "layout-input-order-dialog");
     d.accept();
     return d.result();
-  };
+  });
   s.SetModified(false);
   f.VMSetInpOrder->trigger();
   EXPECT_TRUE(s.Modified());

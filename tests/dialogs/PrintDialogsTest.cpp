@@ -14,6 +14,7 @@
 #include "platform/MessageService.h"
 #include "sheet/PrintSupport.h"
 #include "sheet/SSheet.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 #include "support/TestSupport.h"
 
@@ -300,10 +301,13 @@ TEST(PrintJob, PdfWithoutAFileNameAsksAndMayBeRefused) {
   PdfPrinter p;
   p.printer.SetPdfFile({});
   int asked = 0;
-  p.printer.AskPdfFileName = [&](TPrinterObject&) -> std::optional<std::filesystem::path> {
+  testsupport::ScriptedDialogs dialogs;
+  p.printer.AsksPdfFileName = true;
+  dialogs.OnSaveFile([&](const vela::TFileRequest& r) {
+    EXPECT_EQ(r.filter, QStringLiteral("PDF (*.pdf)"));
     ++asked;
-    return std::nullopt;
-  };
+    return QString();
+  });
   TPrintJob job(p.printer);
   std::string why;
   EXPECT_FALSE(job.Begin(QStringLiteral("Vela Sheet"), &why));

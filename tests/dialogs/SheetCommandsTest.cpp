@@ -7,6 +7,7 @@
 #include "foundation/LengthUnits.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
 #include <QLabel>
@@ -27,11 +28,12 @@ struct Commands : ::testing::Test {
   std::vector<int> refreshed;
   std::function<void(TZoValueForm&)> typing;  // what the user does in the value dialog
   vela::ScriptedMessages messages;
+  testsupport::ScriptedDialogs dialogs;
   Commands() {
     env.Range = range.Ops();
     env.MarkModified = [this] { ++modified; };
     env.RefreshUpperLevelExtents = [this](int level) { refreshed.push_back(level); };
-    env.RunValueForm = [this](TZoValueForm& form) { return Drive(form, [&] { typing(form); }); };
+    dialogs.On<TZoValueForm>([this](TZoValueForm& form) { return Drive(form, [&] { typing(form); }); });
   }
   // Types the text into a fresh value and presses OK.
   static void TypeAndConfirm(TZoValueForm& form, const char* text) {

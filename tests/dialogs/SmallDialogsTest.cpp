@@ -10,6 +10,7 @@
 #include "foundation/SystemCtrl.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
 #include <QCheckBox>
@@ -33,6 +34,7 @@ struct SystemEnv : ::testing::Test {
   TempDir root;
   TSystemCtrl system;
   vela::ScriptedMessages messages;
+  testsupport::ScriptedDialogs dialogs;
   int applied = 0;
   SystemEnv() {
     std::filesystem::create_directories(root / "MASTER");
@@ -40,8 +42,8 @@ struct SystemEnv : ::testing::Test {
   }
   std::filesystem::path EnvFile() const { return root.Path() / "MASTER" / "SYSENV.VQV"; }
   bool Run(const std::function<void(TZoSystemEnvForm&)>& steps) {
-    return RunSystemEnvDialog(system, nullptr, [this] { ++applied; },
-                              [&](TZoSystemEnvForm& form) { return Drive(form, [&] { steps(form); }); });
+    dialogs.On<TZoSystemEnvForm>([&](TZoSystemEnvForm& form) { return Drive(form, [&] { steps(form); }); });
+    return RunSystemEnvDialog(system, nullptr, [this] { ++applied; });
   }
 };
 
@@ -138,10 +140,10 @@ TEST_F(SystemEnv, TheBrowserPutsItsChoiceIntoTheFolderBox) {
   const QString chosen = QString::fromStdString(data.Path().string());
   const bool ok = Run([&](TZoSystemEnvForm& form) {
     QString start = QStringLiteral("unset");
-    form.ChooseFolder = [&](const QString& s) -> std::optional<QString> {
-      start = s;
+    dialogs.OnFolder([&](const vela::TFileRequest& r) {
+      start = r.start;
       return chosen;
-    };
+    });
     ClickCheck(form.DataFolderBtn);
     QTest::mouseClick(form.ReferBtn, Qt::LeftButton);
     EXPECT_TRUE(start.isEmpty());

@@ -6,6 +6,7 @@
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
 #include <QCheckBox>
@@ -158,13 +159,15 @@ TEST_F(NameMaster, CancelWritesNothingAndDropsTheEditorText) {
 }
 
 TEST_F(NameMaster, TheTreeDisplayFlagIsSavedInTheSettingsFile) {
-  const bool ok = RunUnitNameDialog(system, nullptr, nullptr, [](TZoUnitNameForm& form) {
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.On<TZoUnitNameForm>([](TZoUnitNameForm& form) {
     return Drive(form, [&] {
       EXPECT_FALSE(form.TreeTextCheckBox->isChecked());
       QTest::mouseClick(form.TreeTextCheckBox, Qt::LeftButton, {}, QPoint(8, form.TreeTextCheckBox->height() / 2));
       QTest::mouseClick(form.OKBtn, Qt::LeftButton);
     });
   });
+  const bool ok = RunUnitNameDialog(system, nullptr, nullptr);
   EXPECT_TRUE(ok);
   EXPECT_EQ(system.TreeTextList(), 1);
   TSystemCtrl reread;

@@ -1,5 +1,7 @@
-// Test entry: an offscreen QApplication for widget tests and a message handler that
-// records every message, so no test ever waits on a window.
+// Test entry: an offscreen QApplication for widget tests, a message handler that records every
+// message and a dialog handler that fails on any dialog a test did not script, so no test ever
+// waits on a window.
+#include "ScriptedDialogs.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   vela::ScriptedMessages silent;
+  testsupport::ScriptedDialogs noDialogs;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,86 @@
+#include "platform/DialogService.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace vela;
+using testsupport::ScriptedDialogs;
+
+namespace {
+
+class TBaseForm : public QDialog {};
+class TFirstForm : public TBaseForm {};
+class TSecondForm : public QDialog {};
+
+}  // namespace
+
+TEST(DialogService, WithoutAHandlerTheDialogRunsModally) {
+  const TDialogHandler scripted = TDialogService::SetDialogHandler({});
+  TFirstForm form;
+  QTimer::singleShot(0, &form, [&form] { form.done(7); });
+  EXPECT_EQ(TDialogService::RunDialog(form), 7);
+  TDialogService::SetDialogHandler(scripted);
+}
+
+TEST(DialogService, AnswersGoByClassTheNewestFirst) {
+  ScriptedDialogs dialogs;
+  dialogs.On<TBaseForm>([](TBaseForm&) { return 1; });
+  dialogs.On<TSecondForm>([](TSecondForm&) { return 2; });
+  TFirstForm first;
+  TSecondForm second;
+  EXPECT_EQ(TDialogService::RunDialog(first), 1);  // by its base class
+  EXPECT_EQ(TDialogService::RunDialog(second), 2);
+  dialogs.On<TFirstForm>([](TFirstForm&) { return 3; });
+  EXPECT_EQ(TDialogService::RunDialog(first), 3);
+  EXPECT_EQ(dialogs.Shown().size(), 3u);
+}
+
+TEST(DialogService, AnAnswerMayScriptTheNextWhileItRuns) {
+  ScriptedDialogs dialogs;
+  int runs = 0;
+  dialogs.On<TFirstForm>([&, n = 0](TFirstForm&) mutable {
+    ++runs;
+    for (int i = 0; i < 20; ++i) dialogs.On<TSecondForm>([](TSecondForm&) { return 2; });
+    return ++n;  // its own state is kept from run to run
+  });
+  TFirstForm form;
+  EXPECT_EQ(TDialogService::RunDialog(form), 1);
+  EXPECT_EQ(TDialogService::RunDialog(form), 2);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(DialogService, AnUnscriptedDialogOrFileChooserFailsTheTest) {
+  ScriptedDialogs dialogs;
+  TSecondForm form;
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(TDialogService::RunDialog(form), QDialog::Rejected), "unexpected dialog");
+  dialogs.OnOpenFile([](const TFileRequest&) { return QStringLiteral("a.vlq"); });
+  EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(TDialogService::ChooseSaveFile(nullptr, "x", "*.vlq").isEmpty()),
+                          "unexpected save file chooser");
+}
+
+TEST(DialogService, FileChoosersAreAnsweredByKindWithWhatTheyOffer) {
+  ScriptedDialogs dialogs;
+  dialogs.OnOpenFile([](const TFileRequest& r) { return "open:" + r.start + "|" + r.filter; });
+  dialogs.OnSaveFile([](const TFileRequest& r) { return "save:" + r.start + "|" + r.caption; });
+  dialogs.OnFolder([](const TFileRequest& r) { return "folder:" + r.start + "|" + r.caption; });
+  EXPECT_EQ(TDialogService::ChooseOpenFile(nullptr, "/d", "*.csv"), "open:/d|*.csv");
+  EXPECT_EQ(TDialogService::ChooseSaveFile(nullptr, "/d/a", "*.pdf", "P"), "save:/d/a|P");
+  EXPECT_EQ(TDialogService::ChooseFolder(nullptr, "/e", "F"), "folder:/e|F");
+  ASSERT_EQ(dialogs.FileRequests().size(), 3u);
+  EXPECT_EQ(dialogs.FileRequests()[2].kind, TFileChoice::Folder);
+}
+
+TEST(DialogService, TheScriptIsUndoneWhenItGoes) {
+  ScriptedDialogs outer;
+  outer.On<TFirstForm>([](TFirstForm&) { return 1; });
+  TFirstForm form;
+  {
+    ScriptedDialogs inner;
+    inner.On<TFirstForm>([](TFirstForm&) { return 2; });
+    EXPECT_EQ(TDialogService::RunDialog(form), 2);
+  }
+  EXPECT_EQ(TDialogService::RunDialog(form), 1);
+}
