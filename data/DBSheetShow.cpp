@@ -304,9 +304,10 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     if (height != 0) StoreRowMmmHeight(row, height, false);
   }
   if (lastLoad < 0 || lastLoad >= realCols) lastLoad = realCols - 1;
-  // Every cell up to lastLoad is read below.
-  record.Cells.resize(static_cast<std::size_t>(std::max(0, lastLoad - FixedCols() + 1)));
-  st.record = &record;
+  // Every cell up to lastLoad is read below; kept only where a recalculation compares them.
+  const bool keep = GridCtrl() && GridCtrl()->Recalculating();
+  if (keep) record.Cells.resize(static_cast<std::size_t>(std::max(0, lastLoad - FixedCols() + 1)));
+  st.record = keep ? &record : nullptr;
   for (int c = FixedCols(); c < realCols; ++c) {
     const bool total = IsTotalCell(row, c);
     TBlobCellRecord linkRec;
@@ -320,6 +321,7 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     }
   }
   st.record = nullptr;
+  if (!keep) return;
   record.LastCol = lastLoad;
   // A record ID met twice is compared by reading, as before.
   auto [it, added] = fLoaded->ById.try_emplace(r.RecordId, std::move(record));
