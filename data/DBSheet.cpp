@@ -1,13 +1,14 @@
 // The level sheet's life: the data link is made with the sheet, a pending record is posted
 // before it goes.
 #include "data/DBSheet.h"
+#include "data/DBSheetLoaded.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDBSheet, "vela.data.dbsheet")
 
 TCustumDBSheet::TCustumDBSheet(QWidget* parent)
-    : TSpreadSheet(parent), fDataLink([this] { DataSetChanged(); }) {
+    : TSpreadSheet(parent), fDataLink([this] { DataSetChanged(); }), fLoaded(std::make_unique<TLoadedRecords>()) {
   // A level prints one page across: the columns that fit.
   SetFitAcross(true);
 }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,9 @@ class TCustumDBSheet : public TSpreadSheet {
   void OpenIDBatch();
   int NewRecordID();
   void CloseIDBatch();
+  // Whether what the row's cells would write differs from its record. A record unchanged since
+  // the level was loaded is compared with what the load read of it, without a second read; the
+  // table cursor then stays where it is (FlushRecordPlace puts it where a read would have left it).
   bool RowDiffersFromRecord(int row);
   bool IsEmptyRow(int row) const;
   void CellChanged(int row, int col) override;
@@ -274,6 +278,7 @@ class TCustumDBSheet : public TSpreadSheet {
 
  private:
   struct TLoadState;
+  struct TLoadedRecords;
   void LoadLevelRows();
   void LoadSettingsRecord(TLoadState& st);
   void LoadDataRow(TLoadState& st, int row);
@@ -317,6 +322,10 @@ class TCustumDBSheet : public TSpreadSheet {
   // Busy: the row is marked for its write pass; true when that pass is to rename it.
   bool LeaveToWritePass(int row);
   bool StoredTypeDiffers(int row, int storedAttr) const;
+  bool CellDiffersFromRecord(int row, int col, const TBlobCellRecord& rec);
+  int LastComparedColumn(int row, int storedCount) const;
+  // The cursor goes to the record the last comparison without a read would have read.
+  void FlushRecordPlace();
 
   int fOwnerId = -1;
   int fBatchId = -1;
@@ -338,6 +347,8 @@ class TCustumDBSheet : public TSpreadSheet {
   std::vector<int> fPassNewIds;
   std::vector<std::pair<int, int>> fPassRemoved;  // row, record ID
   bool fInPass = false;
+  // What the load read of each record, for RowDiffersFromRecord.
+  std::unique_ptr<TLoadedRecords> fLoaded;
   // Printing.
   void FillLayoutBands();
   void SetupLayoutPage();

@@ -155,12 +155,12 @@ void TCustumDBSheet::ApplyLayoutStyles(const std::vector<int>& oldBase, bool mer
       const int style = restyle(cell->StyleIndex);
       if (style == cell->StyleIndex) continue;
       cell->StyleIndex = style;
-      ForceRow(r).Changed |= 1;
+      ForceRow(r).Changed |= rcWriteBack;
     }
   }
   // A row with a height of its own keeps it in its record.
   for (int r = FixedRows(); r <= LastRecord(); ++r)
-    if (const TExtentsItem* h = RowExtents().GetItem(r); h && h->Value != 0) ForceRow(r).Changed |= 1;
+    if (const TExtentsItem* h = RowExtents().GetItem(r); h && h->Value != 0) ForceRow(r).Changed |= rcWriteBack;
 }
 
 void TCustumDBSheet::ChangeLayout(int layoutId, bool dropAttributes) {

@@ -113,7 +113,7 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
     ForceColumn(c).RoundCode = static_cast<std::int8_t>(code);
     for (int r = FixedRows() - 1; r <= LastRecord(); ++r) {
       TssCell* cell = Cells().FindCell(r, c);
-      if (cell && cell->SetRoundCode(r, c, code)) ForceRow(r).Changed |= 1;
+      if (cell && cell->SetRoundCode(r, c, code)) ForceRow(r).Changed |= rcWriteBack;
     }
   }
   RecalcAll();

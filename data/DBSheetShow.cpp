@@ -1,6 +1,7 @@
 // Showing a level: the switch between levels, loading a level's records into the sheet and the
 // current row following the table and back.
 #include "data/DBSheet.h"
+#include "data/DBSheetLoaded.h"
 
 #include <QLoggingCategory>
 
@@ -43,6 +44,16 @@ struct TCustumDBSheet::TLoadState {
   vela::TField* count = nullptr;
   vela::TField* percent = nullptr;
   vela::TField* extent = nullptr;
+  // What the load reads of the row's record.
+  TLoadedRecords::TRecord* record = nullptr;
+  // The data fields by number, found once.
+  std::vector<vela::TField*> fields;
+  vela::TField& Field(int f) {
+    if (fields.empty()) fields.resize(kLevelDataFields, nullptr);
+    vela::TField*& field = fields.at(static_cast<std::size_t>(f));
+    if (!field) field = &t->FieldByName(std::to_string(f));
+    return *field;
+  }
 };
 
 bool TCustumDBSheet::HasTableField(int col) const {
@@ -94,6 +105,7 @@ bool TCustumDBSheet::ShowLevel(int ownerId) {
     if (!WriteLevel(true)) return false;
     ClearSheet();
     ResetView(true);
+    fLoaded->Clear();
   }
   fOwnerId = ownerId;
   if (TClipboardCtrl* cc = ClipboardCtrl())
@@ -118,6 +130,7 @@ void TCustumDBSheet::DiscardLevel() {
   ClearSheet();
   ResetView(true);
   fOwnerId = -1;
+  fLoaded->Clear();
   ResetUndo(this);
   SetModified(false);
   InvalidateGrid();
@@ -132,10 +145,12 @@ void TCustumDBSheet::SelectDefaultLayout(TLoadState& st) {
 }
 
 void TCustumDBSheet::LoadLevelRows() {
+  fLoaded->Clear();
   if (!LevelShown() || !AreaHasColumns() || !fDataLink.Active()) return;
   TLoadState st;
   vela::TTable& t = *Table();
   st.t = &t;
+  fLoaded->Mark = vela::ChangeMark(t);
   fBusy = true;
   fChangedRange = TGridRect{0, 0, 0, 0};
   SetControlsDisabled(true);
@@ -250,6 +265,9 @@ int TCustumDBSheet::MergedStyle(const TLoadState& st, int col, int current, int 
 void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   TssRow& r = ForceRow(row);
   r.RecordId = st.id->AsInteger();
+  TLoadedRecords::TRecord record;
+  record.Place = st.t->GetBookmark();
+  record.Count = st.count->AsInteger();
   const int attr = st.attr->AsInteger();
   r.RowType = static_cast<std::uint8_t>(attr & 255);
   r.RowFlags = static_cast<std::uint8_t>((attr >> 8) & 255);
@@ -277,7 +295,7 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
       const int oldType = r.RowType;
       r.RowType = rtNormal;
       r.LinkId = -1;
-      r.Changed |= 1;
+      r.Changed |= rcWriteBack;
       RowTypeChanged(row, oldType);
     }
   }
@@ -286,6 +304,10 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     if (height != 0) StoreRowMmmHeight(row, height, false);
   }
   if (lastLoad < 0 || lastLoad >= realCols) lastLoad = realCols - 1;
+  // Every cell up to lastLoad is read below; kept only where a recalculation compares them.
+  const bool keep = GridCtrl() && GridCtrl()->Recalculating();
+  if (keep) record.Cells.resize(static_cast<std::size_t>(std::max(0, lastLoad - FixedCols() + 1)));
+  st.record = keep ? &record : nullptr;
   for (int c = FixedCols(); c < realCols; ++c) {
     const bool total = IsTotalCell(row, c);
     TBlobCellRecord linkRec;
@@ -295,15 +317,24 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     LoadCell(st, row, c, total, linked, linkRec);
     if (total && c > lastLoad) {
       ForceCell(row, c).MarkChanged(1);
-      r.Changed |= 1;
+      r.Changed |= rcWriteBack;
     }
   }
+  st.record = nullptr;
+  if (!keep) return;
+  record.LastCol = lastLoad;
+  // A record ID met twice is compared by reading, as before.
+  auto [it, added] = fLoaded->ById.try_emplace(r.RecordId, std::move(record));
+  if (!added) it->second.LastCol = -1;
 }
 
 void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool linked,
                               const TBlobCellRecord& linkRec) {
-  TBlobCellRecord rec;
-  ReadCellBlob(st.t->FieldByName(std::to_string(col - FixedCols())), rec);
+  // Read into what the load keeps of the record, when the cell is one it keeps.
+  TBlobCellRecord own;
+  const auto slot = static_cast<std::size_t>(col - FixedCols());
+  TBlobCellRecord& rec = st.record && slot < st.record->Cells.size() ? st.record->Cells[slot] : own;
+  ReadCellBlob(st.Field(col - FixedCols()), rec);
   TssRow& r = *GetRow(row);
   const int defRound = GetDefaultRoundCode(row, col);
   const int defStyle = GetDefaultStyle(row, col);
@@ -320,7 +351,7 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
   if (style != defStyle) SetCellStyle(row, col, true, style);
   if (style != stored) {
     ForceCell(row, col).MarkChanged(4);
-    r.Changed |= 1;
+    r.Changed |= rcWriteBack;
   }
   if (total) {
     SetCellFormula(row, col, false, std::nullopt, "=ttl(a0)");
@@ -340,7 +371,7 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
     SetInputError(0);
     if (col > st.count->AsInteger() || text != rec.InputText) {
       if (TssCell* c = Cells().FindCell(row, col)) c->MarkChanged(1);
-      r.Changed |= 1;
+      r.Changed |= rcWriteBack;
       DisplayTextChanged(row, col);
     }
     return;
@@ -360,7 +391,7 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
   } else {
     // A total formula outside a total cell is dropped by the next write.
     if (TssCell* c = Cells().FindCell(row, col)) c->MarkChanged(1);
-    r.Changed |= 1;
+    r.Changed |= rcWriteBack;
   }
   SetInputError(0);
   if (rec.Kind >= 3 && rec.SecondValue != 0 && IsLowerTotalCell(row, col))

@@ -1,6 +1,7 @@
 // Writing rows back: write-through of typed cells, posting the pending record, writing a whole
 // level, record IDs. A failed write keeps the row in the sheet, marked changed, and reports.
 #include "data/DBSheet.h"
+#include "data/DBSheetLoaded.h"
 
 #include <QLoggingCategory>
 
@@ -72,11 +73,11 @@ void TCustumDBSheet::ForgetPass(bool failed) {
   if (failed) {
     for (int row : fPassNewIds)
       if (TssRow* r = GetRow(row)) r->RecordId = -1;
-    for (int row : fPassRows) ForceRow(row).Changed |= 1;
+    for (int row : fPassRows) ForceRow(row).Changed |= rcWriteBack;
     for (const auto& [row, id] : fPassRemoved) {
       TssRow& r = ForceRow(row);
       if (r.RecordId == -1) r.RecordId = id;
-      r.Changed |= 1;
+      r.Changed |= rcWriteBack;
     }
   }
   fPassRemoved.clear();
@@ -146,7 +147,7 @@ bool TCustumDBSheet::WriteRow(int row, int kind) {
     ok = WriteRowInto(row, kind, gone);
   } catch (...) {
     CancelOpen(*Table());
-    if (TssRow* r = GetRow(row)) r->Changed |= 1;
+    if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
     throw;
   }
   CancelOpen(*Table());
@@ -163,7 +164,7 @@ bool TCustumDBSheet::WriteRowInto(int row, int kind, bool& gone) {
     if (!inserting || height == 0) return true;
     const int id = NewRecordID();
     if (id == -1) {
-      ForceRow(row).Changed |= 1;
+      ForceRow(row).Changed |= rcWriteBack;
       ReportWriteError("no record ID for a new row");
       return false;
     }
@@ -194,7 +195,7 @@ bool TCustumDBSheet::WriteRowInto(int row, int kind, bool& gone) {
     if (newId == -1) {
       // The row stays as typed; the next write asks again.
       t.Cancel();
-      r->Changed |= 1;
+      r->Changed |= rcWriteBack;
       ReportWriteError("no record ID for a new row");
       return false;
     }
@@ -412,6 +413,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
     const bool recalculated = !Replaying() && GridCtrl() && GridCtrl()->Recalculating();
     bool differed = false;
     ok = RunWritePass([&] {
+           fLoaded->Unplaced = -1;
            bool passOk = WriteSettingsRecord();
            for (int row = FixedRows(); row <= LastRecord(); ++row) {
              TssRow* r = GetRow(row);
@@ -420,11 +422,13 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
                if (!recalculated || !RowDiffersFromRecord(row)) continue;
                differed = true;
              }
+             FlushRecordPlace();
              const TPassRow w = WritePassRow(row, 1);
              if (!w.ok) passOk = false;
              if (NodeTree() && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
                NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
            }
+           FlushRecordPlace();
            return passOk;
          }) && ok;
     if (!keepPosition) PositionOnCurrentCell();
@@ -440,28 +444,51 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
   return ok;
 }
 
+int TCustumDBSheet::LastComparedColumn(int row, int storedCount) const {
+  return std::min(std::max(storedCount, GetRowCellCount(row)), FixedCols() + kLevelDataFields - 1);
+}
+
+bool TCustumDBSheet::CellDiffersFromRecord(int row, int col, const TBlobCellRecord& rec) {
+  TssCellView view = GetCell(row, col);
+  const TssCell& cell = *view;
+  const int round = rec.Kind >= 4 ? rec.RoundCode : GetDefaultRoundCode(row, col);
+  const int style = rec.Kind >= 5 ? rec.StyleIndex : GetDefaultStyle(row, col);
+  std::string value = cell.GetStoreValueText();
+  if (!StorableValueText(value)) value.clear();
+  return rec.InputText != cell.GetEntryText() || rec.ValueText != value || rec.ValueKind != cell.GetBlobKind(row) ||
+         rec.SecondValue != cell.SecondValue || round != cell.RoundCode || style != cell.StyleIndex;
+}
+
+void TCustumDBSheet::FlushRecordPlace() {
+  const int id = fLoaded->Unplaced;
+  fLoaded->Unplaced = -1;
+  if (id != -1) LocateRecord(id);
+}
+
 bool TCustumDBSheet::RowDiffersFromRecord(int row) {
   TssRow* r = GetRow(row);
-  if (row < FixedRows() || !r || r->RecordId == -1 || !fDataLink.Active() || !LocateRecord(r->RecordId))
-    return false;
+  if (row < FixedRows() || !r || r->RecordId == -1 || !LevelShown() || !fDataLink.Active()) return false;
   vela::TTable& t = *Table();
+  if (const TLoadedRecords::TRecord* loaded = fLoaded->Unchanged(t, r->RecordId)) {
+    const int last = LastComparedColumn(row, loaded->Count);
+    if (last <= loaded->LastCol) {
+      // A read would have left the cursor on the record (its UNDO is 0: the load skips others).
+      fLoaded->Unplaced = r->RecordId;
+      for (int c = FixedCols(); c <= last; ++c)
+        if (HasTableField(c) && CellDiffersFromRecord(row, c, loaded->Cells[static_cast<std::size_t>(c - FixedCols())]))
+          return true;
+      return false;
+    }
+  }
+  FlushRecordPlace();
+  if (!LocateRecord(r->RecordId)) return false;
   if (t.FieldByName("UNDO").AsInteger() != 0) return true;
-  const int last = std::min(std::max(t.FieldByName("COUNT").AsInteger(), GetRowCellCount(row)),
-                            FixedCols() + kLevelDataFields - 1);
+  const int last = LastComparedColumn(row, t.FieldByName("COUNT").AsInteger());
   for (int c = FixedCols(); c <= last; ++c) {
     if (!HasTableField(c)) continue;
     TBlobCellRecord rec;
     ReadCellBlob(t.FieldByName(std::to_string(c - FixedCols())), rec);
-    TssCellView view = GetCell(row, c);
-    const TssCell& cell = *view;
-    const int round = rec.Kind >= 4 ? rec.RoundCode : GetDefaultRoundCode(row, c);
-    const int style = rec.Kind >= 5 ? rec.StyleIndex : GetDefaultStyle(row, c);
-    std::string value = cell.GetStoreValueText();
-    if (!StorableValueText(value)) value.clear();
-    if (rec.InputText != cell.GetEntryText() || rec.ValueText != value ||
-        rec.ValueKind != cell.GetBlobKind(row) || rec.SecondValue != cell.SecondValue || round != cell.RoundCode ||
-        style != cell.StyleIndex)
-      return true;
+    if (CellDiffersFromRecord(row, c, rec)) return true;
   }
   return false;
 }
@@ -480,7 +507,7 @@ void TCustumDBSheet::CellChanged(int row, int col) {
       WriteCell(row, col);
     } catch (const std::exception& e) {
       // The cell keeps its change mark; the row is written again when it is left.
-      if (TssRow* r = GetRow(row)) r->Changed |= 1;
+      if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
       CancelOpen(*Table());
       ReportWriteError(e.what());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/TableChanges.h"
 #include "platform/TableImpl.h"
 
 namespace vela {
@@ -519,7 +520,7 @@ void TTable::Post() {
     for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
     st.Step("Record cannot be written");
     buffer_.Id = sqlite3_last_insert_rowid(file_->Db());
-    ++file_->version;
+    file_->NoteRecordChange(buffer_.Id);
   } else if (modified_) {
     std::string sql = "UPDATE data SET ";
     std::vector<std::size_t> cols;
@@ -534,7 +535,7 @@ void TTable::Post() {
     st.Bind(static_cast<int>(cols.size()) + 1, TValue(buffer_.Id));
     st.Step("Record cannot be written");
     if (sqlite3_changes(file_->Db()) == 0) throw ETableError("The record was deleted from " + tableName_);
-    ++file_->version;
+    file_->NoteRecordChange(buffer_.Id);
   }
   SetCurrent(std::move(buffer_));
   buffer_ = TRecord();
@@ -576,7 +577,7 @@ void TTable::Delete() {
     st.Bind(1, TValue(current_.Id));
     st.Step("Record cannot be deleted");
   }
-  ++file_->version;
+  file_->NoteRecordChange(current_.Id);
   Reposition();
   Notify(TDataEvent::DataSetChanged);
 }
@@ -590,6 +591,12 @@ void TTable::EmptyTable() {
     ClearCurrent();
     Notify(TDataEvent::DataSetChanged);
   }
+}
+
+TChangeMark ChangeMark(const TTable& table) { return TTableFile::MarkOf(table); }
+
+bool ChangedSince(const TTable& table, const TBookmark& record, const TChangeMark& mark) {
+  return TTableFile::ChangedSince(table, record, mark);
 }
 
 }  // namespace vela

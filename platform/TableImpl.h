@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 
 namespace vela {
 
@@ -137,6 +138,31 @@ class TTableFile {
 
   std::uint64_t version = 1;  // raised by every change through any cursor
   int savepoints = 0;
+  // A change of one record (by row id): raises version and notes which record it was.
+  void NoteRecordChange(std::int64_t rowId) {
+    ++version;
+    if (recordChanges.size() >= kRecordChangeLimit) {
+      recordChanges.clear();
+      return;  // counts as a change of any record
+    }
+    recordChanges[rowId] = version;
+    ++namedChanges;
+  }
+  std::unordered_map<std::int64_t, std::uint64_t> recordChanges;  // row id -> version of its last change
+  std::uint64_t namedChanges = 0;
+  const std::uint64_t serial = NextSerial();
+  // platform/TableChanges.h
+  static TChangeMark MarkOf(const TTable& t) {
+    t.CheckActive();
+    return TChangeMark{t.file_->serial, t.file_->version, t.file_->namedChanges};
+  }
+  static bool ChangedSince(const TTable& t, const TBookmark& record, const TChangeMark& mark) {
+    const TTableFile* f = t.file_.get();
+    if (!f || f->serial != mark.File || !record.Valid()) return true;
+    if (f->version - mark.Version != f->namedChanges - mark.Named) return true;
+    auto it = f->recordChanges.find(record.RecordId);
+    return it != f->recordChanges.end() && it->second > mark.Version;
+  }
 
  private:
   std::filesystem::path path_;
@@ -148,6 +174,11 @@ class TTableFile {
   std::string insertSql_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   static constexpr std::size_t kSpareLimit = 64;
+  static constexpr std::size_t kRecordChangeLimit = 1 << 16;
+  static std::uint64_t NextSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
+  }
   std::unordered_multimap<std::string, sqlite3_stmt*> spare_;
   std::vector<TTable*> cursors_;
 };

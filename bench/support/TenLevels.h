@@ -1,8 +1,8 @@
 #pragma once
 // The document the saving and recalculation benchmarks share: the sample's side files with a
-// document table of ten levels of 1,000 rows; on each level the first row owns the next one, so
-// level k's rows have the IDs k × 1000 + 1 ... (k + 1) × 1000. And the bare archive writer they
-// measure beside.
+// document table of ten levels of 1,000 rows (or rowsPerLevel); on each level the first row owns
+// the next one, so level k's rows have the IDs k × rows + 1 ... (k + 1) × rows. And the bare
+// archive writer they measure beside.
 #include "document/DocumentPack.h"
 #include "app/SampleDocument.h"
 #include "container/Archiver.h"
@@ -30,7 +30,7 @@ inline void PutCell(vela::TTable& t, int field, const std::string& input, const 
 }
 
 // Made once in dir; what is there already is taken as it is.
-inline std::filesystem::path TenLevelWorkFolder(const std::filesystem::path& dir) {
+inline std::filesystem::path TenLevelWorkFolder(const std::filesystem::path& dir, int rowsPerLevel = kRowsPerLevel) {
   if (std::filesystem::exists(dir)) return dir;
   std::string error;
   if (!BuildSampleWorkFolder(dir, &error) || !CreateSheetTable(dir, "MITDATA.DB", &error)) std::abort();
@@ -40,7 +40,7 @@ inline std::filesystem::path TenLevelWorkFolder(const std::filesystem::path& dir
   int id = 0;
   for (int level = 0, owner = 0; level < kLevels; ++level) {
     const int first = id + 1;
-    for (int line = 1; line <= kRowsPerLevel; ++line) {
+    for (int line = 1; line <= rowsPerLevel; ++line) {
       t.Insert();
       t.FieldByName("ID").SetAsInteger(++id);
       t.FieldByName("PARENT").SetAsInteger(owner);

@@ -10,9 +10,11 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 #include "support/TestSupport.h"
 
 using namespace vela;
@@ -572,4 +574,53 @@ TEST_F(DBSheetTest, AShownLevelStartsAtItsFirstDataRow) {
     EXPECT_EQ(sheet.CurrentRecord(), sheet.FixedRows());
     EXPECT_EQ(sheet.TopLeft(), (TGridCoord{sheet.FixedCols(), sheet.FixedRows()}));
   }
+}
+
+// While the document is recalculated a row without change marks is written when what it holds
+// differs from its record, read or as the load read it: a value changed only by the
+// recalculation, a record another cursor wrote after the load; an unchanged row is not rewritten.
+TEST_F(DBSheetTest, ARecalculatedLevelWritesExactlyTheRowsThatDifferFromTheirRecords) {
+  TGridCtrl gc;
+  sheet.SetGridCtrl(&gc);
+  gc.SetRecalculating(true);
+  AddRecord(1, 0, -9, 0, {});
+  AddRecord(2, 0, 1, rtNormal, {{0, "2"}});
+  AddRecord(3, 0, 2, rtNormal, {{0, "=1+2"}});
+  AddRecord(4, 0, 3, rtNormal, {{0, "5"}});
+  // The records as the sheet writes them (those above lack the value kinds).
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  ASSERT_TRUE(sheet.ShowLevel(-1));
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  byId.Refresh();
+  auto place = [&](int id) {
+    EXPECT_TRUE(byId.Locate("ID", {id}));
+    return byId.GetBookmark();
+  };
+  const TBookmark a = place(2), b = place(3), c = place(4);
+  // Another cursor writes record 4 after the load; the recalculation changes row 3 unmarked.
+  ASSERT_TRUE(byId.Locate("ID", {4}));
+  byId.Edit();
+  TBlobCellRecord six;
+  six.Kind = 9;
+  six.InputText = "6";
+  WriteCellBlob(byId.FieldByName("0"), six);
+  byId.Post();
+  const TChangeMark before = ChangeMark(byId);
+  sheet.SetTracking(false);
+  ASSERT_TRUE(sheet.InputCellText(3, 3, "3", true));
+  sheet.SetTracking(true);
+  ASSERT_FALSE(sheet.GetRow(3)->IsChanged());
+
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  EXPECT_TRUE(ChangedSince(byId, a, before));
+  EXPECT_FALSE(ChangedSince(byId, b, before));
+  EXPECT_TRUE(ChangedSince(byId, c, before));
+  EXPECT_EQ(Stored(2)->Input(0), "3");
+  EXPECT_EQ(Stored(3)->Input(0), "=1+2");
+  EXPECT_EQ(Stored(4)->Input(0), "5");
+  // Written now, a row is compared by reading: nothing differs any more.
+  const TChangeMark after = ChangeMark(byId);
+  ASSERT_TRUE(sheet.WriteLevel(true));
+  for (const TBookmark& r : {a, b, c}) EXPECT_FALSE(ChangedSince(byId, r, after));
+  sheet.SetGridCtrl(nullptr);
 }

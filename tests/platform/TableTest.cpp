@@ -1,4 +1,5 @@
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -51,6 +52,48 @@ TEST_F(TableTest, CreatesFieldsAndIndexesInOrder) {
     EXPECT_EQ(e.path().filename(), "T.DB");
   }
   EXPECT_EQ(files, 1);
+}
+
+// Whether a record changed since a mark: a post or delete through any cursor on the file names
+// its record; a rollback, a change of many records and another file tell nothing of one record.
+TEST_F(TableTest, ARecordChangedSinceAMarkIsToldByAnyCursorOnTheFile) {
+  TTable t(dir.Path(), "T.DB"), other(dir.Path(), "T.DB");
+  t.Open();
+  other.Open();
+  Add(t, 1, 0, 1);
+  Add(t, 2, 0, 2);
+  auto place = [&](int id) {
+    EXPECT_TRUE(t.Locate("ID", {id}));
+    return t.GetBookmark();
+  };
+  const TBookmark one = place(1), two = place(2);
+  TChangeMark mark = ChangeMark(t);
+  EXPECT_FALSE(ChangedSince(t, one, mark));
+  ASSERT_TRUE(other.Locate("ID", {2}));
+  other.Edit();
+  other.FieldByName("CODE").SetAsString("B");
+  other.Post();
+  Add(other, 3, 0, 3);
+  EXPECT_FALSE(ChangedSince(t, one, mark));
+  EXPECT_TRUE(ChangedSince(t, two, mark));
+  mark = ChangeMark(t);
+  other.Delete();  // on record 3
+  EXPECT_FALSE(ChangedSince(t, one, mark));
+  {
+    TTableTransaction tx(t);
+    ASSERT_TRUE(t.Locate("ID", {2}));
+    t.Edit();
+    t.FieldByName("CODE").SetAsString("C");
+    t.Post();
+  }  // rolled back
+  EXPECT_TRUE(ChangedSince(t, one, mark));
+  mark = ChangeMark(t);
+  t.EmptyTable();
+  EXPECT_TRUE(ChangedSince(t, one, mark));
+  CreateSample(dir.Path(), "U.DB");
+  TTable u(dir.Path(), "U.DB");
+  u.Open();
+  EXPECT_TRUE(ChangedSince(t, one, ChangeMark(u)));
 }
 
 TEST_F(TableTest, FieldsOfEveryTypeAndNullReads) {
