@@ -1,6 +1,7 @@
 // Rebuilding a level tree of n records over ten levels (a tenth of them on each level, every
-// tenth row of a level owning part of the next), beside a bare read of the same records and
-// caption blobs by a plain prepared select over the file. Two sizes, to see the growth.
+// tenth row of a level owning part of the next), beside a bare walk of the same records: the
+// fields the tree reads (caption blobs included) by a plain prepared select over the file in
+// the tree's order. Two sizes, to see the growth.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -69,13 +70,17 @@ const fs::path& Folder(int n) {
   return made.emplace(n, path).first->second;
 }
 
+// Every field of every record read once: the integers and the caption blob's bytes.
 std::size_t PlainRead(sqlite3_stmt* st) {
-  std::size_t bytes = 0;
-  while (sqlite3_step(st) == SQLITE_ROW)
-    bytes += static_cast<std::size_t>(sqlite3_column_int(st, 0) + sqlite3_column_int(st, 1) +
-                                      sqlite3_column_int(st, 2) + sqlite3_column_bytes(st, 5));
+  std::size_t sum = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < 5; ++c) sum += static_cast<std::size_t>(sqlite3_column_int(st, c));
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(st, 5));
+    const int n = sqlite3_column_bytes(st, 5);
+    if (blob && n > 0) sum += blob[n - 1];
+  }
   sqlite3_reset(st);
-  return bytes;
+  return sum;
 }
 
 void RebuildTree(benchmark::State& state) {
@@ -90,7 +95,7 @@ void RebuildTree(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   sqlite3_open_v2((folder / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_prepare_v2(db, R"(SELECT "ID","PARENT","LINE","UNDO","ATTR","2" FROM data ORDER BY "PARENT","LINE")", -1,
+  sqlite3_prepare_v2(db, R"(SELECT "ID","PARENT","LINE","UNDO","ATTR","2" FROM data ORDER BY "PARENT","LINE",vela_rid)", -1,
                      &st, nullptr);
   double plainSeconds = 0, treeSeconds = 0;
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 // Files: DBTreeView.cpp (lists, construction, properties), DBTreeViewBuild.cpp (rebuild, tree
 // order), DBTreeViewSync.cpp (keeping in step), DBTreeViewEdit.cpp (delete and move).
 #include <QIcon>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,7 @@ class TDBTvRecordList {
   TDBTvRecordItem* GetItem(int AIndex);
   const TDBTvRecordItem* GetItem(int AIndex) const;
   TDBTvRecordItem& Add(TDBTvRecordItem AItem);
+  void Reserve(int ACount) { fItems.reserve(static_cast<std::size_t>(std::max(ACount, 0))); }
   void Clear();
   bool Sorted() const { return fSorted; }
   // Switching on sorts by order number (stable).
@@ -370,8 +372,11 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void SaveExpansion();
   void RestoreExpansion();
   void BuildTopNodes();
-  TNode* MakeNode(TNode* AParent, TDBTvRecordItem& AItem, TNode* AAfter);
-  void AddChildNodes(TNode* ANode, int AKey);
+  void MakeTopNodes(QList<TNode*>& ATops);
+  // A node for the item, the last child of AParent; a top node (AParent null) goes to ATops.
+  TNode* MakeNode(TNode* AParent, TDBTvRecordItem& AItem, QList<TNode*>& ATops);
+  void AddChildNodes(TNode* ANode, int AKey, QList<TNode*>& ATops);
+  static void FreeNodes(std::vector<QTreeWidgetItem*> ANodes);
   void NoteUnreachable();
   void NumberSubtree(TNode* ANode, int& ACounter);
   void UpdateShowRoot();
@@ -417,6 +422,7 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   bool fHasRows = false;
   bool fSyncSuspended = false;
   int fUnreachable = 0;
+  int fLastReadCount = 0;  // room for the next rebuild's list
   TBuildState* fBuild = nullptr;  // during a rebuild
   std::string fRootTitle;
   std::string fTableTextField;

@@ -34,6 +34,10 @@ void TCustomDBTreeView::DeleteAllNodes() {
   clearSelection();
   std::vector<QTreeWidgetItem*> work;
   for (int i = topLevelItemCount() - 1; i >= 0; --i) work.push_back(takeTopLevelItem(i));
+  FreeNodes(std::move(work));
+}
+
+void TCustomDBTreeView::FreeNodes(std::vector<QTreeWidgetItem*> work) {
   while (!work.empty()) {
     QTreeWidgetItem* n = work.back();
     work.pop_back();
@@ -62,10 +66,13 @@ void TCustomDBTreeView::RebuildTree(bool AKeepList) {
   bool ok = false;
   try {
     TBuildState st;
+    fRecordList.Reserve(fLastReadCount);
     ReadRecords();
-    MarkLevelRows();
+    fLastReadCount = fRecordList.Count();
+    st.IndexOfID.reserve(static_cast<std::size_t>(fRecordList.Count()));
     for (int i = 0; i < fRecordList.Count(); ++i) st.IndexOfID.emplace(fRecordList.GetItem(i)->ID, i);
     fBuild = &st;
+    MarkLevelRows();
     BuildNodes();
     NoteUnreachable();
     fBuild = nullptr;
@@ -96,46 +103,43 @@ void TCustomDBTreeView::ReadRecords() {
   root.Line = 1;
   root.RowType = kRootImage;
   fRecordList.Add(std::move(root));
-  // A cursor of its own: the area's cursor keeps its record, and a record open on it is not
-  // posted by the walk.
-  // The groups of the list follow from PARENT, LINE order, whatever order the area's cursor has.
-  vela::TTable walk(table.DatabaseName(), table.TableName());
-  walk.SetIndexName("I_PLINE");
-  walk.Open();
-  vela::TField& fId = walk.FieldByName("ID");
-  vela::TField& fParent = walk.FieldByName("PARENT");
-  vela::TField& fLine = walk.FieldByName("LINE");
-  vela::TField& fUndo = walk.FieldByName("UNDO");
-  vela::TField& fAttr = walk.FieldByName("ATTR");
-  vela::TField* fText = fTableTextField.empty() ? nullptr : &walk.FieldByName(fTableTextField);
+  // A scan of the fields the tree shows, by a select of those alone: the area's cursor keeps
+  // its record (a record open on it is not posted), and the groups of the list follow from
+  // PARENT, LINE order whatever order the area's cursor has.
+  enum { kId, kParent, kLine, kUndo, kAttr, kText };
+  std::vector<std::string> fields{"ID", "PARENT", "LINE", "UNDO", "ATTR"};
+  if (!fTableTextField.empty()) fields.push_back(fTableTextField);
+  const bool withText = !fTableTextField.empty();
   int rows = 0;
+  std::string blob, text;
   try {
-    for (walk.First(); !walk.Eof(); walk.Next()) {
-      const int undo = fUndo.AsInteger();
+    table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
+      const int undo = r.AsInteger(kUndo);
       if (undo != 0) {
         if (OnSetNewUndo) OnSetNewUndo(this, undo);
-        continue;
+        return;
       }
-      const int line = fLine.AsInteger();
+      const int line = r.AsInteger(kLine);
       if (line >= 1 && line <= kMaxLine) {
-        TDBTvRecordItem it;
-        it.ID = fId.AsInteger();
-        it.Parent = fParent.AsInteger();
+        TDBTvRecordItem& it = fRecordList.Add({});
+        it.ID = r.AsInteger(kId);
+        it.Parent = r.AsInteger(kParent);
         it.Line = line;
-        it.RowType = static_cast<std::uint8_t>(fAttr.AsInteger() & 0xFF);
-        std::string text;
-        if (fText) CellBlobText(*fText, text);
+        it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
+        text.clear();
+        if (withText) {
+          r.ReadString(kText, blob);
+          CellBlobText(blob, text);
+        }
         it.Caption = FitCaption(std::move(text), line);
-        fRecordList.Add(std::move(it));
         ++rows;
       } else if (line == -9) {
-        TDBTvRecordItem it;
-        it.ID = fId.AsInteger();
-        it.Parent = fParent.AsInteger();
+        TDBTvRecordItem& it = fRecordList.Add({});
+        it.ID = r.AsInteger(kId);
+        it.Parent = r.AsInteger(kParent);
         it.Line = line;
-        fRecordList.Add(std::move(it));
       }
-    }
+    });
   } catch (...) {
     fRecordList.Clear();
     throw;
@@ -144,9 +148,9 @@ void TCustomDBTreeView::ReadRecords() {
   fHasRows = rows > 0;
 }
 
+// Owners are found by IndexOfID: the root item it holds too has ID 0, which no owner has.
 void TCustomDBTreeView::MarkLevelRows() {
-  std::unordered_map<int, int> byId;
-  for (int i = 1; i < fRecordList.Count(); ++i) byId.emplace(fRecordList.GetItem(i)->ID, i);
+  const std::unordered_map<int, int>& byId = fBuild->IndexOfID;
   int prevParent = 0;
   bool first = true;
   for (int i = 1; i < fRecordList.Count(); ++i) {
@@ -206,7 +210,10 @@ void TCustomDBTreeView::BuildNodes() {
   if (sel) setCurrentItem(sel);
 }
 
-TCustomTreeViewEx::TNode* TCustomDBTreeView::MakeNode(TNode* AParent, TDBTvRecordItem& AItem, TNode* AAfter) {
+// The nodes are put together out of the tree, which then takes its top nodes in one step: every
+// insertion into the tree's model would cost a notice of its own.
+TCustomTreeViewEx::TNode* TCustomDBTreeView::MakeNode(TNode* AParent, TDBTvRecordItem& AItem,
+                                                      QList<TNode*>& ATops) {
   auto* n = static_cast<TTreeIDNode*>(CreateNode());
   SetNodeText(n, AItem.Caption);
   SetNodeImage(n, AItem.RowType);
@@ -214,25 +221,34 @@ TCustomTreeViewEx::TNode* TCustomDBTreeView::MakeNode(TNode* AParent, TDBTvRecor
   n->SetLine(AItem.Line);
   AItem.Caption.clear();
   AItem.Caption.shrink_to_fit();
-  if (AParent) {
-    const int at = AAfter ? AParent->indexOfChild(AAfter) + 1 : AParent->childCount();
-    AParent->insertChild(at, n);
-  } else {
-    addTopLevelItem(n);
-  }
+  if (AParent)
+    AParent->addChild(n);
+  else
+    ATops.append(n);
   return n;
 }
 
 void TCustomDBTreeView::BuildTopNodes() {
+  QList<TNode*> tops;
+  try {
+    MakeTopNodes(tops);
+  } catch (...) {
+    FreeNodes({tops.begin(), tops.end()});
+    throw;
+  }
+  addTopLevelItems(tops);
+}
+
+void TCustomDBTreeView::MakeTopNodes(QList<TNode*>& ATops) {
   if (fRootID == -1) {
     int made = 0;
     for (int i = 0; i < fRecordList.Count(); ++i) {
       TDBTvRecordItem& it = *fRecordList.GetItem(i);
       if (it.Line <= 0 || fBuild->IndexOfID.count(it.Parent)) continue;
       it.Level = 0;
-      TNode* n = MakeNode(nullptr, it, nullptr);
+      TNode* n = MakeNode(nullptr, it, ATops);
       ++made;
-      AddChildNodes(n, it.ID);
+      AddChildNodes(n, it.ID, ATops);
     }
     if (HasOption(dtAutoShowRoot)) setRootIsDecorated(made > 1);
     return;
@@ -240,8 +256,8 @@ void TCustomDBTreeView::BuildTopNodes() {
   auto found = fBuild->IndexOfID.find(fRootID);
   if (found != fBuild->IndexOfID.end() && fRecordList.GetItem(found->second)->Line > 0) {
     TDBTvRecordItem& it = *fRecordList.GetItem(found->second);
-    TNode* n = MakeNode(nullptr, it, nullptr);
-    AddChildNodes(n, it.ID);
+    TNode* n = MakeNode(nullptr, it, ATops);
+    AddChildNodes(n, it.ID, ATops);
     if (HasOption(dtAutoShowRoot)) setRootIsDecorated(false);
     return;
   }
@@ -249,7 +265,7 @@ void TCustomDBTreeView::BuildTopNodes() {
   if (OnRootNotFound) OnRootNotFound(this);
   const int first = fRecordList.FindFirstChild(fRootID, 1, fFullItemView);
   if (first < 0) return;
-  AddChildNodes(nullptr, fRootID);
+  AddChildNodes(nullptr, fRootID, ATops);
   if (HasOption(dtAutoShowRoot)) {
     const TDBTvRecordItem* next = fRecordList.GetItem(first + 1);
     setRootIsDecorated(next && next->Parent == fRootID);
@@ -258,7 +274,7 @@ void TCustomDBTreeView::BuildTopNodes() {
 
 // The children of ANode (top-level nodes for null) from group AKey, and theirs in turn. The
 // work list replaces recursion, so the depth of the data costs no stack.
-void TCustomDBTreeView::AddChildNodes(TNode* ANode, int AKey) {
+void TCustomDBTreeView::AddChildNodes(TNode* ANode, int AKey, QList<TNode*>& ATops) {
   struct TWork {
     TNode* Node;
     int Key;
@@ -274,7 +290,6 @@ void TCustomDBTreeView::AddChildNodes(TNode* ANode, int AKey) {
     const int first = fRecordList.FindFirstChild(w.Key, w.Level, fFullItemView);
     if (first < 0) continue;
     std::vector<TWork> made;
-    TNode* prev = nullptr;
     for (int i = first; i < fRecordList.Count(); ++i) {
       TDBTvRecordItem& it = *fRecordList.GetItem(i);
       if (it.Parent != w.Key) break;
@@ -286,8 +301,7 @@ void TCustomDBTreeView::AddChildNodes(TNode* ANode, int AKey) {
       if (it.Line <= 0) continue;
       if (!fFullItemView && !IsLevelType(it.RowType)) continue;
       it.Level = static_cast<std::uint8_t>(std::min(w.Level, 255));
-      prev = MakeNode(w.Node, it, prev);
-      made.push_back({prev, it.ID, w.Level + 1});
+      made.push_back({MakeNode(w.Node, it, ATops), it.ID, w.Level + 1});
     }
     // Depth first in tree order: the first child's group comes off the list first.
     for (auto m = made.rbegin(); m != made.rend(); ++m) work.push_back(*m);

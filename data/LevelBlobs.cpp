@@ -17,19 +17,52 @@ constexpr std::uint16_t kTagInput = 580, kTagValueText = 581, kTagSecond = 584, 
 constexpr std::uint16_t kTagColRound = 562, kTagColStyle = 561, kTagColNumber = 564;
 constexpr std::uint16_t kTagColumnWidth = 554, kTagRowHeight = 555;
 
-// Walks the records of a blob. Each payload is read out whole, so a record whose layout runs
-// past its own length is damage (the walk ends) rather than a read into the next record.
-// handle returns false to end the walk.
-void ReadBlobRecords(vela::TField& field, const std::function<bool(std::uint16_t, TMemoryStream&)>& handle) {
-  std::string bytes = field.AsString();
-  TMemoryStream in(std::move(bytes));
+// The payload of one blob record, read in place; reading past its end is damage, as for a
+// stream.
+class TPayload {
+ public:
+  explicit TPayload(std::string_view bytes) : rest_(bytes) {}
+  bool AtEnd() const { return rest_.empty(); }
+  std::string_view Take(std::size_t n) {
+    if (n > rest_.size()) throw vela::EReadError("stream read error");
+    const std::string_view part = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return part;
+  }
+  std::uint8_t ReadU8() { return static_cast<std::uint8_t>(Take(1)[0]); }
+  std::uint16_t ReadU16() { return Read<std::uint16_t>(); }
+  std::int16_t ReadI16() { return Read<std::int16_t>(); }
+  std::int32_t ReadI32() { return Read<std::int32_t>(); }
+  long double ReadExt() {
+    long double v = 0;
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, Take(10).data(), 10);
+    std::memcpy(&v, raw, sizeof v);
+    return v;
+  }
+
+ private:
+  template <class T>
+  T Read() {
+    T v;
+    std::memcpy(&v, Take(sizeof v).data(), sizeof v);
+    return v;
+  }
+  std::string_view rest_;
+};
+
+// Walks the records of a blob (a tag and a length of 16 bits each, then the payload). Each
+// payload is read by itself, so a record whose layout runs past its own length is damage (the
+// walk ends) rather than a read into the next record. handle returns false to end the walk.
+template <class THandle>
+void ReadBlobRecords(std::string_view bytes, const THandle& handle) {
+  TPayload in(bytes);
   try {
     while (!in.AtEnd()) {
-      TRecordHeader h = ReadRecordHeader(in);
-      std::string payload(h.Length, '\0');
-      in.ReadExact(payload.data(), payload.size());
-      TMemoryStream record(std::move(payload));
-      if (!handle(h.Tag, record)) return;
+      const std::uint16_t tag = in.ReadU16();
+      const std::uint16_t length = in.ReadU16();
+      TPayload record(in.Take(length));
+      if (!handle(tag, record)) return;
     }
   } catch (const vela::EReadError&) {
     // What was read before the damage stays.
@@ -38,12 +71,11 @@ void ReadBlobRecords(vela::TField& field, const std::function<bool(std::uint16_t
 }
 
 // A 16-bit counted text; one of kBlobTextLimit bytes or more is skipped and gives "".
-std::string ReadBlobText(TMemoryStream& in) {
+std::string ReadBlobText(TPayload& in) {
   const std::uint16_t n = in.ReadU16();
-  std::string s(n, '\0');
-  in.ReadExact(s.data(), n);
+  const std::string_view s = in.Take(n);
   if (n > kBlobTextLimit) return {};
-  return s;
+  return std::string(s);
 }
 
 // Replaces the blob by what write puts there.
@@ -67,9 +99,11 @@ void ClearBlobCellRecord(TBlobCellRecord& record) { record = TBlobCellRecord{}; 
 
 void ClearBlobColumnRecord(TBlobColumnRecord& record) { record = TBlobColumnRecord{}; }
 
-void ReadCellBlob(vela::TField& field, TBlobCellRecord& record) {
+void ReadCellBlob(vela::TField& field, TBlobCellRecord& record) { ReadCellBlob(field.AsString(), record); }
+
+void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record) {
   ClearBlobCellRecord(record);
-  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+  ReadBlobRecords(bytes, [&](std::uint16_t tag, TPayload& in) {
     switch (tag) {
       case kTagInput:
         record.ValueKind = in.ReadU8();
@@ -139,7 +173,7 @@ void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record) {
 
 void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record) {
   ClearBlobColumnRecord(record);
-  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+  ReadBlobRecords(field.AsString(), [&](std::uint16_t tag, TPayload& in) {
     switch (tag) {
       case kTagColRound:
         record.RoundCode = in.ReadI16();
@@ -179,7 +213,7 @@ void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record) {
 
 void ReadExtentsBlob(vela::TField& field, TExtentsList* list, int columnCount) {
   if (!list) return;
-  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+  ReadBlobRecords(field.AsString(), [&](std::uint16_t tag, TPayload& in) {
     if (tag == kTagColumnWidth) {
       const int column = in.ReadU16();
       const std::int32_t width = in.ReadI32();
@@ -204,7 +238,7 @@ void WriteExtentsBlob(vela::TField& field, const TExtentsList* list) {
 
 int ReadRowExtent(vela::TField& field) {
   int height = 0;
-  ReadBlobRecords(field, [&](std::uint16_t tag, TMemoryStream& in) {
+  ReadBlobRecords(field.AsString(), [&](std::uint16_t tag, TPayload& in) {
     if (tag != kTagRowHeight) return true;
     height = in.ReadI32();
     return false;
@@ -220,9 +254,11 @@ void WriteRowExtent(vela::TField& field, int height) {
   });
 }
 
-void CellBlobText(vela::TField& field, std::string& text) {
+void CellBlobText(vela::TField& field, std::string& text) { CellBlobText(field.AsString(), text); }
+
+void CellBlobText(std::string_view bytes, std::string& text) {
   TBlobCellRecord record;
-  ReadCellBlob(field, record);
+  ReadCellBlob(bytes, record);
   if (record.Kind == 0)
     text.clear();
   else if (record.Kind >= 2 && !record.ValueText.empty())

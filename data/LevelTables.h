@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vela {
 class TField;
@@ -79,6 +80,8 @@ void ClearBlobColumnRecord(TBlobColumnRecord& record);
 // tags are skipped, over-long texts stay empty. Writers replace the blob and let the table's
 // errors pass.
 void ReadCellBlob(vela::TField& field, TBlobCellRecord& record);
+// The same from the blob's bytes.
+void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record);
 void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record);
 void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record);
 void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record);
@@ -95,3 +98,4 @@ void WriteRowExtent(vela::TField& field, int height);
 // The text that names the cell outside the sheet: the value text when there is one (kind 2
 // or more), else the input text; a leading apostrophe removed.
 void CellBlobText(vela::TField& field, std::string& text);
+void CellBlobText(std::string_view bytes, std::string& text);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -45,15 +46,30 @@ int LineOf(std::uint8_t b) {
   return kLines[b % 16];
 }
 
+// The fields an input writes, looked up once.
+struct TInputFields {
+  vela::TField &Id, &Parent, &Line, &IdLink, &Undo, &Attr;
+};
+
+const TInputFields& Fields() {
+  static const TInputFields fields{Table().FieldByName("ID"),     Table().FieldByName("PARENT"),
+                                   Table().FieldByName("LINE"),   Table().FieldByName("IDLINK"),
+                                   Table().FieldByName("UNDO"),   Table().FieldByName("ATTR")};
+  return fields;
+}
+
 void Check(TCustomDBTreeView& tree, vela::TTable& t) {
+  std::unordered_map<int, int> ownerOf;  // ID -> PARENT of every record
+  t.Scan("", {"ID", "PARENT"}, [&](const vela::TScanRow& r) { ownerOf.emplace(r.AsInteger(0), r.AsInteger(1)); });
   std::set<int> seen;
   for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
     const int id = TCustomDBTreeView::GetNodeID(*it);
     if (!seen.insert(id).second) std::abort();
     QTreeWidgetItem* parent = (*it)->parent();
     if (!parent || id == 0) continue;
-    if (!t.Locate("ID", {id})) std::abort();
-    if (t.FieldByName("PARENT").AsInteger() != TCustomDBTreeView::GetNodeID(parent)) std::abort();
+    auto owner = ownerOf.find(id);
+    if (owner == ownerOf.end()) std::abort();
+    if (owner->second != TCustomDBTreeView::GetNodeID(parent)) std::abort();
   }
 }
 

@@ -181,6 +181,20 @@ struct TBookmark {
 
 using TDataObserver = std::function<void(TTable& sender, TDataEvent event)>;
 
+// One record of a scan (TTable::Scan): its fields by their place in the scan's list, read as
+// TField reads them.
+class TScanRow {
+ public:
+  int AsInteger(int field) const;
+  // TField::AsString, into out (its bytes reused).
+  void ReadString(int field, std::string& out) const;
+
+ private:
+  friend class TTable;
+  explicit TScanRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_;
+};
+
 // One cursor on a table file.
 class TTable {
  public:
@@ -278,6 +292,13 @@ class TTable {
     return std::make_unique<TBlobStream>(field, mode);
   }
 
+  // Reads the named fields of every record in the order of the named index (empty: the
+  // primary) by one prepared select of those fields alone: a pass over many records that
+  // needs no record buffer. The cursor and its record stay as they are; row must not write to
+  // the table. Errors as Open and FieldByName give them.
+  void Scan(const std::string& indexName, const std::vector<std::string>& fields,
+            const std::function<void(const TScanRow&)>& row) const;
+
   // --- editing ---
   // Edit re-reads the current record and opens it; no current record throws ETableError.
   void Edit();
@@ -326,6 +347,7 @@ class TTable {
   // Reading records
   std::string SelectFrom() const;
   std::string OrderBy(bool forward) const;
+  static std::string IndexOrder(const TTableFile& file, int indexNo, bool forward);
   TRecord ReadRow(sqlite3_stmt* stmt) const;
   bool ReadById(std::int64_t id, TRecord& out) const;
   void Revalidate() const;

@@ -72,8 +72,9 @@ bool TField::IsNull() const {
 
 TValue TField::Value() const { return table_.BufferValue(index_); }
 
-int TField::AsInteger() const {
-  const TValue& v = table_.BufferValue(index_);
+int TField::AsInteger() const { return IntegerOf(table_.BufferValue(index_)); }
+
+int detail::IntegerOf(const TValue& v) {
   const std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
   if (v.IsInt()) return static_cast<int>(std::clamp(v.Int(), lo, hi));
   if (v.IsFloat()) return static_cast<int>(TruncClamp(v.Float(), lo, hi));
@@ -94,11 +95,20 @@ double TField::AsFloat() const {
 }
 
 std::string TField::AsString() const {
-  const TValue& v = table_.BufferValue(index_);
-  if (v.IsBytes()) return v.Bytes();
-  if (v.IsInt()) return std::to_string(v.Int());
-  if (v.IsFloat()) return FloatText(v.Float());
-  return {};
+  std::string s;
+  StringOf(table_.BufferValue(index_), s);
+  return s;
+}
+
+void detail::StringOf(const TValue& v, std::string& out) {
+  if (v.IsBytes())
+    out.assign(v.Bytes());
+  else if (v.IsInt())
+    out = std::to_string(v.Int());
+  else if (v.IsFloat())
+    out = FloatText(v.Float());
+  else
+    out.clear();
 }
 
 void TField::SetValue(const TValue& v) { table_.SetBufferValue(index_, ConvertForField(def_, v)); }
@@ -108,11 +118,13 @@ void TField::SetValue(const TValue& v) { table_.SetBufferValue(index_, ConvertFo
 
 std::string TTable::SelectFrom() const { return "SELECT " + file_->SelectList() + " FROM data"; }
 
-std::string TTable::OrderBy(bool forward) const {
+std::string TTable::OrderBy(bool forward) const { return IndexOrder(*file_, indexNo_, forward); }
+
+std::string TTable::IndexOrder(const TTableFile& file, int indexNo, bool forward) {
   std::string dir = forward ? "" : " DESC";
   std::string s = " ORDER BY ";
-  if (indexNo_ >= 0)
-    for (int f : file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos) s += file_->KeyExpr(f) + dir + ",";
+  if (indexNo >= 0)
+    for (int f : file.Indexes()[static_cast<std::size_t>(indexNo)].FieldNos) s += file.KeyExpr(f) + dir + ",";
   return s + kRowId + dir;
 }
 

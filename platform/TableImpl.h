@@ -38,6 +38,9 @@ TValue KeyBinding(const TFieldDef& f, const TValue& v);
 TValue ColumnValue(sqlite3_stmt* s, int col);
 // Reads a column into out, reusing the bytes out already holds.
 void ReadColumn(sqlite3_stmt* s, int col, TValue& out);
+// A value read as TField::AsInteger and TField::AsString read it.
+int IntegerOf(const TValue& v);
+void StringOf(const TValue& v, std::string& out);
 
 extern const TValue kNull;
 

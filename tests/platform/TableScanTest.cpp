@@ -1,0 +1,74 @@
+// Scans: chosen fields of every record in index order, read as the cursor's fields read them.
+#include <gtest/gtest.h>
+
+#include "platform/Table.h"
+#include "support/TableSample.h"
+#include "support/TestSupport.h"
+
+using namespace vela;
+using namespace tablesample;
+
+namespace {
+
+struct TScanned {
+  int Id, Line;
+  std::string Code, Blob;
+  int Percent;
+  bool operator==(const TScanned&) const = default;
+};
+
+std::vector<TScanned> ScanAll(TTable& t, const std::string& index) {
+  std::vector<TScanned> got;
+  t.Scan(index, {"id", "LINE", "CODE", "0", "PERCENT"}, [&](const TScanRow& r) {
+    TScanned s{r.AsInteger(0), r.AsInteger(1), {}, {}, r.AsInteger(4)};
+    r.ReadString(2, s.Code);
+    r.ReadString(3, s.Blob);
+    got.push_back(std::move(s));
+  });
+  return got;
+}
+
+TEST(TableScanTest, ReadsTheChosenFieldsInIndexOrderAndLeavesTheCursor) {
+  testsupport::TempDir dir;
+  CreateSample(dir.Path());
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 3, 1, 2, "c");
+  Add(t, 1, 1, 5);
+  Add(t, 2, 0, 9, "b");
+  t.Locate("ID", {2});
+  t.Edit();
+  t.FieldByName("PERCENT").SetAsFloat(-2.75);
+  t.FieldByName("0").SetAsString("blob");
+  t.Post();
+  t.Locate("ID", {3});
+  t.Edit();
+  t.FieldByName("CODE").SetAsString("open");  // not posted: the scan reads the file
+  const std::vector<TScanned> byId{{1, 5, "", "", 0}, {2, 9, "b", "blob", -2}, {3, 2, "c", "", 0}};
+  EXPECT_EQ(ScanAll(t, ""), byId);
+  const std::vector<TScanned> byPline{byId[1], byId[2], byId[0]};
+  EXPECT_EQ(ScanAll(t, "I_PLINE"), byPline);
+  EXPECT_EQ(t.State(), TDataSetState::Edit);
+  EXPECT_EQ(t.FieldByName("CODE").AsString(), "open");
+  t.Post();
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 3);
+  // A scan inside a scan runs a statement of its own.
+  int inner = 0;
+  t.Scan("", {"ID"}, [&](const TScanRow&) { t.Scan("", {"ID"}, [&](const TScanRow&) { ++inner; }); });
+  EXPECT_EQ(inner, 9);
+}
+
+TEST(TableScanTest, UnknownFieldsAndIndexesAreErrorsAsForTheCursor) {
+  testsupport::TempDir dir;
+  CreateSample(dir.Path());
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 1, 0, 1);
+  auto none = [](const TScanRow&) { FAIL(); };
+  EXPECT_THROW(t.Scan("", {"ID", "NOPE"}, none), ETableError);
+  EXPECT_THROW(t.Scan("I_NONE", {"ID"}, none), ETableError);
+  t.Close();
+  EXPECT_THROW(t.Scan("", {"ID"}, none), ETableError);
+}
+
+}  // namespace
