@@ -238,10 +238,10 @@ void TMainCommands::BuildActions() {
   });
   Add("VMSystemEnv", "システム環境設定(&E)...", "", [this] {
     EndActiveDocumentEdits();
-    TZoSystemEnvForm dialog(form_);
-    dialog.LoadSettings(form_->SystemCtrl());
-    if (vela::TDialogService::RunDialog(dialog) == QDialog::Accepted)
+    // Stores the settings and writes SYSENV.VQV (saying so when it cannot) before applying them.
+    (void)RunSystemEnvDialog(form_->SystemCtrl(), form_, [this] {
       for (TMDIChild* child : form_->DocumentWindows()) child->ApplySystemSettingsToAll();
+    });
   });
   // Window.
   QMdiArea* area = form_->MdiArea();

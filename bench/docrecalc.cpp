@@ -172,7 +172,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   }
   // The document as saved after a recalculation: the first one writes every row the folder was
   // made with (their values and totals are computed there), later ones what a walk changes.
-  if (w->Recalculate(0, false, false, false) != 0) state.SkipWithError("fault");
+  if (w->Recalculate(0, {}) != 0) state.SkipWithError("fault");
   // The rows one recalculation changes, by a diff of the table before and after the first timed one.
   std::vector<TRowWrite> writes;
   std::unique_ptr<TDb> bare;

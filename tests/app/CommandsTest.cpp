@@ -8,6 +8,7 @@
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
 #include "app/SampleDocument.h"
+#include "dialogs/ZoSystemEnvForm.h"
 #include "dialogs/ZoValueForm.h"
 
 #include "controls/CellEditBox.h"
@@ -448,6 +449,22 @@ TEST_F(Commands, NameMasterAndSystemEnvironmentEndTheCellEditFirst) {
     EXPECT_FALSE(editing);
     EXPECT_EQ(s.GetCellText(3, kNote), command);
   }
+}
+
+// OK in システム環境設定 keeps what was chosen: in the program and in MASTER/SYSENV.VQV.
+TEST_F(Commands, SystemEnvironmentOkStoresAndWritesTheSettings) {
+  testsupport::ScriptedDialogs dialogs;
+  Open();
+  ASSERT_EQ(form_->SystemCtrl().InchInput(), 0);
+  dialogs.On<TZoSystemEnvForm>([](TZoSystemEnvForm& f) {
+    f.InchBtn->setChecked(true);
+    return int(QDialog::Accepted);
+  });
+  C().Action("VMSystemEnv")->trigger();
+  EXPECT_EQ(form_->SystemCtrl().InchInput(), 1);
+  TSystemCtrl reread;
+  ASSERT_TRUE(reread.LoadEnvFile(app_ / "MASTER" / "SYSENV.VQV"));
+  EXPECT_EQ(reread.InchInput(), 1);
 }
 
 // Hiding rows that hold values asks first and makes them non-added rows, so the totals drop
