@@ -53,6 +53,19 @@ TEST_F(TableTest, CreatesFieldsAndIndexesInOrder) {
   EXPECT_EQ(files, 1);
 }
 
+TEST_F(TableTest, HighestValueOverEveryRecord) {
+  TTable t(dir.Path(), "T.DB");
+  t.SetIndexName("I_PLINE");
+  t.Open();
+  EXPECT_EQ(t.HighestValue("ID"), std::nullopt);
+  Add(t, 5, 0, 3);
+  Add(t, 12, 0, 1);
+  Add(t, 7, 0, 2);
+  EXPECT_EQ(t.HighestValue("id"), 12);  // whatever the index in use
+  EXPECT_EQ(t.HighestValue("LINE"), 3);
+  EXPECT_THROW((void)t.HighestValue("NONE"), ETableError);
+}
+
 TEST_F(TableTest, FieldsOfEveryTypeAndNullReads) {
   TTable t(dir.Path(), "T.DB");
   t.Open();
