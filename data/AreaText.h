@@ -186,8 +186,11 @@ class TAreaTextImport {
   const TAreaField& SplitField(std::size_t index) const;
   int ReadLevel(const std::string& text, int& level);
   const std::string* CheckFields() const;
-  [[nodiscard]] bool ImportLine(const TAreaTextLine& line, TImportRunResult& result);
-  void InsertRow(const TParsedImportLine& parsed);
+  enum class TLineEnd { GoOn, Stop, StopUnread };
+  [[nodiscard]] TLineEnd ImportLine(const TAreaTextLine& line, TImportRunResult& result);
+  const std::string* StopReason(const TParsedImportLine& parsed) const;
+  void StageRow(const TParsedImportLine& parsed);
+  [[nodiscard]] bool WriteStagedRow(TImportRunResult& result);
   void MarkOwner(int id, int attr);
   void Log(const std::string& reason, std::string_view line, TImportRunResult& result);
   void LogAlone(const std::string& text, TImportRunResult& result);
@@ -212,6 +215,16 @@ class TAreaTextImport {
   int lastRowId_ = -1;  // the row inserted last, and its ATTR
   int lastRowAttr_ = 0;
   int nextId_ = -1;
+  // The row read last waits until the next line tells whether lower lines go below it, so
+  // that it is written once, as the owner it becomes.
+  struct TStagedRow {
+    bool Waiting = false;
+    int Id = 0, Parent = 0, Line = 0, Attr = 0, Count = 0;
+    double Percent = 0;
+    std::vector<int> Filled;  // the data fields with a blob, in the order they were filled
+    std::array<std::string, kAreaDataFields> Blobs;
+  };
+  TStagedRow staged_;
 };
 
 // Makes LOG under root, imports the file and writes the log LOG\IMPORT.TXT afresh (a log that

@@ -209,6 +209,7 @@ void TAreaTextImport::ResetState() {
   previousLevel_ = 1;
   lastRowId_ = -1;
   lastRowAttr_ = 0;
+  staged_.Waiting = false;
 }
 
 void TAreaTextImport::Split(std::string_view line) {
@@ -290,11 +291,19 @@ int TAreaTextImport::ParseSplit(TParsedImportLine& out) {
 
 int TAreaTextImport::NextId() {
   if (OnGetNewID) return OnGetNewID();
-  vela::TTable byId(table_.DatabaseName(), table_.TableName());
-  byId.Open();
-  if (byId.IsEmpty()) return 1;
-  byId.Last();
-  return byId.FieldByName("ID").AsInteger() + 1;
+  std::optional<std::int64_t> highest;
+  if (table_.Active()) {
+    highest = table_.HighestValue("ID");
+  } else {
+    vela::TTable byId(table_.DatabaseName(), table_.TableName());
+    byId.Open();
+    if (!byId.IsEmpty()) {
+      byId.Last();
+      highest = byId.FieldByName("ID").AsInteger();
+    }
+  }
+  if (!highest) return 1;
+  return static_cast<int>(std::clamp<std::int64_t>(*highest, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) + 1;
 }
 
 void TAreaTextImport::Log(const std::string& reason, std::string_view line, TImportRunResult& result) {
@@ -389,19 +398,17 @@ void TAreaTextImport::MarkOwner(int id, int attr) {
   lastRowAttr_ = (attr & ~0xFF) | 4;
 }
 
-void TAreaTextImport::InsertRow(const TParsedImportLine& p) {
+void TAreaTextImport::StageRow(const TParsedImportLine& p) {
   const int L = p.Level;
   owner_[L] = nextId_;
   lastLine_[L] += p.Shift + 1;
-  table_.Insert();
-  fields_->Id.SetAsInteger(nextId_);
-  fields_->Parent.SetAsInteger(owner_[L - 1]);
-  fields_->Line.SetAsInteger(lastLine_[L]);
-  fields_->IdLink.SetAsInteger(-1);
-  fields_->IdCode.SetAsString("");
-  fields_->Undo.SetAsInteger(0);
-  fields_->Attr.SetAsInteger(p.Type | p.Flags);
-  fields_->Percent.SetAsFloat(p.Percent);
+  TStagedRow& row = staged_;
+  row.Id = nextId_;
+  row.Parent = owner_[L - 1];
+  row.Line = lastLine_[L];
+  row.Attr = p.Type | p.Flags;
+  row.Percent = p.Percent;
+  row.Filled.clear();
   int highest = -1;
   TBlobCellRecord rec;
   for (std::size_t i = p.CellPos; i < split_.size(); ++i) {
@@ -413,84 +420,130 @@ void TAreaTextImport::InsertRow(const TParsedImportLine& p) {
     rec.Kind = 1;
     rec.InputText = ImportFieldValue(split_[i], formula);
     rec.ValueKind = InputKind(rec.InputText, formula);
-    WriteCellBlob(*fields_->Cells[static_cast<std::size_t>(m)], rec);
+    row.Blobs[static_cast<std::size_t>(m)] = CellBlobBytes(rec);
+    row.Filled.push_back(m);
     highest = std::max(highest, m);
   }
   if (highest >= 0) {
-    static const TBlobCellRecord period = [] {
+    static const std::string period = [] {
       TBlobCellRecord r;
       r.Kind = 1;
       r.InputText = ".";
       r.ValueKind = 6;
-      return r;
+      return CellBlobBytes(r);
     }();
     for (int f = 0; f < kAreaDataFields; ++f) {
       if (!formulaField_[static_cast<std::size_t>(f)] || !fields_->Cells[static_cast<std::size_t>(f)]) continue;
-      WriteCellBlob(*fields_->Cells[static_cast<std::size_t>(f)], period);
+      row.Blobs[static_cast<std::size_t>(f)] = period;
+      row.Filled.push_back(f);
       highest = std::max(highest, f);
     }
-    fields_->Count.SetAsInteger(std::min(highest, kAreaDataFields - 1) + 3);
+    row.Count = std::min(highest, kAreaDataFields - 1) + 3;
   } else {
-    fields_->Count.SetAsInteger(0);
+    row.Count = 0;
   }
-  table_.Post();
+  row.Waiting = true;
   lastRowId_ = nextId_;
-  lastRowAttr_ = p.Type | p.Flags;
+  lastRowAttr_ = row.Attr;
   ++nextId_;
   previousLevel_ = L;
 }
 
-// False when the import stops.
-bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& result) {
+// False when the table refused the row; the run stops as if its line had failed.
+bool TAreaTextImport::WriteStagedRow(TImportRunResult& result) {
+  if (!staged_.Waiting) return true;
+  staged_.Waiting = false;
+  const TStagedRow& row = staged_;
+  try {
+    table_.Insert();
+    fields_->Id.SetAsInteger(row.Id);
+    fields_->Parent.SetAsInteger(row.Parent);
+    fields_->Line.SetAsInteger(row.Line);
+    fields_->IdLink.SetAsInteger(-1);
+    fields_->IdCode.SetAsString("");
+    fields_->Undo.SetAsInteger(0);
+    fields_->Attr.SetAsInteger(row.Attr);
+    fields_->Percent.SetAsFloat(row.Percent);
+    for (int f : row.Filled) fields_->Cells[static_cast<std::size_t>(f)]->SetAsString(row.Blobs[static_cast<std::size_t>(f)]);
+    fields_->Count.SetAsInteger(row.Count);
+    table_.Post();
+    return true;
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "import row not inserted");
+    if (table_.State() == vela::TDataSetState::Insert) table_.Cancel();
+    LogAlone(importlog::AbortFile(), result);
+    --result.RowsImported;
+    return false;
+  }
+}
+
+// The reason a readable line stops the import: its level, the target's depth or its level's rows.
+const std::string* TAreaTextImport::StopReason(const TParsedImportLine& p) const {
+  const int L = p.Level;
+  if (L < 1 || L > kAreaMaxLevels || previousLevel_ < 1) return &importlog::BadLevel();
+  if (options_.Level + L - 1 > kAreaMaxLevels) return &importlog::TooManyLevels();
+  if (lastLine_[L] + p.Shift + 1 > kAreaMaxLine) return &importlog::TooManyRows();
+  return nullptr;
+}
+
+TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& result) {
+  // The whole line is read before anything of it is logged or written, so that the row before
+  // it goes into the table first, as an owner when this line is its first lower row.
+  TParsedImportLine p;
+  const std::string* refused = nullptr;
+  int parsed = ipSkip;
+  if (!line.Unconvertible) {
+    Split(line.Text);
+    refused = CheckFields();
+    if (!refused) parsed = ParseSplit(p);
+  }
+  const bool readable = !line.Unconvertible && !refused && parsed != ipStop && parsed != ipSkip;
+  const auto goesBelowLastRow = [&] {
+    return p.Level > previousLevel_ && owner_[previousLevel_] == lastRowId_ && (lastRowAttr_ & 0xFF) == 2;
+  };
+  if (staged_.Waiting && staged_.Id == lastRowId_ && readable && !StopReason(p) && goesBelowLastRow()) {
+    staged_.Attr = (staged_.Attr & ~0xFF) | 4;
+    lastRowAttr_ = staged_.Attr;
+  }
+  if (!WriteStagedRow(result)) return TLineEnd::StopUnread;
+
   if (line.Unconvertible) {
     Log(importlog::BadCharacters(), line.Text, result);
-    return true;
+    return TLineEnd::GoOn;
   }
-  Split(line.Text);
-  if (const std::string* reason = CheckFields()) {
-    Log(*reason, line.Text, result);
-    return true;
+  if (refused) {
+    Log(*refused, line.Text, result);
+    return TLineEnd::GoOn;
   }
-  TParsedImportLine p;
-  const int parsed = ParseSplit(p);
   if (parsed == ipStop || parsed == ipSkip) {
     Log(importlog::BadLevel(), line.Text, result);
-    if (parsed == ipSkip) return true;
+    if (parsed == ipSkip) return TLineEnd::GoOn;
     LogAlone(importlog::AbortData(), result);
-    return false;
+    return TLineEnd::Stop;
   }
   if (parsed == ipAttrReset) Log(importlog::AttrReset(), line.Text, result);
   if (parsed == ipRateReset) Log(importlog::RateReset(), line.Text, result);
-  const int L = p.Level;
-  if (L < 1 || L > kAreaMaxLevels || previousLevel_ < 1) {
-    Log(importlog::BadLevel(), line.Text, result);
+  if (const std::string* stop = StopReason(p)) {
+    Log(*stop, line.Text, result);
     LogAlone(importlog::AbortData(), result);
-    return false;
+    return TLineEnd::Stop;
   }
+  const int L = p.Level;
   if (L < previousLevel_) {
     for (int j = L + 1; j <= kAreaMaxLevels; ++j) {
       owner_[j] = -1;
       lastLine_[j] = 0;
     }
   }
-  if (options_.Level + L - 1 > kAreaMaxLevels) {
-    Log(importlog::TooManyLevels(), line.Text, result);
-    LogAlone(importlog::AbortData(), result);
-    return false;
-  }
-  if (lastLine_[L] + p.Shift + 1 > kAreaMaxLine) {
-    Log(importlog::TooManyRows(), line.Text, result);
-    LogAlone(importlog::AbortData(), result);
-    return false;
-  }
-  if (L > previousLevel_ && owner_[previousLevel_] == lastRowId_ && (lastRowAttr_ & 0xFF) == 2) {
+  // The row before was written already (lines between were refused): it is marked in the table.
+  if (goesBelowLastRow()) {
     try {
       MarkOwner(lastRowId_, lastRowAttr_);
     } catch (const vela::ETableError&) {
       vela::LogCaught(lcData(), "import owner not marked");
       if (table_.State() != vela::TDataSetState::Browse) table_.Cancel();
       LogAlone(importlog::AbortFile(), result);
-      return false;
+      return TLineEnd::Stop;
     }
   }
   for (int j = previousLevel_; j < L; ++j) {
@@ -499,21 +552,14 @@ bool TAreaTextImport::ImportLine(const TAreaTextLine& line, TImportRunResult& re
     lastLine_[j] += 1;
     if (!InsertImportLevelRow(j)) {
       LogAlone(importlog::AbortFile(), result);
-      return false;
+      return TLineEnd::Stop;
     }
     ++nextId_;
     ++result.OwnerRowsInserted;
   }
-  try {
-    InsertRow(p);
-  } catch (const vela::ETableError&) {
-    vela::LogCaught(lcData(), "import row not inserted");
-    if (table_.State() == vela::TDataSetState::Insert) table_.Cancel();
-    LogAlone(importlog::AbortFile(), result);
-    return false;
-  }
+  StageRow(p);
   ++result.RowsImported;
-  return true;
+  return TLineEnd::GoOn;
 }
 
 TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
@@ -538,13 +584,15 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
         header = false;
         continue;
       }
-      const bool goOn = ImportLine(line, result);
-      if (OnStep) OnStep();
-      if (!goOn) {
+      const TLineEnd end = ImportLine(line, result);
+      // A line left unread (the row before it was refused) takes no step.
+      if (end != TLineEnd::StopUnread && OnStep) OnStep();
+      if (end != TLineEnd::GoOn) {
         result.Stopped = true;
         break;
       }
     }
+    if (!WriteStagedRow(result)) result.Stopped = true;
     // Rows before a stop stay.
     tx.Commit();
     committed = true;

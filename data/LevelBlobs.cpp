@@ -137,38 +137,55 @@ void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record) {
   });
 }
 
-void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record) {
-  // Checked before the blob is touched: a refused cell leaves the stored one as it was.
+namespace {
+
+void WriteCellRecords(TStream& out, const TBlobCellRecord& record) {
+  const int kind = record.Kind;
+  if (kind >= 1) {
+    const std::string& input = record.InputText;
+    WriteRecordHeader(out, kTagInput, static_cast<std::uint16_t>(input.size() + 3));
+    out.WriteU8(record.ValueKind);
+    out.WriteU16(static_cast<std::uint16_t>(input.size()));
+    out.WriteString(input);
+  }
+  const std::string& value = record.ValueText;
+  if (kind >= 2 && !value.empty()) {
+    WriteRecordHeader(out, kTagValueText, static_cast<std::uint16_t>(value.size() + 2));
+    out.WriteU16(static_cast<std::uint16_t>(value.size()));
+    out.WriteString(value);
+  }
+  if (kind >= 3 && record.SecondValue != 0) {
+    WriteRecordHeader(out, kTagSecond, 10);
+    out.WriteExt(record.SecondValue);
+  }
+  if (kind >= 4) {
+    WriteRecordHeader(out, kTagCellRound, 2);
+    out.WriteI16(record.RoundCode);
+  }
+  if (kind >= 5) {
+    WriteRecordHeader(out, kTagCellStyle, 4);
+    out.WriteI32(record.StyleIndex);
+  }
+}
+
+// Checked before the blob is touched: a refused cell leaves the stored one as it was.
+void CheckCellTexts(const TBlobCellRecord& record) {
   if (record.Kind >= 1) LimitedText(record.InputText);
   if (record.Kind >= 2) LimitedText(record.ValueText);
-  WriteBlob(field, [&](TStream& out) {
-    const int kind = record.Kind;
-    if (kind >= 1) {
-      const std::string& input = record.InputText;
-      WriteRecordHeader(out, kTagInput, static_cast<std::uint16_t>(input.size() + 3));
-      out.WriteU8(record.ValueKind);
-      out.WriteU16(static_cast<std::uint16_t>(input.size()));
-      out.WriteString(input);
-    }
-    const std::string& value = record.ValueText;
-    if (kind >= 2 && !value.empty()) {
-      WriteRecordHeader(out, kTagValueText, static_cast<std::uint16_t>(value.size() + 2));
-      out.WriteU16(static_cast<std::uint16_t>(value.size()));
-      out.WriteString(value);
-    }
-    if (kind >= 3 && record.SecondValue != 0) {
-      WriteRecordHeader(out, kTagSecond, 10);
-      out.WriteExt(record.SecondValue);
-    }
-    if (kind >= 4) {
-      WriteRecordHeader(out, kTagCellRound, 2);
-      out.WriteI16(record.RoundCode);
-    }
-    if (kind >= 5) {
-      WriteRecordHeader(out, kTagCellStyle, 4);
-      out.WriteI32(record.StyleIndex);
-    }
-  });
+}
+
+}  // namespace
+
+void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record) {
+  CheckCellTexts(record);
+  WriteBlob(field, [&](TStream& out) { WriteCellRecords(out, record); });
+}
+
+std::string CellBlobBytes(const TBlobCellRecord& record) {
+  CheckCellTexts(record);
+  TMemoryStream out;
+  WriteCellRecords(out, record);
+  return out.TakeData();
 }
 
 void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record) {

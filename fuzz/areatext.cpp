@@ -80,6 +80,11 @@ TImportMapping Straight() {
 
 }  // namespace
 
+// Every input fills and empties a table through many short-lived buffers; with the default
+// quarantine of 256 MB nearly every allocation takes fresh pages, which costs more than the
+// input's own work. Recently freed memory is still poisoned, so a use after free is caught.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TFixture& fx = Fixture();
   // The first byte picks the format and the target's level.

@@ -262,6 +262,8 @@ class TTable {
   bool Bof() const { return bof_; }
   bool IsEmpty() const;
   std::int64_t RecordCount() const;
+  // The highest value of a number field over every record; nullopt when there is none.
+  std::optional<std::int64_t> HighestValue(std::string_view field) const;
   // Re-reads the current record (browse state).
   void Refresh();
 

@@ -360,6 +360,14 @@ std::int64_t TTable::RecordCount() const {
   return sqlite3_column_int64(*st, 0);
 }
 
+std::optional<std::int64_t> TTable::HighestValue(std::string_view field) const {
+  CheckActive();
+  TStmt st(*file_, "SELECT max(" + QuoteId(FieldByName(field).FieldName()) + ") FROM data");
+  st.Step("Table cannot be read");
+  if (sqlite3_column_type(*st, 0) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(*st, 0);
+}
+
 void TTable::Refresh() {
   CheckBrowseMode();
   if (current_.Id) {
@@ -597,7 +605,11 @@ void TTable::Delete() {
 void TTable::EmptyTable() {
   std::shared_ptr<TTableFile> file = file_ ? file_ : TTableFile::Acquire(FilePath());
   if (Active() && state_ != TDataSetState::Browse) Cancel();
-  file->Exec("DELETE FROM data");
+  file->BeforeChange();
+  {
+    TStmt st(*file, "DELETE FROM data");
+    st.Step("Table cannot be emptied");
+  }
   ++file->version;
   if (Active()) {
     ClearCurrent();

@@ -96,6 +96,19 @@ TEST_F(TableTest, ARecordChangedSinceAMarkIsToldByAnyCursorOnTheFile) {
   EXPECT_TRUE(ChangedSince(t, one, ChangeMark(u)));
 }
 
+TEST_F(TableTest, HighestValueOverEveryRecord) {
+  TTable t(dir.Path(), "T.DB");
+  t.SetIndexName("I_PLINE");
+  t.Open();
+  EXPECT_EQ(t.HighestValue("ID"), std::nullopt);
+  Add(t, 5, 0, 3);
+  Add(t, 12, 0, 1);
+  Add(t, 7, 0, 2);
+  EXPECT_EQ(t.HighestValue("id"), 12);  // whatever the index in use
+  EXPECT_EQ(t.HighestValue("LINE"), 3);
+  EXPECT_THROW((void)t.HighestValue("NONE"), ETableError);
+}
+
 TEST_F(TableTest, FieldsOfEveryTypeAndNullReads) {
   TTable t(dir.Path(), "T.DB");
   t.Open();
