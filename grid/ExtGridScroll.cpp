@@ -194,10 +194,13 @@ void TExtGrid::SetThumb(bool AHorz, int APos) {
   bar->setValue(APos);
 }
 
+// A grid on a page that is not shown counts its thumbs when it is shown (showEvent): counting
+// walks every cell up to the top-left and the last one.
+static bool ThumbsDeferred(const QWidget& grid) { return !grid.isWindow() && !grid.isVisible(); }
+
 void TExtGrid::UpdateScrollPos() {
   if (fScrollBars == TScrollStyle::ssNone) return;
-  TGridViewInfo info;
-  CalcScrollViewInfo(info);
+  const bool deferred = ThumbsDeferred(*this);
   if (fColCount == 1) {
     TGridViewInfo now;
     CalcViewInfo(now);
@@ -207,9 +210,11 @@ void TExtGrid::UpdateScrollPos() {
       PixelScroll(TScrollCode::ThumbPosition, width - dataWidth);
     else
       SetThumb(true, fHorzOffset);
-  } else {
-    SetThumb(true, ThumbPosition(true, info));
   }
+  if (deferred) return;
+  TGridViewInfo info;
+  CalcScrollViewInfo(info);
+  if (fColCount != 1) SetThumb(true, ThumbPosition(true, info));
   SetThumb(false, ThumbPosition(false, info));
 }
 

@@ -276,3 +276,43 @@ TEST(ExtGridShown, AShownGridSetsItsBarsFromItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid on a page that is not shown counts its thumbs only when it is shown: then its bars
+// stand as those of the same grid laid out while shown.
+TEST(ExtGridShown, AGridShownLaterHasTheBarsOfOneLaidOutShown) {
+  const auto layOut = [](TExtGrid& g) {
+    g.SetRowSideDrawing(1);
+    SizeGrid(g, 600, 510, TScrollStyle::ssBoth);
+    g.SetColCount(40);
+    for (int r = 5; r <= 9; ++r) g.SetRowMmmHeight(r, -500);  // hidden rows the thumb skips
+    g.SetColMmmWidth(6, -2000);
+    g.FreezePanes(4, 4, true);
+    g.ScrollTo(20, 45);
+    g.ScrollTo(25, 60);  // past the last top-left: clamped
+  };
+  QWidget shownPage, laterPage;
+  auto* shown = new TExtGrid(&shownPage);
+  auto* later = new TExtGrid(&laterPage);
+  shownPage.show();
+  QApplication::processEvents();
+  layOut(*shown);
+  layOut(*later);
+  ASSERT_TRUE(shown->isVisible());
+  ASSERT_FALSE(later->isVisible());
+  // What the hidden grid's callers read is there already.
+  EXPECT_EQ(later->TopLeft().X, shown->TopLeft().X);
+  EXPECT_EQ(later->TopLeft().Y, shown->TopLeft().Y);
+  EXPECT_EQ(later->ClientWidth(), shown->ClientWidth());
+  EXPECT_EQ(later->ClientHeight(), shown->ClientHeight());
+  laterPage.show();
+  QApplication::processEvents();
+  for (auto bar : {&QAbstractScrollArea::horizontalScrollBar, &QAbstractScrollArea::verticalScrollBar}) {
+    EXPECT_EQ((later->*bar)()->maximum(), (shown->*bar)()->maximum());
+    EXPECT_EQ((later->*bar)()->value(), (shown->*bar)()->value());
+    EXPECT_GT((shown->*bar)()->value(), 0);
+  }
+}
+
+}  // namespace
