@@ -89,7 +89,7 @@ class TUndoRedoCtrl {
   void BeginRangeStep(TUndoSheetLink* sheet, int kind, const TRect& rect);
   // Writes the closing 10 and replaces the undo file with the step (atomically). False when
   // that failed: the step is dropped and OnWriteError raised. True when no step was open.
-  bool EndRangeStep();
+  [[nodiscard]] bool EndRangeStep();
 
   // The step belongs to the sheet as it stands: same sheet, key, grid mode and area.
   bool StepFits(const TUndoSheetLink* sheet) const;

@@ -181,7 +181,7 @@ bool TReportSheet::LoadLayout(const std::filesystem::path& fileName, std::int32_
 TSpreadSheet::TSheetLoadResult TReportSheet::LoadFromFile(const std::filesystem::path& fileName) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) return TSheetLoadResult::Missing;
-  LoadLayout(fileName, 0);
+  if (!LoadLayout(fileName, 0)) return TSheetLoadResult::Missing;  // gone since the check
   return TSheetLoadResult::Loaded;
 }
 
