@@ -77,7 +77,7 @@ class TReportSheet : public TSpreadSheet {
   int DetailColumnOfText(const std::string& text) const;
 
   // ---- layout files ----
-  // A missing file changes nothing (false).
+  // A missing file changes nothing (false); a damaged one opens as an empty layout.
   [[nodiscard]] bool LoadLayout(const std::filesystem::path& fileName, std::int32_t catalogueRevision);
   // A damaged stream leaves an empty layout (false).
   [[nodiscard]] bool ReadLayoutStream(vela::TStream& stream, std::int32_t catalogueRevision);
@@ -158,6 +158,8 @@ class TReportSheet : public TSpreadSheet {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Missing, Loaded or Damaged (read as an empty layout).
+  TSheetLoadResult ReadLayoutFile(const std::filesystem::path& fileName, std::int32_t catalogueRevision);
   struct TBandPrint {
     int BandState = 0;  // -1 first detail line, 0 header or later lines, 1 after the last
     bool LastPage = false;
