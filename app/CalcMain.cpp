@@ -110,7 +110,8 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
 
   paths_ = ProgramPathsFor(setup_.ProgramFile);
   systemCtrl_.SetRootFolder(paths_.RootPath);
-  systemCtrl_.LoadEnvFile(vela::NativePath(paths_.RootPath, "MASTER\\SYSENV.VQV"));
+  // Missing or damaged: the settings not read keep their defaults.
+  (void)systemCtrl_.LoadEnvFile(vela::NativePath(paths_.RootPath, "MASTER\\SYSENV.VQV"));
 
   historyMenu_->Close();
   historyMenu_->SetIsIniFile(true);

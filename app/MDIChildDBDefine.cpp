@@ -202,8 +202,9 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
   for (int a = 0; a < kAreaCount; ++a) {
     const auto i = static_cast<std::size_t>(a);
     vela::TMemoryStream defines(snapshot.Defines[i]), extents(snapshot.Extents[i]);
-    SheetCtrlOf(a).ReadDefines(defines);
-    SheetCtrlOf(a).ReadExtents(extents);
+    // Our own snapshot of before the definition.
+    (void)SheetCtrlOf(a).ReadDefines(defines);
+    (void)SheetCtrlOf(a).ReadExtents(extents);
   }
   treeTextFields_ = snapshot.TreeFields;
   MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
@@ -228,7 +229,7 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
   // After the root levels, which its references read.
   vela::TMemoryStream title(snapshot.Title);
   MitTitleSheet->SetTracking(false);
-  MitTitleSheet->ReadSheetStream(title);
+  (void)MitTitleSheet->ReadSheetStream(title);  // our own snapshot
   MitTitleSheet->SetTracking(true);
   MitTitleSheet->SetModified(snapshot.TitleModified);
   main_->SetProgress(main_->ProgressBar()->maximum());

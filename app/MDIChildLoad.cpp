@@ -124,7 +124,8 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   if (!VersionAllows(MDIVelaInfoCtrl, openMode)) return false;
 
   for (int area = 0; area < kAreaCount; ++area)
-    SheetCtrlOf(area).LoadDefineFile(InFolder(WorkFolder, kAreaFiles[area].Define));
+    // Damaged: no definitions, so the area cannot be edited (missing: none to begin with).
+    (void)SheetCtrlOf(area).LoadDefineFile(InFolder(WorkFolder, kAreaFiles[area].Define));
   treeTitles_ = {MDIVelaInfoCtrl.MitTitle(), MDIVelaInfoCtrl.TanTitle(), vela::SjisFromUtf8("(拡張シート)")};
   for (int area = 0; area < kAreaCount; ++area) {
     const std::string field = SheetCtrlOf(area).GetTreeFieldName();
@@ -135,13 +136,15 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
     return false;
   }
   for (int area = 0; area < kAreaCount; ++area)
-    SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));
+    (void)SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));  // else the defaults
   for (int area = 0; area < kAreaCount; ++area) ApplySystemSettings(area);
 
   const int base = openMode == TOpenMode::DocumentFile ? 100 : 0;
   main_->SetProgress(base + 20);
-  MDIGridCtrl.LoadAll(true);
-  MDIGridCtrl.LoadRates();
+  // An unreadable list keeps its file and stands in with the defaults; a list not written back
+  // is written whole with its next entry.
+  if (!MDIGridCtrl.LoadAll(true)) qCWarning(lcApp) << "font or format list not read or not written back";
+  (void)MDIGridCtrl.LoadRates();  // missing: no rates; damaged: none either
   main_->SetProgress(base + 30);
   try {
     for (int area = 0; area < kAreaCount; ++area) {

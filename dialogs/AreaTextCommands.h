@@ -70,6 +70,6 @@ class TAreaTextHost {
 // Opens LOG\IMPORT.TXT under the root with the program registered for its kind of file.
 void ShowImportLog(TAreaTextHost& host);
 // The import command. True when rows or cells came in.
-bool ImportData(TAreaTextHost& host);
+[[nodiscard]] bool ImportData(TAreaTextHost& host);
 // The export command. True when the chosen file was written.
-bool ExportData(TAreaTextHost& host);
+[[nodiscard]] bool ExportData(TAreaTextHost& host);

@@ -65,9 +65,9 @@ class TZoLayoutForm : public QDialog {
   void SetVelaInfo(TVelaInfoCtrl* info) { info_ = info; }
 
   // mode 0 open, 1 new: true when a layout is now open.
-  bool OpenLayoutFile(int mode);
+  [[nodiscard]] bool OpenLayoutFile(int mode);
   // mode 0 save, 1 save as, 2 ask before closing: true when the caller may go on.
-  bool SaveLayoutFile(int mode);
+  [[nodiscard]] bool SaveLayoutFile(int mode);
   // The checks before every save; on a failure the offending cell becomes current.
   bool CheckLayoutItems();
   void CloseLayout();
@@ -88,7 +88,7 @@ class TZoLayoutForm : public QDialog {
   // Draws the layout's pages onto a device; the number of pages.
   int PrintLayoutPages(QPagedPaintDevice& device, const vela::TPageMetrics& metrics);
   // The sample print written as a PDF file; false with the reason.
-  bool PrintToPdf(const std::filesystem::path& file, std::string* errorText = nullptr);
+  [[nodiscard]] bool PrintToPdf(const std::filesystem::path& file, std::string* errorText = nullptr);
 
   // 0 header, 1 detail, 2 footer: the count dialog, then ApplyBandCount.
   void EditBandCount(int band);
@@ -212,7 +212,7 @@ class TZoLayoutForm : public QDialog {
   TSheetCtrl* AreaOfKind(int kind) const { return kind == 1 ? tan_ : mit_; }
   std::string Extension() const { return kind_ == 1 ? ".VQT" : ".VQM"; }
   void RefreshCatalogue();
-  bool WriteLayout(bool saveAs);
+  [[nodiscard]] bool WriteLayout(bool saveAs);
   TLayoutFileChoice RunFileDialog(int mode, int kind);
   bool CanPrintLayout();
   void SheetTotalCommand();

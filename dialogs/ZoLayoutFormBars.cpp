@@ -56,11 +56,12 @@ void TZoLayoutForm::BuildMenus() {
     return m;
   };
   QMenu* file = bar->addMenu(U("ファイル(&F)"));
-  AcFileNew = act(file, "AcFileNew", "新規作成(&N)", [this] { OpenLayoutFile(1); }, QKeySequence::New);
-  AcFileOpen = act(file, "AcFileOpen", "開く(&O)...", [this] { OpenLayoutFile(0); }, QKeySequence::Open);
+  // Opening and saving show their own messages.
+  AcFileNew = act(file, "AcFileNew", "新規作成(&N)", [this] { (void)OpenLayoutFile(1); }, QKeySequence::New);
+  AcFileOpen = act(file, "AcFileOpen", "開く(&O)...", [this] { (void)OpenLayoutFile(0); }, QKeySequence::Open);
   VMFileClose = act(file, "VMFileClose", "閉じる(&C)", [this] { CloseLayout(); });
-  AcFileSave = act(file, "AcFileSave", "上書き保存(&S)", [this] { SaveLayoutFile(0); }, QKeySequence::Save);
-  VMFileSaveAs = act(file, "VMFileSaveAs", "名前をつけて保存(&A)...", [this] { SaveLayoutFile(1); });
+  AcFileSave = act(file, "AcFileSave", "上書き保存(&S)", [this] { (void)SaveLayoutFile(0); }, QKeySequence::Save);
+  VMFileSaveAs = act(file, "VMFileSaveAs", "名前をつけて保存(&A)...", [this] { (void)SaveLayoutFile(1); });
   file->addSeparator();
   VMPageSetup = act(file, "VMPageSetup", "ページ設定(&U)...", [this] { EditPageSetup(); });
   // The print range has no meaning on a layout: kept, never shown.

@@ -46,7 +46,7 @@ class TZoSearchForm : public QDialog {
   void SetReplaceMode();
   void ResetSearch();
   // False (with a beep) when the settings cannot be searched.
-  bool StoreSettings();
+  [[nodiscard]] bool StoreSettings();
   // The buttons.
   void FindNextClick();
   void ReplaceClick();

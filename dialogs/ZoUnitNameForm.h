@@ -28,7 +28,7 @@ void LoadNameSheet(TSystemCtrl& system, int kind, TSpreadSheet& sheet);
 std::vector<std::string> NameSheetNames(const TSpreadSheet& sheet);
 // Writes the kind's file from the sheet when the sheet was modified; true when nothing needed
 // writing or the file was written (the sheet is then unmodified).
-bool StoreNameSheet(TSystemCtrl& system, int kind, TSpreadSheet& sheet, std::string* errorText = nullptr);
+[[nodiscard]] bool StoreNameSheet(TSystemCtrl& system, int kind, TSpreadSheet& sheet, std::string* errorText = nullptr);
 
 class TZoUnitNameForm : public QDialog {
  public:
@@ -40,7 +40,7 @@ class TZoUnitNameForm : public QDialog {
   // OK's writing: the modified pages, then the tree-display flag into the settings file; the
   // cached name master is dropped. False when a file could not be written (errorText says why;
   // the pages already written stay written).
-  bool StoreAll(std::string* errorText = nullptr);
+  [[nodiscard]] bool StoreAll(std::string* errorText = nullptr);
   // A page change is refused while the current page's sheet is being edited.
   bool PageChanging() const;
   // OK: the current page's editor closes storing its text, the pages are written and the

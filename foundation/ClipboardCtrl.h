@@ -51,7 +51,7 @@ class TClipboardOpen {
 
   // False for an unknown format, or text that is not valid code page 932 (text: the bytes
   // up to the first NUL).
-  bool PutData(std::uint32_t format, std::string_view bytes);
+  [[nodiscard]] bool PutData(std::uint32_t format, std::string_view bytes);
   void Close();
 
  private:
@@ -97,10 +97,10 @@ class TClipboardStream : public vela::TMemoryStream {
  public:
   // The whole content from position 0 under the format; an empty stream puts nothing.
   // False when nothing was put.
-  bool CopyToClipboard(vela::TClipboardOpen& clipboard, std::uint32_t format) const;
+  [[nodiscard]] bool CopyToClipboard(vela::TClipboardOpen& clipboard, std::uint32_t format) const;
   // False, the stream unchanged, when the clipboard holds no data of the format or it is
   // empty; otherwise the stream holds the data at position 0.
-  bool LoadFromClipboard(std::uint32_t format);
+  [[nodiscard]] bool LoadFromClipboard(std::uint32_t format);
 };
 
 class TClipboardCtrl {

@@ -24,7 +24,7 @@ const std::string& DefaultFormatName() {
   return s;
 }
 
-TGridCtrl::TGridCtrl() { LoadAll(false); }
+TGridCtrl::TGridCtrl() { (void)LoadAll(false); }  // no table yet: only the defaults, nothing to read
 
 std::filesystem::path TGridCtrl::Folder() const {
   if (!attribTable_) return {};

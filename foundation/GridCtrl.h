@@ -60,7 +60,7 @@ class TGridCtrl {
 
   // Pool, fonts, formats. False when an existing font or format file could not be read (the list
   // then holds its defaults and the file is left alone) or a write-back failed.
-  bool LoadAll(bool writeBack);
+  [[nodiscard]] bool LoadAll(bool writeBack);
 
   // --- shared grid state of the document ---
   std::uint8_t SharedState() const { return sharedState_; }  // 0 idle, 1 pointing, 2 record drag
@@ -82,7 +82,7 @@ class TGridCtrl {
   // new format overwrites them; an empty pool gets the default style at 0.
   void LoadAttribTable(bool writeBack);
   // Writes slot `index` (-1: every slot) to the table; false at a table error (OnWriteError).
-  bool SaveAttribTable(int index);
+  [[nodiscard]] bool SaveAttribTable(int index);
 
   TAttribRecord GetAttrib(int index) const;  // the default style for an index naming no format
   TColor GetTextColor(int index) const { return GetAttrib(index).TextColor; }
@@ -107,13 +107,13 @@ class TGridCtrl {
   // --- fonts and number formats ---
   const std::vector<std::string>& FontList() const { return fonts_.Names; }
   const std::vector<std::string>& FormatList() const { return formats_.Names; }
-  bool LoadFontList(bool writeBack) { return LoadNames(fonts_, writeBack); }
-  bool LoadFormatList(bool writeBack) { return LoadNames(formats_, writeBack); }
+  [[nodiscard]] bool LoadFontList(bool writeBack) { return LoadNames(fonts_, writeBack); }
+  [[nodiscard]] bool LoadFormatList(bool writeBack) { return LoadNames(formats_, writeBack); }
   // index < 0 rewrites the file; the entry just appended at `index` is added at the file's end.
   // True also when there is no file (memory only); false when the write failed or the file
   // could not be read when the list was loaded (it is then left as it is).
-  bool SaveFontList(int index, const std::string& name) { return SaveNames(fonts_, index, name); }
-  bool SaveFormatList(int index, const std::string& text) { return SaveNames(formats_, index, text); }
+  [[nodiscard]] bool SaveFontList(int index, const std::string& name) { return SaveNames(fonts_, index, name); }
+  [[nodiscard]] bool SaveFormatList(int index, const std::string& text) { return SaveNames(formats_, index, text); }
   // Position ignoring case; with add a missing name is appended and saved (0 when the list is
   // full, or when its file exists but could not be read); without add -1 when absent.
   int FontIndexOf(const std::string& name, bool add) { return NameIndexOf(fonts_, name, add); }
@@ -127,12 +127,12 @@ class TGridCtrl {
   const TPercentList& Rates() const { return rates_; }
   // A damaged stream empties the list (false). Writing numbers the new rates; false at a write
   // error.
-  bool ReadRates(TStream& stream);
-  bool WriteRates(TStream& stream);
+  [[nodiscard]] bool ReadRates(TStream& stream);
+  [[nodiscard]] bool WriteRates(TStream& stream);
   // A missing file leaves the list as it is (false).
-  bool LoadRates();
+  [[nodiscard]] bool LoadRates();
   // True also when there is no file (memory only); false when the write failed.
-  bool SaveRates(std::string* errorText = nullptr);
+  [[nodiscard]] bool SaveRates(std::string* errorText = nullptr);
   int FindRateId(const std::string& name) const;  // exact, id >= 0; -1 none
   double GetRateValue(int id) const;
   std::string GetRateName(int id) const;
@@ -152,8 +152,8 @@ class TGridCtrl {
   };
 
   std::filesystem::path SideFilePath(const char* fileName) const;
-  bool LoadNames(TNameList& list, bool writeBack);
-  bool SaveNames(TNameList& list, int index, const std::string& name);
+  [[nodiscard]] bool LoadNames(TNameList& list, bool writeBack);
+  [[nodiscard]] bool SaveNames(TNameList& list, int index, const std::string& name);
   int NameIndexOf(TNameList& list, const std::string& name, bool add);
   void SetDefaultNames(TNameList& list) const;
   void ReportWriteError(const std::string& message);
@@ -163,7 +163,7 @@ class TGridCtrl {
   // that the pool does not know.
   int FindOrStore(const TAttribRecord& rec);
   enum class TStoreResult { Stored, SlotTaken, Failed };
-  TStoreResult StoreNew(int index);
+  [[nodiscard]] TStoreResult StoreNew(int index);
   void WriteRow(const TAttribRecord& rec);
 
   vela::TTable* attribTable_ = nullptr;

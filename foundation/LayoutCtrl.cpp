@@ -80,7 +80,7 @@ void TLayoutCtrl::LoadLayoutFile(const std::filesystem::path& fileName) {
   if (!std::filesystem::exists(fileName, ec)) return;
   try {
     vela::TFileStream f(fileName, vela::TFileStream::Mode::Read);
-    ReadLayout(f);
+    if (!ReadLayout(f)) qCWarning(lcFoundation) << "damaged layout file" << vela::LogText(fileName.string());
   } catch (const std::exception&) {
     vela::LogCaught(lcFoundation(), "cannot read layout file " + fileName.string());
     ClearLayout();

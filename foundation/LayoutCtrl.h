@@ -76,7 +76,7 @@ class TLayoutCtrl {
   // Does nothing for a missing file.
   void LoadLayoutFile(const std::filesystem::path& fileName);
   // A damaged or cut stream leaves the controller cleared and gives false.
-  bool ReadLayout(TStream& stream);
+  [[nodiscard]] bool ReadLayout(TStream& stream);
 
   std::int32_t LayoutId() const { return layoutId_; }
   std::int32_t Revision() const { return revision_; }
@@ -125,7 +125,7 @@ class TLayoutCtrl {
   const TGridLayoutItem* PlacedCell(int column) const;
   const TGridRealItem* Placement(int column) const;
   int StoredHeight(int index) const;
-  bool ReadRecord(TStream& s, const TRecordHeader& h, TLayoutMemoryList& memory);
+  [[nodiscard]] bool ReadRecord(TStream& s, const TRecordHeader& h, TLayoutMemoryList& memory);
   void FinishReading(TLayoutMemoryList& memory);
 
   std::int32_t layoutId_ = -1;
@@ -156,9 +156,9 @@ enum class TRemapResult { Unchanged, Changed, Failed };
 // Copies a layout record by record with its detail columns renumbered by the log (first entry
 // whose SrcIndex matches gives the DesIndex). True when any value changed. A read or write
 // error is raised as EReadError / EWriteError.
-bool RemapLayoutStream(TStream& source, TStream& target, const TStrokeList& log);
+[[nodiscard]] bool RemapLayoutStream(TStream& source, TStream& target, const TStrokeList& log);
 
 // Rewrites the file through `tempName`; the file is replaced (atomically) only when something
 // changed, and stays as it was on any failure. The temporary file is always deleted.
-TRemapResult RemapLayoutFile(const std::filesystem::path& fileName, const std::filesystem::path& tempName,
+[[nodiscard]] TRemapResult RemapLayoutFile(const std::filesystem::path& fileName, const std::filesystem::path& tempName,
                              const TStrokeList& log, std::string* errorText = nullptr);

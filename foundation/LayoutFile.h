@@ -225,7 +225,7 @@ void WriteLayoutStream(TStream& stream, TLayoutContents& layout, const TLayoutFi
 
 // Writes the file through the atomic replace and clears the modified flag. On failure the old
 // file and the layout's revision stay as they were.
-bool SaveLayoutFile(const std::filesystem::path& path, TLayoutContents& layout,
+[[nodiscard]] bool SaveLayoutFile(const std::filesystem::path& path, TLayoutContents& layout,
                     const TLayoutFields* fields, std::string* errorText = nullptr);
 
 struct TLayoutReadOptions {
@@ -238,10 +238,10 @@ struct TLayoutReadOptions {
 
 // Reads a layout into `layout`, replacing what it held. A damaged or cut stream leaves the
 // layout cleared and gives false.
-bool ReadLayoutStream(TStream& stream, TLayoutContents& layout, const TLayoutReadOptions& options);
+[[nodiscard]] bool ReadLayoutStream(TStream& stream, TLayoutContents& layout, const TLayoutReadOptions& options);
 
 // Reads the file when it exists; a missing file leaves `layout` untouched and gives false.
-bool LoadLayout(const std::filesystem::path& path, TLayoutContents& layout,
+[[nodiscard]] bool LoadLayout(const std::filesystem::path& path, TLayoutContents& layout,
                 const TLayoutReadOptions& options);
 
 // What the catalogue takes from a layout: id and revision from the second and third record.
@@ -250,10 +250,10 @@ struct TLayoutCatalogueInfo {
   std::int32_t Revision = 0;
 };
 // nullopt when the second record is not the id, or the id is negative, or the stream is cut.
-std::optional<TLayoutCatalogueInfo> ReadLayoutCatalogueInfo(TStream& stream);
+[[nodiscard]] std::optional<TLayoutCatalogueInfo> ReadLayoutCatalogueInfo(TStream& stream);
 
 // Throws EReadError when a record's length is not the fixed length of its tag.
 void ExpectRecordLength(const TRecordHeader& h, std::size_t length);
 // Reads the str16 that ends a record after `before` bytes of fixed fields, checking the record's
 // length; a text over the layout limit is skipped and gives nullopt.
-std::optional<std::string> ReadLayoutText(TStream& stream, const TRecordHeader& h, std::size_t before);
+[[nodiscard]] std::optional<std::string> ReadLayoutText(TStream& stream, const TRecordHeader& h, std::size_t before);

@@ -73,5 +73,5 @@ void WriteFrameEnd(TStream& stream);
 
 // Writes a file through the atomic replace: `write` fills the stream (frame included).
 // On a write error the old file stays untouched and false is returned.
-bool SaveStreamFile(const std::filesystem::path& path, const std::function<void(TStream&)>& write,
+[[nodiscard]] bool SaveStreamFile(const std::filesystem::path& path, const std::function<void(TStream&)>& write,
                     std::string* errorText = nullptr);

@@ -74,17 +74,17 @@ class TSheetCtrl {
   // --- files: a missing file leaves everything as it is; a damaged one follows the reader's
   // rule. Load gives true when a file was read whole; Save false when the write failed (the
   // old file then stays).
-  bool LoadDefineFile(const std::filesystem::path& path);
-  bool SaveDefineFile(const std::filesystem::path& path, std::string* errorText = nullptr);
-  bool LoadExtentFile(const std::filesystem::path& path);
-  bool SaveExtentFile(const std::filesystem::path& path, std::string* errorText = nullptr);
+  [[nodiscard]] bool LoadDefineFile(const std::filesystem::path& path);
+  [[nodiscard]] bool SaveDefineFile(const std::filesystem::path& path, std::string* errorText = nullptr);
+  [[nodiscard]] bool LoadExtentFile(const std::filesystem::path& path);
+  [[nodiscard]] bool SaveExtentFile(const std::filesystem::path& path, std::string* errorText = nullptr);
 
   // A damaged stream empties the definitions (false); writing gives false at a write error.
-  bool ReadDefines(TStream& stream);
-  bool WriteDefines(TStream& stream);
+  [[nodiscard]] bool ReadDefines(TStream& stream);
+  [[nodiscard]] bool WriteDefines(TStream& stream);
   // A damaged stream resets margins, print area and widths (false).
-  bool ReadExtents(TStream& stream);
-  bool WriteExtents(TStream& stream);
+  [[nodiscard]] bool ReadExtents(TStream& stream);
+  [[nodiscard]] bool WriteExtents(TStream& stream);
 
   // --- state ---
   TDBDefineList& Defines() { return defines_; }

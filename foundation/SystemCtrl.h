@@ -41,11 +41,11 @@ class TSystemCtrl {
   void SetTreeTextList(std::uint8_t v) { treeTextList_ = v; }
 
   // False when the file does not exist or is damaged (what was read before the damage stays).
-  bool LoadEnvFile(const std::filesystem::path& path);
+  [[nodiscard]] bool LoadEnvFile(const std::filesystem::path& path);
   // False when the write failed; the old file then stays.
-  bool SaveEnvFile(const std::filesystem::path& path, std::string* errorText = nullptr);
-  bool ReadEnv(TStream& stream);
-  bool WriteEnv(TStream& stream);
+  [[nodiscard]] bool SaveEnvFile(const std::filesystem::path& path, std::string* errorText = nullptr);
+  [[nodiscard]] bool ReadEnv(TStream& stream);
+  [[nodiscard]] bool WriteEnv(TStream& stream);
 
   // --- name masters, by column kind (0 tree display, 2 and 12..19 name lists) ---
   // The file name of a kind, empty for a kind without name master.
@@ -55,7 +55,7 @@ class TSystemCtrl {
   void LoadNameMaster(int kind, std::vector<std::string>* box = nullptr);
   // Writes the names (an empty list gives an empty file); the cache is not changed. False when
   // there is no root folder, the kind has no file or the write failed.
-  bool SaveNameMaster(int kind, const std::vector<std::string>& names, std::string* errorText = nullptr);
+  [[nodiscard]] bool SaveNameMaster(int kind, const std::vector<std::string>& names, std::string* errorText = nullptr);
   void ResetNameMaster();
   int CachedKind() const { return cachedKind_; }  // 255 none
   const std::vector<std::string>& NameCache() const { return nameCache_; }

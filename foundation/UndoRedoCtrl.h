@@ -91,7 +91,7 @@ class TUndoRedoCtrl {
   // Writes the closing 10 and the step into the undo file (not synced: the file lives as long
   // as the session). False when that failed: the step is dropped, the file left with the
   // empty frame, and OnWriteError raised. True when no step was open.
-  bool EndRangeStep();
+  [[nodiscard]] bool EndRangeStep();
 
   // The step belongs to the sheet as it stands: same sheet, key, grid mode and area.
   bool StepFits(const TUndoSheetLink* sheet) const;

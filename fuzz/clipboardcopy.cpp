@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const TGridRect sel{left, top, std::min(s.ColCount() - 1, left + span(clip.Left, clip.Right)),
                       std::min(s.GridRowCount() - 1, top + span(clip.Top, clip.Bottom))};
-  s.ReadClipboardCells(in, sel, clip, options);
+  (void)s.ReadClipboardCells(in, sel, clip, options);  // arbitrary bytes: damage is expected
   CheckInside(s);
   return 0;
 }

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TLayoutCtrl ctrl;
   {
     TMemoryStream m(bytes);
-    ctrl.ReadLayout(m);
+    (void)ctrl.ReadLayout(m);  // arbitrary bytes: damage is expected
     Exercise(ctrl);
   }
 

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TSpreadSheet& s = Sheet();
   s.SetGridDrawMode(size > 0 && (data[0] & 1) ? 0 : 1);
   vela::TMemoryStream in(std::string(reinterpret_cast<const char*>(data), size));
-  s.ReadSheetStream(in);
+  (void)s.ReadSheetStream(in);  // arbitrary bytes: damage is expected
   CheckInside(s);
 
   vela::TMemoryStream out;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1) f.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
   s.ClearSheet();
-  s.ImportText(in, log, st);
+  (void)s.ImportText(in, log, st);  // arbitrary bytes: a refused import is expected
   CheckInside(s);
 
   TSpreadSheet::TTextExportSettings ex;

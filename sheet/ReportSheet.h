@@ -77,14 +77,14 @@ class TReportSheet : public TSpreadSheet {
   int DetailColumnOfText(const std::string& text) const;
 
   // ---- layout files ----
-  // A missing file changes nothing (false).
-  bool LoadLayout(const std::filesystem::path& fileName, std::int32_t catalogueRevision);
+  // A missing file changes nothing (false); a damaged one opens as an empty layout.
+  [[nodiscard]] bool LoadLayout(const std::filesystem::path& fileName, std::int32_t catalogueRevision);
   // A damaged stream leaves an empty layout (false).
-  bool ReadLayoutStream(vela::TStream& stream, std::int32_t catalogueRevision);
+  [[nodiscard]] bool ReadLayoutStream(vela::TStream& stream, std::int32_t catalogueRevision);
   // Applies the revision rule: a modified layout is written with the next revision.
   void WriteLayoutStream(vela::TStream& stream);
-  TSheetLoadResult LoadFromFile(const std::filesystem::path& fileName) override;
-  bool SaveToFile(const std::filesystem::path& fileName, std::string* errorText = nullptr) override;
+  [[nodiscard]] TSheetLoadResult LoadFromFile(const std::filesystem::path& fileName) override;
+  [[nodiscard]] bool SaveToFile(const std::filesystem::path& fileName, std::string* errorText = nullptr) override;
   // The layout as the file writer sees it.
   TLayoutContents Contents() const;
   // The visible part of a cell (or the merge starting at it); found false when none.
@@ -134,12 +134,12 @@ class TReportSheet : public TSpreadSheet {
   std::string CellReferenceText(int row, int col, int extra, int mark) override;
   // The layout's records in clipboard and undo data (ReportSheetPlanes.cpp).
   // Only a copy of the whole sheet carries the layout, and only a paste that fits it whole takes it.
-  bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact) override;
+  [[nodiscard]] bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact) override;
   void WriteClipboardBands(vela::TStream& stream, bool wholeSheet) override;
   void WriteClipboardTotals(vela::TStream& stream, bool wholeSheet) override;
   void WriteUndoBands(vela::TStream& stream) override;
   void WriteUndoTotals(vela::TStream& stream) override;
-  bool ReadUndoExtra(int tag, vela::TStream& data) override;
+  [[nodiscard]] bool ReadUndoExtra(int tag, vela::TStream& data) override;
 
   bool BeginPrint(const vela::TPageMetrics& metrics) override;
   void EndPrint() override;
@@ -158,6 +158,8 @@ class TReportSheet : public TSpreadSheet {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Missing, Loaded or Damaged (read as an empty layout).
+  TSheetLoadResult ReadLayoutFile(const std::filesystem::path& fileName, std::int32_t catalogueRevision);
   struct TBandPrint {
     int BandState = 0;  // -1 first detail line, 0 header or later lines, 1 after the last
     bool LastPage = false;

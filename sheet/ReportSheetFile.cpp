@@ -166,23 +166,27 @@ void TReportSheet::WriteLayoutStream(vela::TStream& stream) {
   TakeWritten(layout);
 }
 
-bool TReportSheet::LoadLayout(const std::filesystem::path& fileName, std::int32_t catalogueRevision) {
+TSpreadSheet::TSheetLoadResult TReportSheet::ReadLayoutFile(const std::filesystem::path& fileName,
+                                                            std::int32_t catalogueRevision) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return TSheetLoadResult::Missing;
   vela::TFileStream stream(fileName, vela::TFileStream::Mode::Read);
   SetTracking(false);
   const bool ok = ReadLayoutStream(stream, catalogueRevision);
   SetTracking(true);
   SetModified(false);
-  if (!ok) qCDebug(lcSheet) << "layout damaged, read as empty:" << fileName.c_str();
-  return true;
+  if (ok) return TSheetLoadResult::Loaded;
+  qCDebug(lcSheet) << "layout damaged, read as empty:" << fileName.c_str();
+  return TSheetLoadResult::Damaged;
 }
 
+bool TReportSheet::LoadLayout(const std::filesystem::path& fileName, std::int32_t catalogueRevision) {
+  return ReadLayoutFile(fileName, catalogueRevision) != TSheetLoadResult::Missing;
+}
+
+// A damaged layout is no layout to print by: the caller learns of the damage.
 TSpreadSheet::TSheetLoadResult TReportSheet::LoadFromFile(const std::filesystem::path& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) return TSheetLoadResult::Missing;
-  LoadLayout(fileName, 0);
-  return TSheetLoadResult::Loaded;
+  return ReadLayoutFile(fileName, 0);
 }
 
 bool TReportSheet::SaveToFile(const std::filesystem::path& fileName, std::string* errorText) {

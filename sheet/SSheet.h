@@ -298,12 +298,12 @@ class TSpreadSheet : public TExtGrid,
   // Records of the sheet kind in clipboard and undo data: false, not one of ours. A paste offers
   // every record it does not know with its payload (exact: a whole-sheet paste that fits); the
   // copy writes the bands after the styles and the totals last (wholeSheet: all was copied).
-  virtual bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact);
+  [[nodiscard]] virtual bool ReadClipboardExtra(int tag, vela::TStream& data, bool exact);
   virtual void WriteClipboardBands(vela::TStream& stream, bool wholeSheet);   // nothing
   virtual void WriteClipboardTotals(vela::TStream& stream, bool wholeSheet);  // nothing
   virtual void WriteUndoBands(vela::TStream& stream);        // nothing
   virtual void WriteUndoTotals(vela::TStream& stream);       // nothing
-  virtual bool ReadUndoExtra(int tag, vela::TStream& data);  // false
+  [[nodiscard]] virtual bool ReadUndoExtra(int tag, vela::TStream& data);  // false
   virtual bool CanUndoStructure();                           // true
   // Painting colours of a data cell: OnBackedColor may replace the background.
   virtual void GetCellColors(int row, int col, TColor& fontColor, TColor& backColor);
@@ -490,12 +490,12 @@ class TSpreadSheet : public TExtGrid,
   // longer than a cell keeps, is refused with a message and changes nothing.
   void PasteText(int ARow, int ACol, bool AWithUndo);
   // The private copy of the grid rectangle; false when it could not be written.
-  bool WriteClipboardCells(vela::TStream& AStream, const TGridRect& ARect);
+  [[nodiscard]] bool WriteClipboardCells(vela::TStream& AStream, const TGridRect& ARect);
   // The shown texts of the rectangle: TAB between cells, CR LF between lines, one NUL at the end.
   void WriteClipboardText(vela::TStream& AStream, const TGridRect& ARect);
   // The copy's records after its header, placed from the selection ARect on (tiled when it is a
   // multiple of AClipRect). False when the body could not be read to its end.
-  bool ReadClipboardCells(vela::TStream& AStream, const TGridRect& ARect, const TGridRect& AClipRect,
+  [[nodiscard]] bool ReadClipboardCells(vela::TStream& AStream, const TGridRect& ARect, const TGridRect& AClipRect,
                           const TPasteOptions& AOptions);
   // Reads the header of a private copy into the controller and AClipRect: -9 another version,
   // -1 refused, 0 values only, 1 no formulas, 2 no lines, 8 other differences, 9 fits.
@@ -697,13 +697,13 @@ class TSpreadSheet : public TExtGrid,
   // Reads the sheet file when it exists: loading runs with tracking off and leaves tracking on
   // and the sheet unmodified. A damaged or cut file leaves the sheet empty (Damaged); a missing
   // one leaves it as it is. A file that cannot be opened raises EReadError.
-  virtual TSheetLoadResult LoadFromFile(const std::filesystem::path& fileName);
+  [[nodiscard]] virtual TSheetLoadResult LoadFromFile(const std::filesystem::path& fileName);
   // Writes the sheet file through the atomic replace: on failure the old file stays, the sheet
   // stays modified and false comes back with errorText set.
-  virtual bool SaveToFile(const std::filesystem::path& fileName, std::string* errorText = nullptr);
+  [[nodiscard]] virtual bool SaveToFile(const std::filesystem::path& fileName, std::string* errorText = nullptr);
   // Replaces the whole content by the stream's records; false when the stream was damaged or
   // cut, the sheet then being empty.
-  bool ReadSheetStream(vela::TStream& stream);
+  [[nodiscard]] bool ReadSheetStream(vela::TStream& stream);
   // Writes the sheet's records from the stream's position; a write error raises EWriteError.
   void WriteSheetStream(vela::TStream& stream) const;
 
@@ -728,11 +728,11 @@ class TSpreadSheet : public TExtGrid,
   // beyond the last row is rejected and logged, an unreadable file or a failed store ends the
   // import (cells already stored stay). An empty logFileName writes no log; a log that cannot
   // be written makes the result false with errorText set.
-  bool ImportText(const std::filesystem::path& fileName, const std::filesystem::path& logFileName,
+  [[nodiscard]] bool ImportText(const std::filesystem::path& fileName, const std::filesystem::path& logFileName,
                   const TTextImportSettings& settings, std::string* errorText = nullptr);
   // Writes the rows through the atomic replace: on failure the old file stays and false comes
   // back with errorText set.
-  bool ExportText(const std::filesystem::path& fileName, const TTextExportSettings& settings,
+  [[nodiscard]] bool ExportText(const std::filesystem::path& fileName, const TTextExportSettings& settings,
                   std::string* errorText = nullptr);
   // The text ExportText writes.
   std::string ExportTextContent(const TTextExportSettings& settings) const;
@@ -812,7 +812,7 @@ class TSpreadSheet : public TExtGrid,
     bool Columns = false;  // the column settings were reset for their records
     bool Structure = false;  // a snapshot: its records name every column
   };
-  bool ReplayUndoFile(bool structure);
+  [[nodiscard]] bool ReplayUndoFile(bool structure);
   void ReplayUndoRecords(const std::vector<TUndoRecordData>& records, TReplayState& state);
   void MergeWithoutUndo(const TCellMergeItem& rect);
   // Steps shared by the structure operations (SSheetRowOps.cpp).

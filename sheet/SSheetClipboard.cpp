@@ -403,7 +403,9 @@ void TSpreadSheet::CopyToClipboard(int AMode) {
   vela::TClipboardOpen clipboard;
   if (!text.CopyToClipboard(clipboard, vela::cfText))
     qCWarning(lcSheet) << "the copied text was not put on the clipboard";
-  if (withPrivate) privateCopy.CopyToClipboard(clipboard, fClipboardCtrl->FormatId());
+  // Without the private copy a paste takes the text: no cut source may be cleared by it.
+  if (withPrivate && !privateCopy.CopyToClipboard(clipboard, fClipboardCtrl->FormatId()))
+    fClipboardCtrl->ClearSource(false);
 }
 
 void TSpreadSheet::keyPressEvent(QKeyEvent* event) {

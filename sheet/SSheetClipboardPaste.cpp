@@ -592,7 +592,7 @@ void TSpreadSheet::PasteFromClipboard(TPasteOptions AOptions, bool AWithUndo) {
         ctrl.EndCutMode(nullptr, false);
       }
     }
-    ReadClipboardCells(copy, sel, clip, AOptions);
+    (void)ReadClipboardCells(copy, sel, clip, AOptions);  // logged; the undo step holds the sheet as it was
     if (AWithUndo) EndUndo(true);
     if (selKind == rkRows && GridDrawMode() == 1 && AOptions.Exact && AOptions.Content) RecomputeTotalRanges();
     RecalcAll();

@@ -77,7 +77,8 @@ void TSpreadSheet::WriteSheetStream(vela::TStream& s) const {
       if (cell->RoundCode != 0 || (column && column->RoundCode != 0))
         WriteCellI16(s, skCellRound, r, c, cell->RoundCode);
       const std::string text = cell->GetEntryText();
-      if (!text.empty()) WriteCellTextRecord(s, skCellEntry, r, c, cell->Kind, text);
+      // A text too long for one record is left out: the reader takes none over the text limit.
+      if (!text.empty()) (void)WriteCellTextRecord(s, skCellEntry, r, c, cell->Kind, text);
     }
     if (records && IsLinkType(row->RowType) && row->LinkId != -1) {
       WriteRecordHeader(s, skRowLink, 7);
@@ -219,7 +220,7 @@ bool TSpreadSheet::ReadSheetStream(vela::TStream& stream) {
 
   bool ok = true;
   try {
-    ReadFramedPayloads(stream, handle);
+    (void)ReadFramedPayloads(stream, handle);  // the handler never stops the walk
   } catch (const std::exception&) {
     // What was read of a damaged stream is not kept.
     vela::LogCaught(lcSheet(), "sheet stream not read");

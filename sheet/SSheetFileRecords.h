@@ -62,7 +62,8 @@ TMemoryStream ReadRecordPayload(TStream& stream, const TRecordHeader& header);
 // Walks a framed stream: the first header is ignored, then every record's payload is handed to
 // `handle` until the record with tag 10 (true) or until `handle` returns false (false). A
 // stream that ends early raises EReadError.
-bool ReadFramedPayloads(TStream& stream, const std::function<bool(std::uint16_t tag, TMemoryStream& payload)>& handle);
+[[nodiscard]] bool ReadFramedPayloads(TStream& stream,
+                                      const std::function<bool(std::uint16_t tag, TMemoryStream& payload)>& handle);
 
 // A str16 inside a payload; a text above kSheetTextLimit is skipped and gives "".
 std::string ReadPayloadText(TStream& payload);
@@ -102,7 +103,7 @@ void WriteI16x4(TStream& stream, std::uint16_t tag, const std::array<int, 4>& va
 void WritePaperRecord(TStream& stream, TTagPlane plane, const TPaperSetting& paper);
 // u16 row, u16 column, byte value kind, str16 text: the entry text of a cell in the file plane.
 // A text that cannot be framed in one record is left out (false).
-bool WriteCellTextRecord(TStream& stream, std::uint16_t tag, int row, int col, std::uint8_t kind,
+[[nodiscard]] bool WriteCellTextRecord(TStream& stream, std::uint16_t tag, int row, int col, std::uint8_t kind,
                          std::string_view text);
 
 bool MarginsAreDefault(const std::array<int, 4>& margins);

@@ -67,7 +67,7 @@ namespace {
 bool ClosedStep(TUndoRedoCtrl* ctrl, bool replaying) {
   if (replaying || !ctrl) return false;
   if (ctrl->UndoStream()) {
-    ctrl->EndRangeStep();
+    (void)ctrl->EndRangeStep();  // a failure is reported through OnWriteError
     return false;
   }
   return true;

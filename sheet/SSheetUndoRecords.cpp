@@ -120,7 +120,7 @@ void TSpreadSheet::BeginRangeUndo(const TGridRect& rect, bool withRows) {
     }
   } catch (const std::exception&) {
     vela::LogCaught(lcSheet(), "range undo step not written");
-    ctrl->EndRangeStep();
+    (void)ctrl->EndRangeStep();  // the step is dropped either way
     ctrl->Clear(nullptr);
   }
 }
@@ -203,7 +203,7 @@ void TSpreadSheet::BeginSnapshotUndo(int kind, const TGridRect& rect, bool formu
   } catch (const std::exception&) {
     // The operation goes on without a step.
     vela::LogCaught(lcSheet(), "structure undo step not written");
-    ctrl->EndRangeStep();
+    (void)ctrl->EndRangeStep();  // the step is dropped either way
     ctrl->Clear(nullptr);
   }
 }
@@ -272,7 +272,7 @@ void TSpreadSheet::WriteUndoMergeRecords(const TGridRect& rect, bool singleCells
 void TSpreadSheet::EndUndo(bool recomputeTotals) {
   if (!Recording(*this)) return;
   fUndoRedoCtrl->SetRecomputeTotals(recomputeTotals);
-  fUndoRedoCtrl->EndRangeStep();
+  (void)fUndoRedoCtrl->EndRangeStep();  // a failure is reported through OnWriteError
 }
 
 void TSpreadSheet::BeginTabSheetUndo() {
@@ -312,7 +312,7 @@ namespace {
 bool ReadUndoRecords(const std::filesystem::path& file, std::vector<TUndoRecordData>& records) {
   try {
     vela::TFileStream in(file, vela::TFileStream::Mode::Read);
-    ReadFramedPayloads(in, [&](std::uint16_t tag, TMemoryStream& payload) {
+    (void)ReadFramedPayloads(in, [&](std::uint16_t tag, TMemoryStream& payload) {  // never stopped by the handler
       const std::string& d = payload.Data();
       const std::size_t fixed = MinPayload(tag);
       bool fits = d.size() >= fixed;
@@ -551,7 +551,7 @@ bool TSpreadSheet::ReplayUndoFile(bool structure) {
     if (!ok && structure) {
       // The emptied rows come back: the sheet is as it was before the undo.
       TMemoryStream back(before.TakeData());
-      ReadSheetStream(back);
+      (void)ReadSheetStream(back);  // our own snapshot of a moment ago
     }
   }
   if (st.Totals && GridDrawMode() == 1) RecomputeTotalRanges();

@@ -65,7 +65,7 @@ struct TSamplePool {
     attrib.SetIndexFieldNames("INDEX");
     attrib.Open();
     grid.SetAttribTable(&attrib);
-    grid.LoadAll(false);
+    EXPECT_TRUE(grid.LoadAll(false));
   }
   vela::TTable attrib;
   TGridCtrl grid;

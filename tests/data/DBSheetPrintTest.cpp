@@ -166,6 +166,17 @@ TEST_F(DBSheetPrint, WithoutALayoutTheLevelPrintsAsShown) {
   sheet.EndPrint();
 }
 
+// A damaged layout file is no form to print by: the level prints as shown.
+TEST_F(DBSheetPrint, ACutLayoutFilePrintsTheLevelAsShown) {
+  MakeLayout(0, 0);
+  std::filesystem::resize_file(layoutFile, std::filesystem::file_size(layoutFile) / 2);
+  ASSERT_TRUE(sheet.BeginPrint(PaperMetrics(9, 1, 96)));
+  EXPECT_FALSE(sheet.LayoutPrinting());
+  EXPECT_FALSE(sheet.ListPrinting());
+  EXPECT_FALSE(sheet.PrintedPages().empty());
+  sheet.EndPrint();
+}
+
 // Printed as shown a page ends after a page-break row; a list ignores the flag.
 TEST_F(DBSheetPrint, APageEndsAfterAPageBreakRowUnlessPrintedAsAList) {
   sheet.SetRowFlags(12, 0x10);

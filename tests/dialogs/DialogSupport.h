@@ -32,7 +32,7 @@ struct PooledSheet {
     table.SetIndexFieldNames("INDEX");
     table.Open();
     pool.SetAttribTable(&table);
-    pool.LoadAll(true);
+    EXPECT_TRUE(pool.LoadAll(true));
     sheet.SetGridCtrl(&pool);
     sheet.SetColCount(10);
     sheet.SetRowCount(20);

@@ -60,7 +60,7 @@ struct Doc {
 TEST(AttribTable, AnEmptyTableGetsTheDefaultStyle) {
   Doc d;
   d.Open();
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   EXPECT_EQ(d.grid.Pool().GetCount(), 1);
   EXPECT_EQ(Rows(d.dir.Path()), (std::map<int, int>{{0, 0xFFFFFF}}));
   // The row holds every field of the style and zeros in the spare fields.
@@ -85,7 +85,7 @@ TEST(AttribTable, RowsLoadIntoTheirSlotsAndNewFormatsGoToTheTableAtOnce) {
   d.Open();
   InsertRow(d.table, 0, 0xFFFFFF);
   InsertRow(d.table, 5, 0x0000FF);
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   EXPECT_EQ(d.grid.Pool().GetCount(), 6);
   EXPECT_EQ(d.grid.GetAttrib(3), InitAttribRecord());
   EXPECT_EQ(d.grid.GetBackground(5).Color, 0x0000FFu);
@@ -118,7 +118,7 @@ TEST(AttribTable, RowsLoadIntoTheirSlotsAndNewFormatsGoToTheTableAtOnce) {
 TEST(AttribTable, SaveAllWritesEverySlotAndDeletesRowsOfHoles) {
   Doc d;
   d.Open();
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   d.grid.AddAttrib(WithBack(1));
   d.grid.AddAttrib(WithBack(2));
   InsertRow(d.table, 40, 7);  // beyond the pool: left alone
@@ -135,7 +135,7 @@ TEST(AttribTable, IndexesOutOfBoundAreIgnoredAndNeverTouched) {
   InsertRow(d.table, -3, 1);
   InsertRow(d.table, TAttribList::kMaxSlots, 2);
   InsertRow(d.table, 2000000000, 3);
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   EXPECT_EQ(d.grid.Pool().GetCount(), 1);
   d.grid.AddAttrib(WithBack(4));
   ASSERT_TRUE(d.grid.SaveAttribTable(-1));
@@ -156,7 +156,7 @@ TEST(AttribTable, RowsThatCannotBeReadAreNeverOverwritten) {
   InsertRow(d.table, 3, 13);
   std::vector<std::string> errors;
   d.grid.OnWriteError = [&](TGridCtrl&, const std::string& message) { errors.push_back(message); };
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   for (int i : {0, 1, 3}) EXPECT_TRUE(d.grid.Pool().IsReserved(i)) << i;
   EXPECT_TRUE(d.grid.Pool().IsHole(2));
   EXPECT_EQ(d.grid.GetAttrib(0), InitAttribRecord());
@@ -175,7 +175,7 @@ TEST(AttribTable, ANewFormatKeepsOffARowThePoolDoesNotKnow) {
   d.Open();
   InsertRow(d.table, 0, 0xFFFFFF);
   InsertRow(d.table, 2, 2);
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   ASSERT_TRUE(d.grid.Pool().IsHole(1));
   // A row appears at the hole behind the pool's back (as after a broken-off read).
   TTable other(d.dir.Path(), "ATTRIB.DB");
@@ -192,7 +192,7 @@ TEST(AttribTable, ANewFormatKeepsOffARowThePoolDoesNotKnow) {
 TEST(AttribTable, AClosedTableLeavesThePoolInMemory) {
   Doc d;
   d.grid.SetAttribTable(&d.table);  // not open
-  d.grid.LoadAll(true);
+  EXPECT_TRUE(d.grid.LoadAll(true));
   EXPECT_EQ(d.grid.AddAttrib(WithBack(1)), 1);
   EXPECT_TRUE(d.grid.SaveAttribTable(-1));
   d.table.Open();

@@ -252,6 +252,22 @@ TEST_F(ReportSheet, HiddenSheetLeavesDetailCellsOut) {
   EXPECT_EQ(hidden.GetCellText(1, 1), SJ("御見積書"));
 }
 
+// A cut layout file reads as an empty layout; the print's load says it is damaged, the
+// designer's load opens it.
+TEST_F(ReportSheet, ACutLayoutFileLoadsAsDamaged) {
+  testsupport::TempDir dir;
+  Design(r);
+  ASSERT_TRUE(r.SaveToFile(dir / "L.VQM"));
+  std::filesystem::resize_file(dir / "L.VQM", std::filesystem::file_size(dir / "L.VQM") / 2);
+  TReportSheet cut;
+  cut.SetGridCtrl(&ctrl);
+  EXPECT_EQ(cut.LoadFromFile(dir / "L.VQM"), TSpreadSheet::TSheetLoadResult::Damaged);
+  EXPECT_EQ(cut.GetCellText(1, 1), "");
+  EXPECT_FALSE(cut.Modified());
+  EXPECT_TRUE(cut.LoadLayout(dir / "L.VQM", 0));
+  EXPECT_EQ(cut.GetCellText(1, 1), "");
+}
+
 struct TSampleCase {
   int PageTotalMode;
   int SheetTotalMode;

@@ -385,7 +385,7 @@ TEST(SheetFile, AMissingFileLeavesTheSheetAndADamagedOneEmptiesIt) {
   EXPECT_FALSE(s.Modified());
 
   std::filesystem::create_directory(dir / "FOLDER.VQV");
-  EXPECT_THROW(s.LoadFromFile(dir / "FOLDER.VQV"), EReadError);
+  EXPECT_THROW((void)s.LoadFromFile(dir / "FOLDER.VQV"), EReadError);
 }
 
 TEST(SheetFile, AFailedSaveKeepsTheOldFileAndTheModifiedMark) {

@@ -40,9 +40,9 @@ class ChoiceSheet {
     defs.Defines().SetRecord(5, Def(ckText, "note"));
     std::filesystem::create_directories(root.Path() / "MASTER");
     system.SetRootFolder(root.Path());
-    system.SaveNameMaster(ckNameList1, {SJ("東京"), SJ("大阪"), SJ("名古屋")});
-    system.SaveNameMaster(ckTreeText, {SJ("本体工事"), SJ("付帯工事")});
-    system.SaveNameMaster(ckNameList2, {SJ("A社"), SJ("B社")});
+    EXPECT_TRUE(system.SaveNameMaster(ckNameList1, {SJ("東京"), SJ("大阪"), SJ("名古屋")}));
+    EXPECT_TRUE(system.SaveNameMaster(ckTreeText, {SJ("本体工事"), SJ("付帯工事")}));
+    EXPECT_TRUE(system.SaveNameMaster(ckNameList2, {SJ("A社"), SJ("B社")}));
     rates.Rates().AddRate(4, "tax", 0.08);
     rates.Rates().AddRate(7, "fee", 0.5);
     sheet.SetColCount(12);
