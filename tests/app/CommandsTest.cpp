@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QDockWidget>
 #include <QLabel>
+#include <QRadioButton>
 #include <QWidgetAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -238,7 +238,9 @@ void ExpectSameFiles(const std::map<std::string, std::string>& a, const std::map
   for (const auto& [name, bytes] : b) names[1].push_back(name);
   ExpectSameLines(names[0], names[1], "names");
   for (const auto& [name, bytes] : a) {
-    if (const auto it = b.find(name); it != b.end()) EXPECT_TRUE(it->second == bytes) << name << " differs";
+    if (const auto it = b.find(name); it != b.end()) {
+      EXPECT_TRUE(it->second == bytes) << name << " differs";
+    }
   }
 }
 
