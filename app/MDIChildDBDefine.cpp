@@ -311,23 +311,23 @@ void TMDIChild::ApplyStrokesToSheet(const TStrokeList& strokes, TDBSheet* sheet)
     const TStrokeItem* s = strokes.GetItem(i);
     if (!s) continue;
     switch (s->Action) {
-      case 2:
+      case saColsInserted:
         sheet->InsertColumns(s->SrcIndex, s->AcCount);
         break;
-      case 4:
+      case saColsDeleted:
         sheet->DeleteColumns(s->SrcIndex, s->AcCount);
         break;
-      case 6:
+      case saColsMoved:
         sheet->ColumnsMoved(s->SrcIndex, s->DesIndex, s->AcCount);
         break;
-      case 8:
+      case saColsCleared:
         sheet->ClearColumns(s->SrcIndex, s->AcCount, false);
         break;
-      case 14:
-      case 15:
+      case saColFormulaSet:
+      case saColFormulaRemoved:
         sheet->SetColumnFormulaCells(s->SrcIndex, std::max(s->AcCount, 1), s->Action, false);
         break;
-      case 16:
+      case saRoundingApplied:
         if (sheet->SheetLevel() == s->AcCount) sheet->ApplyColumnRounding(s->SrcIndex, 1);
         break;
       default:

@@ -140,9 +140,9 @@ void TZoDBDefineForm::RebuildFieldStrokes(int area) {
     for (int c = 1; c <= kColumns; ++c)
       if (s.GetColumnSourceIndex(c) == l + 1) now = c - 1;
     if (now < 0)
-      log.Add(8, l, -1, 0);
+      log.Add(saColsCleared, l, -1, 0);
     else if (now != l)
-      log.Add(6, l, now, 0);
+      log.Add(saColsMoved, l, now, 0);
   }
 }
 
@@ -157,17 +157,17 @@ void TZoDBDefineForm::CollectValueStrokes(int area, std::uint8_t flags) {
     const std::string formula = s.Cells().GetCellInputText(drFormula, c);
     const TDBDefRecord* stored = Stored(area, c);
     if (!stored) {
-      if ((flags & dcFormulaAdded) && !formula.empty()) log.Add(14, g, g, 1);
+      if ((flags & dcFormulaAdded) && !formula.empty()) log.Add(saColFormulaSet, g, g, 1);
       for (int level = 1; level <= kLevelCount; ++level)
-        if (RoundTextToCode(s.GetCellText(drRoundFirst + level - 1, c)) != 0) log.Add(16, g, g, level);
+        if (RoundTextToCode(s.GetCellText(drRoundFirst + level - 1, c)) != 0) log.Add(saRoundingApplied, g, g, level);
       continue;
     }
-    if ((flags & dcFormulaAdded) && stored->Formula.empty() && !formula.empty()) log.Add(14, g, g, 1);
-    if ((flags & dcFormulaRemoved) && !stored->Formula.empty() && formula.empty()) log.Add(15, g, g, 1);
+    if ((flags & dcFormulaAdded) && stored->Formula.empty() && !formula.empty()) log.Add(saColFormulaSet, g, g, 1);
+    if ((flags & dcFormulaRemoved) && !stored->Formula.empty() && formula.empty()) log.Add(saColFormulaRemoved, g, g, 1);
     for (int level = 1; level <= kLevelCount; ++level)
       if (RoundTextToCode(s.GetCellText(drRoundFirst + level - 1, c)) !=
           stored->LevelRound[static_cast<std::size_t>(level - 1)])
-        log.Add(16, g, g, level);
+        log.Add(saRoundingApplied, g, g, level);
   }
 }
 

@@ -212,7 +212,7 @@ void TZoDBDefineForm::SetupSheet(int area) {
   };
   s.OnStrokeStore = [this, area](TSpreadSheet*, int action, int src, int des, int count) {
     // Inserts, deletes and clears are logged by the commands, which know what they touched.
-    if (action == 6) ColumnStrokes[static_cast<std::size_t>(area)].Add(6, src + 2, des + 2, count);
+    if (action == saColsMoved) ColumnStrokes[static_cast<std::size_t>(area)].Add(saColsMoved, src + 2, des + 2, count);
   };
   s.OnEllipsisClick = [this, area](TSpreadSheet*, int row, int col, bool& status) {
     return EllipsisClick(area, row, col, status);
@@ -532,7 +532,7 @@ bool TZoDBDefineForm::ClearDefinitionCells(int area, int row, int col) {
       if (ShowMessageDialog(S("登録されている列のデータがクリアされます。よろしいですか？"), vela::mtConfirmation,
                             vela::mbYes | vela::mbNo) != vela::mrYes)
         return false;
-      ColumnStrokes[static_cast<std::size_t>(area)].Add(8, r.Left + 2, r.Right + 2, r.Right - r.Left + 1);
+      ColumnStrokes[static_cast<std::size_t>(area)].Add(saColsCleared, r.Left + 2, r.Right + 2, r.Right - r.Left + 1);
     }
     for (int c = r.Left; c <= r.Right; ++c) {
       s.SetColumnSourceIndex(c, -1);
@@ -566,7 +566,7 @@ void TZoDBDefineForm::InsertColumnsCommand() {
   s.InsertColumns(r.Left, count);
   s.SetColCount(kColumns + 1);
   for (int c = r.Left; c < r.Left + count; ++c) s.SetColumnSourceIndex(c, -1);
-  if (log) ColumnStrokes[static_cast<std::size_t>(page_)].Add(2, r.Left + 2, 0, count);
+  if (log) ColumnStrokes[static_cast<std::size_t>(page_)].Add(saColsInserted, r.Left + 2, 0, count);
 }
 
 void TZoDBDefineForm::DeleteColumnsCommand() {
@@ -581,7 +581,7 @@ void TZoDBDefineForm::DeleteColumnsCommand() {
   const bool log = RegisteredFrom(page_, r.Left, kColumns);
   s.DeleteColumns(r.Left, count);
   s.SetColCount(kColumns + 1);
-  if (log) ColumnStrokes[static_cast<std::size_t>(page_)].Add(4, r.Left + 2, 0, count);
+  if (log) ColumnStrokes[static_cast<std::size_t>(page_)].Add(saColsDeleted, r.Left + 2, 0, count);
 }
 
 void TZoDBDefineForm::ClearColumnsCommand() {
