@@ -172,10 +172,8 @@ class TMainForm : public QMainWindow {
   std::int32_t ProgressStep = 0;
   std::int32_t WorkFolderCounter = 0;
   bool Printing = false;
-  // --- hfind ---
   // The last find or replace settings of the program run.
   TSearchInfo SearchInfo;
-  // --- end hfind ---
 
  protected:
   void showEvent(QShowEvent* event) override;
