@@ -1,5 +1,5 @@
-// Showing a level of 1,000 rows (five cells each: numbers, a formula, texts) in a level sheet,
-// beside a bare read of the same records and blobs by a plain prepared select over the file.
+// Showing a level of 1,000 and of 250 rows (five cells each: numbers, a formula, texts) in a level
+// sheet, beside a bare read of the same records and blobs by a plain prepared select over the file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,11 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRows = 1000;
 constexpr int kCells = 5;
 
 struct TBenchFolder {
-  TBenchFolder() : Path(fs::temp_directory_path() / ("vela_bench_dbsheet_" + std::to_string(getpid()))) {
+  explicit TBenchFolder(int rows)
+      : Path(fs::temp_directory_path() /
+             ("vela_bench_dbsheet_" + std::to_string(getpid()) + "_" + std::to_string(rows))) {
     fs::remove_all(Path);
     fs::create_directories(Path);
     std::string why;
@@ -29,7 +30,7 @@ struct TBenchFolder {
     vela::TTable t(Path, "MITDATA.DB");
     t.Open();
     vela::TTableTransaction tx(t);
-    for (int i = 0; i <= kRows; ++i) {
+    for (int i = 0; i <= rows; ++i) {
       t.Insert();
       t.FieldByName("ID").SetAsInteger(i + 1);
       t.FieldByName("PARENT").SetAsInteger(0);
@@ -65,8 +66,7 @@ std::size_t PlainRead(sqlite3* db, sqlite3_stmt* st) {
   return bytes;
 }
 
-void ShowLevel1000(benchmark::State& state) {
-  static const TBenchFolder folder;
+void ShowLevel(benchmark::State& state, const TBenchFolder& folder, int rows) {
   TSheetCtrl defs;
   for (int f = 0; f < kCells; ++f) {
     TDBDefRecord r;
@@ -97,7 +97,7 @@ void ShowLevel1000(benchmark::State& state) {
     ourSeconds += std::chrono::duration<double>(t1 - t0).count();
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     state.PauseTiming();
-    if (sheet.GetCell(kRows + 2, 5)->Value != (kRows) * (kRows + 1.0)) state.SkipWithError("wrong product");
+    if (sheet.GetCell(rows + 2, 5)->Value != rows * (rows + 1.0)) state.SkipWithError("wrong product");
     if (!sheet.ShowLevel(-1)) state.SkipWithError("level not written back");
     state.ResumeTiming();
   }
@@ -109,6 +109,17 @@ void ShowLevel1000(benchmark::State& state) {
   state.counters["ratio"] = ourSeconds / plainSeconds;
 }
 
+void ShowLevel1000(benchmark::State& state) {
+  static const TBenchFolder folder(1000);
+  ShowLevel(state, folder, 1000);
+}
+
+void ShowLevel250(benchmark::State& state) {
+  static const TBenchFolder folder(250);
+  ShowLevel(state, folder, 250);
+}
+
 }  // namespace
 
 BENCHMARK(ShowLevel1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowLevel250)->Unit(benchmark::kMillisecond);

@@ -46,14 +46,17 @@ struct TCustumDBSheet::TLoadState {
   vela::TField* extent = nullptr;
   // What the load reads of the row's record.
   TLoadedRecords::TRecord* record = nullptr;
-  // The data fields by number, found once.
+  // The data fields by number, found once; null where the table has none.
   std::vector<vela::TField*> fields;
-  vela::TField& Field(int f) {
-    if (fields.empty()) fields.resize(kLevelDataFields, nullptr);
-    vela::TField*& field = fields.at(static_cast<std::size_t>(f));
-    if (!field) field = &t->FieldByName(std::to_string(f));
-    return *field;
+  void FindFields() {
+    fields.assign(kLevelDataFields, nullptr);
+    for (int f = 0; f < kLevelDataFields; ++f) fields[static_cast<std::size_t>(f)] = t->FindField(std::to_string(f));
   }
+  // HasTableField of an open table.
+  bool HasField(int field) const {
+    return field >= 0 && field < kLevelDataFields && fields[static_cast<std::size_t>(field)] != nullptr;
+  }
+  vela::TField& Field(int f) { return *fields.at(static_cast<std::size_t>(f)); }
 };
 
 bool TCustumDBSheet::HasTableField(int col) const {
@@ -152,6 +155,8 @@ void TCustumDBSheet::LoadLevelRows() {
   st.t = &t;
   fLoaded->Mark = vela::ChangeMark(t);
   fBusy = true;
+  // Formulas are evaluated once, by the recalculation below, not as each is entered.
+  BeginLoad();
   fChangedRange = TGridRect{0, 0, 0, 0};
   SetControlsDisabled(true);
   try {
@@ -164,6 +169,7 @@ void TCustumDBSheet::LoadLevelRows() {
     st.count = &t.FieldByName("COUNT");
     st.percent = &t.FieldByName("PERCENT");
     st.extent = &t.FieldByName("EXTENT");
+    st.FindFields();
     bool found = t.FindKey({fOwnerId});
     if (!found && t.IndexFields().empty()) {
       t.First();
@@ -191,6 +197,7 @@ void TCustumDBSheet::LoadLevelRows() {
   // A loaded level shows its totals at once, not after the next change.
   if (st.totalEntered) RecomputeTotalRanges();
   RecalcAll();
+  EndLoad();
   fCurrentRecordRow = CurrentRecord();
   try {
     // Without a record at the current cell the table would stay on the last record read, and
@@ -313,7 +320,7 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     TBlobCellRecord linkRec;
     const bool linked = !total && link == 1 && LinkCellRecord(c, r.RowType, linkRec);
     if (!total && !linked && c > lastLoad) continue;
-    if (!HasTableField(c)) continue;
+    if (!st.HasField(c - FixedCols())) continue;
     LoadCell(st, row, c, total, linked, linkRec);
     if (total && c > lastLoad) {
       ForceCell(row, c).MarkChanged(1);
@@ -334,7 +341,11 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
   TBlobCellRecord own;
   const auto slot = static_cast<std::size_t>(col - FixedCols());
   TBlobCellRecord& rec = st.record && slot < st.record->Cells.size() ? st.record->Cells[slot] : own;
-  ReadCellBlob(st.Field(col - FixedCols()), rec);
+  vela::TField& field = st.Field(col - FixedCols());
+  if (std::string_view bytes; field.BytesView(bytes))
+    ReadCellBlob(bytes, rec);
+  else
+    ReadCellBlob(field, rec);
   TssRow& r = *GetRow(row);
   const int defRound = GetDefaultRoundCode(row, col);
   const int defStyle = GetDefaultStyle(row, col);

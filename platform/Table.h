@@ -128,6 +128,9 @@ class TField {
   double AsFloat() const;
   // String and Blob: the bytes; numbers: their decimal text.
   std::string AsString() const;
+  // The bytes of a String or Blob value without a copy, valid until the cursor moves or a
+  // field is set; false (out empty) for a number or NULL.
+  bool BytesView(std::string_view& out) const;
 
   // SmallInt refuses values outside -32768..32767; a String longer than Size is cut to Size
   // bytes without splitting a double-byte character; text for a number field must be a number.

@@ -100,6 +100,12 @@ std::string TField::AsString() const {
   return s;
 }
 
+bool TField::BytesView(std::string_view& out) const {
+  const TValue& v = table_.BufferValue(index_);
+  out = v.IsBytes() ? std::string_view(v.Bytes()) : std::string_view();
+  return v.IsBytes();
+}
+
 void detail::StringOf(const TValue& v, std::string& out) {
   if (v.IsBytes())
     out.assign(v.Bytes());

@@ -141,6 +141,14 @@ TEST_F(TableTest, FieldsOfEveryTypeAndNullReads) {
   EXPECT_EQ(t.FieldByName("PERCENT").AsFloat(), 1.25);
   EXPECT_EQ(t.FieldByName("PERCENT").AsString(), "1.25");
   EXPECT_EQ(t.FieldByName("0").AsString(), std::string("\x01\x00\xff", 3));
+  // The bytes in place, as AsString gives them; a number has none.
+  std::string_view bytes;
+  EXPECT_TRUE(t.FieldByName("0").BytesView(bytes));
+  EXPECT_EQ(bytes, std::string_view("\x01\x00\xff", 3));
+  EXPECT_TRUE(t.FieldByName("CODE").BytesView(bytes));
+  EXPECT_EQ(bytes, sjis);
+  EXPECT_FALSE(t.FieldByName("PERCENT").BytesView(bytes));
+  EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(t.FindField("NOPE"), nullptr);
   EXPECT_THROW(t.FieldByName("NOPE"), ETableError);
 }
