@@ -14,76 +14,8 @@
 
 namespace fs = std::filesystem;
 
-int TMDIChild::GetNewID(int area) {
-  vela::TTable& t = Refer(area);
-  if (!t.Active()) return -1;
-  try {
-    t.Last();
-    if (t.Eof() && t.Bof()) return 1;  // an empty table
-    return t.FieldByName("ID").AsInteger() + 1;
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("no new record ID: ") + e.what());
-    return -1;
-  }
-}
-
-int TMDIChild::GetUndoCount(int area, bool countUp) {
-  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
-  if (countUp) --counter;
-  return counter;
-}
-
-void TMDIChild::SetUndoCount(int area, int undo) {
-  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
-  if (undo < counter) counter = undo;
-}
-
-// Revives the records an undone row move or copy had stamped with its generation. False when
-// they are not all revived or the table is not back in ID order: the undo is then refused.
-bool TMDIChild::DataBaseRestore(int area, int undo) {
-  if (undo == 0) return true;
-  vela::TTable& t = Refer(area);
-  bool ok = true;
-  try {
-    t.Close();
-    t.SetIndexFieldNames("UNDO");
-    t.Open();
-    // All or none: a refused undo leaves the records as the move left them.
-    vela::TTableTransaction revive(t);
-    while (t.FindKey({undo})) {
-      t.Edit();
-      t.FieldByName("UNDO").SetAsInteger(0);
-      t.Post();
-    }
-    revive.Commit();
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("undone rows not revived: ") + e.what());
-    ok = false;
-  }
-  try {
-    if (t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert) t.Cancel();
-    t.Close();
-    t.SetIndexFieldNames("ID");
-    t.Open();
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("table not reopened in ID order: ") + e.what());
-    ok = false;
-  }
-  return ok;
-}
-
 int TMDIChild::DefaultLayoutID(int area, QObject* sender) {
-  const int page = PageIndexOf(qobject_cast<TSpreadSheet*>(sender));
-  if (page < 1) return -1;
-  return area == arMit ? MDIVelaInfoCtrl.GetMitLevelLayout(page) : MDIVelaInfoCtrl.GetTanLevelLayout(page);
-}
-
-fs::path TMDIChild::MdiGetLayoutName(int id, int& revision) {
-  std::string name;
-  std::int32_t rev = 0;
-  if (!MDIVelaInfoCtrl.FindLayout(id, rev, name)) return {};
-  revision = rev;
-  return WorkFolder / name;
+  return doc_->DefaultLayoutID(area, PageIndexOf(qobject_cast<TSpreadSheet*>(sender)));
 }
 
 std::string TMDIChild::RootSheetTitle(int area) const {

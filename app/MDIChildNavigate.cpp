@@ -305,27 +305,8 @@ void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
   ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), {});
 }
 
-namespace {
-
-bool FindLiveRecord(vela::TTable& t, int id, int& parent, int& line) {
-  parent = line = -1;
-  if (!t.Active()) return false;
-  try {
-    if (!t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return false;
-    parent = t.FieldByName("PARENT").AsInteger();
-    line = t.FieldByName("LINE").AsInteger();
-    return true;
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("linked record not read: ") + e.what());
-    parent = line = -1;
-    return false;
-  }
-}
-
-}  // namespace
-
-bool TMDIChild::FindTanRecord(int id, int& parent, int& line) { return FindLiveRecord(TanRefer, id, parent, line); }
-bool TMDIChild::FindSynRecord(int id, int& parent, int& line) { return FindLiveRecord(SynRefer, id, parent, line); }
+bool TMDIChild::FindTanRecord(int id, int& parent, int& line) { return doc_->FindLiveRecord(arTan, id, parent, line); }
+bool TMDIChild::FindSynRecord(int id, int& parent, int& line) { return doc_->FindLiveRecord(arSyn, id, parent, line); }
 
 void TMDIChild::ShowLinkedRow(int area, int linkedId) {
   if (linkedId == -1 || (area != arTan && area != arSyn)) return;
