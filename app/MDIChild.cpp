@@ -93,7 +93,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
       WorkFolder(doc_->WorkFolder),
       SecondWorkFolder(doc_->SecondWorkFolder),
       OpenMode(doc_->OpenMode),
-      Modified(doc_->Modified),
+      Modified(*doc_),
       RecalcNeeded(doc_->RecalcNeeded),
       ArchiveError(doc_->ArchiveError),
       UndoCounters(doc_->UndoCounters),
@@ -155,6 +155,14 @@ TMDIChild::~TMDIChild() {
   } catch (const std::exception& e) {
     vela::LogCaught(lcApp(), std::string("work folder not removed: ") + e.what());
   }
+}
+
+TMDIChild::TModifiedFlag& TMDIChild::TModifiedFlag::operator=(bool modified) {
+  if (modified)
+    doc_.NoteChange(TDocChange::SheetEdited);
+  else
+    doc_.DiscardChanges();
+  return *this;
 }
 
 TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
@@ -284,7 +292,7 @@ void TMDIChild::SetupTitleSheet() {
   s->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
   s->OnSheetUpdated = [this](TSpreadSheet* sh) { MdiSheetUpdated(sh); };
   s->OnColRowSized = [this](TSpreadSheet* sh, bool) {
-    Modified = true;
+    doc_->NoteChange(TDocChange::SheetSized);
     sh->SetModified(true);
   };
   s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };

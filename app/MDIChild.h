@@ -134,7 +134,19 @@ class TMDIChild : public QMainWindow {
   std::filesystem::path& WorkFolder;
   std::filesystem::path& SecondWorkFolder;
   TOpenMode& OpenMode;
-  bool& Modified;
+  // The document's changed state, for the callers that still read or set it here: setting
+  // false gives the changes up, setting true is a change notice.
+  class TModifiedFlag {
+   public:
+    explicit TModifiedFlag(TDocument& doc) : doc_(doc) {}
+    operator bool() const { return doc_.Modified(); }
+    TModifiedFlag& operator=(bool modified);
+    TModifiedFlag(const TModifiedFlag&) = delete;
+    TModifiedFlag& operator=(const TModifiedFlag&) = delete;
+
+   private:
+    TDocument& doc_;
+  } Modified;
   bool& RecalcNeeded;
   bool& ArchiveError;
   std::array<std::int32_t, kAreaCount>& UndoCounters;

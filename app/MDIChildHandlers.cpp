@@ -27,7 +27,7 @@ bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   return PageIndexOf(sheet) >= 1 && area >= 0 && SheetCtrlOf(area).Defines().GetCount() > 0;
 }
 
-void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { Modified = true; }
+void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { doc_->NoteChange(TDocChange::SheetEdited); }
 
 // A level sheet with a layout shows its upper levels' widths in the plain view; the extended
 // area's sheets always do.
@@ -36,7 +36,7 @@ void TMDIChild::SheetColRowSized(int area, TSpreadSheet* sheet) {
   const int page = PageIndexOf(sheet);
   if (level && page >= 1 && (area == arSyn || (level->LayoutId() >= 0 && !level->IsLayoutView())))
     RefreshUpperLevelExtents(area, page);
-  Modified = true;
+  doc_->NoteChange(TDocChange::SheetSized);
   sheet->SetModified(true);
 }
 
@@ -107,7 +107,7 @@ void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
 // The rows stay in the sheet, marked changed; the next write tries again.
 void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
   qCWarning(lcApp) << "level rows not written:" << reason.c_str();
-  Modified = true;
+  doc_->NoteChange(TDocChange::LevelNotWritten);
 }
 
 void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }
@@ -152,5 +152,5 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool d
     if (area == arMit) TitleUndoCtrl.Clear(nullptr);
     UndoCtrlOf(area).Clear(nullptr);
   }
-  Modified = true;
+  doc_->NoteChange(TDocChange::TreeStructure);
 }

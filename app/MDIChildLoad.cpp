@@ -143,10 +143,10 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
 
 void TMDIChild::DecideRecalculation(TOpenMode openMode) {
   if (openMode == TOpenMode::NewDocument) {
-    Modified = true;
+    doc_->NoteChange(TDocChange::NewDocument);
     return;
   }
-  Modified = false;
+  doc_->NoteStored();
   bool recalc = (MDIVelaInfoCtrl.Flags() & kVelaInfoRecalcOnOpen) != 0;
   const int program = MDIVelaInfoCtrl.ProgNumber();
   if (!recalc && program != kVelaProgram && program >= 1000) {
@@ -161,7 +161,7 @@ void TMDIChild::DecideRecalculation(TOpenMode openMode) {
   if (!MDIVelaInfoCtrl.SaveToFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why))
     qCWarning(lcApp) << "information file not rewritten:" << why.c_str();  // the next save writes it
   Recalculate(0);
-  Modified = true;
+  doc_->NoteChange(TDocChange::RecalculatedOnOpen);
 }
 
 void TMDIChild::LoadRootSheet(int area, bool force) {

@@ -44,6 +44,11 @@ TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {
   return slot.get();
 }
 
+void TDocument::NoteChange(TDocChange what) {
+  SetModified(true);
+  if (OnChanged) OnChanged(what);
+}
+
 void TDocument::ReleaseWorkFolderLock() {
   if (folderLock_) folderLock_->Release();
 }

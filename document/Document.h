@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,22 @@ constexpr int kSheetRows = 1003;
 constexpr int kPlainCols = 63;
 // The program number this program writes into the information file.
 constexpr std::int16_t kVelaProgram = 600;
+
+// What changed a document: each edit that the document's change notice hears of.
+enum class TDocChange {
+  SheetEdited,       // a sheet's cells or rows (the sheet's own update notice)
+  SheetSized,        // a column width or row height
+  SheetCommand,      // a row or column command of the sheet commands
+  LevelNotWritten,   // rows a level could not write back stay in its sheet, to be written again
+  TreeStructure,     // records of a tree deleted or moved
+  Imported,          // area text brought in
+  Layout,            // a level's layout chosen, reset or edited
+  Settings,          // simulation rates or level information
+  PrintSettings,     // page setup or the title sheet's print range
+  Definition,        // the database definition applied
+  NewDocument,       // made from a template, never saved
+  RecalculatedOnOpen,
+};
 
 // What a whole-document recalculation does besides recalculating.
 struct TRecalcOptions {
@@ -76,7 +93,6 @@ class TDocument {
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
   TOpenMode OpenMode = TOpenMode::DocumentFile;
-  bool Modified = false;
   bool RecalcNeeded = false;
   bool ArchiveError = false;
   std::array<std::int32_t, kAreaCount> UndoCounters{-1, -1, -1};
@@ -85,6 +101,17 @@ class TDocument {
   std::array<std::string, kAreaCount> TreeTextFields{"0", "0", "0"};
   // The first level write that failed during a database definition run.
   std::optional<std::string> DefineWriteError;
+
+  // Whether the document holds changes its file does not: set only by the change notice,
+  // cleared when the document is loaded or saved, or its changes are given up.
+  bool Modified() const { return modified_; }
+  void NoteChange(TDocChange what);
+  // The tables and side files match the document's file (loaded, or saved).
+  void NoteStored() { SetModified(false); }
+  // The changes are given up: closing the document does not offer to save them.
+  void DiscardChanges() { SetModified(false); }
+  // Told of every change, after Modified is set (the window's reaction, a test's count).
+  std::function<void(TDocChange)> OnChanged;
 
   // Ownership of the work folder: held while the document is open, so that another start
   // never takes the folder for a stale one.
@@ -122,4 +149,7 @@ class TDocument {
   std::unique_ptr<TWorkFolderLock> folderLock_;
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
+  bool modified_ = false;
+
+  void SetModified(bool modified) { modified_ = modified; }
 };
