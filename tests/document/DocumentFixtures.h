@@ -2,6 +2,7 @@
 // A document opened without a window: the sample's work folder (app/SampleDocument) read into a
 // TDocument the way the window's load reads it, up to the tables and the cell-format lists.
 #include "app/SampleDocument.h"
+#include "data/DBSheet.h"
 #include "document/Document.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace docmodel {
@@ -43,6 +45,24 @@ inline fs::path SampleFolder(const fs::path& dir) {
   std::string why;
   EXPECT_TRUE(BuildSampleWorkFolder(work, &why)) << why;
   return work;
+}
+
+// A level sheet of the area on page 1..10 that is never shown, set up as the document's own.
+inline std::unique_ptr<TDBSheet> UnshownLevelSheet(TDocument& doc, int area, int page) {
+  auto sheet = std::make_unique<TDBSheet>();
+  sheet->SetScrollBars(TScrollStyle::ssNone);
+  sheet->SetSheetCtrl(&doc.SheetCtrlOf(area));
+  sheet->SetUndoRedoCtrl(&doc.UndoCtrlOf(area));
+  sheet->SetTable(&doc.Table(area));
+  sheet->SetLinkTanTable(area == arMit ? &doc.TanRefer : nullptr);
+  sheet->SetLinkSynTable(area != arSyn ? &doc.SynRefer : nullptr);
+  sheet->SetDataBaseType(area);
+  sheet->OnGetNewID = [&doc, area](QObject*) { return doc.GetNewID(area); };
+  sheet->SetSheetLevel(page);
+  sheet->SetRowCount(kSheetRows);
+  sheet->SetColCount(doc.SheetCtrlOf(area).Defines().GetCount() + kFixedCols);
+  sheet->SetGridCtrl(&doc.GridCtrl);
+  return sheet;
 }
 
 }  // namespace docmodel
