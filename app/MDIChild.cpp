@@ -300,42 +300,19 @@ void TMDIChild::SetupTitleSheet() {
 }
 
 void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
-  const bool withLayouts = area != arSyn;
-  sheet->SetSheetCtrl(&SheetCtrlOf(area));
-  sheet->SetUndoRedoCtrl(&UndoCtrlOf(area));
-  sheet->SetTable(&Table(area));
-  sheet->SetDBTree(Tree(area));
-  sheet->SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
-  sheet->SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
-  sheet->SetDataBaseType(area);
-  sheet->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
-  sheet->OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
+  doc_->ConfigureLevelSheet(*sheet, area, pageIndex);
+  // What the page adds: the window's answers to the user.
   sheet->OnChildClose = [this, area](QObject* s) { ChildClose(area, s); };
   sheet->OnMouseDown = [this, area](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     SheetMouseDown(area);
   };
   sheet->OnGridDblClick = [this, area](TExtGrid* g, const TGridRect& r) { return GridDblClick(area, g, r); };
-  if (withLayouts)
-    sheet->OnGetLayoutID = [this, area](QObject* s) { return DefaultLayoutID(area, s); };
-  else
-    sheet->OnGetLayoutID = nullptr;
   sheet->OnColRowSized = [this, area](TSpreadSheet* s, bool) { SheetColRowSized(area, s); };
   sheet->OnMovingAction = [](TExtGrid*, bool) {};
-  sheet->OnDataBaseRestore = [this, area](QObject*, int undo) { return DataBaseRestore(area, undo); };
   sheet->OnWriteError = [this](TCustumDBSheet* s, const std::string& why) { SheetWriteError(s, why); };
-  if (area == arSyn) {
-    sheet->SetSheetExtentsUsed(true);
-    sheet->SetLinesDrawing(0);
-  }
   sheet->SetOwnerWindow(this);
-  sheet->SetSheetLevel(pageIndex);
-  sheet->SetRowCount(kSheetRows);
-  sheet->SetGridCtrl(&MDIGridCtrl);
-  sheet->SetSystemCtrl(&main_->SystemCtrl());
   sheet->SetClipboardCtrl(&main_->ClipboardCtrl());
-  sheet->SetDefaultDrawing(false);
   sheet->setContextMenuPolicy(Qt::CustomContextMenu);
-  sheet->SetIsCellOnCycle(true);
   sheet->OnFocusHandler = [this](TExtGrid* g, bool update) { return MdiSheetFocusHandler(g, update); };
   sheet->OnSelectChange = [this](TSpreadSheet* s, int col, int row) { SelectCellChange(s, col, row); };
   sheet->OnInputChange = [this](TSpreadSheet* s, int row, int col, std::uint16_t, const std::string& text) {

@@ -1,7 +1,8 @@
-// Recalculating the whole document: every level a row owns is shown once, deepest last in
-// pre-order, so that each level's totals reach its owning row when the walk leaves it, up to the
-// top level and the title sheet. The extended area goes first, then the reference area (which
-// the document rows link to), then the document area.
+// Recalculating the whole document from its window: the document walks every level on sheets
+// nobody sees (TDocument::RecalculateArea); the window writes back and closes its pages of the
+// area first, and afterwards shows the top level and the title sheet again, or the level and
+// cell of a fault. The extended area goes first, then the reference area (which the document
+// rows link to), then the document area.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
@@ -94,24 +95,17 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
     if (area == arTan && fault != 0) ShowTanPanel(*this);
     return fault;
   };
-  for (const TLevelChain& chain : LevelWalk(Refer(area), SheetCtrlOf(area))) {
-    ShowChain(*this, area, chain, sfTotals);
-    if (options.SearchFaults) {
-      int page = -1;
-      TDBSheet* sheet = FindLevelSheet(area, chain.back().Id, &page);
-      TGridRect rect;
-      if (const int fault = page > 0 ? FindFault(sheet, options.RoundingCheck, rect) : 0) {
-        Busy = false;
-        ShowChain(*this, area, chain, sfTotals);
-        MakeAreaCurrent(*this, area);
-        MakeFaultCurrent(sheet, rect);
-        return endPanels(fault);
-      }
-    }
-    main_->StepProgress();
-  }
+  const TRecalcResult result = doc_->RecalculateArea(area, options, [this] { main_->StepProgress(); });
   Busy = false;
-  ShowLevelPage(area, start, -1, {}, sfTotals | sfWriteBack);
+  if (result.Fault != 0) {
+    ShowChain(*this, area, result.Chain, sfTotals);
+    MakeAreaCurrent(*this, area);
+    if (TDBSheet* sheet = FindLevelSheet(area, result.Chain.back().Id)) MakeFaultCurrent(sheet, result.Rect);
+    return endPanels(result.Fault);
+  }
+  // The top level as the walk wrote it; the page settles without a second write.
+  LoadRootSheet(area, false);
+  ShowLevelPage(area, start, -1, {}, sfTotals);
   if (area == arMit && options.SearchFaults) {
     TGridRect rect;
     if (const int fault = FindFault(MitTitleSheet, options.RoundingCheck, rect)) {

@@ -1,6 +1,8 @@
 #include "document/Document.h"
 
+#include "data/DBSheet.h"
 #include "document/DocumentLog.h"
+#include "foundation/SystemCtrl.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -37,11 +39,52 @@ TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {
   if (area != arMit && area != arTan) return nullptr;
   if (page < 1 || page >= kLevelPages) return nullptr;
   auto& slot = layouts_[static_cast<std::size_t>(area * kLevelPages + page)];
-  if (!slot) {
-    slot = std::make_unique<TLayoutCtrl>();
-    slot->OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) { return LayoutFileName(id, revision); };
-  }
+  if (!slot) slot = MakeLayoutCtrl();
   return slot.get();
+}
+
+std::unique_ptr<TLayoutCtrl> TDocument::MakeLayoutCtrl() {
+  auto layout = std::make_unique<TLayoutCtrl>();
+  layout->OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) { return LayoutFileName(id, revision); };
+  return layout;
+}
+
+void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
+  sheet.SetSheetCtrl(&SheetCtrlOf(area));
+  sheet.SetUndoRedoCtrl(&UndoCtrlOf(area));
+  sheet.SetTable(&Table(area));
+  sheet.SetDBTree(Tree(area));
+  sheet.SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
+  sheet.SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
+  sheet.SetDataBaseType(area);
+  sheet.OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
+  sheet.OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
+  if (area != arSyn)
+    sheet.OnGetLayoutID = [this, area, &sheet](QObject*) { return DefaultLayoutID(area, sheet.SheetLevel()); };
+  else
+    sheet.OnGetLayoutID = nullptr;
+  sheet.OnDataBaseRestore = [this, area](QObject*, int undo) { return DataBaseRestore(area, undo); };
+  // The rows stay in the sheet, marked changed; the next write tries again.
+  sheet.OnWriteError = [this](TCustumDBSheet*, const std::string& why) {
+    qCWarning(lcDocument) << "level rows not written:" << why.c_str();
+    NoteChange(TDocChange::LevelNotWritten);
+  };
+  if (area == arSyn) {
+    sheet.SetSheetExtentsUsed(true);
+    sheet.SetLinesDrawing(0);
+  }
+  sheet.SetSheetLevel(page);
+  sheet.SetRowCount(kSheetRows);
+  sheet.SetGridCtrl(&GridCtrl);
+  sheet.SetSystemCtrl(system_);
+  sheet.SetDefaultDrawing(false);
+  sheet.SetIsCellOnCycle(true);
+  sheet.OnSheetUpdated = [this](TSpreadSheet*) { NoteChange(TDocChange::SheetEdited); };
+}
+
+int TDocument::LevelColumnCount(int area, bool forcePlain) {
+  const int n = forcePlain ? 0 : SheetCtrlOf(area).Defines().GetCount();
+  return n > 0 ? n + kFixedCols : kPlainCols;
 }
 
 void TDocument::NoteChange(TDocChange what) {

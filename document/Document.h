@@ -12,6 +12,8 @@
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
+#include "document/LevelWalk.h"
+#include "grid/ExtGrid.h"
 #include "platform/Table.h"
 
 #include <array>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 
+class TDBSheet;
 class TSystemCtrl;
 
 // The tree of an area's levels.
@@ -60,6 +63,16 @@ struct TRecalcOptions {
   bool SuspendTrees = false;   // the trees do not follow the walk over the levels
 };
 
+// Where a whole-document recalculation stopped: the fault (0 none, 1 an error value, 2 a
+// number rounded by its display, 3 a column total so rounded), the area, the chain of owners
+// down to the level that holds it and its cell.
+struct TRecalcResult {
+  int Fault = 0;
+  int Area = -1;
+  TLevelChain Chain;
+  TGridRect Rect{-1, -1, -1, -1};
+};
+
 class TDocument {
  public:
   TDocument();
@@ -89,6 +102,24 @@ class TDocument {
   // The layout controller of a level page (1..10) of the document or reference area, made on
   // first use; null for the extended area (its levels have no layouts) and other pages.
   TLayoutCtrl* LayoutCtrlOf(int area, int page);
+  // A layout controller of the document's own for a sheet that is not a level page's.
+  std::unique_ptr<TLayoutCtrl> MakeLayoutCtrl();
+  // What a level sheet of the area on page 1..10 needs from the document: its tables, column
+  // definitions, undo controller, tree, cell formats and settings, new record IDs and undo
+  // generations, its layout, and the change notice for its updates and failed writes. The
+  // window adds what its pages show and answer on top; the recalculation's sheets take it alone.
+  void ConfigureLevelSheet(TDBSheet& sheet, int area, int page);
+  // The columns a level sheet of the area has: its data fields after the fixed columns, or the
+  // plain sheet's (also with forcePlain).
+  int LevelColumnCount(int area, bool forcePlain = false);
+
+  // Recalculates the whole document (document/DocumentRecalc.cpp): the extended area, then the
+  // reference area (which the document rows link to), then the document area. Each level of an
+  // area is computed once on a sheet that is never shown, in tree order, so that its totals
+  // reach its owning row when the walk leaves it; what changed is written back. With
+  // SearchFaults the walk stops at the first level holding a fault. step: after each level.
+  TRecalcResult RecalculateAll(const TRecalcOptions& options, const std::function<void()>& step = {});
+  TRecalcResult RecalculateArea(int area, const TRecalcOptions& options, const std::function<void()>& step = {});
 
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
