@@ -71,12 +71,39 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
   return tree;
 }
 
-TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent) : QMainWindow(parent), main_(mainForm) {
+TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
+    : QMainWindow(parent),
+      doc_(std::make_unique<TDocument>()),
+      AttribTable(doc_->AttribTable),
+      MitTable(doc_->MitTable),
+      TanTable(doc_->TanTable),
+      SynTable(doc_->SynTable),
+      MitRefer(doc_->MitRefer),
+      TanRefer(doc_->TanRefer),
+      SynRefer(doc_->SynRefer),
+      MitSheetCtrl(doc_->MitSheetCtrl),
+      TanSheetCtrl(doc_->TanSheetCtrl),
+      SynSheetCtrl(doc_->SynSheetCtrl),
+      TitleUndoCtrl(doc_->TitleUndoCtrl),
+      MitUndoCtrl(doc_->MitUndoCtrl),
+      TanUndoCtrl(doc_->TanUndoCtrl),
+      SynUndoCtrl(doc_->SynUndoCtrl),
+      MDIGridCtrl(doc_->GridCtrl),
+      MDIVelaInfoCtrl(doc_->VelaInfo),
+      WorkFolder(doc_->WorkFolder),
+      SecondWorkFolder(doc_->SecondWorkFolder),
+      OpenMode(doc_->OpenMode),
+      Modified(*doc_),
+      RecalcNeeded(doc_->RecalcNeeded),
+      ArchiveError(doc_->ArchiveError),
+      UndoCounters(doc_->UndoCounters),
+      defineWriteError_(doc_->DefineWriteError),
+      main_(mainForm),
+      treeTitles_(doc_->TreeTitles),
+      treeTextFields_(doc_->TreeTextFields) {
   setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
   setWindowIcon(ProgramIcon());               // the sub-window's title bar shows it
-  MDIVelaInfoCtrl.SetVelaSysVers(20000);
-  MDIVelaInfoCtrl.SetVelaSysProg(kVelaProgram);
-  MDIGridCtrl.SetAttribTable(&AttribTable);
+  if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());
   PopupData = new QMenu(this);
   PopupTree = new QMenu(this);
   BuildAreas();
@@ -114,9 +141,10 @@ TMDIChild::~TMDIChild() {
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
   MitTree = TanTree = SynTree = nullptr;
+  for (int area = 0; area < kAreaCount; ++area) doc_->SetTree(area, nullptr);
   CloseTables();
-  const bool remove = !keepWorkFolder_;
-  if (folderLock_) folderLock_->Release();
+  const bool remove = !doc_->WorkFolderKept();
+  doc_->ReleaseWorkFolderLock();
   try {
     const fs::path extract = vela::NativePath(main_->RootPath(), "EXTRACT");
     for (const fs::path& folder : {WorkFolder, SecondWorkFolder}) {
@@ -129,14 +157,14 @@ TMDIChild::~TMDIChild() {
   }
 }
 
-vela::TTable& TMDIChild::Table(int area) { return area == arMit ? MitTable : area == arTan ? TanTable : SynTable; }
-vela::TTable& TMDIChild::Refer(int area) { return area == arMit ? MitRefer : area == arTan ? TanRefer : SynRefer; }
-TSheetCtrl& TMDIChild::SheetCtrlOf(int area) {
-  return area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
+TMDIChild::TModifiedFlag& TMDIChild::TModifiedFlag::operator=(bool modified) {
+  if (modified)
+    doc_.NoteChange(TDocChange::SheetEdited);
+  else
+    doc_.DiscardChanges();
+  return *this;
 }
-TUndoRedoCtrl& TMDIChild::UndoCtrlOf(int area) {
-  return area == arMit ? MitUndoCtrl : area == arTan ? TanUndoCtrl : SynUndoCtrl;
-}
+
 TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
 QTabWidget* TMDIChild::PageCtrl(int area) const {
   return area == arMit ? cxMitPageCtrl : area == arTan ? cxTanPageCtrl : cxSynPageCtrl;
@@ -201,11 +229,7 @@ void TMDIChild::BuildAreas() {
   SynRootSheet->SetRowSideDrawing(0);
   SynRootSheet->SetSheetExtentsUsed(true);
   // The layout controllers of the root sheets of the document and reference areas.
-  for (int area : {arMit, arTan}) {
-    auto& slot = layouts_[static_cast<std::size_t>(area * kLevelPages + 1)];
-    slot = std::make_unique<TLayoutCtrl>();
-    sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(slot.get());
-  }
+  for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
   MitTitleSheet = new TSpreadSheet;
   static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(MitTitleSheet);
   setCentralWidget(cxMitPageCtrl);  // BasePanel
@@ -220,6 +244,7 @@ void TMDIChild::BuildDocks() {
     TLevelTree* tree = MakeLevelTree(area);
     cxTreePageCtrl->addTab(PageWidget(tree), U(kAreaTexts[area].TreeTab));
     (area == arMit ? MitTree : area == arTan ? TanTree : SynTree) = tree;
+    doc_->SetTree(area, tree);
   }
   cxTreePageCtrl->setTabVisible(arSyn, false);
   SynTree->setVisible(false);
@@ -267,7 +292,7 @@ void TMDIChild::SetupTitleSheet() {
   s->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
   s->OnSheetUpdated = [this](TSpreadSheet* sh) { MdiSheetUpdated(sh); };
   s->OnColRowSized = [this](TSpreadSheet* sh, bool) {
-    Modified = true;
+    doc_->NoteChange(TDocChange::SheetSized);
     sh->SetModified(true);
   };
   s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };
@@ -275,42 +300,19 @@ void TMDIChild::SetupTitleSheet() {
 }
 
 void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
-  const bool withLayouts = area != arSyn;
-  sheet->SetSheetCtrl(&SheetCtrlOf(area));
-  sheet->SetUndoRedoCtrl(&UndoCtrlOf(area));
-  sheet->SetTable(&Table(area));
-  sheet->SetDBTree(Tree(area));
-  sheet->SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
-  sheet->SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
-  sheet->SetDataBaseType(area);
-  sheet->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
-  sheet->OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
+  doc_->ConfigureLevelSheet(*sheet, area, pageIndex);
+  // What the page adds: the window's answers to the user.
   sheet->OnChildClose = [this, area](QObject* s) { ChildClose(area, s); };
   sheet->OnMouseDown = [this, area](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     SheetMouseDown(area);
   };
   sheet->OnGridDblClick = [this, area](TExtGrid* g, const TGridRect& r) { return GridDblClick(area, g, r); };
-  if (withLayouts)
-    sheet->OnGetLayoutID = [this, area](QObject* s) { return DefaultLayoutID(area, s); };
-  else
-    sheet->OnGetLayoutID = nullptr;
   sheet->OnColRowSized = [this, area](TSpreadSheet* s, bool) { SheetColRowSized(area, s); };
   sheet->OnMovingAction = [](TExtGrid*, bool) {};
-  sheet->OnDataBaseRestore = [this, area](QObject*, int undo) { return DataBaseRestore(area, undo); };
   sheet->OnWriteError = [this](TCustumDBSheet* s, const std::string& why) { SheetWriteError(s, why); };
-  if (area == arSyn) {
-    sheet->SetSheetExtentsUsed(true);
-    sheet->SetLinesDrawing(0);
-  }
   sheet->SetOwnerWindow(this);
-  sheet->SetSheetLevel(pageIndex);
-  sheet->SetRowCount(kSheetRows);
-  sheet->SetGridCtrl(&MDIGridCtrl);
-  sheet->SetSystemCtrl(&main_->SystemCtrl());
   sheet->SetClipboardCtrl(&main_->ClipboardCtrl());
-  sheet->SetDefaultDrawing(false);
   sheet->setContextMenuPolicy(Qt::CustomContextMenu);
-  sheet->SetIsCellOnCycle(true);
   sheet->OnFocusHandler = [this](TExtGrid* g, bool update) { return MdiSheetFocusHandler(g, update); };
   sheet->OnSelectChange = [this](TSpreadSheet* s, int col, int row) { SelectCellChange(s, col, row); };
   sheet->OnInputChange = [this](TSpreadSheet* s, int row, int col, std::uint16_t, const std::string& text) {
@@ -320,8 +322,6 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   sheet->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
   sheet->OnCanEditCell = [this](TSpreadSheet* s, int, int) { return SheetCanEditCell(s); };
   sheet->OnSheetUpdated = [this](TSpreadSheet* s) { MdiSheetUpdated(s); };
-  if (TLayoutCtrl* layout = sheet->LayoutCtrl())
-    layout->OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) { return MdiGetLayoutName(id, revision); };
 }
 
 TDBSheet* TMDIChild::AddLevelSheet(int area, TDBSheet* parentSheet) {
@@ -329,11 +329,7 @@ TDBSheet* TMDIChild::AddLevelSheet(int area, TDBSheet* parentSheet) {
   auto* sheet = new TDBSheet;
   const int index = pages->addTab(PageWidget(sheet), QString());
   pages->setTabVisible(index, false);
-  if (area != arSyn) {
-    auto& slot = layouts_[static_cast<std::size_t>(area * kLevelPages + index)];
-    slot = std::make_unique<TLayoutCtrl>();
-    sheet->SetLayoutCtrl(slot.get());
-  }
+  if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, index));
   sheet->SetParentSheet(parentSheet);
   sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(index)] = sheet;
   SetupSheet(sheet, area, pages->count() - 1);
@@ -436,7 +432,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
     mayClose = SaveDocument(skClose, !main_->EndingSession);
   } else if (Modified || OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
-    keepWorkFolder_ = true;
+    KeepWorkFolder();
     qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();
   }
   if (!mayClose) {

@@ -1,9 +1,9 @@
 #pragma once
-// The document window: one MDI child of the main window per open document. It owns what one
-// document needs while it is open: the work folder with the tables and side files, the three
-// areas (document, reference and extended sheets), each with its two table cursors, column
-// definitions, undo controller, tree and ten level sheets, the title sheet, the cell-format
-// pool and the information file.
+// The document window: one MDI child of the main window per open document. It owns the
+// document (document/Document.h: the work folder with the tables and side files, the areas'
+// table cursors, column definitions and undo controllers, the cell-format pool and the
+// information file) and shows it: each area's tree and ten level sheets, the title sheet.
+// The document's parts keep their names here as references into the document.
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
@@ -11,6 +11,7 @@
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
+#include "document/Document.h"
 #include "document/SavePlan.h"
 #include "document/WorkFolders.h"
 #include "foundation/GridCtrl.h"
@@ -55,11 +56,6 @@ struct TSearchInfo;
 class TZoDBDefineForm;
 class TSideFileBatch;
 
-// The tree of an area's levels.
-using TLevelTree = TDBTreeView;
-
-// Areas, numbered as everywhere in the system.
-enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
 // Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
 enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
 inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); }
@@ -79,22 +75,12 @@ class TShowFlags {
   unsigned bits_ = 0;
 };
 constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) | b; }
-// What a whole-document recalculation does besides recalculating.
-struct TRecalcOptions {
-  bool SearchFaults = false;   // stops at the first level holding a fault and shows it
-  bool RoundingCheck = false;  // numbers their display rounds count as faults too
-  bool SuspendTrees = false;   // the trees do not follow the walk over the levels
-};
-// Pages of an area's page control: 0 the title page (a hidden placeholder outside the
-// document area), 1 the top level, up to 10.
-constexpr int kLevelPages = 11;
-constexpr int kSheetRows = 1003;
-constexpr int kPlainCols = 63;
-// The program number this program writes into the information file.
-constexpr std::int16_t kVelaProgram = 600;
 
 class TMDIChild : public QMainWindow {
   Q_OBJECT
+
+  // First: the references below are bound to it.
+  std::unique_ptr<TDocument> doc_;
 
  public:
   explicit TMDIChild(TMainForm* mainForm, QWidget* parent = nullptr);
@@ -103,15 +89,17 @@ class TMDIChild : public QMainWindow {
   ~TMDIChild() override;
 
   TMainForm* MainForm() const { return main_; }
+  TDocument& Document() { return *doc_; }
+  const TDocument& Document() const { return *doc_; }
 
-  // ---- components ----
-  vela::TTable AttribTable;
-  vela::TTable MitTable, TanTable, SynTable;  // PARENT;LINE order (index "I_PLINE")
-  vela::TTable MitRefer, TanRefer, SynRefer;  // ID order
-  TSheetCtrl MitSheetCtrl, TanSheetCtrl, SynSheetCtrl;
-  TUndoRedoCtrl TitleUndoCtrl, MitUndoCtrl, TanUndoCtrl, SynUndoCtrl;
-  TGridCtrl MDIGridCtrl;
-  TVelaInfoCtrl MDIVelaInfoCtrl;
+  // ---- components (the document's) ----
+  vela::TTable& AttribTable;
+  vela::TTable &MitTable, &TanTable, &SynTable;  // PARENT;LINE order (index "I_PLINE")
+  vela::TTable &MitRefer, &TanRefer, &SynRefer;  // ID order
+  TSheetCtrl &MitSheetCtrl, &TanSheetCtrl, &SynSheetCtrl;
+  TUndoRedoCtrl &TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl;
+  TGridCtrl& MDIGridCtrl;
+  TVelaInfoCtrl& MDIVelaInfoCtrl;
   TLevelTree* MitTree = nullptr;
   TLevelTree* TanTree = nullptr;
   TLevelTree* SynTree = nullptr;
@@ -130,10 +118,10 @@ class TMDIChild : public QMainWindow {
   QMenu* PopupTree = nullptr;
 
   // ---- by area ----
-  vela::TTable& Table(int area);
-  vela::TTable& Refer(int area);
-  TSheetCtrl& SheetCtrlOf(int area);
-  TUndoRedoCtrl& UndoCtrlOf(int area);
+  vela::TTable& Table(int area) { return doc_->Table(area); }
+  vela::TTable& Refer(int area) { return doc_->Refer(area); }
+  TSheetCtrl& SheetCtrlOf(int area) { return doc_->SheetCtrlOf(area); }
+  TUndoRedoCtrl& UndoCtrlOf(int area) { return doc_->UndoCtrlOf(area); }
   TLevelTree* Tree(int area) const;
   QTabWidget* PageCtrl(int area) const;
   // The level sheet on a page 1..10, null elsewhere.
@@ -142,11 +130,26 @@ class TMDIChild : public QMainWindow {
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
 
-  // ---- fields ----
-  std::filesystem::path WorkFolder;
-  std::filesystem::path SecondWorkFolder;
-  TOpenMode OpenMode = TOpenMode::DocumentFile;
-  bool Modified = false;
+  // ---- fields (the first ones the document's) ----
+  std::filesystem::path& WorkFolder;
+  std::filesystem::path& SecondWorkFolder;
+  TOpenMode& OpenMode;
+  // The document's changed state, for the callers that still read or set it here: setting
+  // false gives the changes up, setting true is a change notice.
+  class TModifiedFlag {
+   public:
+    explicit TModifiedFlag(TDocument& doc) : doc_(doc) {}
+    operator bool() const { return doc_.Modified(); }
+    TModifiedFlag& operator=(bool modified);
+    TModifiedFlag(const TModifiedFlag&) = delete;
+    TModifiedFlag& operator=(const TModifiedFlag&) = delete;
+
+   private:
+    TDocument& doc_;
+  } Modified;
+  bool& RecalcNeeded;
+  bool& ArchiveError;
+  std::array<std::int32_t, kAreaCount>& UndoCounters;
   bool Minimised = false;
   bool TreePanelWasVisible = true;
   bool TanPanelWasVisible = true;
@@ -156,19 +159,16 @@ class TMDIChild : public QMainWindow {
   bool ColLinks = false;
   bool RowTotals = true;
   bool CurrentCellIsData = false;
-  std::array<std::int32_t, kAreaCount> UndoCounters{-1, -1, -1};
   bool Busy = false;
-  bool RecalcNeeded = false;
-  bool ArchiveError = false;
 
   // Ownership of the work folder: held while the window lives, so that another start never
   // takes the folder for a stale one. The opening road hands it over.
-  void AdoptWorkFolderLock(std::unique_ptr<TWorkFolderLock> lock) { folderLock_ = std::move(lock); }
-  const TWorkFolderLock* WorkFolderLock() const { return folderLock_.get(); }
+  void AdoptWorkFolderLock(std::unique_ptr<TWorkFolderLock> lock) { doc_->AdoptWorkFolderLock(std::move(lock)); }
+  const TWorkFolderLock* WorkFolderLock() const { return doc_->WorkFolderLock(); }
   // The window leaves its work folder in place when it goes (a reopened folder whose load
   // failed, a document closed without being saved).
-  void KeepWorkFolder() { keepWorkFolder_ = true; }
-  bool WorkFolderKept() const { return keepWorkFolder_; }
+  void KeepWorkFolder() { doc_->KeepWorkFolder(); }
+  bool WorkFolderKept() const { return doc_->WorkFolderKept(); }
 
   // ---- structure (MDIChild.cpp) ----
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
@@ -190,12 +190,12 @@ class TMDIChild : public QMainWindow {
   void Recalculate(int returnPage);
 
   // ---- handlers (MDIChildHandlers.cpp) ----
-  int GetNewID(int area);
-  int GetUndoCount(int area, bool countUp);
-  void SetUndoCount(int area, int undo);
-  [[nodiscard]] bool DataBaseRestore(int area, int undo);
+  int GetNewID(int area) { return doc_->GetNewID(area); }
+  int GetUndoCount(int area, bool countUp) { return doc_->GetUndoCount(area, countUp); }
+  void SetUndoCount(int area, int undo) { doc_->SetUndoCount(area, undo); }
+  [[nodiscard]] bool DataBaseRestore(int area, int undo) { return doc_->DataBaseRestore(area, undo); }
   int DefaultLayoutID(int area, QObject* sender);
-  std::filesystem::path MdiGetLayoutName(int id, int& revision);
+  std::filesystem::path MdiGetLayoutName(int id, int& revision) { return doc_->LayoutFileName(id, revision); }
   std::string RootSheetTitle(int area) const;
   bool SheetCanEditCell(TSpreadSheet* sheet);
   void MdiSheetUpdated(TSpreadSheet* sheet);
@@ -403,7 +403,7 @@ class TMDIChild : public QMainWindow {
   void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
   void FinishDefine();
   void CheckDefineWrites();
-  std::optional<std::string> defineWriteError_;
+  std::optional<std::string>& defineWriteError_;
 
  public:
   // --- end hdbdef ---
@@ -430,20 +430,17 @@ class TMDIChild : public QMainWindow {
   void SetupTitleSheet();
   void RebuildAreaTree(int area);
   void DecideRecalculation(TOpenMode openMode);
-  [[nodiscard]] bool OpenTables(std::string* errorText);
-  void CloseTables();
+  [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
+  void CloseTables() { doc_->CloseTables(); }
   void Minimise();
   void Restore();
   TLevelTree* MakeLevelTree(int area);
 
   TMainForm* main_;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
-  std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
-  std::unique_ptr<TWorkFolderLock> folderLock_;
   bool shownOnce_ = false;
-  bool keepWorkFolder_ = false;
-  std::array<std::string, kAreaCount> treeTitles_;
-  std::array<std::string, kAreaCount> treeTextFields_{"0", "0", "0"};
+  std::array<std::string, kAreaCount>& treeTitles_;
+  std::array<std::string, kAreaCount>& treeTextFields_;
 
   // --- h21 ---
  public:

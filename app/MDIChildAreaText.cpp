@@ -122,7 +122,7 @@ void TDocumentTextHost::BeforeImport(int area) {
 }
 
 void TDocumentTextHost::AfterImport(int area) {
-  w_.Modified = true;
+  w_.Document().NoteChange(TDocChange::Imported);
   const int a = area - 1;
   if (a < 0 || a >= kAreaCount) {
     if (w_.MitTitleSheet) w_.MitTitleSheet->update();

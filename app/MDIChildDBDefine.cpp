@@ -259,7 +259,7 @@ void TMDIChild::FinishDefine() {
   Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();
-  Modified = true;
+  doc_->NoteChange(TDocChange::Definition);
 }
 
 void TMDIChild::CheckDefineWrites() {

@@ -414,7 +414,7 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
   env.InchInput = w.MainForm()->SystemCtrl().InchInput() != 0;
   env.Parent = &w;
   env.MarkModified = [&w, &sheet] {
-    w.Modified = true;
+    w.Document().NoteChange(TDocChange::SheetCommand);
     sheet.SetModified(true);
   };
   env.RefreshUpperLevelExtents = [&w, &sheet](int level) { w.RefreshUpperLevelExtents(w.AreaOf(&sheet), level); };

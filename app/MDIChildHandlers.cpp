@@ -14,76 +14,8 @@
 
 namespace fs = std::filesystem;
 
-int TMDIChild::GetNewID(int area) {
-  vela::TTable& t = Refer(area);
-  if (!t.Active()) return -1;
-  try {
-    t.Last();
-    if (t.Eof() && t.Bof()) return 1;  // an empty table
-    return t.FieldByName("ID").AsInteger() + 1;
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("no new record ID: ") + e.what());
-    return -1;
-  }
-}
-
-int TMDIChild::GetUndoCount(int area, bool countUp) {
-  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
-  if (countUp) --counter;
-  return counter;
-}
-
-void TMDIChild::SetUndoCount(int area, int undo) {
-  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
-  if (undo < counter) counter = undo;
-}
-
-// Revives the records an undone row move or copy had stamped with its generation. False when
-// they are not all revived or the table is not back in ID order: the undo is then refused.
-bool TMDIChild::DataBaseRestore(int area, int undo) {
-  if (undo == 0) return true;
-  vela::TTable& t = Refer(area);
-  bool ok = true;
-  try {
-    t.Close();
-    t.SetIndexFieldNames("UNDO");
-    t.Open();
-    // All or none: a refused undo leaves the records as the move left them.
-    vela::TTableTransaction revive(t);
-    while (t.FindKey({undo})) {
-      t.Edit();
-      t.FieldByName("UNDO").SetAsInteger(0);
-      t.Post();
-    }
-    revive.Commit();
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("undone rows not revived: ") + e.what());
-    ok = false;
-  }
-  try {
-    if (t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert) t.Cancel();
-    t.Close();
-    t.SetIndexFieldNames("ID");
-    t.Open();
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("table not reopened in ID order: ") + e.what());
-    ok = false;
-  }
-  return ok;
-}
-
 int TMDIChild::DefaultLayoutID(int area, QObject* sender) {
-  const int page = PageIndexOf(qobject_cast<TSpreadSheet*>(sender));
-  if (page < 1) return -1;
-  return area == arMit ? MDIVelaInfoCtrl.GetMitLevelLayout(page) : MDIVelaInfoCtrl.GetTanLevelLayout(page);
-}
-
-fs::path TMDIChild::MdiGetLayoutName(int id, int& revision) {
-  std::string name;
-  std::int32_t rev = 0;
-  if (!MDIVelaInfoCtrl.FindLayout(id, rev, name)) return {};
-  revision = rev;
-  return WorkFolder / name;
+  return doc_->DefaultLayoutID(area, PageIndexOf(qobject_cast<TSpreadSheet*>(sender)));
 }
 
 std::string TMDIChild::RootSheetTitle(int area) const {
@@ -95,7 +27,7 @@ bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   return PageIndexOf(sheet) >= 1 && area >= 0 && SheetCtrlOf(area).Defines().GetCount() > 0;
 }
 
-void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { Modified = true; }
+void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { doc_->NoteChange(TDocChange::SheetEdited); }
 
 // A level sheet with a layout shows its upper levels' widths in the plain view; the extended
 // area's sheets always do.
@@ -104,7 +36,7 @@ void TMDIChild::SheetColRowSized(int area, TSpreadSheet* sheet) {
   const int page = PageIndexOf(sheet);
   if (level && page >= 1 && (area == arSyn || (level->LayoutId() >= 0 && !level->IsLayoutView())))
     RefreshUpperLevelExtents(area, page);
-  Modified = true;
+  doc_->NoteChange(TDocChange::SheetSized);
   sheet->SetModified(true);
 }
 
@@ -175,7 +107,7 @@ void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
 // The rows stay in the sheet, marked changed; the next write tries again.
 void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
   qCWarning(lcApp) << "level rows not written:" << reason.c_str();
-  Modified = true;
+  doc_->NoteChange(TDocChange::LevelNotWritten);
 }
 
 void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }
@@ -220,5 +152,5 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool d
     if (area == arMit) TitleUndoCtrl.Clear(nullptr);
     UndoCtrlOf(area).Clear(nullptr);
   }
-  Modified = true;
+  doc_->NoteChange(TDocChange::TreeStructure);
 }

@@ -50,7 +50,7 @@ void TMDIChild::ChangeLayout() {
     return;
   update();
   sheet->ChangeLayout(id, keep == vela::mrNo);
-  Modified = true;
+  doc_->NoteChange(TDocChange::Layout);
 }
 
 void TMDIChild::ResetToLayout() {
@@ -62,7 +62,7 @@ void TMDIChild::ResetToLayout() {
     return;
   update();
   sheet->RestoreLayoutAttributes();
-  Modified = true;
+  doc_->NoteChange(TDocChange::Layout);
 }
 
 void TMDIChild::EditLayouts() {
@@ -104,5 +104,5 @@ void TMDIChild::EditLayouts() {
     return;
   }
   ClearUndo();
-  Modified = true;
+  doc_->NoteChange(TDocChange::Layout);
 }

@@ -68,48 +68,6 @@ bool VersionAllows(const TVelaInfoCtrl& info, TOpenMode openMode) {
 
 }  // namespace
 
-bool TMDIChild::OpenTables(std::string* errorText) {
-  struct TOpen {
-    vela::TTable& Table;
-    const char* File;
-    const char* IndexFields;  // or null for the index name
-    const char* IndexName;
-  };
-  const TOpen order[] = {
-      {AttribTable, "ATTRIB.DB", "INDEX", nullptr},  {MitRefer, "MITDATA.DB", "ID", nullptr},
-      {MitTable, "MITDATA.DB", nullptr, "I_PLINE"},  {TanRefer, "TANDATA.DB", "ID", nullptr},
-      {TanTable, "TANDATA.DB", nullptr, "I_PLINE"},  {SynRefer, "SYNDATA.DB", "ID", nullptr},
-      {SynTable, "SYNDATA.DB", nullptr, "I_PLINE"},
-  };
-  for (const TOpen& o : order) {
-    try {
-      o.Table.Close();
-      o.Table.SetDatabaseName(WorkFolder);
-      o.Table.SetTableName(InFolder(WorkFolder, o.File).filename().string());
-      if (o.IndexFields)
-        o.Table.SetIndexFieldNames(o.IndexFields);
-      else
-        o.Table.SetIndexName(o.IndexName);
-      o.Table.Open();
-    } catch (const vela::ETableError& e) {
-      if (errorText) *errorText = std::string(o.File) + ": " + e.what();
-      CloseTables();
-      return false;
-    }
-  }
-  return true;
-}
-
-void TMDIChild::CloseTables() {
-  for (vela::TTable* t : {&MitTable, &TanTable, &SynTable, &MitRefer, &TanRefer, &SynRefer, &AttribTable}) {
-    try {
-      t->Close();
-    } catch (const vela::ETableError& e) {
-      vela::LogCaught(lcApp(), std::string("table not closed: ") + e.what());
-    }
-  }
-}
-
 bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   WorkFolder = workFolder;
   OpenMode = openMode;
@@ -185,10 +143,10 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
 
 void TMDIChild::DecideRecalculation(TOpenMode openMode) {
   if (openMode == TOpenMode::NewDocument) {
-    Modified = true;
+    doc_->NoteChange(TDocChange::NewDocument);
     return;
   }
-  Modified = false;
+  doc_->NoteStored();
   bool recalc = (MDIVelaInfoCtrl.Flags() & kVelaInfoRecalcOnOpen) != 0;
   const int program = MDIVelaInfoCtrl.ProgNumber();
   if (!recalc && program != kVelaProgram && program >= 1000) {
@@ -203,7 +161,7 @@ void TMDIChild::DecideRecalculation(TOpenMode openMode) {
   if (!MDIVelaInfoCtrl.SaveToFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why))
     qCWarning(lcApp) << "information file not rewritten:" << why.c_str();  // the next save writes it
   Recalculate(0);
-  Modified = true;
+  doc_->NoteChange(TDocChange::RecalculatedOnOpen);
 }
 
 void TMDIChild::LoadRootSheet(int area, bool force) {

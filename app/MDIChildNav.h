@@ -1,6 +1,8 @@
 #pragma once
 // Steps the document window's navigation, recalculation and saving share
 // (app/MDIChildNavigate.cpp).
+#include "document/LevelWalk.h"
+
 #include <string>
 #include <vector>
 
@@ -8,17 +10,10 @@ class QTreeWidgetItem;
 class TMDIChild;
 class TShowFlags;
 
-// One owner of a chain of levels: the record ID and the page's caption (Shift-JIS).
-struct TChainStep {
-  int Id = -1;
-  std::string Caption;
-};
-
 namespace navsteps {
 
 // chain[k] is the owner shown on page k + 1; the last one is the target.
 void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags);
-std::vector<TChainStep> ChainFromTable(TMDIChild& w, int area, int ownerId);
 void EndEditingAll(TMDIChild& w);
 // The node stands for a row that owns a level (or for the top level).
 bool OwnsLevel(const QTreeWidgetItem* node);

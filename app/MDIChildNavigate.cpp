@@ -5,6 +5,7 @@
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
 #include "data/DBTreeView.h"
+#include "document/LevelTotals.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -15,21 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// The write-through of single cells stays held off for the scope, and comes back as it was.
-class TWriteHold {
- public:
-  explicit TWriteHold(TCustumDBSheet* sheet) : sheet_(sheet), was_(sheet->WriteSuspended()) {
-    sheet_->SetWriteSuspended(true);
-  }
-  ~TWriteHold() { sheet_->SetWriteSuspended(was_); }
-  TWriteHold(const TWriteHold&) = delete;
-  TWriteHold& operator=(const TWriteHold&) = delete;
-
- private:
-  TCustumDBSheet* sheet_;
-  bool was_;
-};
 
 void CloseLevel(TDBSheet* sheet) {
   if (!sheet->ShowLevel(-1)) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not written; it stays shown";
@@ -113,30 +99,6 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
   ActivateLevelPage(w, area, level, active);
 }
 
-// The owners from the top level down to ownerId, read from the area's table in ID order; empty
-// when the chain is broken (a missing or removed record, a loop, more than ten levels).
-std::vector<TChainStep> ChainFromTable(TMDIChild& w, int area, int ownerId) {
-  std::vector<TChainStep> chain;
-  vela::TTable& t = w.Refer(area);
-  if (!t.Active() || ownerId < 0) return {};
-  const std::string field = w.SheetCtrlOf(area).GetTreeFieldName();
-  try {
-    for (int id = ownerId; id != 0;) {
-      if (chain.size() >= 10 || !t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return {};
-      TChainStep step{id, {}};
-      if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) CellBlobText(*f, step.Caption);
-      if (step.Caption.empty()) step.Caption = "(" + std::to_string(t.FieldByName("LINE").AsInteger()) + ")";
-      chain.push_back(std::move(step));
-      id = t.FieldByName("PARENT").AsInteger();
-    }
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("level chain not read: ") + e.what());
-    return {};
-  }
-  chain.push_back({0, {}});
-  return {chain.rbegin(), chain.rend()};
-}
-
 void EndEditingAll(TMDIChild& w) {
   auto close = [](TExtGrid* g) {
     if (g && g->EditorMode()) g->CloseEditor(true);
@@ -198,7 +160,7 @@ void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flag
   for (const TChainStep& s : chain)
     if (s.Id < 0) {
       // A node without a record ID: the chain comes from the table.
-      std::vector<TChainStep> fromTable = ChainFromTable(*this, area, NodeRecordId(node));
+      std::vector<TChainStep> fromTable = ChainFromTable(Refer(area), SheetCtrlOf(area), NodeRecordId(node));
       if (fromTable.empty()) return;
       chain = std::move(fromTable);
       break;
@@ -240,36 +202,7 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
 
 void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex) {
   if (pageIndex <= 1 || !sheet || !sheet->LevelShown()) return;
-  TDBSheet* upper = LevelSheet(area, pageIndex - 1);
-  if (!upper) return;
-  const int r = upper->FindRowById(sheet->OwnerId());
-  if (r <= 2) return;
-  TWriteHold hold(upper);
-  const int type = sheet->LastRecord() < 3 ? rtLowerEmpty : rtLowerData;
-  if (upper->GetRowType(r) != type) {
-    upper->SetRowType(r, type);
-    upper->SetRowChanged(r, rcWriteBack);
-    upper->InvalidateRows(r, r);
-  }
-  if (!withTotals) return;
-  const int totalsRow = sheet->FixedRows() - 1;
-  bool formulasGiven = false;
-  // A total that arrives unchanged is not stored again: storing marks the document modified.
-  for (int e = sheet->FixedCols(); e < sheet->RealColCount(); ++e) {
-    const long double total = sheet->GetSumValue(totalsRow, e);
-    if (sheet->GetColumnKind(e) == ckSumNumber && upper->GetCell(r, e)->SecondValue != total)
-      upper->SetCellSecondValue(r, e, true, total);
-    const int g = sheet->GetUpperColumn(e);
-    if (g <= 2 || g >= upper->RealColCount()) continue;
-    if (!formulasGiven) {
-      formulasGiven = true;
-      if (upper->IsRowBlank(r, rtLowerData)) upper->ApplyRowColumnFormulas(r, g);
-    }
-    const TssCellView held = upper->GetCell(r, g);
-    if (held->Kind == cvNumber && held->Value == total) continue;
-    upper->SetCellValue(r, g, total);
-    upper->InvalidateCell(g, r);
-  }
+  if (TDBSheet* upper = LevelSheet(area, pageIndex - 1)) PassLevelTotals(*sheet, *upper, withTotals);
 }
 
 void TMDIChild::NavigateTree(int area, int kind) {
@@ -305,27 +238,8 @@ void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
   ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), {});
 }
 
-namespace {
-
-bool FindLiveRecord(vela::TTable& t, int id, int& parent, int& line) {
-  parent = line = -1;
-  if (!t.Active()) return false;
-  try {
-    if (!t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return false;
-    parent = t.FieldByName("PARENT").AsInteger();
-    line = t.FieldByName("LINE").AsInteger();
-    return true;
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("linked record not read: ") + e.what());
-    parent = line = -1;
-    return false;
-  }
-}
-
-}  // namespace
-
-bool TMDIChild::FindTanRecord(int id, int& parent, int& line) { return FindLiveRecord(TanRefer, id, parent, line); }
-bool TMDIChild::FindSynRecord(int id, int& parent, int& line) { return FindLiveRecord(SynRefer, id, parent, line); }
+bool TMDIChild::FindTanRecord(int id, int& parent, int& line) { return doc_->FindLiveRecord(arTan, id, parent, line); }
+bool TMDIChild::FindSynRecord(int id, int& parent, int& line) { return doc_->FindLiveRecord(arSyn, id, parent, line); }
 
 void TMDIChild::ShowLinkedRow(int area, int linkedId) {
   if (linkedId == -1 || (area != arTan && area != arSyn)) return;
@@ -342,7 +256,7 @@ void TMDIChild::ShowOwnerLevel(int area, int ownerId) {
     return;
   }
   // A tree whose nodes carry no IDs (or one not yet rebuilt): the owners from the table.
-  const std::vector<TChainStep> chain = ChainFromTable(*this, area, ownerId);
+  const std::vector<TChainStep> chain = ChainFromTable(Refer(area), SheetCtrlOf(area), ownerId);
   if (!chain.empty()) ShowChain(*this, area, chain, sfTotals);
 }
 

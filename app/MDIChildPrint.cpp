@@ -353,13 +353,13 @@ void TMDIChild::PageSetup() {
       SheetCtrlOf(area).SetMargins(TRect{m[0], m[1], m[2], m[3]});
     else
       sheet->SetPrintMargins(m);
-    Modified = true;
+    doc_->NoteChange(TDocChange::PrintSettings);
   }
   if (!level && form.PaperSave->isEnabled() && form.PaperSave->isChecked()) {
     sheet->SetPaperSize(form.PaperCode());
     sheet->SetPaperOrientation(form.Orientation());
     sheet->SetModified(true);
-    Modified = true;
+    doc_->NoteChange(TDocChange::PrintSettings);
   }
 }
 
@@ -368,7 +368,7 @@ void TMDIChild::SetPrintRange(bool set) {
   if (!sheet || dynamic_cast<TCustumDBSheet*>(sheet)) return;
   sheet->SetPrintArea(set ? PrintRangeFromSelection(sheet->GetSelection()) : TGridRect{0, 0, 0, 0});
   sheet->SetModified(true);
-  Modified = true;
+  doc_->NoteChange(TDocChange::PrintSettings);
 }
 
 void TMDIChild::Preview() {

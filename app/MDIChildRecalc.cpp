@@ -1,7 +1,8 @@
-// Recalculating the whole document: every level a row owns is shown once, deepest last in
-// pre-order, so that each level's totals reach its owning row when the walk leaves it, up to the
-// top level and the title sheet. The extended area goes first, then the reference area (which
-// the document rows link to), then the document area.
+// Recalculating the whole document from its window: the document walks every level on sheets
+// nobody sees (TDocument::RecalculateArea); the window writes back and closes its pages of the
+// area first, and afterwards shows the top level and the title sheet again, or the level and
+// cell of a fault. The extended area goes first, then the reference area (which the document
+// rows link to), then the document area.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
@@ -23,53 +24,6 @@
 using namespace navsteps;
 
 namespace {
-
-// The levels of an area in tree order (the top level, then depth first, rows in LINE order):
-// each as the chain of owners from the top level down to it. Rows that own a level are those
-// of type 3 and 4; a level deeper than page 10 is not reached, as the tree does not show it.
-std::vector<std::vector<TChainStep>> LevelWalk(TMDIChild& w, int area) {
-  struct TOwner {
-    int Line, Id;
-    std::string Caption;
-  };
-  std::multimap<int, TOwner> byParent;
-  vela::TTable& t = w.Refer(area);
-  std::vector<std::vector<TChainStep>> walk;
-  if (!t.Active()) return walk;
-  const std::string field = w.SheetCtrlOf(area).GetTreeFieldName();
-  try {
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (t.FieldByName("UNDO").AsInteger() != 0) continue;
-      const int line = t.FieldByName("LINE").AsInteger();
-      const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
-      if (line < 1 || (type != rtLowerEmpty && type != rtLowerData)) continue;
-      TOwner o{line, t.FieldByName("ID").AsInteger(), {}};
-      if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) CellBlobText(*f, o.Caption);
-      if (o.Caption.empty()) o.Caption = "(" + std::to_string(line) + ")";
-      byParent.emplace(t.FieldByName("PARENT").AsInteger(), std::move(o));
-    }
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("level owners not read: ") + e.what());
-  }
-  std::vector<TChainStep> chain{{0, {}}};
-  std::set<int> seen;  // a loop of PARENT links is walked once
-  std::function<void()> visit = [&] {
-    walk.push_back(chain);
-    if (chain.size() >= 10) return;
-    auto [first, last] = byParent.equal_range(chain.back().Id);
-    std::vector<TOwner> kids;
-    for (auto it = first; it != last; ++it) kids.push_back(it->second);
-    std::sort(kids.begin(), kids.end(), [](const TOwner& a, const TOwner& b) { return a.Line < b.Line; });
-    for (const TOwner& k : kids) {
-      if (!seen.insert(k.Id).second) continue;
-      chain.push_back({k.Id, k.Caption});
-      visit();
-      chain.pop_back();
-    }
-  };
-  visit();
-  return walk;
-}
 
 TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
   const int page = w.ActivePage(area);
@@ -107,7 +61,7 @@ int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
   update();
   if (options.SuspendTrees) SuspendTreeSync();
   int steps = 0;
-  for (int area = 0; area < kAreaCount; ++area) steps += static_cast<int>(LevelWalk(*this, area).size());
+  for (int area = 0; area < kAreaCount; ++area) steps += static_cast<int>(LevelWalk(Refer(area), SheetCtrlOf(area)).size());
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
@@ -141,24 +95,17 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
     if (area == arTan && fault != 0) ShowTanPanel(*this);
     return fault;
   };
-  for (const std::vector<TChainStep>& chain : LevelWalk(*this, area)) {
-    ShowChain(*this, area, chain, sfTotals);
-    if (options.SearchFaults) {
-      int page = -1;
-      TDBSheet* sheet = FindLevelSheet(area, chain.back().Id, &page);
-      TGridRect rect;
-      if (const int fault = page > 0 ? FindFault(sheet, options.RoundingCheck, rect) : 0) {
-        Busy = false;
-        ShowChain(*this, area, chain, sfTotals);
-        MakeAreaCurrent(*this, area);
-        MakeFaultCurrent(sheet, rect);
-        return endPanels(fault);
-      }
-    }
-    main_->StepProgress();
-  }
+  const TRecalcResult result = doc_->RecalculateArea(area, options, [this] { main_->StepProgress(); });
   Busy = false;
-  ShowLevelPage(area, start, -1, {}, sfTotals | sfWriteBack);
+  if (result.Fault != 0) {
+    ShowChain(*this, area, result.Chain, sfTotals);
+    MakeAreaCurrent(*this, area);
+    if (TDBSheet* sheet = FindLevelSheet(area, result.Chain.back().Id)) MakeFaultCurrent(sheet, result.Rect);
+    return endPanels(result.Fault);
+  }
+  // The top level as the walk wrote it; the page settles without a second write.
+  LoadRootSheet(area, false);
+  ShowLevelPage(area, start, -1, {}, sfTotals);
   if (area == arMit && options.SearchFaults) {
     TGridRect rect;
     if (const int fault = FindFault(MitTitleSheet, options.RoundingCheck, rect)) {

@@ -182,7 +182,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
       // An archive without the rows the sheet still holds would be reported as saved: the
       // document file stays as it was and the rows stay in the sheet, to be saved again.
       ArchiveError = true;
-      Modified = true;
+      doc_->NoteChange(TDocChange::LevelNotWritten);
       ShowMessageDialogUtf8("「" + unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
                             vela::mtError, vela::mbOK);
       if (kind != skClose) return true;
@@ -242,7 +242,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   }
   if (saved) {
     if (newName || OpenMode == TOpenMode::NewDocument) main_->HistoryMenu()->AddHistory(CaptionPath().string());
-    Modified = false;
+    doc_->NoteStored();
     OpenMode = TOpenMode::DocumentFile;
   }
   return result;

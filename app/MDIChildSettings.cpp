@@ -79,7 +79,7 @@ void TMDIChild::EditSimulation() {
   }
   ResumeTreeSync();
   ClearUndo();
-  Modified = true;
+  doc_->NoteChange(TDocChange::Settings);
 }
 
 std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
@@ -132,7 +132,7 @@ void TMDIChild::EditLevelInfo() {
     layouts = layouts || mitChanged[static_cast<std::size_t>(level)] || tanChanged[static_cast<std::size_t>(level)];
   }
   if (titles || layouts) {
-    Modified = true;
+    doc_->NoteChange(TDocChange::Settings);
     std::string why;
     if (!MDIVelaInfoCtrl.SaveToFile(vela::NativePath(WorkFolder, "VELAINFO.VLZ"), &why)) {
       vela::LogCaught(lcApp(), "information file not written: " + why);

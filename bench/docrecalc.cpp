@@ -219,7 +219,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   state.counters["rows_written"] = static_cast<double>(writes.size());
   state.counters["ratio"] = docSeconds / recalcSeconds;
   state.counters["ratio_to_parts"] = docSeconds / (selectSeconds + recalcSeconds + writeSeconds);
-  w->Modified = false;
+  w->Document().DiscardChanges();
   w->SaveOnClose = false;
 }
 BENCHMARK(BM_DocumentRecalcVsSheetsRecalcAll)->Arg(100)->Arg(kRowsPerLevel)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -110,7 +110,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
     EXPECT_NE(text.find("," + std::to_string(area) + ",,,"), std::string::npos);
   }
   EXPECT_GT(rows[0], 10);
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
 
   TMDIChild& c = Open(form, copy);
   for (int area = 0; area < 2; ++area) DeleteAllRows(c, area);
@@ -127,7 +127,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
     ASSERT_EQ(msgs.Texts().size(), 1u) << msgs.Texts().back();
     EXPECT_EQ(msgs.Texts()[0], std::string(area == 1 ? "書類" : "参照") + "シートにデータを追加します。\r\n\r\nよろしいですか？");
     EXPECT_EQ(LiveRows(c.Table(area - 1)), rows[area - 1]);
-    EXPECT_TRUE(c.Modified);
+    EXPECT_TRUE(c.Document().Modified());
     EXPECT_FALSE(c.Busy);
   }
   EXPECT_TRUE(c.Tree(arMit)->HasRows());

@@ -154,7 +154,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   QTest::keyClick(F().CellEdit, Qt::Key_Return);
   EXPECT_FALSE(s.EditorMode());
   EXPECT_EQ(Utf8(s.GetCellText(3, kName)), "建築本体工事");
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   // Leaving the row writes it into the table.
   const int id = s.GetRowId(3);
   s.SetCurrentCell(kName, 5, false, true);
@@ -272,7 +272,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   QTest::mouseClick(F().RightBtn, Qt::LeftButton);
   EXPECT_EQ(attrib(3, kName).Justify & 0x0F, 0);
   // The level table holds the cells' new styles once the rows are left.
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   s.SetCurrentCell(kName, 12, false, true);
   for (auto [row, col] : {std::pair{3, kName}, std::pair{4, kQuantity}}) {
     const TBlobCellRecord stored = StoredCell(w.MitTable, s.GetRowId(row), col - kFixedCols);

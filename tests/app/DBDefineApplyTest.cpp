@@ -158,7 +158,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
   w.MitRootSheet->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
   ASSERT_EQ(w.MitUndoCtrl.Kind(), 2);
-  w.Modified = false;
+  w.Document().DiscardChanges();
   w.RefreshAllAreas(true);
   const TRows before = ReadRows(w.MitRefer);
   ASSERT_FALSE(before.empty());
@@ -204,7 +204,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_EQ(w.MitRootSheet->ColCount(), 6 + kFixedCols);
   EXPECT_EQ(w.MitUndoCtrl.Sheet(), nullptr);
   EXPECT_EQ(w.MitUndoCtrl.Kind(), 0);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_FALSE(w.MitRootSheet->Replaying());
 
   msgs.Clear();
@@ -273,7 +273,7 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   EXPECT_FALSE(w.ApplyDBDefine());
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
 }
 
 // A disk that fails while the layouts are written, after the definition file was replaced, or
@@ -376,7 +376,7 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   action->trigger();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(w.MitSheetCtrl.GetFieldTitle(sfNote), "Memo");
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   ASSERT_TRUE(form.DefineDatabase);
   form.DefineDatabase(&w);
   EXPECT_EQ(runs, 2);

@@ -430,7 +430,7 @@ TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
   EXPECT_FALSE(s.EditorMode());
   EXPECT_EQ(static_cast<double>(s.GetCell(3, kAmount)->Value), 50 * 350);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   s.SetCurrentCell(kQuantity, 5, false, true);
   EXPECT_EQ(StoredInput(w.MitTable, id, sfQuantity), "50");
   // F2 opens the editor on the cell's text; Esc leaves the cell as it was.
@@ -478,7 +478,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
   EXPECT_EQ(NodeNamed(w.MitTree, "解体撤去工事"), nullptr);
   EXPECT_TRUE(w.RecalcNeeded);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   // The tree stamps with the current generation; it never counts up itself.
   EXPECT_EQ(w.UndoCounters[arMit], -1);
   EXPECT_EQ(StoredLineAndUndo(w.MitTable, id).second, -1);

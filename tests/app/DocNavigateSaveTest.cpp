@@ -112,14 +112,14 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
   EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
   EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
 
   // An undo file and a stray file stay out of the archive.
   WriteFile(w.WorkFolder / "MITUNDO.UND", "x");
   WriteFile(w.WorkFolder / "NOTES.TXT", "x");
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
   EXPECT_FALSE(fs::exists(w.WorkFolder / "MITUNDO.UND"));
   EXPECT_TRUE(w.MitRefer.Active());  // editing goes on
@@ -172,7 +172,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
   TMDIChild& w = Open(form, doc);
   docroot::ShowRowLevels(w, {3}, kQty, 3);
   QTest::keyClick(w.LevelSheet(arMit, 2), Qt::Key_S, Qt::ControlModifier);
-  ASSERT_FALSE(w.Modified);
+  ASSERT_FALSE(w.Document().Modified());
   ASSERT_TRUE(msgs.Texts().empty());
   const std::string saved = ReadFile(doc);
   QTabBar* tabs = w.cxMitPageCtrl->tabBar();
@@ -212,7 +212,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
   for (const TStep& step : steps) {
     step.Do();
     QApplication::processEvents();
-    EXPECT_FALSE(w.Modified) << step.What;
+    EXPECT_FALSE(w.Document().Modified()) << step.What;
   }
   msgs.Clear();
   form.MdiArea()->subWindowList()[0]->close();
@@ -241,7 +241,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     ASSERT_TRUE(form.OpenDocument(doc, prepared));
     TMDIChild& w = *form.DocumentWindows().back();
     EXPECT_EQ(w.OpenMode, TOpenMode::NewDocument);
-    EXPECT_TRUE(w.Modified);
+    EXPECT_TRUE(w.Document().Modified());
     msgs.Answer(answer);
     CloseAll(form);
     ASSERT_EQ(msgs.Texts().size(), 1u) << answer;
@@ -260,7 +260,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     if (answer == vela::mrCancel) {
       TMDIChild& still = *form.DocumentWindows().back();
       EXPECT_TRUE(still.MitRefer.Active());  // the window stays and editing goes on
-      still.Modified = false;
+      still.Document().DiscardChanges();
       CloseAll(form);
     }
   }
@@ -285,7 +285,7 @@ TEST(DocNavigateSave, AnOlderReleaseAsksBeforeSavingAndCarriesThePrefixOnClose) 
             "\r\n\r\nこのままデータを保存しますか？");
   EXPECT_EQ(ReadFile(doc), bytes);
   msgs.Clear();
-  w.Modified = true;
+  w.Document().NoteChange(TDocChange::SheetEdited);
   msgs.Answer(vela::mrNo);
   CloseAll(form);
   ASSERT_EQ(msgs.Texts().size(), 1u);
@@ -337,7 +337,7 @@ TEST(DocNavigateSave, ASaveOnCloseThatFailsWhileTheSessionEndsKeepsTheWorkFolder
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   const fs::path work = w.WorkFolder;
-  w.Modified = true;
+  w.Document().NoteChange(TDocChange::SheetEdited);
   fs::permissions(doc, fs::perms::owner_read);
   form.EndingSession = true;
   msgs.Answer(vela::mrYes);
@@ -358,16 +358,16 @@ TEST(DocNavigateSave, AFailedSaveOnACancellableCloseKeepsTheWindowOpen) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.Modified = true;
+  w.Document().NoteChange(TDocChange::SheetEdited);
   fs::permissions(doc, fs::perms::owner_read);
   msgs.Answer(vela::mrYes);
   CloseAll(form);
   fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_TRUE(w.MitRefer.Active());
   EXPECT_EQ(ReadFile(doc), bytes);
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
@@ -399,7 +399,7 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
   msgs.Clear();
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
@@ -419,7 +419,7 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   w.LevelUp();
   EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
   EXPECT_TRUE(w.TanRootSheet->LevelShown());
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
@@ -440,7 +440,7 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal));
   for (int p = 2; p < kLevelPages; ++p) EXPECT_FALSE(w.LevelSheet(arMit, p)->LevelShown()) << p;
   EXPECT_TRUE(msgs.Texts().empty());
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
@@ -460,7 +460,7 @@ TEST(DocNavigateSave, CancellingTheCalculateQuestionChangesNothing) {
   EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_FALSE(w.RecalcNeeded);
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
@@ -472,7 +472,7 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   for (TFileStep step : {TFileStep::Write, TFileStep::Sync, TFileStep::Rename}) {
-    w.Modified = true;
+    w.Document().NoteChange(TDocChange::SheetEdited);
     msgs.Clear();
     vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
       return s == step && p.parent_path() == doc.parent_path() ? ENOSPC : 0;
@@ -483,7 +483,7 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
     EXPECT_EQ(msgs.Texts()[0], step == TFileStep::Write ? "ファイルを保存できません。ディスクを確認してください。"
                                                         : "データを書き込めません。ディスクを確認してください。");
     EXPECT_EQ(ReadFile(doc), bytes);
-    EXPECT_TRUE(w.Modified);
+    EXPECT_TRUE(w.Document().Modified());
     EXPECT_TRUE(w.ArchiveError);
     EXPECT_TRUE(w.MitRefer.Active());
     EXPECT_TRUE(fs::exists(w.WorkFolder / "MITDATA.DB"));
@@ -492,7 +492,7 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_NE(ReadFile(doc), bytes);
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   CloseAll(form);
 }
 
@@ -568,7 +568,7 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
   EXPECT_FALSE(w.LevelSheet(arTan, 2)->LevelShown());
   EXPECT_TRUE(msgs.Texts().empty());
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
@@ -588,6 +588,6 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   EXPECT_EQ(w.CurrentArea, arTan);
   EXPECT_FALSE(w.dxDockTanPanel->isHidden());
   EXPECT_EQ(w.TanRootSheet->CurrentRecord(), 4);
-  w.Modified = false;
+  w.Document().DiscardChanges();
   CloseAll(form);
 }

@@ -128,7 +128,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{"シミュレーション情報が変更されました。再計算しますか？"});
   // 養生's quantity 10 → 20: 3,500 more direct cost and 10 % overhead on it.
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(w) - before), 3850);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_FALSE(w.RecalcNeeded);
   ASSERT_EQ(w.MDIGridCtrl.Rates().GetCount(), 1);
   EXPECT_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Id, id);
@@ -204,7 +204,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   });
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.10);
 
   dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
@@ -216,7 +216,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   w.EditSimulation();
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_TRUE(w.RecalcNeeded);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.05);
 
   msgs.Clear();
@@ -254,7 +254,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   });
   w.EditLevelInfo();
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   ASSERT_GT(w.MitTree->topLevelItemCount(), 0);
   EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
   TVelaInfoCtrl file;
@@ -262,7 +262,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
 
   // A title the code page cannot hold is refused with a message.
-  w.Modified = false;
+  w.Document().DiscardChanges();
   dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitTreeTitle->setText(QString::fromUtf8("見積\U0001F600"));
     f.OKBtnClick();
@@ -270,7 +270,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   });
   w.EditLevelInfo();
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"タイトルに使用できない文字が含まれています。"});
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_EQ(U8(w.MDIVelaInfoCtrl.MitTitle()), "内装改修見積");
 
   // Cancel changes nothing.
@@ -279,7 +279,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
     return static_cast<int>(QDialog::Rejected);
   });
   w.EditLevelInfo();
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
 }
 
@@ -300,7 +300,7 @@ TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   file.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
   ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(file.GetMitLevelLayout(2), 4);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
 }
 
 TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {

@@ -168,7 +168,7 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
       }
     }
     EXPECT_TRUE(msgs.Texts().empty());
-    w.Modified = false;
+    w.Document().DiscardChanges();
     CloseAll(form);
   }
 }
@@ -196,7 +196,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"「書類シート」のデータを書き込めません。\r\n\r\n保存を中止しました。"});
   EXPECT_EQ(ReadFile(doc), bytes);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_TRUE(w.ArchiveError);
   EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
   EXPECT_TRUE(w.MitRefer.Active());
@@ -213,7 +213,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_FALSE(w.ArchiveError);
   EXPECT_NE(ReadFile(doc), bytes);
   CloseAll(form);

@@ -100,7 +100,7 @@ TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
   EXPECT_FALSE(mit.CanUndoStructure());
   mit.SetReplaying(false);
   EXPECT_TRUE(mit.CanUndoStructure());
-  w.Modified = false;  // closing must not save the copy into the suite's sample
+  w.Document().DiscardChanges();  // closing must not save the copy into the suite's sample
 }
 
 TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {

@@ -87,7 +87,7 @@ void ExpectSampleShown(TMDIChild& w) {
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root->child(0))), "直接工事費");
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.TanTree->topLevelItem(0))), "単価表");
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);  // the title page
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
 }
 
 }  // namespace
@@ -390,7 +390,7 @@ TEST(DocWindow, TheVersionRuleOfTheInformationFile) {
       EXPECT_TRUE(msgs.Texts().empty());
     }
     if (c.Loads) {
-      EXPECT_EQ(w.Modified, c.Mode == 1);
+      EXPECT_EQ(w.Document().Modified(), c.Mode == 1);
     } else {
       EXPECT_FALSE(w.MitTable.Active());
     }
@@ -407,7 +407,7 @@ TEST(DocWindow, TheRecalculationFlagIsClearedInTheFileAndTheDocumentStartsModifi
   vela::ScriptedMessages msgs;
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_TRUE(msgs.Texts().empty());
   TVelaInfoCtrl again;
   ASSERT_TRUE(again.LoadFromFile(t.Path() / "VELAINFO.VLZ"));
@@ -433,7 +433,7 @@ TEST(DocWindow, ADocumentOfAnotherProgramAsksToRecalculate) {
     } else {
       EXPECT_TRUE(msgs.Texts().empty());
     }
-    EXPECT_FALSE(w.Modified);
+    EXPECT_FALSE(w.Document().Modified());
   }
 }
 
@@ -688,7 +688,7 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
   EXPECT_TRUE(w.MitRootSheet->LevelShown());
   EXPECT_TRUE(w.RecalcNeeded);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   // The whole tree deleted: recalculated at once, back on the title page.
   msgs.Clear();
   w.TreeStructureChange(arMit, false, true);

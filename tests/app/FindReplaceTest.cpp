@@ -116,7 +116,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   EXPECT_EQ(Name(w, 1, 3), "建築工事");  // the start level's owner row lies above it
   EXPECT_EQ(Name(w, 1, 4), "電気設備工事");
   EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(5, 3)), "工事名称");
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
 
   // Written through: the reopened document holds the replaced texts.
   msgs.Clear();
@@ -170,7 +170,7 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
 }
 
 TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn) {

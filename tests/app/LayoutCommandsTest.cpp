@@ -123,7 +123,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   const fs::path file = w.WorkFolder / fs::path(u"明細.VQM");
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(w.MDIVelaInfoCtrl.LayoutIdOfFile(file.filename().string()), 0);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
 
   // The level takes the layout: the file dialog lists it, the two questions are answered.
   ShowRoot(w);
@@ -178,7 +178,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
                          QString::fromLocal8Bit(shots) + "/layout-level-print"});
 
   // The designer opened again shows the same layout; closing it unsaved changes nothing.
-  w.Modified = false;
+  w.Document().DiscardChanges();
   dialogs.On<TZoLayoutForm>([this](TZoLayoutForm& f) {
     dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {true, SJ("明細"), 0, false}); });
     EXPECT_TRUE(f.OpenLayoutFile(0));
@@ -197,7 +197,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   msgs_.Clear();
   Run("VMSetLayout");
   EXPECT_TRUE(msgs_.Texts().empty());
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
 }
 
 TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
@@ -217,11 +217,11 @@ TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
     return QDialog::Accepted;
   });
   msgs_.Clear();
-  w.Modified = false;
+  w.Document().DiscardChanges();
   Run("VMSetLayout");
   EXPECT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウトデータを削除します。よろしいですか？"});
   EXPECT_EQ(w.MDIVelaInfoCtrl.Layouts().Count(), 0);
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
 }
 
 TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
@@ -234,15 +234,15 @@ TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
   sheet.SetCellStyle(3, col, true, w.MDIGridCtrl.AddAttrib(bold));
   ASSERT_NE(sheet.Cells().FindCell(3, col)->StyleIndex, plain);
 
-  w.Modified = false;
+  w.Document().DiscardChanges();
   msgs_.Answer(vela::mrCancel);
   Run("VMDefaultLayout");
-  EXPECT_FALSE(w.Modified);
+  EXPECT_FALSE(w.Document().Modified());
   EXPECT_NE(sheet.Cells().FindCell(3, col)->StyleIndex, plain);
   msgs_.Answer(vela::mrOk);
   Run("VMDefaultLayout");
   EXPECT_EQ(msgs_.Texts().back(), "レイアウトの属性に戻します。よろしいですか？\r\n\r\n※表示属性は全てレイアウトの情報に戻ります。");
-  EXPECT_TRUE(w.Modified);
+  EXPECT_TRUE(w.Document().Modified());
   EXPECT_EQ(sheet.Cells().FindCell(3, col)->StyleIndex, sheet.GetColumnStyle(col));
 }
 

@@ -374,7 +374,7 @@ TEST_F(PrintWindow, ThePreviewStepsAndZoomsAndItsPrintButtonPrints) {
 TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   w_->SelectArea(arMit, true, false);
   w_->cxMitPageCtrl->setCurrentIndex(0);
-  w_->Modified = false;
+  w_->Document().DiscardChanges();
   dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
     EXPECT_TRUE(f.PaperSave->isEnabled());
@@ -393,7 +393,7 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 2500);
   EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[1], 1250);
   EXPECT_EQ(w_->MitTitleSheet->PaperOrientation(), 2);
-  EXPECT_TRUE(w_->Modified);
+  EXPECT_TRUE(w_->Document().Modified());
 }
 
 // A level sheet in the plain view edits the area's margins and stores no paper; in the

@@ -51,7 +51,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
     TMDIChild& w = *form.DocumentWindows()[0];
     EXPECT_EQ(w.windowTitle(), Q(doc));
     EXPECT_EQ(w.WorkFolder.parent_path(), r.app / "EXTRACT");
-    w.Modified = true;
+    w.Document().NoteChange(TDocChange::SheetEdited);
     EXPECT_TRUE(w.SaveDocument(skSave, false));
     dialogs.OnSaveFile([copy](const vela::TFileRequest&) { return Q(copy); });
     EXPECT_TRUE(w.SaveDocument(skSaveAs, false));
@@ -74,7 +74,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
   EXPECT_EQ(w.windowTitle(), Q(doc));
   EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
   // A message that names the document shows its path as it stands.
-  w.Modified = true;
+  w.Document().NoteChange(TDocChange::SheetEdited);
   msgs.Answer(vela::mrNo);
   EXPECT_TRUE(w.SaveDocument(skClose, true));
   ASSERT_EQ(msgs.Texts().size(), 1u);
@@ -254,7 +254,7 @@ TEST(StaleTempFiles, TheNextSaveAndOpenOfTheDocumentRemoveItsOwnUnheldOnes) {
   TMDIChild& w = docroot::Open(form, doc);
   expectSwept("open");
   plant();
-  w.Modified = true;
+  w.Document().NoteChange(TDocChange::SheetEdited);
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   expectSwept("save");
   CloseAll(form);

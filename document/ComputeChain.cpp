@@ -1,0 +1,83 @@
+#include "document/ComputeChain.h"
+
+#include "data/DBSheet.h"
+#include "document/DocumentLog.h"
+#include "document/LevelTotals.h"
+#include "foundation/SystemCtrl.h"
+
+TComputeChain::TComputeChain(TDocument& doc, int area) : doc_(doc), area_(area) {}
+
+TComputeChain::~TComputeChain() { Close(false); }
+
+TDBSheet* TComputeChain::Sheet(int page) {
+  if (page < 1 || page >= kLevelPages) return nullptr;
+  auto& sheet = sheets_[static_cast<std::size_t>(page)];
+  if (sheet) return sheet.get();
+  sheet = std::make_unique<TDBSheet>();
+  sheet->SetScrollBars(TScrollStyle::ssNone);
+  if (area_ != arSyn) {
+    auto& layout = layouts_[static_cast<std::size_t>(page)];
+    layout = doc_.MakeLayoutCtrl();
+    sheet->SetLayoutCtrl(layout.get());
+  }
+  if (page > 1) sheet->SetParentSheet(Sheet(page - 1));
+  if (page == 1) {
+    // As the top level's page: it is the one the title sheet refers to.
+    sheet->SetGridDrawMode(1);
+    sheet->SetSheetReference(area_ == arMit ? 3 : 1);
+    sheet->SetRowSideDrawing(area_ == arMit ? 3 : 0);
+  }
+  doc_.ConfigureLevelSheet(*sheet, area_, page);
+  const int cols = doc_.LevelColumnCount(area_);
+  sheet->SetColCount(cols);
+  if (TLayoutCtrl* layout = sheet->LayoutCtrl()) layout->SetPlainColCount(cols);
+  if (const TSystemCtrl* system = doc_.SystemCtrl()) {
+    sheet->SetIsCellOnCycle(system->CellCycle() == 1);
+    sheet->SetLinesDrawing(system->LayoutLines());
+  }
+  return sheet.get();
+}
+
+TDBSheet* TComputeChain::Holding(int ownerId) const {
+  for (int p = 1; p < kLevelPages; ++p)
+    if (TDBSheet* s = sheets_[static_cast<std::size_t>(p)].get(); s && s->LevelShown() && s->OwnerId() == ownerId)
+      return s;
+  return nullptr;
+}
+
+void TComputeChain::PassTotalsUp(int page) {
+  TDBSheet* sheet = sheets_[static_cast<std::size_t>(page)].get();
+  TDBSheet* upper = page > 1 ? sheets_[static_cast<std::size_t>(page - 1)].get() : nullptr;
+  if (sheet && upper && sheet->LevelShown()) PassLevelTotals(*sheet, *upper, true);
+}
+
+void TComputeChain::Show(const TLevelChain& chain) {
+  const int level = static_cast<int>(chain.size());
+  if (level < 1 || level >= kLevelPages) return;
+  const int target = chain.back().Id;
+  for (int i = kLevelPages - 1; i >= 1; --i) {
+    TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
+    if (!sheet || !sheet->LevelShown()) continue;
+    PassTotalsUp(i);
+    if (i > level) {
+      if (!sheet->ShowLevel(-1)) qCWarning(lcDocument) << "level" << sheet->OwnerId() << "not written; it stays held";
+    } else if (sheet->OwnerId() == target) {
+      break;  // the sheets above already hold the target's owners
+    }
+  }
+  for (int p = level; p >= 1; --p) {
+    TDBSheet* sheet = Sheet(p);
+    const TChainStep& step = chain[static_cast<std::size_t>(p - 1)];
+    if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
+      qCWarning(lcDocument) << "level" << step.Id << "not held: the level before could not be written";
+  }
+}
+
+void TComputeChain::Close(bool totals) {
+  for (int i = kLevelPages - 1; i >= 1; --i) {
+    TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
+    if (!sheet || !sheet->LevelShown()) continue;
+    if (totals) PassTotalsUp(i);
+    if (!sheet->ShowLevel(-1)) qCWarning(lcDocument) << "level" << sheet->OwnerId() << "not written back";
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The level sheets a whole-document recalculation computes an area on: up to ten, one per
+// level page, made when first needed, without a parent and never shown (no scroll bars, so no
+// thumb work), each with its own layout controller, configured as the document's level pages
+// are. Sheet k holds a level owned by a row of sheet k - 1, as on the window's pages.
+#include "document/Document.h"
+#include "document/LevelWalk.h"
+
+#include <array>
+#include <memory>
+
+class TDBSheet;
+
+class TComputeChain {
+ public:
+  TComputeChain(TDocument& doc, int area);
+  // Every level still held is written back first.
+  ~TComputeChain();
+  TComputeChain(const TComputeChain&) = delete;
+  TComputeChain& operator=(const TComputeChain&) = delete;
+
+  // The sheet of a level page 1..10, made on first use; null for other pages.
+  TDBSheet* Sheet(int page);
+  // Holds the chain's levels on sheets 1..n: the deeper sheets pass their totals up and close,
+  // each sheet that holds another owner's level passes its totals up and takes the chain's.
+  void Show(const TLevelChain& chain);
+  // The sheet that holds the owner's level, null when none does.
+  TDBSheet* Holding(int ownerId) const;
+  // Passes every level's totals up, deepest first, and writes back and closes each (the top
+  // level too), or with totals false only writes back and closes.
+  void Close(bool totals);
+  // The level on sheet page passes its totals into its owning row on the sheet above.
+  void PassTotalsUp(int page);
+
+ private:
+  TDocument& doc_;
+  int area_;
+  std::array<std::unique_ptr<TDBSheet>, kLevelPages> sheets_;
+  std::array<std::unique_ptr<TLayoutCtrl>, kLevelPages> layouts_;
+};

@@ -1,0 +1,224 @@
+#include "document/Document.h"
+
+#include "data/DBSheet.h"
+#include "document/DocumentLog.h"
+#include "foundation/SystemCtrl.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+Q_LOGGING_CATEGORY(lcDocument, "vela.document", QtInfoMsg)
+
+TDocument::TDocument() {
+  VelaInfo.SetVelaSysVers(20000);
+  VelaInfo.SetVelaSysProg(kVelaProgram);
+  GridCtrl.SetAttribTable(&AttribTable);
+}
+
+TDocument::~TDocument() { CloseTables(); }
+
+vela::TTable& TDocument::Table(int area) { return area == arMit ? MitTable : area == arTan ? TanTable : SynTable; }
+vela::TTable& TDocument::Refer(int area) { return area == arMit ? MitRefer : area == arTan ? TanRefer : SynRefer; }
+TSheetCtrl& TDocument::SheetCtrlOf(int area) {
+  return area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
+}
+TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) {
+  return area == arMit ? MitUndoCtrl : area == arTan ? TanUndoCtrl : SynUndoCtrl;
+}
+
+TLevelTree* TDocument::Tree(int area) const {
+  return area >= 0 && area < kAreaCount ? trees_[static_cast<std::size_t>(area)] : nullptr;
+}
+
+void TDocument::SetTree(int area, TLevelTree* tree) {
+  if (area >= 0 && area < kAreaCount) trees_[static_cast<std::size_t>(area)] = tree;
+}
+
+TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {
+  if (area != arMit && area != arTan) return nullptr;
+  if (page < 1 || page >= kLevelPages) return nullptr;
+  auto& slot = layouts_[static_cast<std::size_t>(area * kLevelPages + page)];
+  if (!slot) slot = MakeLayoutCtrl();
+  return slot.get();
+}
+
+std::unique_ptr<TLayoutCtrl> TDocument::MakeLayoutCtrl() {
+  auto layout = std::make_unique<TLayoutCtrl>();
+  layout->OnGetLayoutName = [this](TLayoutCtrl*, int id, int& revision) { return LayoutFileName(id, revision); };
+  return layout;
+}
+
+void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
+  sheet.SetSheetCtrl(&SheetCtrlOf(area));
+  sheet.SetUndoRedoCtrl(&UndoCtrlOf(area));
+  sheet.SetTable(&Table(area));
+  sheet.SetDBTree(Tree(area));
+  sheet.SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
+  sheet.SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
+  sheet.SetDataBaseType(area);
+  sheet.OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
+  sheet.OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
+  if (area != arSyn)
+    sheet.OnGetLayoutID = [this, area, &sheet](QObject*) { return DefaultLayoutID(area, sheet.SheetLevel()); };
+  else
+    sheet.OnGetLayoutID = nullptr;
+  sheet.OnDataBaseRestore = [this, area](QObject*, int undo) { return DataBaseRestore(area, undo); };
+  // The rows stay in the sheet, marked changed; the next write tries again.
+  sheet.OnWriteError = [this](TCustumDBSheet*, const std::string& why) {
+    qCWarning(lcDocument) << "level rows not written:" << why.c_str();
+    NoteChange(TDocChange::LevelNotWritten);
+  };
+  if (area == arSyn) {
+    sheet.SetSheetExtentsUsed(true);
+    sheet.SetLinesDrawing(0);
+  }
+  sheet.SetSheetLevel(page);
+  sheet.SetRowCount(kSheetRows);
+  sheet.SetGridCtrl(&GridCtrl);
+  sheet.SetSystemCtrl(system_);
+  sheet.SetDefaultDrawing(false);
+  sheet.SetIsCellOnCycle(true);
+  sheet.OnSheetUpdated = [this](TSpreadSheet*) { NoteChange(TDocChange::SheetEdited); };
+}
+
+int TDocument::LevelColumnCount(int area, bool forcePlain) {
+  const int n = forcePlain ? 0 : SheetCtrlOf(area).Defines().GetCount();
+  return n > 0 ? n + kFixedCols : kPlainCols;
+}
+
+void TDocument::NoteChange(TDocChange what) {
+  SetModified(true);
+  if (OnChanged) OnChanged(what);
+}
+
+void TDocument::ReleaseWorkFolderLock() {
+  if (folderLock_) folderLock_->Release();
+}
+
+bool TDocument::OpenTables(std::string* errorText) {
+  struct TOpen {
+    vela::TTable& Table;
+    const char* File;
+    const char* IndexFields;  // or null for the index name
+    const char* IndexName;
+  };
+  const TOpen order[] = {
+      {AttribTable, "ATTRIB.DB", "INDEX", nullptr},  {MitRefer, "MITDATA.DB", "ID", nullptr},
+      {MitTable, "MITDATA.DB", nullptr, "I_PLINE"},  {TanRefer, "TANDATA.DB", "ID", nullptr},
+      {TanTable, "TANDATA.DB", nullptr, "I_PLINE"},  {SynRefer, "SYNDATA.DB", "ID", nullptr},
+      {SynTable, "SYNDATA.DB", nullptr, "I_PLINE"},
+  };
+  for (const TOpen& o : order) {
+    try {
+      o.Table.Close();
+      o.Table.SetDatabaseName(WorkFolder);
+      o.Table.SetTableName(vela::NativePath(WorkFolder, o.File).filename().string());
+      if (o.IndexFields)
+        o.Table.SetIndexFieldNames(o.IndexFields);
+      else
+        o.Table.SetIndexName(o.IndexName);
+      o.Table.Open();
+    } catch (const vela::ETableError& e) {
+      if (errorText) *errorText = std::string(o.File) + ": " + e.what();
+      CloseTables();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TDocument::CloseTables() {
+  for (vela::TTable* t : {&MitTable, &TanTable, &SynTable, &MitRefer, &TanRefer, &SynRefer, &AttribTable}) {
+    try {
+      t->Close();
+    } catch (const vela::ETableError& e) {
+      vela::LogCaught(lcDocument(), std::string("table not closed: ") + e.what());
+    }
+  }
+}
+
+int TDocument::GetNewID(int area) {
+  vela::TTable& t = Refer(area);
+  if (!t.Active()) return -1;
+  try {
+    t.Last();
+    if (t.Eof() && t.Bof()) return 1;  // an empty table
+    return t.FieldByName("ID").AsInteger() + 1;
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("no new record ID: ") + e.what());
+    return -1;
+  }
+}
+
+int TDocument::GetUndoCount(int area, bool countUp) {
+  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
+  if (countUp) --counter;
+  return counter;
+}
+
+void TDocument::SetUndoCount(int area, int undo) {
+  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
+  if (undo < counter) counter = undo;
+}
+
+bool TDocument::DataBaseRestore(int area, int undo) {
+  if (undo == 0) return true;
+  vela::TTable& t = Refer(area);
+  bool ok = true;
+  try {
+    t.Close();
+    t.SetIndexFieldNames("UNDO");
+    t.Open();
+    // All or none: a refused undo leaves the records as the move left them.
+    vela::TTableTransaction revive(t);
+    while (t.FindKey({undo})) {
+      t.Edit();
+      t.FieldByName("UNDO").SetAsInteger(0);
+      t.Post();
+    }
+    revive.Commit();
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("undone rows not revived: ") + e.what());
+    ok = false;
+  }
+  try {
+    if (t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert) t.Cancel();
+    t.Close();
+    t.SetIndexFieldNames("ID");
+    t.Open();
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("table not reopened in ID order: ") + e.what());
+    ok = false;
+  }
+  return ok;
+}
+
+int TDocument::DefaultLayoutID(int area, int page) const {
+  if (page < 1 || page >= kLevelPages) return -1;
+  return area == arMit ? VelaInfo.GetMitLevelLayout(page) : VelaInfo.GetTanLevelLayout(page);
+}
+
+fs::path TDocument::LayoutFileName(int id, int& revision) const {
+  std::string name;
+  std::int32_t rev = 0;
+  if (!VelaInfo.FindLayout(id, rev, name)) return {};
+  revision = rev;
+  return WorkFolder / name;
+}
+
+bool TDocument::FindLiveRecord(int area, int id, int& parent, int& line) {
+  parent = line = -1;
+  vela::TTable& t = Refer(area);
+  if (!t.Active()) return false;
+  try {
+    if (!t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return false;
+    parent = t.FieldByName("PARENT").AsInteger();
+    line = t.FieldByName("LINE").AsInteger();
+    return true;
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("linked record not read: ") + e.what());
+    parent = line = -1;
+    return false;
+  }
+}

@@ -1,0 +1,186 @@
+#pragma once
+// One open document without its window: the work folder with its tables and side files, the
+// three areas (document, reference and extended sheets), each with its two table cursors,
+// column definitions, undo controller and level layout controllers, the cell-format pool, the
+// information file, and whether the document has changed since it was loaded or saved. The
+// document window (app/TMDIChild) shows it and drives it; tests and benchmarks drive it alone.
+#include "data/DBTreeView.h"
+#include "data/VelaInfoCtrl.h"
+#include "document/SavePlan.h"
+#include "document/WorkFolders.h"
+#include "foundation/GridCtrl.h"
+#include "foundation/LayoutCtrl.h"
+#include "foundation/SheetCtrl.h"
+#include "foundation/UndoRedoCtrl.h"
+#include "document/LevelWalk.h"
+#include "grid/ExtGrid.h"
+#include "platform/Table.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TDBSheet;
+class TSystemCtrl;
+
+// The tree of an area's levels.
+using TLevelTree = TDBTreeView;
+
+// Areas, numbered as everywhere in the system.
+enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
+// Pages of an area's page control: 0 the title page (a hidden placeholder outside the
+// document area), 1 the top level, up to 10.
+constexpr int kLevelPages = 11;
+constexpr int kSheetRows = 1003;
+constexpr int kPlainCols = 63;
+// The program number this program writes into the information file.
+constexpr std::int16_t kVelaProgram = 600;
+
+// What changed a document: each edit that the document's change notice hears of.
+enum class TDocChange {
+  SheetEdited,       // a sheet's cells or rows (the sheet's own update notice)
+  SheetSized,        // a column width or row height
+  SheetCommand,      // a row or column command of the sheet commands
+  LevelNotWritten,   // rows a level could not write back stay in its sheet, to be written again
+  TreeStructure,     // records of a tree deleted or moved
+  Imported,          // area text brought in
+  Layout,            // a level's layout chosen, reset or edited
+  Settings,          // simulation rates or level information
+  PrintSettings,     // page setup or the title sheet's print range
+  Definition,        // the database definition applied
+  NewDocument,       // made from a template, never saved
+  RecalculatedOnOpen,
+};
+
+// What a whole-document recalculation does besides recalculating.
+struct TRecalcOptions {
+  bool SearchFaults = false;   // stops at the first level holding a fault and shows it
+  bool RoundingCheck = false;  // numbers their display rounds count as faults too
+  bool SuspendTrees = false;   // the trees do not follow the walk over the levels
+};
+
+// Where a whole-document recalculation stopped: the fault (0 none, 1 an error value, 2 a
+// number rounded by its display, 3 a column total so rounded), the area, the chain of owners
+// down to the level that holds it and its cell.
+struct TRecalcResult {
+  int Fault = 0;
+  int Area = -1;
+  TLevelChain Chain;
+  TGridRect Rect{-1, -1, -1, -1};
+};
+
+class TDocument {
+ public:
+  TDocument();
+  // Closes the tables.
+  ~TDocument();
+  TDocument(const TDocument&) = delete;
+  TDocument& operator=(const TDocument&) = delete;
+
+  vela::TTable AttribTable;
+  vela::TTable MitTable, TanTable, SynTable;  // PARENT;LINE order (index "I_PLINE")
+  vela::TTable MitRefer, TanRefer, SynRefer;  // ID order
+  TSheetCtrl MitSheetCtrl, TanSheetCtrl, SynSheetCtrl;
+  TUndoRedoCtrl TitleUndoCtrl, MitUndoCtrl, TanUndoCtrl, SynUndoCtrl;
+  TGridCtrl GridCtrl;
+  TVelaInfoCtrl VelaInfo;
+
+  vela::TTable& Table(int area);
+  vela::TTable& Refer(int area);
+  TSheetCtrl& SheetCtrlOf(int area);
+  TUndoRedoCtrl& UndoCtrlOf(int area);
+  // The tree that shows an area's levels; none without a window.
+  TLevelTree* Tree(int area) const;
+  void SetTree(int area, TLevelTree* tree);
+  // The program's settings the level sheets follow; none without a program.
+  TSystemCtrl* SystemCtrl() const { return system_; }
+  void SetSystemCtrl(TSystemCtrl* system) { system_ = system; }
+  // The layout controller of a level page (1..10) of the document or reference area, made on
+  // first use; null for the extended area (its levels have no layouts) and other pages.
+  TLayoutCtrl* LayoutCtrlOf(int area, int page);
+  // A layout controller of the document's own for a sheet that is not a level page's.
+  std::unique_ptr<TLayoutCtrl> MakeLayoutCtrl();
+  // What a level sheet of the area on page 1..10 needs from the document: its tables, column
+  // definitions, undo controller, tree, cell formats and settings, new record IDs and undo
+  // generations, its layout, and the change notice for its updates and failed writes. The
+  // window adds what its pages show and answer on top; the recalculation's sheets take it alone.
+  void ConfigureLevelSheet(TDBSheet& sheet, int area, int page);
+  // The columns a level sheet of the area has: its data fields after the fixed columns, or the
+  // plain sheet's (also with forcePlain).
+  int LevelColumnCount(int area, bool forcePlain = false);
+
+  // Recalculates the whole document (document/DocumentRecalc.cpp): the extended area, then the
+  // reference area (which the document rows link to), then the document area. Each level of an
+  // area is computed once on a sheet that is never shown, in tree order, so that its totals
+  // reach its owning row when the walk leaves it; what changed is written back. With
+  // SearchFaults the walk stops at the first level holding a fault. step: after each level.
+  TRecalcResult RecalculateAll(const TRecalcOptions& options, const std::function<void()>& step = {});
+  TRecalcResult RecalculateArea(int area, const TRecalcOptions& options, const std::function<void()>& step = {});
+
+  std::filesystem::path WorkFolder;
+  std::filesystem::path SecondWorkFolder;
+  TOpenMode OpenMode = TOpenMode::DocumentFile;
+  bool RecalcNeeded = false;
+  bool ArchiveError = false;
+  std::array<std::int32_t, kAreaCount> UndoCounters{-1, -1, -1};
+  // The trees' root titles and the field their nodes show, as the load found them.
+  std::array<std::string, kAreaCount> TreeTitles;
+  std::array<std::string, kAreaCount> TreeTextFields{"0", "0", "0"};
+  // The first level write that failed during a database definition run.
+  std::optional<std::string> DefineWriteError;
+
+  // Whether the document holds changes its file does not: set only by the change notice,
+  // cleared when the document is loaded or saved, or its changes are given up.
+  bool Modified() const { return modified_; }
+  void NoteChange(TDocChange what);
+  // The tables and side files match the document's file (loaded, or saved).
+  void NoteStored() { SetModified(false); }
+  // The changes are given up: closing the document does not offer to save them.
+  void DiscardChanges() { SetModified(false); }
+  // Told of every change, after Modified is set (the window's reaction, a test's count).
+  std::function<void(TDocChange)> OnChanged;
+
+  // Ownership of the work folder: held while the document is open, so that another start
+  // never takes the folder for a stale one.
+  void AdoptWorkFolderLock(std::unique_ptr<TWorkFolderLock> lock) { folderLock_ = std::move(lock); }
+  const TWorkFolderLock* WorkFolderLock() const { return folderLock_.get(); }
+  void ReleaseWorkFolderLock();
+  // The work folder stays in place when the document goes (a reopened folder whose load
+  // failed, a document closed without being saved).
+  void KeepWorkFolder() { keepWorkFolder_ = true; }
+  bool WorkFolderKept() const { return keepWorkFolder_; }
+
+  // The seven cursors over the work folder's tables; false with the failing file and reason
+  // (every table closed again).
+  [[nodiscard]] bool OpenTables(std::string* errorText);
+  void CloseTables();
+  // The next record ID of the area's table; 1 for an empty table, -1 when it cannot be read.
+  int GetNewID(int area);
+  // The undo generation stamped on moved or copied records (countUp: a new one).
+  int GetUndoCount(int area, bool countUp);
+  void SetUndoCount(int area, int undo);
+  // Revives the records an undone row move or copy had stamped with its generation. False when
+  // they are not all revived or the table is not back in ID order: the undo is then refused.
+  [[nodiscard]] bool DataBaseRestore(int area, int undo);
+  // The default layout of a level page (1..10) of the area; -1 for other pages.
+  int DefaultLayoutID(int area, int page) const;
+  // The layout file catalogued under id, in the work folder; empty when none is.
+  std::filesystem::path LayoutFileName(int id, int& revision) const;
+  // PARENT and LINE of a live record; false when the table is closed or the record missing,
+  // removed or unreadable.
+  bool FindLiveRecord(int area, int id, int& parent, int& line);
+
+ private:
+  std::array<TLevelTree*, kAreaCount> trees_{};
+  std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
+  std::unique_ptr<TWorkFolderLock> folderLock_;
+  bool keepWorkFolder_ = false;
+  TSystemCtrl* system_ = nullptr;
+  bool modified_ = false;
+
+  void SetModified(bool modified) { modified_ = modified; }
+};

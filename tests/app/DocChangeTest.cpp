@@ -1,0 +1,56 @@
+// Each kind of edit in the document window reaches the document's change notice.
+#include "app/MDIChild.h"
+
+#include "DocRoot.h"
+#include "platform/MessageService.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct TEdit {
+  const char* What;
+  TDocChange Kind;
+  std::function<void(TMDIChild&)> Do;
+};
+
+}  // namespace
+
+TEST(DocChange, EachEditKindIsNoticedOnce) {
+  docroot::TOpenSample s;
+  TMDIChild& w = s.w;
+  vela::ScriptedMessages& msgs = s.msgs;
+  const TEdit edits[] = {
+      {"a column sized", TDocChange::SheetSized, [](TMDIChild& w) { w.SheetColRowSized(arMit, w.MitRootSheet); }},
+      {"the title sheet's print range", TDocChange::PrintSettings,
+       [](TMDIChild& w) {
+         w.cxMitPageCtrl->setCurrentIndex(0);
+         w.CurrentArea = arMit;
+         w.SetPrintRange(true);
+       }},
+      {"rows not written", TDocChange::LevelNotWritten, [](TMDIChild& w) { w.SheetWriteError(nullptr, "full"); }},
+      {"a tree change", TDocChange::TreeStructure,
+       [&msgs](TMDIChild& w) {
+         msgs.Answer(vela::mrNo);
+         w.TreeStructureChange(arTan, false, false, false);
+         w.TreeStructureChange(arTan, true, false, false);
+       }},
+      {"a sheet's update", TDocChange::SheetEdited, [](TMDIChild& w) { w.MdiSheetUpdated(w.MitRootSheet); }},
+  };
+  for (const TEdit& e : edits) {
+    SCOPED_TRACE(e.What);
+    w.Document().NoteStored();
+    std::vector<TDocChange> heard;
+    w.Document().OnChanged = [&](TDocChange c) { heard.push_back(c); };
+    e.Do(w);
+    w.Document().OnChanged = nullptr;
+    EXPECT_TRUE(w.Document().Modified());
+    EXPECT_EQ(heard, std::vector<TDocChange>{e.Kind});
+  }
+  w.Document().DiscardChanges();
+}

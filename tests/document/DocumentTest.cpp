@@ -1,0 +1,93 @@
+// A document opened, used and closed with no window.
+#include "document/Document.h"
+
+#include "DocumentFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace docmodel;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<vela::TTable*> AllTables(TDocument& doc) {
+  return {&doc.AttribTable, &doc.MitRefer, &doc.MitTable, &doc.TanRefer,
+          &doc.TanTable,    &doc.SynRefer, &doc.SynTable};
+}
+
+// The largest ID of the area's table, by a walk of its records.
+int LargestId(vela::TTable& t) {
+  int largest = 0;
+  for (t.First(); !t.Eof(); t.Next()) largest = std::max(largest, t.FieldByName("ID").AsInteger());
+  return largest;
+}
+
+}  // namespace
+
+TEST(Document, OpensAndClosesTheSampleFolderWithoutAWindow) {
+  TempDir dir;
+  const fs::path work = SampleFolder(dir.Path());
+  TDocument doc;
+  std::string why;
+  ASSERT_TRUE(OpenFolder(doc, work, &why)) << why;
+  for (vela::TTable* t : AllTables(doc)) EXPECT_TRUE(t->Active());
+  EXPECT_GT(doc.SheetCtrlOf(arMit).Defines().GetCount(), 0);
+  for (int area : {arMit, arTan}) {
+    const int largest = LargestId(doc.Refer(area));
+    EXPECT_GT(largest, 0) << area;
+    EXPECT_EQ(doc.GetNewID(area), largest + 1) << area;
+  }
+  // Every level page of the document area starts from a catalogued layout in the folder.
+  const int layout = doc.DefaultLayoutID(arMit, 1);
+  int revision = -1;
+  const fs::path file = doc.LayoutFileName(layout, revision);
+  EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(doc.DefaultLayoutID(arMit, 0), -1);
+  EXPECT_EQ(doc.LayoutFileName(-7, revision), fs::path());
+  int parent = -1, line = -1;
+  EXPECT_FALSE(doc.FindLiveRecord(arTan, 999999, parent, line));
+
+  doc.CloseTables();
+  for (vela::TTable* t : AllTables(doc)) EXPECT_FALSE(t->Active());
+  EXPECT_EQ(doc.GetNewID(arMit), -1);
+  ASSERT_TRUE(doc.OpenTables(&why)) << why;
+  EXPECT_GT(doc.GetNewID(arMit), 1);
+}
+
+TEST(Document, AMissingTableFileIsNamedAndLeavesEveryTableClosed) {
+  TempDir dir;
+  const fs::path work = SampleFolder(dir.Path());
+  fs::remove(vela::NativePath(work, "TANDATA.DB"));
+  TDocument doc;
+  std::string why;
+  EXPECT_FALSE(OpenFolder(doc, work, &why));
+  EXPECT_NE(why.find("TANDATA.DB"), std::string::npos) << why;
+  for (vela::TTable* t : AllTables(doc)) EXPECT_FALSE(t->Active());
+}
+
+TEST(Document, UndoGenerationsCountDownAndOnlyGoLower) {
+  TDocument doc;
+  struct TCase {
+    bool CountUp;
+    int Set;  // 0: none
+    int Expected;
+  };
+  const TCase steps[] = {{false, 0, -1}, {true, 0, -2}, {true, 0, -3}, {false, -10, -10}, {false, -5, -10},
+                         {true, 0, -11}};
+  for (const TCase& c : steps) {
+    if (c.Set != 0) doc.SetUndoCount(arTan, c.Set);
+    EXPECT_EQ(doc.GetUndoCount(arTan, c.CountUp), c.Expected);
+  }
+  EXPECT_EQ(doc.GetUndoCount(arMit, false), -1);  // each area counts on its own
+}
+
+TEST(Document, LayoutControllersAreMadeOncePerLevelPageOfTheAreasWithLayouts) {
+  TDocument doc;
+  TLayoutCtrl* first = doc.LayoutCtrlOf(arMit, 2);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(doc.LayoutCtrlOf(arMit, 2), first);
+  EXPECT_NE(doc.LayoutCtrlOf(arTan, 2), first);
+  EXPECT_EQ(doc.LayoutCtrlOf(arSyn, 2), nullptr);
+  EXPECT_EQ(doc.LayoutCtrlOf(arMit, 0), nullptr);
+  EXPECT_EQ(doc.LayoutCtrlOf(arMit, kLevelPages), nullptr);
+}
