@@ -63,8 +63,14 @@ void ExpectSameRows(const std::vector<std::string>& a, const std::vector<std::st
   EXPECT_EQ(a.size(), b.size());
 }
 
-TMainForm& Form(const fs::path& root) {
+// One main window for the suite, gone before the application object is.
+std::unique_ptr<TMainForm>& SharedForm() {
   static std::unique_ptr<TMainForm> form;
+  return form;
+}
+
+TMainForm& Form(const fs::path& root) {
+  std::unique_ptr<TMainForm>& form = SharedForm();
   if (!form) {
     const fs::path app = root / "App";
     fs::create_directories(app / "BIN");
@@ -104,6 +110,11 @@ fs::path ChangedTenLevels(const fs::path& root, const fs::path& dir) {
   return work;
 }
 
+class DocumentRecalc : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { SharedForm().reset(); }
+};
+
 struct TFolderCase {
   const char* What;
   std::function<fs::path(const fs::path& root, const fs::path& dir)> Make;
@@ -111,7 +122,7 @@ struct TFolderCase {
 
 }  // namespace
 
-TEST(DocumentRecalc, WithoutAWindowTheTablesComeOutAsTheWindowsRecalculationWritesThem) {
+TEST_F(DocumentRecalc, WithoutAWindowTheTablesComeOutAsTheWindowsRecalculationWritesThem) {
   const TFolderCase cases[] = {
       {"the sample", [](const fs::path&, const fs::path& dir) { return SampleFolder(dir); }},
       {"ten levels", ChangedTenLevels},
@@ -141,7 +152,7 @@ TEST(DocumentRecalc, WithoutAWindowTheTablesComeOutAsTheWindowsRecalculationWrit
   }
 }
 
-TEST(DocumentRecalc, AFaultStopsTheWalkAndNamesTheLevelAndCell) {
+TEST_F(DocumentRecalc, AFaultStopsTheWalkAndNamesTheLevelAndCell) {
   TempDir made;
   const fs::path work = benchsupport::TenLevelWorkFolder(made / "TEN.VDR", 3);
   {
