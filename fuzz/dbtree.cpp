@@ -80,12 +80,7 @@ void Check(TCustomDBTreeView& tree, vela::TTable& t) {
 
 }  // namespace
 
-// Every input fills a table and builds a tree through many short-lived buffers; with the default
-// quarantine of 256 MB nearly every allocation takes fresh pages, which costs more than the
-// input's own work. Recently freed memory is still poisoned, so a use after free is caught.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
-
-VELA_FUZZ_LEAKS_AT_EXIT
+VELA_FUZZ_CHEAP_INPUTS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vela::TTable& t = Table();

@@ -21,12 +21,18 @@ inline void PrependFuzzFlags(int* argc, char*** argv, std::initializer_list<cons
 
 }  // namespace testsupport
 
-// Each input leaves caches behind (statements, pages, the last input's nodes), so nearly every
-// input allocates more than it frees; libFuzzer then runs it once more and scans the whole heap,
-// which costs many times the input itself. A leak still fails the run: the scan at exit finds
-// whatever no pointer reaches any more.
-#define VELA_FUZZ_LEAKS_AT_EXIT                                       \
-  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {      \
-    testsupport::PrependFuzzFlags(argc, argv, {"-detect_leaks=0"}); \
-    return 0;                                                         \
-  }
+// What every input costs beside its own work, kept small for a fuzz program that goes through
+// tables, files or widgets:
+// - Each input leaves caches behind (statements, pages, the last input's nodes), so nearly
+//   every input allocates more than it frees; libFuzzer then runs it once more and scans the
+//   whole heap, which costs many times the input itself. A leak still fails the run: the scan
+//   at exit finds whatever no pointer reaches any more.
+// - Every input goes through many short-lived buffers; with the default quarantine of 256 MB
+//   nearly every allocation takes fresh pages, which costs more than the input's own work.
+//   Recently freed memory is still poisoned, so a use after free is caught.
+#define VELA_FUZZ_CHEAP_INPUTS                                                        \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {                      \
+    testsupport::PrependFuzzFlags(argc, argv, {"-detect_leaks=0"});                 \
+    return 0;                                                                         \
+  }                                                                                   \
+  extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
