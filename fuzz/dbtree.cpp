@@ -63,9 +63,8 @@ const TInputFields& Fields() {
   return fields;
 }
 
-void Check(TCustomDBTreeView& tree, vela::TTable& t) {
-  std::unordered_map<int, int> ownerOf;  // ID -> PARENT of every record
-  t.Scan("", {"ID", "PARENT"}, [&](const vela::TScanRow& r) { ownerOf.emplace(r.AsInteger(0), r.AsInteger(1)); });
+// ownerOf: ID -> PARENT of every record the table holds.
+void Check(TCustomDBTreeView& tree, const std::unordered_map<int, int>& ownerOf) {
   std::set<int> seen;
   for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
     const int id = TCustomDBTreeView::GetNodeID(*it);
@@ -89,16 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.EmptyTable();
   // The last input's subtree goes while the table is empty, which costs no tree of its own.
   tree.SetRootID(-1);
+  std::unordered_map<int, int> ownerOf;  // what was posted, as Check takes it
   for (std::size_t i = 0; i + 5 <= size && i < 5 * 300; i += 5) {
+    const int id = 1 + data[i] % 120, parent = static_cast<int>(data[i + 1] % 124) - 2;
     try {
       t.Insert();
-      f.Id.SetAsInteger(1 + data[i] % 120);
-      f.Parent.SetAsInteger(static_cast<int>(data[i + 1] % 124) - 2);
+      f.Id.SetAsInteger(id);
+      f.Parent.SetAsInteger(parent);
       f.Line.SetAsInteger(LineOf(data[i + 2]));
       f.IdLink.SetAsInteger(-1);
       f.Undo.SetAsInteger(data[i + 3] & 0x80 ? -1 : 0);
       f.Attr.SetAsInteger(data[i + 4]);
       t.Post();
+      ownerOf.emplace(id, parent);
     } catch (const vela::ETableError&) {
       t.Cancel();  // an ID given twice
     }
@@ -106,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tree.SetFullItemView(size > 0 && (data[0] & 1));
   // The tree order rebuilds the whole tree first: that tree is the one checked.
   tree.BuildTreeOrder();
-  Check(tree, t);
+  Check(tree, ownerOf);
   TDBTvRecordList& list = tree.RecordList();
   for (int i = 1; i < list.Count(); ++i)
     if (list.GetItem(i)->Order < list.GetItem(i - 1)->Order) std::abort();
   list.Clear();
   if (size > 1) {
     tree.SetRootID(1 + data[1] % 120);
-    Check(tree, t);
+    Check(tree, ownerOf);
   }
   return 0;
 }
