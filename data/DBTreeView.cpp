@@ -208,6 +208,9 @@ bool TTreeViewLink::Active() const { return fTable && fTable->Active(); }
 TCustomDBTreeView::TCustomDBTreeView(QWidget* AParent) : TCustomTreeViewEx(AParent), fDataLink(this) {
   SetOptions(kDefaultDBTreeOptions);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every node is one line of the tree's font beside an image of one size. Without this the view
+  // measures each caption again whenever it lays out, which a rebuild does more than once.
+  setUniformRowHeights(true);
 }
 
 TCustomDBTreeView::~TCustomDBTreeView() { DeleteAllNodes(); }

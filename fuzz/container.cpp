@@ -2,6 +2,7 @@
 // write outside its extraction folder.
 #include "container/Archiver.h"
 #include "platform/MessageService.h"
+#include "tests/support/FuzzFlags.h"
 #include "tests/support/ScratchRoot.h"
 
 #include <cstddef>
@@ -18,6 +19,8 @@ namespace {
 const fs::path& Root() { return testsupport::FuzzScratchRoot("velafuzz"); }
 
 }  // namespace
+
+VELA_FUZZ_CHEAP_INPUTS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path& root = Root();

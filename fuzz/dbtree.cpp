@@ -3,6 +3,7 @@
 // record is shown twice, and the tree order numbers every shown record.
 #include "data/DBTreeView.h"
 #include "platform/Table.h"
+#include "tests/support/FuzzFlags.h"
 #include "tests/support/FuzzSheet.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -23,6 +24,10 @@ vela::TTable& Table() {
     auto* t = new vela::TTable(dir, "MITDATA.DB");
     t->SetIndexName("I_PLINE");
     t->Open();
+    // The run stays in one transaction that is never committed: the file is locked, journalled
+    // and synced once, not for every input, and every input empties the table first.
+    static vela::TTableTransaction* run = new vela::TTableTransaction(*t);
+    (void)run;
     return t;
   }();
   return *table;
@@ -58,9 +63,8 @@ const TInputFields& Fields() {
   return fields;
 }
 
-void Check(TCustomDBTreeView& tree, vela::TTable& t) {
-  std::unordered_map<int, int> ownerOf;  // ID -> PARENT of every record
-  t.Scan("", {"ID", "PARENT"}, [&](const vela::TScanRow& r) { ownerOf.emplace(r.AsInteger(0), r.AsInteger(1)); });
+// ownerOf: ID -> PARENT of every record the table holds.
+void Check(TCustomDBTreeView& tree, const std::unordered_map<int, int>& ownerOf) {
   std::set<int> seen;
   for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
     const int id = TCustomDBTreeView::GetNodeID(*it);
@@ -75,45 +79,43 @@ void Check(TCustomDBTreeView& tree, vela::TTable& t) {
 
 }  // namespace
 
-// Every input fills a table and builds a tree through many short-lived buffers; with the default
-// quarantine of 256 MB nearly every allocation takes fresh pages, which costs more than the
-// input's own work. Recently freed memory is still poisoned, so a use after free is caught.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+VELA_FUZZ_CHEAP_INPUTS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vela::TTable& t = Table();
-  {
-    vela::TTableTransaction tx(t);
-    t.EmptyTable();
-    for (std::size_t i = 0; i + 5 <= size && i < 5 * 300; i += 5) {
-      try {
-        t.Insert();
-        t.FieldByName("ID").SetAsInteger(1 + data[i] % 120);
-        t.FieldByName("PARENT").SetAsInteger(static_cast<int>(data[i + 1] % 124) - 2);
-        t.FieldByName("LINE").SetAsInteger(LineOf(data[i + 2]));
-        t.FieldByName("IDLINK").SetAsInteger(-1);
-        t.FieldByName("UNDO").SetAsInteger(data[i + 3] & 0x80 ? -1 : 0);
-        t.FieldByName("ATTR").SetAsInteger(data[i + 4]);
-        t.Post();
-      } catch (const vela::ETableError&) {
-        t.Cancel();  // an ID given twice
-      }
-    }
-    tx.Commit();
-  }
   TDBTreeView& tree = Tree();
-  tree.SetFullItemView(size > 0 && (data[0] & 1));
-  tree.RebuildTree();
-  Check(tree, t);
-  if (size > 1) {
-    tree.SetRootID(1 + data[1] % 120);
-    Check(tree, t);
-    tree.SetRootID(-1);
+  const TInputFields& f = Fields();
+  t.EmptyTable();
+  // The last input's subtree goes while the table is empty, which costs no tree of its own.
+  tree.SetRootID(-1);
+  std::unordered_map<int, int> ownerOf;  // what was posted, as Check takes it
+  for (std::size_t i = 0; i + 5 <= size && i < 5 * 300; i += 5) {
+    const int id = 1 + data[i] % 120, parent = static_cast<int>(data[i + 1] % 124) - 2;
+    try {
+      t.Insert();
+      f.Id.SetAsInteger(id);
+      f.Parent.SetAsInteger(parent);
+      f.Line.SetAsInteger(LineOf(data[i + 2]));
+      f.IdLink.SetAsInteger(-1);
+      f.Undo.SetAsInteger(data[i + 3] & 0x80 ? -1 : 0);
+      f.Attr.SetAsInteger(data[i + 4]);
+      t.Post();
+      ownerOf.emplace(id, parent);
+    } catch (const vela::ETableError&) {
+      t.Cancel();  // an ID given twice
+    }
   }
+  tree.SetFullItemView(size > 0 && (data[0] & 1));
+  // The tree order rebuilds the whole tree first: that tree is the one checked.
   tree.BuildTreeOrder();
+  Check(tree, ownerOf);
   TDBTvRecordList& list = tree.RecordList();
   for (int i = 1; i < list.Count(); ++i)
     if (list.GetItem(i)->Order < list.GetItem(i - 1)->Order) std::abort();
   list.Clear();
+  if (size > 1) {
+    tree.SetRootID(1 + data[1] % 120);
+    Check(tree, ownerOf);
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Delimited text imported into a sheet: whatever the bytes, the import never crashes, keeps
 // every cell inside the sheet, and what the sheet exports imports again with no line rejected.
 #include "sheet/SSheet.h"
+#include "tests/support/FuzzFlags.h"
 #include "tests/support/FuzzSheet.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -24,6 +25,8 @@ void CheckInside(const TSpreadSheet& s) {
 }
 
 }  // namespace
+
+VELA_FUZZ_CHEAP_INPUTS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TSpreadSheet& s = Sheet();
@@ -53,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.ClearSheet();
   TSpreadSheet::TTextImportSettings back;
   back.TabSeparated = mode & 1;
-  if (!s.ImportText(out, log, back)) std::abort();
+  // The log of an import was written above; this one has nothing to log.
+  if (!s.ImportText(out, {}, back)) std::abort();
   CheckInside(s);
   return 0;
 }

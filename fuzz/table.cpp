@@ -1,5 +1,6 @@
 // Table files as they come out of a document archive: open, walk in every index, read every field.
 #include "platform/Table.h"
+#include "tests/support/FuzzFlags.h"
 #include "tests/support/ScratchRoot.h"
 
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+VELA_FUZZ_CHEAP_INPUTS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::filesystem::path& dir = testsupport::FuzzScratchRoot("vela_fuzz_table");  // removed at exit
