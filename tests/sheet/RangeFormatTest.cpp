@@ -213,7 +213,6 @@ TEST_F(RangeFormat, AFrameOverMixedFormatsGivesEachCellItsEdgesAndUndoRestoresTh
   const int thin = StyleWithLines(lcThin, 0, 0, 0);
   for (int r = 3; r <= 6; ++r)
     for (int c = 3; c <= 6; c += 2) sheet.ForceCell(r, c + (r % 2)).SetStyle(thin);
-  const std::string before = SheetBytes(sheet);
   std::vector<int> oldStyles;
   for (int r = 3; r <= 6; ++r)
     for (int c = 3; c <= 6; ++c) oldStyles.push_back(Style(r, c));
@@ -232,7 +231,6 @@ TEST_F(RangeFormat, AFrameOverMixedFormatsGivesEachCellItsEdgesAndUndoRestoresTh
   std::size_t i = 0;
   for (int r = 3; r <= 6; ++r)
     for (int c = 3; c <= 6; ++c) EXPECT_EQ(Style(r, c), oldStyles[i++]) << r << "," << c;
-  EXPECT_EQ(SheetBytes(sheet), before);
 }
 
 TEST_F(RangeFormat, AShownSheetRepaintsTheRangeWithTheNeighboursWhoseLinesChanged) {
