@@ -38,6 +38,7 @@ class TRecordBytes {
   TRecordBytes& I32(std::int32_t v) { return Put(&v, 4); }
   TRecordBytes& Ext(long double v);
   void WriteTo(TStream& stream, std::string_view tail = {}) const;
+  void AppendTo(vela::TMemoryStream& stream) const { stream.Append(bytes_, size_); }
 
  private:
   TRecordBytes& Put(const void* v, std::size_t n) {

@@ -111,7 +111,7 @@ class TUndoRedoCtrl {
   bool RecomputeTotals() const { return step_.RecomputeTotals; }
   void SetRecomputeTotals(bool value) { step_.RecomputeTotals = value; }
   // The open step's records; null once closed.
-  vela::TStream* UndoStream() const { return undoStream_.get(); }
+  vela::TMemoryStream* UndoStream() const { return undoStream_.get(); }
 
   std::int32_t EditCol() const { return editCol_; }
   std::int32_t EditRow() const { return editRow_; }

@@ -85,6 +85,14 @@ class TMemoryStream : public TStream {
   std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
   void Seek(std::int64_t pos) override;
 
+  // A write at the end without the virtual call, for writers of many small records.
+  void Append(const void* buf, std::size_t n) {
+    if (pos_ != data_.size()) return WriteBytes(buf, n);
+    data_.append(static_cast<const char*>(buf), n);
+    pos_ += n;
+  }
+  void Reserve(std::size_t n) { data_.reserve(n); }
+
   const std::string& Data() const { return data_; }
   std::string TakeData() {
     pos_ = 0;

@@ -444,6 +444,11 @@ class TSpreadSheet : public TExtGrid,
   // Kinds 3..5: the before-image of the rows of rect (clamped) and what the flags ask for.
   void BeginSnapshotUndo(int kind, const TGridRect& rect, bool formulaTexts, bool colWidths, bool rowHeights);
   void WriteUndoRecord(int tag, int row, int col);
+  // For an operation that writes a record a cell: the open range step's records when this sheet
+  // records one (null otherwise), resolved once, and a cell's style or round-code record
+  // (tags 1601, 1602) written there as WriteUndoRecord writes it.
+  vela::TMemoryStream* RangeUndoStream() const;
+  static void WriteCellValueUndo(vela::TMemoryStream& s, int tag, int row, int col, const TssCell& cell);
   void WriteUndoMergeRecords(const TGridRect& rect, bool singleCells);
   void EndUndo(bool recomputeTotals);
   void BeginTabSheetUndo();

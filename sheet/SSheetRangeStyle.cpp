@@ -71,6 +71,8 @@ class TRangeStyler {
                const TRangeLineRecord& lines, int round, int options)
       : s_(s), ctrl_(ctrl), mask_(mask), attrib_(attrib), lines_(lines), round_(round), options_(options) {}
   bool Prepare(const TGridRect& rect);
+  // Before Run, once the step is open: the step's records and room for a record a cell.
+  void OpenUndo();
   void Run();
   bool Changed() const { return changed_; }
   // The range widened by its neighbours; with rows as records for the action.
@@ -89,6 +91,8 @@ class TRangeStyler {
   bool Bit(std::uint8_t b) const { return (mask_.Lines & b) != 0; }
   bool Separator(int row) const { return s_.GridDrawMode() == 3 && row % 10 == 0; }
   int Styled(int style, const TLineRecord& lines);
+  int CellStyled(const TssCellView& view, int col, const TGridRect& cover);
+  void WriteCellUndo(int tag, int row, int col, const TssCell& cell);
   void ChangeColumns(int col);
   void ChangeColumn(int col, const TGridRect& cover);
   void DropColumnLine(int col, int side);
@@ -110,6 +114,14 @@ class TRangeStyler {
   bool changed_ = false;
   std::map<TStyleKey, int> found_;
   std::map<TStyleKey, int>::const_iterator last_ = found_.end();
+  // A cell's new format follows from its format and the range edges its cover meets (outside
+  // whole-column mode, where the column's lines count too): the last answer is kept.
+  struct TCellMemo {
+    int Style = -1;
+    unsigned Edges = 0;
+    int Next = -1;
+  } memo_;
+  vela::TMemoryStream* undo_ = nullptr;
 };
 
 int TRangeStyler::Styled(int style, const TLineRecord& l) {
@@ -151,6 +163,24 @@ bool TRangeStyler::Prepare(const TGridRect& rect) {
   if (Bit(0x80) && !whole_ && range_.Bottom < lastRow)
     bottomN_ = shown(range_.Bottom, s_.NextShownRow(range_.Bottom, true));
   return true;
+}
+
+void TRangeStyler::OpenUndo() {
+  undo_ = s_.RangeUndoStream();
+  if (!undo_) return;
+  // A style record of 14 bytes a cell, within reason for a whole-column selection.
+  constexpr std::size_t kRecord = 14, kMost = std::size_t{4} << 20;
+  const std::size_t cells = static_cast<std::size_t>(range_.Right - range_.Left + 1) *
+                            static_cast<std::size_t>(std::max(cellBottom_ - range_.Top + 1, 0));
+  undo_->Reserve(undo_->Data().size() + std::min(cells * kRecord, kMost));
+}
+
+void TRangeStyler::WriteCellUndo(int tag, int row, int col, const TssCell& cell) {
+  if (undo_) {
+    TSpreadSheet::WriteCellValueUndo(*undo_, tag, row, col, cell);
+  } else {
+    s_.WriteUndoRecord(tag, row, col);
+  }
 }
 
 void TRangeStyler::Run() {
@@ -249,10 +279,11 @@ void TRangeStyler::DropColumnLine(int col, int side) {
 
 // ---- cells ----
 
-void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
-  const TssCellView view = s_.GetCell(row, col);
-  const bool stored = view.IsStored();
+int TRangeStyler::CellStyled(const TssCellView& view, int col, const TGridRect& cover) {
   const int style = view->StyleIndex;
+  const unsigned edges = (cover.Left <= range_.Left ? 1u : 0u) | (cover.Right >= range_.Right ? 2u : 0u) |
+                         (cover.Top <= range_.Top ? 4u : 0u) | (cover.Bottom >= cellBottom_ ? 8u : 0u);
+  if (!whole_ && memo_.Style == style && memo_.Edges == edges) return memo_.Next;
   TLineRecord lines = view->GetLines();
   const TssColumn* column = whole_ ? s_.GetColumn(col) : nullptr;
   const TLineRecord columnLines = column ? ctrl_.GetLines(column->StyleIndex) : TLineRecord{};
@@ -279,9 +310,20 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
     SetSide(lines, rlBottom, Line(rlInnerHorz));
   }
   const int next = Styled(style, lines);
+  if (!whole_) memo_ = {style, edges, next};
+  return next;
+}
+
+void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
+  // The cell is looked up once: a view of it, or of the position's defaults when missing.
+  TssCell* found = s_.Cells().FindCell(row, col);
+  const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
+  const bool stored = found != nullptr;
+  const int style = view->StyleIndex;
+  const int next = CellStyled(view, col, cover);
   if (next != style) {
-    s_.WriteUndoRecord(kUndoCellStyle, row, col);
-    TssCell& cell = s_.ForceCell(row, col);
+    WriteCellUndo(kUndoCellStyle, row, col, *view);
+    TssCell& cell = found ? *found : s_.ForceCell(row, col);
     const std::string shown = mask_.FormatIndex ? cell.GetDisplayText() : std::string();
     cell.SetStyle(next);
     if (mask_.FormatIndex && cell.Kind != cvSecondOnly) {
@@ -291,7 +333,7 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
     s_.CellChanged(row, col);
     changed_ = true;
   } else if (whole_ && stored) {
-    s_.WriteUndoRecord(kUndoCellStyle, row, col);
+    WriteCellUndo(kUndoCellStyle, row, col, *view);
   }
   if (mask_.RoundCode) ChangeCellRound(row, col);
   if (mask_.Options) {
@@ -382,6 +424,7 @@ void TSpreadSheet::ChangeRangeStyle(const TGridRect& ARect, const TAttribMask& A
   const TGridRect action = styler.ActionRect();
   BeginAction(saRangeChange, action, 0, 0);
   BeginRangeUndo(action, true);
+  styler.OpenUndo();
   styler.Run();
   EndUndo(false);
   EndAction(saRangeChange, action);

@@ -211,7 +211,7 @@ void TSpreadSheet::BeginSnapshotUndo(int kind, const TGridRect& rect, bool formu
 void TSpreadSheet::WriteUndoRecord(int tag, int row, int col) {
   if (!Recording(*this) || row < 0 || col < 0) return;
   TUndoRedoCtrl* ctrl = fUndoRedoCtrl;
-  vela::TStream* s = ctrl->UndoStream();
+  vela::TMemoryStream* s = ctrl->UndoStream();
   if (!s || ctrl->Sheet() != static_cast<TUndoSheetLink*>(this)) return;
   // A structure step's snapshot holds its rows already.
   if (ctrl->Kind() >= ukStructure && row >= ctrl->StepRect().Top && row <= ctrl->StepRect().Bottom) return;
@@ -226,18 +226,7 @@ void TSpreadSheet::WriteUndoRecord(int tag, int row, int col) {
     case utColRound:
       if (fColAttribUsed) WriteIndexI16(*s, utColRound, col, GetDefaultRoundCode(FixedRows(), col));
       break;
-    case utCellStyle: case utCellRound: {
-      const bool style = tag == utCellStyle;
-      TRecordBytes record(static_cast<std::uint16_t>(tag), style ? 10 : 8);
-      record.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(col));
-      if (style) {
-        record.I32(cell.StyleIndex);
-      } else {
-        record.I16(cell.RoundCode);
-      }
-      record.U8(cell.Options).U8(cell.Changed).WriteTo(*s);
-      break;
-    }
+    case utCellStyle: case utCellRound: WriteCellValueUndo(*s, tag, row, col, cell); break;
     case utCellEntry: WriteEntryRecord(*s, row, col, cell); break;
     case utCellOptions:
       if (GridDrawMode() != 3) break;
@@ -251,6 +240,25 @@ void TSpreadSheet::WriteUndoRecord(int tag, int row, int col) {
     case utCell: WriteCellRecord(*s, row, col, cell); break;
     default: break;
   }
+}
+
+vela::TMemoryStream* TSpreadSheet::RangeUndoStream() const {
+  if (!Recording(*this)) return nullptr;
+  const TUndoRedoCtrl* ctrl = fUndoRedoCtrl;
+  if (ctrl->Kind() >= ukStructure || ctrl->Sheet() != static_cast<const TUndoSheetLink*>(this)) return nullptr;
+  return ctrl->UndoStream();
+}
+
+void TSpreadSheet::WriteCellValueUndo(vela::TMemoryStream& s, int tag, int row, int col, const TssCell& cell) {
+  const bool style = tag == utCellStyle;
+  TRecordBytes record(static_cast<std::uint16_t>(tag), style ? 10 : 8);
+  record.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(col));
+  if (style) {
+    record.I32(cell.StyleIndex);
+  } else {
+    record.I16(cell.RoundCode);
+  }
+  record.U8(cell.Options).U8(cell.Changed).AppendTo(s);
 }
 
 void TSpreadSheet::WriteUndoMergeRecords(const TGridRect& rect, bool singleCells) {

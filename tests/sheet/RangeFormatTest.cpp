@@ -207,6 +207,32 @@ TEST_F(RangeFormat, AnOuterLineTakesThePlaceOfTheFacingLinesOfTheNeighbours) {
   EXPECT_EQ(SheetBytes(sheet), before);
 }
 
+// Cells of two formats side by side, some without an object: each cell's lines follow from
+// its own format and the range edges it meets, and undo gives every cell its old format back.
+TEST_F(RangeFormat, AFrameOverMixedFormatsGivesEachCellItsEdgesAndUndoRestoresThem) {
+  const int thin = StyleWithLines(lcThin, 0, 0, 0);
+  for (int r = 3; r <= 6; ++r)
+    for (int c = 3; c <= 6; c += 2) sheet.ForceCell(r, c + (r % 2)).SetStyle(thin);
+  std::vector<int> oldStyles;
+  for (int r = 3; r <= 6; ++r)
+    for (int c = 3; c <= 6; ++c) oldStyles.push_back(Style(r, c));
+  TRangeLineRecord lines = AllLines(lcThick3);
+  lines.innerHorz = lines.innerVert = lcDots;
+  sheet.SetRangeLines({3, 3, 6, 6}, 0xFF, lines);
+  for (int r = 3; r <= 6; ++r)
+    for (int c = 3; c <= 6; ++c) {
+      const TAttribRecord a = Attrib(r, c);
+      EXPECT_EQ(a.LeftLine, c == 3 ? lcThick3 : lcDots) << r << "," << c;
+      EXPECT_EQ(a.RightLine, c == 6 ? lcThick3 : lcDots) << r << "," << c;
+      EXPECT_EQ(a.TopLine, r == 3 ? lcThick3 : lcDots) << r << "," << c;
+      EXPECT_EQ(a.BottomLine, r == 6 ? lcThick3 : lcDots) << r << "," << c;
+    }
+  EXPECT_TRUE(sheet.Undo());
+  std::size_t i = 0;
+  for (int r = 3; r <= 6; ++r)
+    for (int c = 3; c <= 6; ++c) EXPECT_EQ(Style(r, c), oldStyles[i++]) << r << "," << c;
+}
+
 TEST_F(RangeFormat, AShownSheetRepaintsTheRangeWithTheNeighboursWhoseLinesChanged) {
   sheet.resize(600, 400);
   sheet.show();
