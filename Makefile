@@ -12,8 +12,10 @@ NINJA_JOBS := $(if $(JOBS),-j$(JOBS))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-# Under CI the objects go without debug information (a cold build there runs on 2 cores).
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DVELA_DEBUG_INFO=OFF)
+# Under CI the objects go without debug information and the libraries compile in batches of
+# sources (a cold build there runs on 2 cores; a developer's rebuild of one file stays small).
+CI_FLAGS := $(if $(CI),-DVELA_UNITY=ON)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DVELA_DEBUG_INFO=OFF) $(CI_FLAGS)
 
 .PHONY: all bootstrap check-layers long-functions configure build program unit-test test run bench-build bench fuzz \
         fuzz-build fuzz-smoke sanitize-build sanitize-test minimise-corpus clean
@@ -76,7 +78,7 @@ bench: bench-build
 	@for b in $(BUILD)/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" --benchmark_min_time=0.2 || exit 1; fi; done
 
 $(FUZZ_BUILD)/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVELA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVELA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CI_FLAGS)
 
 fuzz-build: bootstrap $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzz_all $(NINJA_JOBS)

@@ -119,6 +119,9 @@ struct TGridAxisInfo {
   int Extent(int index) const;  // column pixel width, or record pixel height
 };
 
+// A hidden column or record keeps its size as a negative extent and takes no room.
+inline int ShownExtent(int extent) { return extent > 0 ? extent : 0; }
+
 struct TGridViewInfo {
   TGridAxisInfo Horz;
   TGridAxisInfo Vert;

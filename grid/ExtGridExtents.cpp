@@ -1,6 +1,7 @@
 // Extents in 0.01 mm, their pixel sizes, and the grid / data coordinate conversions.
 #include "grid/ExtGrid.h"
 
+#include "foundation/LayoutFile.h"
 #include "foundation/LengthUnits.h"
 #include "platform/NumText.h"
 
@@ -132,7 +133,6 @@ int TExtGrid::GetDefaultColMmmWidth(int ACol) const {
   return def;
 }
 
-static constexpr int kMaxExtent = 32766;
 
 void TExtGrid::StoreColMmmWidth(int ACol, int AValue, bool ARepaint) {
   if (ACol < 0 || ACol >= fColCount || std::abs(AValue) > kMaxExtent || AValue == GetColMmmWidth(ACol)) return;

@@ -14,8 +14,6 @@
 
 #include <cstdlib>
 
-static int Positive(int v) { return v > 0 ? v : 0; }
-
 // ---- hit test ----
 
 int TExtGrid::LineHit(const TGridAxisInfo& ax, int pos, int& ALine) const {
@@ -26,7 +24,7 @@ int TExtGrid::LineHit(const TGridAxisInfo& ax, int pos, int& ALine) const {
     from = ax.FirstGridCell, to = ax.CellCount, p = ax.FrozenBoundary;
   }
   for (int i = from; i < to; ++i) {
-    p += Positive(ax.Extent(i));
+    p += ShownExtent(ax.Extent(i));
     if (p > ax.GridBoundary) break;
     if (pos >= p - 3 && pos <= p + 4) {
       ALine = p;

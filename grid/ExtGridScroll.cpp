@@ -9,17 +9,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-static int Positive(int v) { return v > 0 ? v : 0; }
 static constexpr int kThumbMax = 127;
 
 int TExtGrid::FirstFittingCell(const TGridAxisInfo& ax, int ALast) const {
   if (ALast < ax.FrozenEnd) return ALast;
   const int room = ax.Limit - ax.FrozenBoundary;
-  int sum = Positive(ax.Extent(ALast));
+  int sum = ShownExtent(ax.Extent(ALast));
   if (sum > room) return ALast;
   int c = ALast;
   while (c - 1 >= ax.FrozenEnd) {
-    const int s = Positive(ax.Extent(c - 1));
+    const int s = ShownExtent(ax.Extent(c - 1));
     if (sum + s > room) break;
     sum += s;
     --c;
@@ -74,7 +73,7 @@ void TExtGrid::TopLeftMoved(int AOldCol, int AOldRecord) {
   const auto distance = [](int from, int to, int room, auto extent) {
     const int lo = std::min(from, to), hi = std::max(from, to);
     int sum = 0;
-    for (int i = lo; i < hi && sum <= room; ++i) sum += Positive(extent(i));
+    for (int i = lo; i < hi && sum <= room; ++i) sum += ShownExtent(extent(i));
     return to > from ? -sum : sum;
   };
   const int dx = distance(AOldCol, fTopLeftCol, roomX, [this](int i) { return ColPixelWidth(i); });
@@ -276,7 +275,7 @@ void TExtGrid::PixelScroll(TScrollCode ACode, int APos) {
   TGridViewInfo info;
   CalcViewInfo(info);
   const int dataWidth = ClientWidth() - info.Horz.FixedBoundary;
-  const int max = std::max(0, Positive(ColPixelWidth(fTopLeftCol)) - dataWidth);
+  const int max = std::max(0, ShownExtent(ColPixelWidth(fTopLeftCol)) - dataWidth);
   int next = fHorzOffset;
   switch (ACode) {
     case TScrollCode::LineUp: next -= fontMetrics().horizontalAdvance(QLatin1Char('0')); break;

@@ -10,8 +10,6 @@
 
 int TGridAxisInfo::Extent(int index) const { return Rows ? Grid->RowPixelHeight(index) : Grid->ColPixelWidth(index); }
 
-static int Positive(int v) { return v > 0 ? v : 0; }
-
 int TExtGrid::BarThickness() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
 
 // A bar takes room only while it has something to scroll.
@@ -48,13 +46,13 @@ void TExtGrid::CalcViewInfoFor(TGridViewInfo& AInfo, int ALimitWidth, int ALimit
     ax.FixedCellCount = rows ? fFixedRows : fFixedCols;
     ax.FixedStart = rows ? fGridMarginTop : fGridMarginLeft;
     int pos = ax.FixedStart;
-    for (int i = 0; i < ax.FixedCellCount; ++i) pos += Positive(ax.Extent(i));
+    for (int i = 0; i < ax.FixedCellCount; ++i) pos += ShownExtent(ax.Extent(i));
     ax.FixedBoundary = pos;
     const int frozenStart = rows ? fFrozenStartRecord : fFrozenStartCol;
     if (frozenStart > 0) {
       ax.FrozenStart = frozenStart;
       ax.FrozenEnd = rows ? fFrozenEndRecord : fFrozenEndCol;
-      for (int i = ax.FrozenStart; i < ax.FrozenEnd; ++i) pos += Positive(ax.Extent(i));
+      for (int i = ax.FrozenStart; i < ax.FrozenEnd; ++i) pos += ShownExtent(ax.Extent(i));
     } else {
       ax.FrozenStart = 0;
       ax.FrozenEnd = ax.FixedCellCount;
@@ -67,7 +65,7 @@ void TExtGrid::CalcViewInfoFor(TGridViewInfo& AInfo, int ALimitWidth, int ALimit
     ax.LastFullVisibleCell = ax.LastVisibleCell = ax.FirstGridCell;
     ax.FullVisibleBoundary = ax.GridBoundary = pos;
     for (int i = ax.FirstGridCell; i < ax.CellCount; ++i) {
-      pos += Positive(ax.Extent(i));
+      pos += ShownExtent(ax.Extent(i));
       if (pos > limit) {
         ax.GridBoundary = limit;
         ax.LastVisibleCell = i;
@@ -105,7 +103,7 @@ int TExtGrid::AxisCellAt(const TGridAxisInfo& ax, int pos) const {
     from = ax.FirstGridCell, to = ax.CellCount, p = ax.FrozenBoundary;
   }
   for (int i = from; i < to; ++i) {
-    p += Positive(ax.Extent(i));
+    p += ShownExtent(ax.Extent(i));
     if (p > pos) return i;
   }
   return -1;
@@ -121,7 +119,7 @@ int TExtGrid::RowAtPixel(const TGridAxisInfo& ax, int pos) const {
   }
   const int last = RecordToRow(toRec, false);
   for (int g = RecordToRow(fromRec, false); g < last; ++g) {
-    p += Positive(GridRowPixelHeight(g));
+    p += ShownExtent(GridRowPixelHeight(g));
     if (p > pos) return g;
   }
   return -1;
@@ -149,13 +147,13 @@ int TExtGrid::AxisCellStart(const TGridAxisInfo& ax, int a) const {
   int p;
   if (a < ax.FixedCellCount) {
     p = ax.FixedStart;
-    for (int i = 0; i < a; ++i) p += Positive(ax.Extent(i));
+    for (int i = 0; i < a; ++i) p += ShownExtent(ax.Extent(i));
   } else if (ax.FrozenStart > 0 && a >= ax.FrozenStart && a < ax.FrozenEnd) {
     p = ax.FixedBoundary;
-    for (int i = ax.FrozenStart; i < a; ++i) p += Positive(ax.Extent(i));
+    for (int i = ax.FrozenStart; i < a; ++i) p += ShownExtent(ax.Extent(i));
   } else {
     p = ax.FrozenBoundary;
-    for (int i = ax.FirstGridCell; i < a && p <= ax.Limit; ++i) p += Positive(ax.Extent(i));
+    for (int i = ax.FirstGridCell; i < a && p <= ax.Limit; ++i) p += ShownExtent(ax.Extent(i));
   }
   return p;
 }
@@ -187,7 +185,7 @@ bool TExtGrid::AxisRange(const TGridAxisInfo& ax, int a, int b, bool AInflate, i
     a = next;
   }
   const int s = AxisCellStart(ax, a);
-  const int e = OutOfView(ax, b) ? ax.FrozenBoundary : AxisCellStart(ax, b) + Positive(ax.Extent(b));
+  const int e = OutOfView(ax, b) ? ax.FrozenBoundary : AxisCellStart(ax, b) + ShownExtent(ax.Extent(b));
   return Finish(ax, AInflate, s, e, AStart, AEnd);
 }
 
@@ -202,11 +200,11 @@ bool TExtGrid::RowAxisRange(const TGridAxisInfo& ax, int a, int b, bool AInflate
     a = RecordToRow(ra, false);
   }
   int s = AxisCellStart(ax, ra);
-  for (int g = RecordToRow(ra, false); g < a; ++g) s += Positive(GridRowPixelHeight(g));
+  for (int g = RecordToRow(ra, false); g < a; ++g) s += ShownExtent(GridRowPixelHeight(g));
   int e = ax.FrozenBoundary;
   if (!OutOfView(ax, rb)) {
     e = AxisCellStart(ax, rb);
-    for (int g = RecordToRow(rb, false); g <= b; ++g) e += Positive(GridRowPixelHeight(g));
+    for (int g = RecordToRow(rb, false); g <= b; ++g) e += ShownExtent(GridRowPixelHeight(g));
   }
   return Finish(ax, AInflate, s, e, AStart, AEnd);
 }
