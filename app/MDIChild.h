@@ -268,8 +268,8 @@ class TMDIChild : public QMainWindow {
   // them), which the walk over the pages left.
   // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
   int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
-  int RecalcAllAreas(int returnPage, const TRecalcOptions& options);
-  int RecalcArea(int area, const TRecalcOptions& options, int returnPage);
+  int RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels);
+  int RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels);
   int CheckShownSheets(bool roundingCheck);
   int FindFaultInShownSheets(bool roundingCheck);
   void SuspendTreeSync();

@@ -60,13 +60,19 @@ void HideTanPanel(TMDIChild& w) {
 int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
   update();
   if (options.SuspendTrees) SuspendTreeSync();
+  // Each area's levels, read once for the progress steps and the walk (again only where the
+  // area's pages write something back first).
+  std::array<TAreaLevels, kAreaCount> levels;
   int steps = 0;
-  for (int area = 0; area < kAreaCount; ++area) steps += static_cast<int>(LevelWalk(Refer(area), SheetCtrlOf(area)).size());
+  for (int area = 0; area < kAreaCount; ++area) {
+    levels[static_cast<std::size_t>(area)] = doc_->ReadAreaLevels(area);
+    steps += static_cast<int>(levels[static_cast<std::size_t>(area)].Levels.size());
+  }
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
   MDIGridCtrl.SetRecalculating(true);
-  const int fault = RecalcAllAreas(returnPage, options);
+  const int fault = RecalcAllAreas(returnPage, options, levels);
   MDIGridCtrl.SetRecalculating(false);
   for (int area = 0; area < kAreaCount; ++area) LoadRootSheet(area, false);
   if (options.SuspendTrees) ResumeTreeSync();
@@ -77,14 +83,14 @@ int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
   return fault;
 }
 
-int TMDIChild::RecalcAllAreas(int returnPage, const TRecalcOptions& options) {
+int TMDIChild::RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels) {
   for (int area : {arSyn, arTan}) {
-    if (const int fault = RecalcArea(area, options, 1)) return fault;
+    if (const int fault = RecalcArea(area, options, 1, levels[static_cast<std::size_t>(area)])) return fault;
   }
-  return RecalcArea(arMit, options, returnPage);
+  return RecalcArea(arMit, options, returnPage, levels[arMit]);
 }
 
-int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPage) {
+int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels) {
   QTabWidget* pages = PageCtrl(area);
   const int start = area == arMit ? returnPage : 1;
   pages->setCurrentIndex(start);
@@ -95,7 +101,8 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
     if (area == arTan && fault != 0) ShowTanPanel(*this);
     return fault;
   };
-  const TRecalcResult result = doc_->RecalculateArea(area, options, [this] { main_->StepProgress(); });
+  doc_->RefreshAreaLevels(area, levels);
+  const TRecalcResult result = doc_->RecalculateArea(area, levels.Levels, options, [this] { main_->StepProgress(); });
   Busy = false;
   if (result.Fault != 0) {
     ShowChain(*this, area, result.Chain, sfTotals);

@@ -280,6 +280,8 @@ class TCustumDBSheet : public TSpreadSheet {
   struct TLoadState;
   struct TLoadedRecords;
   void LoadLevelRows();
+  void ReadLevelRecords(TLoadState& st);
+  void LoadLevelRecord(TLoadState& st);
   void LoadSettingsRecord(TLoadState& st);
   void LoadDataRow(TLoadState& st, int row);
   void LoadCell(TLoadState& st, int row, int col, bool total, bool linked, const TBlobCellRecord& linkRec);

@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <limits>
+
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -57,6 +59,21 @@ struct TCustumDBSheet::TLoadState {
     return field >= 0 && field < kLevelDataFields && fields[static_cast<std::size_t>(field)] != nullptr;
   }
   vela::TField& Field(int f) { return *fields.at(static_cast<std::size_t>(f)); }
+  // The record read: the row of the level's scan, else the cursor's.
+  const vela::TScanRow* row = nullptr;
+  int Int(const vela::TField* f) const { return row ? row->AsInteger(f->Index()) : f->AsInteger(); }
+  double Float(const vela::TField* f) const { return row ? row->AsFloat(f->Index()) : f->AsFloat(); }
+  vela::TBookmark Place() const { return row ? row->Bookmark() : t->GetBookmark(); }
+  // A String or Blob field's bytes in place; other values as their text, kept in spare.
+  std::string_view Bytes(const vela::TField* f, std::string& spare) const {
+    std::string_view bytes;
+    if (row ? row->BytesView(f->Index(), bytes) : f->BytesView(bytes)) return bytes;
+    if (row)
+      row->ReadString(f->Index(), spare);
+    else
+      spare = f->AsString();
+    return spare;
+  }
 };
 
 bool TCustumDBSheet::HasTableField(int col) const {
@@ -170,25 +187,7 @@ void TCustumDBSheet::LoadLevelRows() {
     st.percent = &t.FieldByName("PERCENT");
     st.extent = &t.FieldByName("EXTENT");
     st.FindFields();
-    bool found = t.FindKey({fOwnerId});
-    if (!found && t.IndexFields().empty()) {
-      t.First();
-      found = !t.Eof();
-    }
-    for (; found && !t.Eof(); t.Next()) {
-      if (st.parent->AsInteger() != fOwnerId) break;
-      if (st.undo->AsInteger() != 0) continue;
-      const int line = st.line->AsInteger();
-      if (line == -9) {
-        LoadSettingsRecord(st);
-      } else if (line >= 1 && line <= 1000) {
-        const int row = FixedRows() + line - 1;
-        if (row >= RowCount()) continue;
-        if (!st.settingsSeen && !st.rowSeen) SelectDefaultLayout(st);
-        st.rowSeen = true;
-        LoadDataRow(st, row);
-      }
-    }
+    ReadLevelRecords(st);
   } catch (const std::exception& e) {
     qCWarning(lcDBSheet) << "loading level" << fOwnerId << "ended early:" << e.what();
     ReportWriteError(e.what());
@@ -217,9 +216,51 @@ void TCustumDBSheet::LoadLevelRows() {
   SetModified(st.layoutAssigned || st.layoutRevised);
 }
 
+void TCustumDBSheet::LoadLevelRecord(TLoadState& st) {
+  if (st.Int(st.undo) != 0) return;
+  const int line = st.Int(st.line);
+  if (line == -9) {
+    LoadSettingsRecord(st);
+  } else if (line >= 1 && line <= 1000) {
+    const int row = FixedRows() + line - 1;
+    if (row >= RowCount()) return;
+    if (!st.settingsSeen && !st.rowSeen) SelectDefaultLayout(st);
+    st.rowSeen = true;
+    LoadDataRow(st, row);
+  }
+}
+
+void TCustumDBSheet::ReadLevelRecords(TLoadState& st) {
+  vela::TTable& t = *st.t;
+  // An open record of another sheet on the table is completed first, as a move of the cursor would.
+  if (t.State() == vela::TDataSetState::Edit || t.State() == vela::TDataSetState::Insert) {
+    if (t.Modified())
+      t.Post();
+    else
+      t.Cancel();
+  }
+  bool any = false;
+  struct TRowScope {
+    TLoadState& st;
+    ~TRowScope() { st.row = nullptr; }
+  } scope{st};
+  t.ScanKey({fOwnerId}, [&](const vela::TScanRow& row) {
+    any = true;
+    st.row = &row;
+    LoadLevelRecord(st);
+  });
+  st.row = nullptr;
+  // The cursor ends where a walk over the level's records ends: on the first record after them.
+  if (!any) return;
+  if (fOwnerId < std::numeric_limits<int>::max())
+    t.FindNearest({fOwnerId + 1});
+  else
+    t.Last();
+}
+
 void TCustumDBSheet::LoadSettingsRecord(TLoadState& st) {
   st.settingsSeen = true;
-  const int layoutId = st.idlink->AsInteger();
+  const int layoutId = st.Int(st.idlink);
   if (layoutId < 0) {
     if (layoutId == -3) st.attributesDropped = true;
     if (layoutId == -3 || layoutId == -2) st.layoutAssigned = true;
@@ -235,12 +276,13 @@ void TCustumDBSheet::LoadSettingsRecord(TLoadState& st) {
     }
   }
   ApplyColumnDefaults();
-  if (st.attr->AsInteger() != LayoutRevision()) st.layoutRevised = true;
+  if (st.Int(st.attr) != LayoutRevision()) st.layoutRevised = true;
   const int totalsRow = FixedRows() - 1;
-  ForceRow(totalsRow).RecordId = st.id->AsInteger();
+  ForceRow(totalsRow).RecordId = st.Int(st.id);
   if (!st.layoutAssigned && !(st.layoutRevised && (LayoutFlags() & 2))) {
     TExtentsList widths;
-    ReadExtentsBlob(*st.extent, &widths, ColCount());
+    std::string spare;
+    ReadExtentsBlob(st.Bytes(st.extent, spare), &widths, ColCount());
     for (int c = FixedCols(); c < widths.GetCount() && c < ColCount(); ++c)
       if (widths.GetItem(c) && widths.GetItem(c)->Value) StoreColMmmWidth(c, widths.GetItem(c)->Value, false);
   }
@@ -248,7 +290,8 @@ void TCustumDBSheet::LoadSettingsRecord(TLoadState& st) {
   for (int c = FixedCols(); c < last; ++c) {
     if (!HasTableField(c)) continue;
     TBlobColumnRecord rec;
-    ReadColumnBlob(st.t->FieldByName(std::to_string(c - FixedCols())), rec);
+    std::string spare;
+    ReadColumnBlob(st.Bytes(&st.Field(c - FixedCols()), spare), rec);
     if (rec.Kind >= 1) ForceColumn(c).RoundCode = static_cast<std::int8_t>(rec.RoundCode);
     if (rec.Kind >= 2 && GridCtrl()) {
       TssColumn& column = ForceColumn(c);
@@ -271,17 +314,17 @@ int TCustumDBSheet::MergedStyle(const TLoadState& st, int col, int current, int 
 
 void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   TssRow& r = ForceRow(row);
-  r.RecordId = st.id->AsInteger();
+  r.RecordId = st.Int(st.id);
   TLoadedRecords::TRecord record;
-  record.Place = st.t->GetBookmark();
-  record.Count = st.count->AsInteger();
-  const int attr = st.attr->AsInteger();
+  record.Place = st.Place();
+  record.Count = st.Int(st.count);
+  const int attr = st.Int(st.attr);
   r.RowType = static_cast<std::uint8_t>(attr & 255);
   r.RowFlags = static_cast<std::uint8_t>((attr >> 8) & 255);
-  if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) r.LinkId = st.idlink->AsInteger();
+  if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) r.LinkId = st.Int(st.idlink);
   if (r.RowType == rtSubPercent || r.RowType == rtPercent || r.RowType == rtAllPercent)
-    r.Factor = st.percent->AsFloat();
-  int lastLoad = st.count->AsInteger();
+    r.Factor = st.Float(st.percent);
+  int lastLoad = st.Int(st.count);
   const int realCols = RealColCount();
   int link = 0;  // 1 live, -1 not checkable, 0 dropped
   if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) {
@@ -307,7 +350,8 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     }
   }
   if (!st.layoutAssigned && !(st.layoutRevised && (LayoutFlags() & 4))) {
-    const int height = ReadRowExtent(*st.extent);
+    std::string spare;
+    const int height = ReadRowExtent(st.Bytes(st.extent, spare));
     if (height != 0) StoreRowMmmHeight(row, height, false);
   }
   if (lastLoad < 0 || lastLoad >= realCols) lastLoad = realCols - 1;
@@ -341,11 +385,8 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
   TBlobCellRecord own;
   const auto slot = static_cast<std::size_t>(col - FixedCols());
   TBlobCellRecord& rec = st.record && slot < st.record->Cells.size() ? st.record->Cells[slot] : own;
-  vela::TField& field = st.Field(col - FixedCols());
-  if (std::string_view bytes; field.BytesView(bytes))
-    ReadCellBlob(bytes, rec);
-  else
-    ReadCellBlob(field, rec);
+  std::string spare;
+  ReadCellBlob(st.Bytes(&st.Field(col - FixedCols()), spare), rec);
   TssRow& r = *GetRow(row);
   const int defRound = GetDefaultRoundCode(row, col);
   const int defStyle = GetDefaultStyle(row, col);
@@ -380,7 +421,7 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
     else
       EnterCellText(row, col, text, false);
     SetInputError(0);
-    if (col > st.count->AsInteger() || text != rec.InputText) {
+    if (col > st.Int(st.count) || text != rec.InputText) {
       if (TssCell* c = Cells().FindCell(row, col)) c->MarkChanged(1);
       r.Changed |= rcWriteBack;
       DisplayTextChanged(row, col);

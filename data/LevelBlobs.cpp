@@ -188,9 +188,11 @@ std::string CellBlobBytes(const TBlobCellRecord& record) {
   return out.TakeData();
 }
 
-void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record) {
+void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record) { ReadColumnBlob(field.AsString(), record); }
+
+void ReadColumnBlob(std::string_view bytes, TBlobColumnRecord& record) {
   ClearBlobColumnRecord(record);
-  ReadBlobRecords(field.AsString(), [&](std::uint16_t tag, TPayload& in) {
+  ReadBlobRecords(bytes, [&](std::uint16_t tag, TPayload& in) {
     switch (tag) {
       case kTagColRound:
         record.RoundCode = in.ReadI16();
@@ -229,8 +231,12 @@ void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record) {
 }
 
 void ReadExtentsBlob(vela::TField& field, TExtentsList* list, int columnCount) {
+  if (list) ReadExtentsBlob(field.AsString(), list, columnCount);
+}
+
+void ReadExtentsBlob(std::string_view bytes, TExtentsList* list, int columnCount) {
   if (!list) return;
-  ReadBlobRecords(field.AsString(), [&](std::uint16_t tag, TPayload& in) {
+  ReadBlobRecords(bytes, [&](std::uint16_t tag, TPayload& in) {
     if (tag == kTagColumnWidth) {
       const int column = in.ReadU16();
       const std::int32_t width = in.ReadI32();
@@ -253,9 +259,11 @@ void WriteExtentsBlob(vela::TField& field, const TExtentsList* list) {
   });
 }
 
-int ReadRowExtent(vela::TField& field) {
+int ReadRowExtent(vela::TField& field) { return ReadRowExtent(field.AsString()); }
+
+int ReadRowExtent(std::string_view bytes) {
   int height = 0;
-  ReadBlobRecords(field.AsString(), [&](std::uint16_t tag, TPayload& in) {
+  ReadBlobRecords(bytes, [&](std::uint16_t tag, TPayload& in) {
     if (tag != kTagRowHeight) return true;
     height = in.ReadI32();
     return false;

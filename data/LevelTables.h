@@ -86,15 +86,18 @@ void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record);
 // The bytes WriteCellBlob stores, for a writer that sets many fields at once.
 std::string CellBlobBytes(const TBlobCellRecord& record);
 void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record);
+void ReadColumnBlob(std::string_view bytes, TBlobColumnRecord& record);
 void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record);
 // Sets each width read for a grid column from 3 up to below columnCount (widths of 0 are
 // left out). Nothing for a null list.
 void ReadExtentsBlob(vela::TField& field, TExtentsList* list, int columnCount);
+void ReadExtentsBlob(std::string_view bytes, TExtentsList* list, int columnCount);
 // The widths of columns 3 up to the list's last entry; a null list or one of fewer than four
 // entries leaves the blob empty.
 void WriteExtentsBlob(vela::TField& field, const TExtentsList* list);
 // The row's own height in 0.01 mm (negative: hidden); 0 when the blob holds none.
 int ReadRowExtent(vela::TField& field);
+int ReadRowExtent(std::string_view bytes);
 // Height 0 empties the blob.
 void WriteRowExtent(vela::TField& field, int height);
 // The text that names the cell outside the sheet: the value text when there is one (kind 2

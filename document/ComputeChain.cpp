@@ -21,6 +21,12 @@ TDBSheet* TComputeChain::Sheet(int page) {
     sheet->SetLayoutCtrl(layout.get());
   }
   if (page > 1) sheet->SetParentSheet(Sheet(page - 1));
+  ConfigureSheet(page);
+  return sheet.get();
+}
+
+void TComputeChain::ConfigureSheet(int page) {
+  TDBSheet* sheet = sheets_[static_cast<std::size_t>(page)].get();
   if (page == 1) {
     // As the top level's page: it is the one the title sheet refers to.
     sheet->SetGridDrawMode(1);
@@ -35,7 +41,20 @@ TDBSheet* TComputeChain::Sheet(int page) {
     sheet->SetIsCellOnCycle(system->CellCycle() == 1);
     sheet->SetLinesDrawing(system->LayoutLines());
   }
-  return sheet.get();
+}
+
+void TComputeChain::Attach() {
+  for (int p = 1; p < kLevelPages; ++p)
+    if (sheets_[static_cast<std::size_t>(p)]) ConfigureSheet(p);
+}
+
+void TComputeChain::Detach() {
+  Close(false);
+  for (auto& sheet : sheets_)
+    if (sheet && !sheet->LevelShown()) {
+      sheet->SetTable(nullptr);
+      sheet->SetDBTree(nullptr);
+    }
 }
 
 TDBSheet* TComputeChain::Holding(int ownerId) const {

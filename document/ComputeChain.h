@@ -2,7 +2,9 @@
 // The level sheets a whole-document recalculation computes an area on: up to ten, one per
 // level page, made when first needed, without a parent and never shown (no scroll bars, so no
 // thumb work), each with its own layout controller, configured as the document's level pages
-// are. Sheet k holds a level owned by a row of sheet k - 1, as on the window's pages.
+// are. Sheet k holds a level owned by a row of sheet k - 1, as on the window's pages. The
+// document keeps them between walks (their layout controllers keep the layouts they read);
+// between walks they hold no level and are tied to no table or tree.
 #include "document/Document.h"
 #include "document/LevelWalk.h"
 
@@ -19,6 +21,11 @@ class TComputeChain {
   TComputeChain(const TComputeChain&) = delete;
   TComputeChain& operator=(const TComputeChain&) = delete;
 
+  // Ties the sheets made so far to the document again, configured as new ones would be (the
+  // definitions, layouts and program settings may have changed since the last walk).
+  void Attach();
+  // Closes every level without passing totals and unties the sheets from table and tree.
+  void Detach();
   // The sheet of a level page 1..10, made on first use; null for other pages.
   TDBSheet* Sheet(int page);
   // Holds the chain's levels on sheets 1..n: the deeper sheets pass their totals up and close,
@@ -33,6 +40,8 @@ class TComputeChain {
   void PassTotalsUp(int page);
 
  private:
+  void ConfigureSheet(int page);
+
   TDocument& doc_;
   int area_;
   std::array<std::unique_ptr<TDBSheet>, kLevelPages> sheets_;

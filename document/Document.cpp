@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include "data/DBSheet.h"
+#include "document/ComputeChain.h"
 #include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
 #include "platform/Files.h"
@@ -16,7 +17,10 @@ TDocument::TDocument() {
   GridCtrl.SetAttribTable(&AttribTable);
 }
 
-TDocument::~TDocument() { CloseTables(); }
+TDocument::~TDocument() {
+  for (auto& chain : chains_) chain.reset();
+  CloseTables();
+}
 
 vela::TTable& TDocument::Table(int area) { return area == arMit ? MitTable : area == arTan ? TanTable : SynTable; }
 vela::TTable& TDocument::Refer(int area) { return area == arMit ? MitRefer : area == arTan ? TanRefer : SynRefer; }

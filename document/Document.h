@@ -15,6 +15,7 @@
 #include "document/LevelWalk.h"
 #include "grid/ExtGrid.h"
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 
+class TComputeChain;
 class TDBSheet;
 class TSystemCtrl;
 
@@ -73,6 +75,12 @@ struct TRecalcResult {
   TGridRect Rect{-1, -1, -1, -1};
 };
 
+// An area's levels as read for a recalculation, with the state of its table then.
+struct TAreaLevels {
+  std::vector<TLevelChain> Levels;
+  std::optional<vela::TChangeMark> Mark;
+};
+
 class TDocument {
  public:
   TDocument();
@@ -120,6 +128,14 @@ class TDocument {
   // SearchFaults the walk stops at the first level holding a fault. step: after each level.
   TRecalcResult RecalculateAll(const TRecalcOptions& options, const std::function<void()>& step = {});
   TRecalcResult RecalculateArea(int area, const TRecalcOptions& options, const std::function<void()>& step = {});
+  // The same over a walk the caller read (LevelWalkOf) for the area.
+  TRecalcResult RecalculateArea(int area, const std::vector<TLevelChain>& walk, const TRecalcOptions& options,
+                                const std::function<void()>& step = {});
+  // The levels of the area in the order a recalculation walks them.
+  std::vector<TLevelChain> LevelWalkOf(int area);
+  TAreaLevels ReadAreaLevels(int area);
+  // Reads them again when the area's table may have been written since.
+  void RefreshAreaLevels(int area, TAreaLevels& levels);
 
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
@@ -175,12 +191,18 @@ class TDocument {
   bool FindLiveRecord(int area, int id, int& parent, int& line);
 
  private:
+  TComputeChain& ComputeChainOf(int area);
+  TRecalcResult WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
+                         const TRecalcOptions& options, const std::function<void()>& step);
+
   std::array<TLevelTree*, kAreaCount> trees_{};
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
   std::unique_ptr<TWorkFolderLock> folderLock_;
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
   bool modified_ = false;
+  // The recalculation's sheets of each area, kept between walks; gone before the tables close.
+  std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;
 
   void SetModified(bool modified) { modified_ = modified; }
 };

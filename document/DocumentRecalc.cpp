@@ -4,10 +4,68 @@
 #include "data/DBSheet.h"
 #include "document/ComputeChain.h"
 #include "document/Document.h"
+#include "document/DocumentLog.h"
+#include "platform/Log.h"
+#include "platform/TableChanges.h"
+
+#include <optional>
+
+std::vector<TLevelChain> TDocument::LevelWalkOf(int area) { return LevelWalk(Refer(area), SheetCtrlOf(area)); }
+
+TAreaLevels TDocument::ReadAreaLevels(int area) {
+  TAreaLevels levels;
+  if (Refer(area).Active()) levels.Mark = vela::ChangeMark(Refer(area));
+  levels.Levels = LevelWalkOf(area);
+  return levels;
+}
+
+void TDocument::RefreshAreaLevels(int area, TAreaLevels& levels) {
+  if (levels.Mark && Refer(area).Active() && !vela::FileChangedSince(Refer(area), *levels.Mark)) return;
+  levels = ReadAreaLevels(area);
+}
+
+TComputeChain& TDocument::ComputeChainOf(int area) {
+  auto& chain = chains_[static_cast<std::size_t>(area)];
+  if (!chain) chain = std::make_unique<TComputeChain>(*this, area);
+  return *chain;
+}
 
 TRecalcResult TDocument::RecalculateArea(int area, const TRecalcOptions& options, const std::function<void()>& step) {
-  TComputeChain sheets(*this, area);
-  for (const TLevelChain& chain : LevelWalk(Refer(area), SheetCtrlOf(area))) {
+  return RecalculateArea(area, LevelWalkOf(area), options, step);
+}
+
+TRecalcResult TDocument::RecalculateArea(int area, const std::vector<TLevelChain>& walk, const TRecalcOptions& options,
+                                         const std::function<void()>& step) {
+  TComputeChain& sheets = ComputeChainOf(area);
+  sheets.Attach();
+  // One transaction for the area: each level's write pass is a savepoint inside it, so the
+  // area costs one commit, not one per level.
+  std::optional<vela::TTableTransaction> pass;
+  if (vela::TTable& t = Table(area); t.Active()) {
+    try {
+      pass.emplace(t);
+    } catch (const vela::ETableError& e) {
+      vela::LogCaught(lcDocument(), std::string("levels written one by one: ") + e.what());
+    }
+  }
+  const TRecalcResult result = WalkArea(sheets, area, walk, options, step);
+  sheets.Detach();
+  if (pass) {
+    try {
+      pass->Commit();
+    } catch (const vela::ETableError& e) {
+      // The table is as before the walk; the next recalculation computes the same again.
+      vela::LogCaught(lcDocument(), std::string("recalculated levels not written: ") + e.what());
+      if (TLevelTree* tree = Tree(area)) tree->RequestRebuild();
+      NoteChange(TDocChange::LevelNotWritten);
+    }
+  }
+  return result;
+}
+
+TRecalcResult TDocument::WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
+                                  const TRecalcOptions& options, const std::function<void()>& step) {
+  for (const TLevelChain& chain : walk) {
     sheets.Show(chain);
     TDBSheet* held = options.SearchFaults ? sheets.Holding(chain.back().Id) : nullptr;
     TRecalcResult result{0, area, chain, {-1, -1, -1, -1}};

@@ -34,14 +34,24 @@ std::vector<TLevelChain> LevelWalk(vela::TTable& t, TSheetCtrl& sheetCtrl) {
   if (!t.Active()) return walk;
   const std::string field = sheetCtrl.GetTreeFieldName();
   try {
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (t.FieldByName("UNDO").AsInteger() != 0) continue;
-      const int line = t.FieldByName("LINE").AsInteger();
-      const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
-      if (line < 1 || (type != rtLowerEmpty && type != rtLowerData)) continue;
-      TOwner o{line, t.FieldByName("ID").AsInteger(), OwnerCaption(t, field, line)};
-      byParent.emplace(t.FieldByName("PARENT").AsInteger(), std::move(o));
-    }
+    // One select of the fields the walk reads, in the cursor's order; the cursor stays.
+    std::vector<std::string> fields{"UNDO", "LINE", "ATTR", "ID", "PARENT"};
+    if (vela::TField* f = field.empty() ? nullptr : t.FindField(field)) fields.push_back(f->FieldName());
+    const bool captions = fields.size() > 5;
+    std::string blob;
+    t.Scan(fields, [&](const vela::TScanRow& row) {
+      if (row.AsInteger(0) != 0) return;
+      const int line = row.AsInteger(1);
+      const int type = row.AsInteger(2) & 0xFF;
+      if (line < 1 || (type != rtLowerEmpty && type != rtLowerData)) return;
+      TOwner o{line, row.AsInteger(3), {}};
+      if (captions) {
+        row.ReadString(5, blob);
+        CellBlobText(blob, o.Caption);
+      }
+      if (o.Caption.empty()) o.Caption = "(" + std::to_string(line) + ")";
+      byParent.emplace(row.AsInteger(4), std::move(o));
+    });
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcDocument(), std::string("level owners not read: ") + e.what());
   }

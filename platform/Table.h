@@ -189,13 +189,19 @@ using TDataObserver = std::function<void(TTable& sender, TDataEvent event)>;
 class TScanRow {
  public:
   int AsInteger(int field) const;
+  double AsFloat(int field) const;
   // TField::AsString, into out (its bytes reused).
   void ReadString(int field, std::string& out) const;
+  // TField::BytesView: valid until the scan goes on to the next record.
+  bool BytesView(int field, std::string_view& out) const;
+  // The record's place (ScanKey's rows; none for Scan's).
+  TBookmark Bookmark() const;
 
  private:
   friend class TTable;
-  explicit TScanRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  TScanRow(sqlite3_stmt* stmt, int first) : stmt_(stmt), first_(first) {}
   sqlite3_stmt* stmt_;
+  int first_;  // the statement's column of field 0
 };
 
 // One cursor on a table file.
@@ -303,6 +309,12 @@ class TTable {
   // the table. Errors as Open and FieldByName give them.
   void Scan(const std::string& indexName, const std::vector<std::string>& fields,
             const std::function<void(const TScanRow&)>& row) const;
+  // The same in the cursor's own index order.
+  void Scan(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const;
+  // Every field (by TField::Index) of the records FindKey(key) and Next walk while the key
+  // matches, in the cursor's index order, by one prepared select; the cursor stays, as Scan.
+  // Without an index in use it throws as FindKey does.
+  void ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const;
 
   // --- editing ---
   // Edit re-reads the current record and opens it; no current record throws ETableError.
@@ -373,6 +385,10 @@ class TTable {
   bool GoFound(sqlite3_stmt* stmt, bool steppable);
   void Notify(TDataEvent event);
   void SetState(TDataSetState state);
+  void ScanInIndex(int indexNo, const std::vector<std::string>& fields,
+                   const std::function<void(const TScanRow&)>& row) const;
+  void RunScan(const std::string& sql, const std::vector<TValue>& binds, int first,
+               const std::function<void(const TScanRow&)>& row) const;
 
   std::filesystem::path databaseName_;
   std::string tableName_;
@@ -397,6 +413,7 @@ class TTable {
   TRecord buffer_;
   std::vector<bool> changed_;
   bool modified_ = false;
+  std::uint64_t editVersion_ = 0;  // the file's version when Edit read the record
   std::uint64_t bufferGeneration_ = 1;
   TRecord beforeInsert_;
   bool eof_ = true;

@@ -16,5 +16,7 @@ TChangeMark ChangeMark(const TTable& table);
 // Whether the record may have been written or deleted through any cursor on the file since the
 // mark; also true when that cannot be told (another file, a change not of one record).
 bool ChangedSince(const TTable& table, const TBookmark& record, const TChangeMark& mark);
+// Whether anything may have been written to the table's file since the mark.
+bool FileChangedSince(const TTable& table, const TChangeMark& mark);
 
 }  // namespace vela

@@ -1,6 +1,7 @@
 // Cursors: reading records, navigation in index order, key search, bookmarks, editing and the
 // fields of the current record.
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "platform/TableChanges.h"
@@ -500,6 +501,23 @@ bool TTable::GotoBookmark(const TBookmark& bookmark) {
 // ---------------------------------------------------------------------------------------------
 // TTable: editing
 
+namespace {
+
+// Whether a buffer value is stored as the value read: a blank text and an empty blob are
+// stored as one; numbers compare by their bits.
+bool SameStored(const TFieldDef& f, const TValue& set, const TValue& held) {
+  auto stored = [&](const TValue& v) {
+    if (f.DataType == TFieldType::String && v.IsNull()) return TValue(std::string());
+    if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty()) return TValue();
+    return v;
+  };
+  const TValue a = stored(set), b = stored(held);
+  if (a.IsFloat() && b.IsFloat()) return std::bit_cast<std::uint64_t>(a.Float()) == std::bit_cast<std::uint64_t>(b.Float());
+  return a == b;
+}
+
+}  // namespace
+
 void TTable::SetState(TDataSetState state) {
   if (state_ == state) return;
   state_ = state;
@@ -516,6 +534,7 @@ void TTable::Edit() {
   buffer_ = std::move(fresh);
   changed_.assign(buffer_.Values.size(), false);
   modified_ = false;
+  editVersion_ = file_->version;
   SetState(TDataSetState::Edit);
 }
 
@@ -540,21 +559,23 @@ void TTable::Post() {
   for (std::size_t i = 0; i < defs.size(); ++i)
     if (defs[i].Required && buffer_.Values[i].IsNull())
       throw ETableError("Field '" + defs[i].Name + "' must have a value (" + tableName_ + ")");
-  if (state_ == TDataSetState::Insert || modified_) file_->BeforeChange();
+  // The fields whose stored value changes; none while nothing was written to the file since
+  // Edit read the record and every value set is the one it holds.
+  std::vector<std::size_t> cols;
+  if (state_ == TDataSetState::Edit && modified_)
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (changed_[i] && !(editVersion_ == file_->version && SameStored(defs[i], buffer_.Values[i], current_.Values[i])))
+        cols.push_back(i);
+  if (state_ == TDataSetState::Insert || !cols.empty()) file_->BeforeChange();
   if (state_ == TDataSetState::Insert) {
     TStmt st(*file_, file_->InsertSql());
     for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
     st.Step("Record cannot be written");
     buffer_.Id = sqlite3_last_insert_rowid(file_->Db());
     file_->NoteRecordChange(buffer_.Id);
-  } else if (modified_) {
+  } else if (!cols.empty()) {
     std::string sql = "UPDATE data SET ";
-    std::vector<std::size_t> cols;
-    for (std::size_t i = 0; i < defs.size(); ++i)
-      if (changed_[i]) {
-        sql += (cols.empty() ? "" : ",") + QuoteId(defs[i].Name) + "=?";
-        cols.push_back(i);
-      }
+    for (std::size_t k = 0; k < cols.size(); ++k) sql += (k ? "," : "") + QuoteId(defs[cols[k]].Name) + "=?";
     TStmt st(*file_, sql + " WHERE " + kRowId + "=?");
     for (std::size_t k = 0; k < cols.size(); ++k)
       BindStored(st, static_cast<int>(k) + 1, defs[cols[k]], buffer_.Values[cols[k]]);
@@ -628,5 +649,7 @@ TChangeMark ChangeMark(const TTable& table) { return TTableFile::MarkOf(table); 
 bool ChangedSince(const TTable& table, const TBookmark& record, const TChangeMark& mark) {
   return TTableFile::ChangedSince(table, record, mark);
 }
+
+bool FileChangedSince(const TTable& table, const TChangeMark& mark) { return TTableFile::FileChangedSince(table, mark); }
 
 }  // namespace vela

@@ -159,6 +159,10 @@ class TTableFile {
     t.CheckActive();
     return TChangeMark{t.file_->serial, t.file_->version, t.file_->namedChanges};
   }
+  static bool FileChangedSince(const TTable& t, const TChangeMark& mark) {
+    const TTableFile* f = t.file_.get();
+    return !f || f->serial != mark.File || f->version != mark.Version;
+  }
   static bool ChangedSince(const TTable& t, const TBookmark& record, const TChangeMark& mark) {
     const TTableFile* f = t.file_.get();
     if (!f || f->serial != mark.File || !record.Valid()) return true;

@@ -1,4 +1,5 @@
-// Scans: chosen fields of every record in index order, by one prepared select.
+// Scans: chosen fields of every record in index order, or every field of the records of one
+// key, by one prepared select.
 #include "platform/TableImpl.h"
 
 namespace vela {
@@ -6,38 +7,61 @@ namespace vela {
 using namespace detail;
 
 int TScanRow::AsInteger(int field) const {
-  switch (sqlite3_column_type(stmt_, field)) {
+  const int col = field + first_;
+  switch (sqlite3_column_type(stmt_, col)) {
     case SQLITE_INTEGER:
-      return IntegerOf(TValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, field))));
+      return IntegerOf(TValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, col))));
     case SQLITE_NULL:
       return 0;
     default:
-      return IntegerOf(ColumnValue(stmt_, field));
+      return IntegerOf(ColumnValue(stmt_, col));
+  }
+}
+
+double TScanRow::AsFloat(int field) const {
+  const int col = field + first_;
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER:
+      return static_cast<double>(sqlite3_column_int64(stmt_, col));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt_, col);
+    case SQLITE_NULL:
+      return 0;
+    default: {
+      double d = 0;
+      const TValue v = ColumnValue(stmt_, col);
+      return v.IsBytes() && ParseFloat(v.Bytes(), d) ? d : 0;
+    }
   }
 }
 
 void TScanRow::ReadString(int field, std::string& out) const {
-  switch (sqlite3_column_type(stmt_, field)) {
+  std::string_view bytes;
+  if (BytesView(field, bytes))
+    out.assign(bytes);
+  else
+    StringOf(ColumnValue(stmt_, field + first_), out);
+}
+
+bool TScanRow::BytesView(int field, std::string_view& out) const {
+  const int col = field + first_;
+  switch (sqlite3_column_type(stmt_, col)) {
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, field));
-      out.assign(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, field)) : 0);
-      return;
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+      out = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+      return true;
     }
     default:
-      StringOf(ColumnValue(stmt_, field), out);
+      out = {};
+      return false;
   }
 }
 
-void TTable::Scan(const std::string& indexName, const std::vector<std::string>& fields,
-                  const std::function<void(const TScanRow&)>& row) const {
-  CheckActive();
-  const int indexNo = ResolveIndex(*file_, indexName, {});
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    sql += (i ? "," : "") + QuoteId(file_->Fields()[static_cast<std::size_t>(FieldByName(fields[i]).Index())].Name);
-  if (fields.empty()) sql += kRowId;
-  sql += " FROM data" + IndexOrder(*file_, indexNo, true);
+TBookmark TScanRow::Bookmark() const { return TBookmark{first_ > 0 ? sqlite3_column_int64(stmt_, 0) : 0}; }
+
+void TTable::RunScan(const std::string& sql, const std::vector<TValue>& binds, int first,
+                     const std::function<void(const TScanRow&)>& row) const {
   // A statement of its own (a spare one where there is), so that a scan inside a scan is safe.
   struct TSpare {
     TTableFile& file;
@@ -48,13 +72,50 @@ void TTable::Scan(const std::string& indexName, const std::vector<std::string>& 
   if (!st.stmt && sqlite3_prepare_v3(file_->Db(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                      &st.stmt, nullptr) != SQLITE_OK)
     file_->Fail("Table cannot be read");
-  const TScanRow current(st.stmt);
+  for (std::size_t i = 0; i < binds.size(); ++i) BindValue(*file_, st.stmt, static_cast<int>(i) + 1, binds[i], true);
+  const TScanRow current(st.stmt, first);
   for (;;) {
     const int rc = sqlite3_step(st.stmt);
     if (rc == SQLITE_DONE) return;
     if (rc != SQLITE_ROW) throw ETableError("Table cannot be read (" + file_->Name() + "): " + sqlite3_errmsg(file_->Db()));
     row(current);
   }
+}
+
+void TTable::Scan(const std::string& indexName, const std::vector<std::string>& fields,
+                  const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  ScanInIndex(ResolveIndex(*file_, indexName, {}), fields, row);
+}
+
+void TTable::Scan(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  ScanInIndex(indexNo_, fields, row);
+}
+
+void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,
+                         const std::function<void(const TScanRow&)>& row) const {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    sql += (i ? "," : "") + QuoteId(file_->Fields()[static_cast<std::size_t>(FieldByName(fields[i]).Index())].Name);
+  if (fields.empty()) sql += kRowId;
+  sql += " FROM data" + IndexOrder(*file_, indexNo, true);
+  RunScan(sql, {}, 0, row);
+}
+
+void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
+  const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
+  if (key.empty() || key.size() > nos.size()) throw ETableError("Wrong number of key values for table " + tableName_);
+  std::vector<TValue> binds;
+  std::string where;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const TFieldDef& f = file_->Fields()[static_cast<std::size_t>(nos[i])];
+    binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
+    where += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=?";
+  }
+  RunScan(SelectFrom() + " WHERE " + where + OrderBy(true), binds, 1, row);
 }
 
 }  // namespace vela

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 #include "support/TableSample.h"
 #include "support/TestSupport.h"
 
@@ -69,6 +70,59 @@ TEST(TableScanTest, UnknownFieldsAndIndexesAreErrorsAsForTheCursor) {
   EXPECT_THROW(t.Scan("I_NONE", {"ID"}, none), ETableError);
   t.Close();
   EXPECT_THROW(t.Scan("", {"ID"}, none), ETableError);
+}
+
+TEST(TableScanTest, ScanKeyReadsTheRecordsAKeyWalkReadsWithTheirPlaces) {
+  testsupport::TempDir dir;
+  CreateSample(dir.Path());
+  TTable t(dir.Path(), "T.DB");
+  t.SetIndexName("I_PLINE");
+  t.Open();
+  Add(t, 1, 7, 2, "b");
+  Add(t, 2, 5, 1);
+  Add(t, 3, 7, 1, "a");
+  Add(t, 4, 8, 1);
+  std::vector<int> walked;
+  std::vector<TBookmark> places;
+  for (bool found = t.FindKey({7}); found && !t.Eof() && t.FieldByName("PARENT").AsInteger() == 7; t.Next()) {
+    walked.push_back(t.FieldByName("ID").AsInteger());
+    places.push_back(t.GetBookmark());
+  }
+  t.FindKey({8});
+  std::vector<int> scanned;
+  std::vector<std::string> codes;
+  const int id = t.FieldByName("ID").Index(), code = t.FieldByName("CODE").Index();
+  t.ScanKey({7}, [&](const TScanRow& r) {
+    scanned.push_back(r.AsInteger(id));
+    std::string_view bytes;
+    codes.emplace_back(r.BytesView(code, bytes) ? bytes : "-");
+    EXPECT_EQ(r.Bookmark().RecordId, places[scanned.size() - 1].RecordId);
+  });
+  EXPECT_EQ(scanned, walked);
+  EXPECT_EQ(codes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);  // the cursor stays
+  t.ScanKey({6}, [](const TScanRow&) { FAIL(); });
+}
+
+TEST(TableScanTest, APostOfTheValuesARecordHoldsWritesNothing) {
+  testsupport::TempDir dir;
+  CreateSample(dir.Path());
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 1, 0, 1, "a");
+  const TChangeMark mark = ChangeMark(t);
+  t.Edit();
+  t.FieldByName("CODE").SetAsString("a");
+  t.FieldByName("LINE").SetAsInteger(1);
+  t.FieldByName("0").SetAsString("");  // an empty blob is stored as none
+  t.Post();
+  EXPECT_FALSE(FileChangedSince(t, mark));
+  t.Edit();
+  t.FieldByName("CODE").SetAsString("b");
+  t.Post();
+  EXPECT_TRUE(FileChangedSince(t, mark));
+  t.Refresh();
+  EXPECT_EQ(t.FieldByName("CODE").AsString(), "b");
 }
 
 }  // namespace
