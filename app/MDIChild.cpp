@@ -97,10 +97,10 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
       RecalcNeeded(doc_->RecalcNeeded),
       ArchiveError(doc_->ArchiveError),
       UndoCounters(doc_->UndoCounters),
-      defineWriteError_(doc_->DefineWriteError),
       main_(mainForm),
       treeTitles_(doc_->TreeTitles),
-      treeTextFields_(doc_->TreeTextFields) {
+      treeTextFields_(doc_->TreeTextFields),
+      defineWriteError_(doc_->DefineWriteError) {
   setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
   setWindowIcon(ProgramIcon());               // the sub-window's title bar shows it
   if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());

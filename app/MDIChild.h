@@ -328,13 +328,10 @@ class TMDIChild : public QMainWindow {
   // Asks for a template name and archives the document's settings without its rows as
   // TEMPLATE/<name>.VQL under the program root. The document does not change.
   void RegisterTemplate();
-  // --- hareatext ---
   // Import and export of area text through the dialogs (MDIChildAreaText.cpp). Import: true
   // when rows or cells came in; export: true when the chosen file was written.
   bool ImportData();
   bool ExportData();
-  // --- end hareatext ---
-  // --- hprint ---
   // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
   void Print();
   // Run by the printing window with its copy of the parameters.
@@ -348,11 +345,6 @@ class TMDIChild : public QMainWindow {
   TDBSheet* OfferedPrintSheet(int area) const;
   // The run of the print in progress; null outside the printing window.
   TPrintRun* PrintRunInProgress() const { return printRun_; }
-  TPrintRun* printRun_ = nullptr;
-  TReportSheet* printLayout_ = nullptr;  // the sheet level layouts print through (a hidden child)
-  // --- end hprint ---
-
-  // --- hfind ---
   // Search and replace (MDIChildFind.cpp). mode 0 find, 1 replace.
   void FindReplace(int mode);
   // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
@@ -373,8 +365,6 @@ class TMDIChild : public QMainWindow {
                                                 const std::function<void()>& step = {});
   // Optimise and close (MDIChildPack.cpp).
   void SavePackAndClose();
-  // --- end hfind ---
-  // --- hdbdef ---
   // The database definition command (MDIChildDBDefine.cpp): runs the definition dialog on the
   // document's column definitions and applies a confirmed change to every level of each area,
   // the definition files and the layout files, then recalculates the whole document. When the
@@ -392,58 +382,12 @@ class TMDIChild : public QMainWindow {
   // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
   // reads its layout again when it next shows a level.
   void ResetAreaLayouts(int area);
-
- private:
-  struct TDefineSnapshot;
-  bool AreaHoldsData(int area) const;
-  // Steps 5 to 7 of the apply inside one transaction over the level tables, then the side
-  // files; false with the reason when something failed, putBack false when the tables or the
-  // side files could not be put back as they were.
-  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack);
-  void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
-  void FinishDefine();
-  void CheckDefineWrites();
-  std::optional<std::string>& defineWriteError_;
-
- public:
-  // --- end hdbdef ---
-  // --- hlayout ---
   // Layout commands (MDIChildLayout.cpp): the active level sheet shown through another layout
   // file, its columns and cells given their layout's attributes again, and the layout designer
   // run with its result brought into the document.
   void ChangeLayout();
   void ResetToLayout();
   void EditLayouts();
-  // --- end hlayout ---
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  // Minimise and restore of the sub-window that holds the window.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void BuildAreas();
-  void BuildDocks();
-  QTabWidget* MakePageCtrl(int area);
-  TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
-  void SetupTitleSheet();
-  void RebuildAreaTree(int area);
-  void DecideRecalculation(TOpenMode openMode);
-  [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
-  void CloseTables() { doc_->CloseTables(); }
-  void Minimise();
-  void Restore();
-  TLevelTree* MakeLevelTree(int area);
-
-  TMainForm* main_;
-  std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
-  bool shownOnce_ = false;
-  std::array<std::string, kAreaCount>& treeTitles_;
-  std::array<std::string, kAreaCount>& treeTextFields_;
-
-  // --- h21 ---
- public:
   // Page controls, trees and dock panels (MDIChildEvents.cpp).
   // False refuses the change (a cell editor is open).
   bool PageCtrlChanging(int area, int newIndex) const;
@@ -472,10 +416,48 @@ class TMDIChild : public QMainWindow {
   // none without a sheet, while its editor shows or for a level sheet of an area without columns.
   static int PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, bool noColumns);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  // Minimise and restore of the sub-window that holds the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void BuildAreas();
+  void BuildDocks();
+  QTabWidget* MakePageCtrl(int area);
+  TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
+  void SetupTitleSheet();
   void WireEvents();
   void BuildPopups();
+  void RebuildAreaTree(int area);
+  void DecideRecalculation(TOpenMode openMode);
+  [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
+  void CloseTables() { doc_->CloseTables(); }
+  void Minimise();
+  void Restore();
+  TLevelTree* MakeLevelTree(int area);
+  // The database definition's apply (MDIChildDBDefine.cpp).
+  struct TDefineSnapshot;
+  bool AreaHoldsData(int area) const;
+  // Steps 5 to 7 of the apply inside one transaction over the level tables, then the side
+  // files; false with the reason when something failed, putBack false when the tables or the
+  // side files could not be put back as they were.
+  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack);
+  void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
+  void FinishDefine();
+  void CheckDefineWrites();
+  // A level sheet prints its layout through the window's hidden print-layout sheet.
+  void PrepareLevelPrint(TCustumDBSheet& sheet);
+
+  TMainForm* main_;
+  std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
+  bool shownOnce_ = false;
+  std::array<std::string, kAreaCount>& treeTitles_;
+  std::array<std::string, kAreaCount>& treeTextFields_;
+  std::optional<std::string>& defineWriteError_;
   std::map<std::string, QAction*> popupItems_;
   QObject* eventWatch_ = nullptr;
-  // --- end h21 ---
+  TPrintRun* printRun_ = nullptr;
+  TReportSheet* printLayout_ = nullptr;  // the sheet level layouts print through (a hidden child)
 };

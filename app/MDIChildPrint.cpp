@@ -99,19 +99,19 @@ void SheetPaperOf(TSpreadSheet& sheet, int& paperCode, int& orientation) {
 
 // The level sheets print their layouts through one hidden print-layout sheet of the window,
 // loaded from the layout file of the chosen layout.
-static void PrepareLevelPrint(TMDIChild& w, TCustumDBSheet& sheet) {
-  if (!w.printLayout_) {
-    w.printLayout_ = new TReportSheet(&w);
-    w.printLayout_->hide();
+void TMDIChild::PrepareLevelPrint(TCustumDBSheet& sheet) {
+  if (!printLayout_) {
+    printLayout_ = new TReportSheet(this);
+    printLayout_->hide();
   }
-  sheet.SetPrintLayoutSheet(w.printLayout_);
-  sheet.OnGetLayoutName = [&w](TCustumDBSheet* s) -> std::filesystem::path {
+  sheet.SetPrintLayoutSheet(printLayout_);
+  sheet.OnGetLayoutName = [this](TCustumDBSheet* s) -> std::filesystem::path {
     int revision = 0;
-    return s->LayoutId() >= 0 ? w.MdiGetLayoutName(s->LayoutId(), revision) : std::filesystem::path();
+    return s->LayoutId() >= 0 ? MdiGetLayoutName(s->LayoutId(), revision) : std::filesystem::path();
   };
   // The root levels of the reference and extended areas print their lists without a total.
-  const int area = w.AreaOf(&sheet);
-  sheet.SetListTotalRow(!(area != arMit && w.PageIndexOf(&sheet) == 1));
+  const int area = AreaOf(&sheet);
+  sheet.SetListTotalRow(!(area != arMit && PageIndexOf(&sheet) == 1));
 }
 
 TDBSheet* TMDIChild::OfferedPrintSheet(int area) const {
@@ -193,7 +193,7 @@ void TMDIChild::Print() {
     run.BeginSheetPrint = [this](TSpreadSheet& s, const vela::TPageMetrics& m, bool useLayout, const TGridRect& rows) {
       auto* db = dynamic_cast<TCustumDBSheet*>(&s);
       if (!db) return s.BeginPrint(m);
-      PrepareLevelPrint(*this, *db);
+      PrepareLevelPrint(*db);
       return db->BeginPrintRange(m, rows, useLayout);
     };
     printRun_ = &run;
@@ -392,7 +392,7 @@ void TMDIChild::Preview() {
   EndEditOthers(-1);
   int paperCode = 9, orientation = 0;
   SheetPaperOf(*sheet, paperCode, orientation);
-  if (level) PrepareLevelPrint(*this, *level);
+  if (level) PrepareLevelPrint(*level);
   int answer = QDialog::Rejected;
   {
     TZoPreviewForm form(printer, this);
