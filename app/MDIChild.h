@@ -14,6 +14,7 @@
 #include "document/Document.h"
 #include "document/SavePlan.h"
 #include "document/WorkFolders.h"
+#include "foundation/Flags.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -63,17 +64,7 @@ inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); 
 // page's totals up into its owning row, sfWriteBack writes the pages that stay back to their
 // table, sfDrop closes the top level's page too.
 enum TShowFlag : unsigned { sfTotals = 1, sfWriteBack = 2, sfDrop = 4 };
-class TShowFlags {
- public:
-  constexpr TShowFlags() = default;
-  constexpr TShowFlags(TShowFlag f) : bits_(f) {}
-  constexpr bool Has(TShowFlag f) const { return (bits_ & f) != 0; }
-  constexpr TShowFlags operator|(TShowFlags o) const { return TShowFlags(bits_ | o.bits_); }
-
- private:
-  constexpr explicit TShowFlags(unsigned bits) : bits_(bits) {}
-  unsigned bits_ = 0;
-};
+using TShowFlags = TFlags<TShowFlag>;
 constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) | b; }
 
 class TMDIChild : public QMainWindow {
