@@ -234,13 +234,13 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
     state.SkipWithError("document not loaded");
     return;
   }
-  w->OpenMode = TOpenMode::DocumentFile;
+  w->Document().OpenMode = TOpenMode::DocumentFile;
   w->setWindowTitle(QString::fromStdString(target.string()));
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     (void)w->SaveDocument(skSave, false);  // ArchiveError tells
-    if (w->ArchiveError) state.SkipWithError("not saved");
+    if (w->Document().ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
     if (!BareArchive(work, bare)) state.SkipWithError("archive failed");
     auto t2 = Clock::now();
