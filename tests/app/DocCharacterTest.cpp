@@ -132,7 +132,8 @@ std::vector<std::string> DumpPlace(TMDIChild& w) {
     }
     lines.push_back(line);
   }
-  lines.push_back(std::string("modified=") + (w.Modified ? "1" : "0") + " recalc=" + (w.RecalcNeeded ? "1" : "0"));
+  lines.push_back(std::string("modified=") + (w.Document().Modified() ? "1" : "0") +
+                  " recalc=" + (w.Document().RecalcNeeded ? "1" : "0"));
   return lines;
 }
 
@@ -184,12 +185,12 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     msgs.Answer(vela::mrNo);
     EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
     LogMessages(msgs, {vela::mrNo}, rec.Messages);
-    rec.Recalculated = DumpTables(w.WorkFolder);
+    rec.Recalculated = DumpTables(w.Document().WorkFolder);
     rec.PlaceAfterRecalc = DumpPlace(w);
     rec.Messages.push_back("-- save");
     EXPECT_TRUE(w.SaveDocument(skSave, false));
     LogMessages(msgs, {}, rec.Messages);
-    rec.WorkSideFiles = SideFiles(w.WorkFolder);
+    rec.WorkSideFiles = SideFiles(w.Document().WorkFolder);
     rec.PlaceAfterSave = DumpPlace(w);
     rec.Messages.push_back("-- close");
     docroot::CloseAll(form);
@@ -205,8 +206,8 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     rec.Messages.push_back("-- reopened");
     EXPECT_EQ(w.Recalculate(0, {.SuspendTrees = true}), 0);
     LogMessages(msgs, {}, rec.Messages);
-    rec.Reopened = DumpTables(w.WorkFolder);
-    w.Modified = false;
+    rec.Reopened = DumpTables(w.Document().WorkFolder);
+    w.Document().DiscardChanges();
     docroot::CloseAll(form);
     LogMessages(msgs, {}, rec.Messages);
   }
