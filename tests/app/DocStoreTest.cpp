@@ -197,9 +197,9 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"「書類シート」のデータを書き込めません。\r\n\r\n保存を中止しました。"});
   EXPECT_EQ(ReadFile(doc), bytes);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_TRUE(w.ArchiveError);
+  EXPECT_TRUE(w.Document().ArchiveError);
   EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
-  EXPECT_TRUE(w.MitRefer.Active());
+  EXPECT_TRUE(w.Document().MitRefer.Active());
 
   // Closing asks again; cancelled, the window stays.
   msgs.Clear();
@@ -214,7 +214,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_FALSE(w.ArchiveError);
+  EXPECT_FALSE(w.Document().ArchiveError);
   EXPECT_NE(ReadFile(doc), bytes);
   CloseAll(form);
   EXPECT_TRUE(msgs.Texts().empty());
