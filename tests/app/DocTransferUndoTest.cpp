@@ -42,7 +42,8 @@ class DocTransferUndo : public Commands {
     std::string mitRows, tanRows;
   };
   TState Take(TMDIChild& w) {
-    return {Records(w.MitTable, true), Records(w.TanTable, true), Rows(*w.MitRootSheet), Rows(*w.TanRootSheet)};
+    return {Records(w.Document().MitTable, true), Records(w.Document().TanTable, true), Rows(*w.MitRootSheet),
+            Rows(*w.TanRootSheet)};
   }
   void ExpectSame(TMDIChild& w, const TState& before) {
     const TState now = Take(w);
@@ -78,7 +79,7 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{"データを転送します。よろしいですか？"});
   ASSERT_NE(mit.GetRowId(3), -1);
   const int added = mit.GetRowId(3);
-  EXPECT_EQ(Records(w.MitTable, true).size(), before.mit.size() + 3);
+  EXPECT_EQ(Records(w.Document().MitTable, true).size(), before.mit.size() + 3);
   mit.setFocus();
   C().ApplicationIdle();
   C().MenuEditClick();
@@ -86,8 +87,8 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   C().AcUndoExecute();
   ExpectSame(w, before);
   // The copies stay only as removed records, for the save to purge.
-  EXPECT_NE(Records(w.MitTable, false).count(added), 0u);
-  EXPECT_EQ(Records(w.MitTable, true).count(added), 0u);
+  EXPECT_NE(Records(w.Document().MitTable, false).count(added), 0u);
+  EXPECT_EQ(Records(w.Document().MitTable, true).count(added), 0u);
 }
 
 TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
@@ -111,7 +112,7 @@ TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {
   mit.RecordsCopied(4, 3, 2);
   ASSERT_EQ(mit.GetRowType(3), rtNormal);
   ASSERT_NE(mit.GetRowId(3), -1);
-  EXPECT_EQ(Records(w.MitTable, true).size(), before.mit.size() + 2);
+  EXPECT_EQ(Records(w.Document().MitTable, true).size(), before.mit.size() + 2);
   mit.setFocus();
   C().AcUndoExecute();
   ExpectSame(w, before);
