@@ -113,13 +113,13 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
     }
   }
   EXPECT_EQ(w.LevelSheet(arMit, 1), w.MitRootSheet);
-  EXPECT_EQ(w.MitRootSheet->LinkTanTable(), &w.TanRefer);
+  EXPECT_EQ(w.MitRootSheet->LinkTanTable(), &w.Document().TanRefer);
   EXPECT_EQ(w.TanRootSheet->LinkTanTable(), nullptr);
-  EXPECT_EQ(w.TanRootSheet->LinkSynTable(), &w.SynRefer);
+  EXPECT_EQ(w.TanRootSheet->LinkSynTable(), &w.Document().SynRefer);
   EXPECT_EQ(w.SynRootSheet->LinkSynTable(), nullptr);
   EXPECT_EQ(w.MitTitleSheet->TabSheet(), w.MitRootSheet);
   EXPECT_EQ(w.MitRootSheet->TabSheet(), w.MitTitleSheet);
-  EXPECT_EQ(w.UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
+  EXPECT_EQ(w.Document().UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
   EXPECT_EQ(w.FocusKind, fkTree);
   EXPECT_TRUE(w.dxDockSynPanel->isHidden());
   w.show();
@@ -135,11 +135,11 @@ TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
   w.ApplySystemSettings(arMit);
   EXPECT_EQ(w.MitRootSheet->ColCount(), 63);
   EXPECT_EQ(w.MitRootSheet->LayoutCtrl()->PlainColCount(), 63);
-  for (int f = 0; f < 12; ++f) w.MitSheetCtrl.Defines().SetRecord(f, docfix::Def(ckText, "x"));
+  for (int f = 0; f < 12; ++f) w.Document().MitSheetCtrl.Defines().SetRecord(f, docfix::Def(ckText, "x"));
   w.ApplySystemSettings(arMit);
   EXPECT_EQ(w.LevelSheet(arMit, 4)->ColCount(), 15);
   EXPECT_EQ(w.MitRootSheet->LayoutCtrl()->PlainColCount(), 15);
-  w.SetSheetColumnCount(w.MitRootSheet, w.MitSheetCtrl, true);
+  w.SetSheetColumnCount(w.MitRootSheet, w.Document().MitSheetCtrl, true);
   EXPECT_EQ(w.MitRootSheet->ColCount(), 63);
 }
 
@@ -152,9 +152,9 @@ TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), doc.string());
-  EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
-  EXPECT_EQ(w.WorkFolder, r.Extract() / "見積1.VDR");
-  EXPECT_TRUE(WorkFolderOwned(w.WorkFolder));
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::DocumentFile);
+  EXPECT_EQ(w.Document().WorkFolder, r.Extract() / "見積1.VDR");
+  EXPECT_TRUE(WorkFolderOwned(w.Document().WorkFolder));
   ExpectSampleShown(w);
   EXPECT_TRUE(msgs.Texts().empty());
   ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
@@ -295,8 +295,8 @@ TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRef
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbYes | vela::mbNo));
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), "(無題)");
-  EXPECT_EQ(w.OpenMode, TOpenMode::ReopenedFolder);
-  EXPECT_EQ(w.WorkFolder, left);
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::ReopenedFolder);
+  EXPECT_EQ(w.Document().WorkFolder, left);
   ExpectSampleShown(w);
   EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積7.VDR"}));
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
@@ -392,7 +392,7 @@ TEST(DocWindow, TheVersionRuleOfTheInformationFile) {
     if (c.Loads) {
       EXPECT_EQ(w.Document().Modified(), c.Mode == 1);
     } else {
-      EXPECT_FALSE(w.MitTable.Active());
+      EXPECT_FALSE(w.Document().MitTable.Active());
     }
   }
 }
@@ -493,23 +493,23 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   EXPECT_TRUE(w.DataBaseRestore(arMit, -4));
-  ASSERT_TRUE(w.MitRefer.Active());
-  EXPECT_EQ(w.MitRefer.IndexFieldNames(), "ID");
-  ASSERT_TRUE(w.MitRefer.FindKey({3}));
-  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
-  ASSERT_TRUE(w.MitRefer.FindKey({5}));
-  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), -2);
+  ASSERT_TRUE(w.Document().MitRefer.Active());
+  EXPECT_EQ(w.Document().MitRefer.IndexFieldNames(), "ID");
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({3}));
+  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
+  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), -2);
   // A table that cannot be opened again: neither the revival nor the reopening in ID order
   // happens, and the undo that asked is told so.
-  const std::string name = w.MitRefer.TableName();
-  w.MitRefer.Close();
-  w.MitRefer.SetTableName("GONE.DB");
+  const std::string name = w.Document().MitRefer.TableName();
+  w.Document().MitRefer.Close();
+  w.Document().MitRefer.SetTableName("GONE.DB");
   EXPECT_FALSE(w.DataBaseRestore(arMit, -2));
-  EXPECT_FALSE(w.MitRefer.Active());
-  w.MitRefer.SetTableName(name);
+  EXPECT_FALSE(w.Document().MitRefer.Active());
+  w.Document().MitRefer.SetTableName(name);
   EXPECT_TRUE(w.DataBaseRestore(arMit, -2));
-  ASSERT_TRUE(w.MitRefer.FindKey({5}));
-  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
+  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
 }
 
 TEST(DocWindow, TheWindowRemovesOnlyAFolderInsideExtract) {
@@ -590,7 +590,7 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   ASSERT_EQ(msgs.Texts().size(), 1u);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.OpenMode, TOpenMode::ReopenedFolder);
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::ReopenedFolder);
   EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費（改）");
   // Closed without a save, the reopened folder stays for another try.
   CloseAll(form);
@@ -687,13 +687,13 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   w.TreeStructureChange(arMit, true, false);
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
   EXPECT_TRUE(w.MitRootSheet->LevelShown());
-  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
   // The whole tree deleted: recalculated at once, back on the title page.
   msgs.Clear();
   w.TreeStructureChange(arMit, false, true);
   w.TreeStructureChange(arMit, true, true);
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded);
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
 }
