@@ -409,7 +409,7 @@ TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
     return f.result();
   });
   Trigger("VMPageSetup");
-  EXPECT_EQ(w_->MitSheetCtrl.Margins().Left, 3000);
+  EXPECT_EQ(w_->Document().MitSheetCtrl.Margins().Left, 3000);
   EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 500);
 }
 
@@ -499,7 +499,7 @@ std::vector<double> InkProfile(const QImage& image, bool rows, int bands) {
 TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
   w_->SelectArea(arMit, true, false);
   w_->cxMitPageCtrl->setCurrentIndex(1);
-  const TRect before = w_->MitSheetCtrl.Margins();
+  const TRect before = w_->Document().MitSheetCtrl.Margins();
   dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_FALSE(f.LeftMarginEdit->isEnabled());
     EXPECT_FALSE(f.PaperSave->isEnabled());
@@ -507,7 +507,7 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
     return f.result();
   });
   Trigger("VMPageSetup");
-  EXPECT_EQ(w_->MitSheetCtrl.Margins(), before);
+  EXPECT_EQ(w_->Document().MitSheetCtrl.Margins(), before);
 }
 
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
