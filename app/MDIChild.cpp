@@ -74,33 +74,7 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
 TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
     : QMainWindow(parent),
       doc_(std::make_unique<TDocument>()),
-      AttribTable(doc_->AttribTable),
-      MitTable(doc_->MitTable),
-      TanTable(doc_->TanTable),
-      SynTable(doc_->SynTable),
-      MitRefer(doc_->MitRefer),
-      TanRefer(doc_->TanRefer),
-      SynRefer(doc_->SynRefer),
-      MitSheetCtrl(doc_->MitSheetCtrl),
-      TanSheetCtrl(doc_->TanSheetCtrl),
-      SynSheetCtrl(doc_->SynSheetCtrl),
-      TitleUndoCtrl(doc_->TitleUndoCtrl),
-      MitUndoCtrl(doc_->MitUndoCtrl),
-      TanUndoCtrl(doc_->TanUndoCtrl),
-      SynUndoCtrl(doc_->SynUndoCtrl),
-      MDIGridCtrl(doc_->GridCtrl),
-      MDIVelaInfoCtrl(doc_->VelaInfo),
-      WorkFolder(doc_->WorkFolder),
-      SecondWorkFolder(doc_->SecondWorkFolder),
-      OpenMode(doc_->OpenMode),
-      Modified(*doc_),
-      RecalcNeeded(doc_->RecalcNeeded),
-      ArchiveError(doc_->ArchiveError),
-      UndoCounters(doc_->UndoCounters),
-      main_(mainForm),
-      treeTitles_(doc_->TreeTitles),
-      treeTextFields_(doc_->TreeTextFields),
-      defineWriteError_(doc_->DefineWriteError) {
+      main_(mainForm) {
   setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
   setWindowIcon(ProgramIcon());               // the sub-window's title bar shows it
   if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());
@@ -123,7 +97,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   }
   BuildPopups();
   WireEvents();
-  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) {
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl}) {
     if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
       if (TMainCommands* commands = main_->Commands()) commands->ScheduleRefresh();
@@ -133,7 +107,8 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 
 TMDIChild::~TMDIChild() {
   // The main window's shared undo object may be gone already when it closes.
-  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->SetUndoRedoObject(nullptr);
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+    undo->SetUndoRedoObject(nullptr);
   // The sheets post their pending records into the tables; they go first.
   for (auto& area : sheets_)
     for (TDBSheet*& s : area) s = nullptr;
@@ -147,7 +122,7 @@ TMDIChild::~TMDIChild() {
   doc_->ReleaseWorkFolderLock();
   try {
     const fs::path extract = vela::NativePath(main_->RootPath(), "EXTRACT");
-    for (const fs::path& folder : {WorkFolder, SecondWorkFolder}) {
+    for (const fs::path& folder : {doc_->WorkFolder, doc_->SecondWorkFolder}) {
       if (!remove || folder.empty() || !LiesUnder(folder, extract)) continue;
       if (!MarkCleanClose(folder)) qCWarning(lcApp) << "close mark not written:" << folder.c_str();
       RemoveFolder(folder);
@@ -155,14 +130,6 @@ TMDIChild::~TMDIChild() {
   } catch (const std::exception& e) {
     vela::LogCaught(lcApp(), std::string("work folder not removed: ") + e.what());
   }
-}
-
-TMDIChild::TModifiedFlag& TMDIChild::TModifiedFlag::operator=(bool modified) {
-  if (modified)
-    doc_.NoteChange(TDocChange::SheetEdited);
-  else
-    doc_.DiscardChanges();
-  return *this;
 }
 
 TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
@@ -273,8 +240,8 @@ void TMDIChild::SetupTitleSheet() {
   s->SetColCount(kPlainCols);
   s->SetRowCount(kSheetRows);
   s->SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
-  s->SetUndoRedoCtrl(&TitleUndoCtrl);
-  s->SetGridCtrl(&MDIGridCtrl);
+  s->SetUndoRedoCtrl(&doc_->TitleUndoCtrl);
+  s->SetGridCtrl(&doc_->GridCtrl);
   s->SetTabSheet(MitRootSheet);
   s->SetSheetReference(2);
   s->SetShowZeroValues(true);
@@ -430,10 +397,10 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
   if (SaveOnClose) {
     mayClose = SaveDocument(skClose, !main_->EndingSession);
-  } else if (Modified || OpenMode == TOpenMode::ReopenedFolder) {
+  } else if (doc_->Modified() || doc_->OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     KeepWorkFolder();
-    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();
+    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << doc_->WorkFolder.c_str();
   }
   if (!mayClose) {
     main_->CloseCancelled = true;

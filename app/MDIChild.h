@@ -3,7 +3,7 @@
 // document (document/Document.h: the work folder with the tables and side files, the areas'
 // table cursors, column definitions and undo controllers, the cell-format pool and the
 // information file) and shows it: each area's tree and ten level sheets, the title sheet.
-// The document's parts keep their names here as references into the document.
+// The document's parts are reached through Document().
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
@@ -70,7 +70,6 @@ constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) 
 class TMDIChild : public QMainWindow {
   Q_OBJECT
 
-  // First: the references below are bound to it.
   std::unique_ptr<TDocument> doc_;
 
  public:
@@ -83,14 +82,7 @@ class TMDIChild : public QMainWindow {
   TDocument& Document() { return *doc_; }
   const TDocument& Document() const { return *doc_; }
 
-  // ---- components (the document's) ----
-  vela::TTable& AttribTable;
-  vela::TTable &MitTable, &TanTable, &SynTable;  // PARENT;LINE order (index "I_PLINE")
-  vela::TTable &MitRefer, &TanRefer, &SynRefer;  // ID order
-  TSheetCtrl &MitSheetCtrl, &TanSheetCtrl, &SynSheetCtrl;
-  TUndoRedoCtrl &TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl;
-  TGridCtrl& MDIGridCtrl;
-  TVelaInfoCtrl& MDIVelaInfoCtrl;
+  // ---- window parts ----
   TLevelTree* MitTree = nullptr;
   TLevelTree* TanTree = nullptr;
   TLevelTree* SynTree = nullptr;
@@ -121,26 +113,7 @@ class TMDIChild : public QMainWindow {
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
 
-  // ---- fields (the first ones the document's) ----
-  std::filesystem::path& WorkFolder;
-  std::filesystem::path& SecondWorkFolder;
-  TOpenMode& OpenMode;
-  // The document's changed state, for the callers that still read or set it here: setting
-  // false gives the changes up, setting true is a change notice.
-  class TModifiedFlag {
-   public:
-    explicit TModifiedFlag(TDocument& doc) : doc_(doc) {}
-    operator bool() const { return doc_.Modified(); }
-    TModifiedFlag& operator=(bool modified);
-    TModifiedFlag(const TModifiedFlag&) = delete;
-    TModifiedFlag& operator=(const TModifiedFlag&) = delete;
-
-   private:
-    TDocument& doc_;
-  } Modified;
-  bool& RecalcNeeded;
-  bool& ArchiveError;
-  std::array<std::int32_t, kAreaCount>& UndoCounters;
+  // ---- window state ----
   bool Minimised = false;
   bool TreePanelWasVisible = true;
   bool TanPanelWasVisible = true;
@@ -444,9 +417,6 @@ class TMDIChild : public QMainWindow {
   TMainForm* main_;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
   bool shownOnce_ = false;
-  std::array<std::string, kAreaCount>& treeTitles_;
-  std::array<std::string, kAreaCount>& treeTextFields_;
-  std::optional<std::string>& defineWriteError_;
   std::map<std::string, QAction*> popupItems_;
   QObject* eventWatch_ = nullptr;
   TPrintRun* printRun_ = nullptr;

@@ -33,7 +33,7 @@ class TDocumentTextHost final : public TAreaTextHost {
   }
   TAreaSheetInfo AreaSheet(int area) override;
   TSpreadSheet* TitleSheet() override { return w_.MitTitleSheet; }
-  const TGridCtrl* GridCtrl() const override { return &w_.MDIGridCtrl; }
+  const TGridCtrl* GridCtrl() const override { return &w_.Document().GridCtrl; }
   std::optional<fs::path> AskImportFile() override;
   std::optional<fs::path> AskExportFile(bool tabSeparated) override;
   void SetDialogFolder(const fs::path& folder) override { main_.SetDialogFolder(folder); }
@@ -49,7 +49,9 @@ class TDocumentTextHost final : public TAreaTextHost {
   void AfterImport(int area) override;
   bool Recalculate() override;
   void ClearUndo() override {
-    for (TUndoRedoCtrl* undo : {&w_.TitleUndoCtrl, &w_.MitUndoCtrl, &w_.TanUndoCtrl, &w_.SynUndoCtrl}) undo->Clear(nullptr);
+    TDocument& doc = w_.Document();
+    for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl, &doc.MitUndoCtrl, &doc.TanUndoCtrl, &doc.SynUndoCtrl})
+      undo->Clear(nullptr);
   }
   void OpenWithAssociation(const fs::path& path) override {
     (void)main_.OpenWithAssociation(".txt", path.string(), true, false);  // unopened, the log stays in its file

@@ -83,7 +83,7 @@ void ShowMatch(TSpreadSheet* sheet, const TZoSearchForm& form) {
 }  // namespace
 
 void TMDIChild::ClearUndo() {
-  TitleUndoCtrl.Clear(nullptr);
+  doc_->TitleUndoCtrl.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
 }
 
@@ -120,7 +120,7 @@ void TMDIChild::FindReplace(int mode) {
 int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action) {
   if (form.FirstCall) {
     form.FirstCall = false;
-    if (RecalcNeeded) {
+    if (doc_->RecalcNeeded) {
       const int answer =
           ShowMessageDialog(vela::SjisFromUtf8("再計算しますか？"), vela::mtConfirmation, vela::mbYes | vela::mbNo | vela::mbCancel);
       if (answer == vela::mrCancel) return TZoSearchForm::srClose;

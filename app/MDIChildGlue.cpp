@@ -84,13 +84,13 @@ std::string LinkStatusText(int rowType, int linkId, long double factor) {
 }
 
 int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
-  if (pointingAware && MDIGridCtrl.SharedState() == 1) return 0;
+  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return 0;
   if (area < 0 || area >= kAreaCount) area = CurrentArea;
   return PageCtrl(area)->currentIndex();
 }
 
 TSpreadSheet* TMDIChild::ActiveAreaSheet(int area, bool pointingAware) const {
-  if (pointingAware && MDIGridCtrl.SharedState() == 1) return MitTitleSheet;
+  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return MitTitleSheet;
   if (area < 0 || area >= kAreaCount) area = CurrentArea;
   const int page = PageCtrl(area)->currentIndex();
   if (page == 0) return area == arMit ? MitTitleSheet : nullptr;
@@ -102,7 +102,7 @@ TDBSheet* TMDIChild::ActiveLevelSheet(int area, bool pointingAware) const {
 }
 
 bool TMDIChild::AreaHasColumns(int area) const {
-  const TSheetCtrl& ctrl = area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
+  const TSheetCtrl& ctrl = area == arMit ? doc_->MitSheetCtrl : area == arTan ? doc_->TanSheetCtrl : doc_->SynSheetCtrl;
   return const_cast<TSheetCtrl&>(ctrl).Defines().GetCount() > 0;
 }
 
@@ -115,7 +115,7 @@ void TMDIChild::EndEditOthers(int area) {
 
 bool TMDIChild::CanNavigate(int area, int purpose) const {
   if (area < 0 || area >= kAreaCount) area = CurrentArea;
-  const bool pointing = MDIGridCtrl.SharedState() == 1;
+  const bool pointing = doc_->GridCtrl.SharedState() == 1;
   TSpreadSheet* sheet = pointing && area == arMit ? MitTitleSheet : ActiveAreaSheet(area, false);
   if (!sheet || !EditorOpen(sheet)) return true;
   return purpose == 1 && area == arMit && CurrentArea == arMit && pointing;
@@ -148,7 +148,7 @@ void TMDIChild::SetFocusArea(int area, TFocusKind focusKind) {
 void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
   TMainCommands* commands = main_->Commands();
   TExtEdit97* box = commands ? commands->Format().CellEdit : nullptr;
-  const std::uint8_t state = MDIGridCtrl.SharedState();
+  const std::uint8_t state = doc_->GridCtrl.SharedState();
   if (state == 2) return;
   if (state == 1) {
     bool madeActive = false;
@@ -156,7 +156,7 @@ void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
       cxMitPageCtrl->setCurrentIndex(0);
       madeActive = true;
     }
-    MDIGridCtrl.SetSharedState(0);
+    doc_->GridCtrl.SetSharedState(0);
     if ((pass || madeActive) && EditorOpen(MitTitleSheet)) {
       if (key == 13) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Return, QStringLiteral("\r"));
       if (key == 27) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Escape, QString());
@@ -214,7 +214,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       f.ShowCellFormat(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace(), attrib);
     }
     if (editPart) {
-      const int letter = MDIGridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(CurrentArea, 0, 2);
+      const int letter = doc_->GridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(CurrentArea, 0, 2);
       const QString position = QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
                                vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0));
       if (EditorOpen(sheet))

@@ -353,7 +353,7 @@ void TMDIChild::RefreshAllAreas(bool totals) {
 }
 
 void TMDIChild::RecalcTitleSheet(int area) {
-  if (area == arMit && MDIGridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) MitTitleSheet->RecalcAll();
+  if (area == arMit && doc_->GridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) MitTitleSheet->RecalcAll();
 }
 
 void TMDIChild::RefreshUpperLevelExtents(int area, int pageIndex) {

@@ -182,7 +182,7 @@ TEST(DocWindow, FileOpenAndTheRecentFilesOpenTheSameDocument) {
   form.HistoryMenu()->Entries()[0]->trigger();
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   ExpectSampleShown(*form.DocumentWindows()[0]);
-  EXPECT_EQ(form.DocumentWindows()[0]->WorkFolder, r.Extract() / "見積2.VDR");
+  EXPECT_EQ(form.DocumentWindows()[0]->Document().WorkFolder, r.Extract() / "見積2.VDR");
 }
 
 TEST(DocWindow, WorkFoldersCountUpInOneRunAndGoWithTheirWindows) {
