@@ -34,7 +34,7 @@ TSpreadSheet* TFormatToolBar::FormatTargetSheet() const {
   TMainCommands* commands = form_->Commands();
   TMDIChild* child = commands ? commands->ActiveChild() : nullptr;
   if (!child || !child->CurrentCellIsData) return nullptr;
-  return child->ActiveAreaSheet(child->CurrentArea, true);
+  return child->ActiveAreaSheet(child->CurrentArea(), true);
 }
 
 void TFormatToolBar::ZoomScaleBoxChange() {

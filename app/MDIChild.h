@@ -114,11 +114,15 @@ class TMDIChild : public QMainWindow {
   int AreaOf(const TSpreadSheet* sheet) const;
 
   // ---- window state ----
+  // The area the commands work on and where the keyboard works. The setters change only the
+  // state (no tab, no focus, no status): for the navigation steps and for setting up a place.
+  int CurrentArea() const { return currentArea_; }
+  void SetCurrentArea(int area) { currentArea_ = area; }
+  TFocusKind FocusKindNow() const { return focusKind_; }
+  void SetFocusKind(TFocusKind focusKind) { focusKind_ = focusKind; }
   bool Minimised = false;
   bool TreePanelWasVisible = true;
   bool TanPanelWasVisible = true;
-  std::int32_t CurrentArea = 0;
-  TFocusKind FocusKind = fkTree;
   bool ColCommands = true;
   bool ColLinks = false;
   bool RowTotals = true;
@@ -415,6 +419,8 @@ class TMDIChild : public QMainWindow {
   void PrepareLevelPrint(TCustumDBSheet& sheet);
 
   TMainForm* main_;
+  std::int32_t currentArea_ = 0;
+  TFocusKind focusKind_ = fkTree;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
   bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;

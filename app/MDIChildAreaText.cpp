@@ -28,7 +28,7 @@ class TDocumentTextHost final : public TAreaTextHost {
   fs::path Root() const override { return main_.RootPath(); }
   void EndEditing() override { w_.EndEditOthers(-1); }
   int CurrentArea() const override {
-    const int a = w_.CurrentArea;
+    const int a = w_.CurrentArea();
     return a >= 0 && a < kAreaCount && w_.ActiveLevelSheet(a, false) ? a + 1 : 0;
   }
   TAreaSheetInfo AreaSheet(int area) override;

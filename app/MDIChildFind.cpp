@@ -88,7 +88,7 @@ void TMDIChild::ClearUndo() {
 }
 
 void TMDIChild::FindReplace(int mode) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   EndEditingAll(*this);
   TZoSearchForm dialog(main_->SearchInfo, this);
@@ -108,7 +108,7 @@ void TMDIChild::FindReplace(int mode) {
           dialog.ColumnList.push_back(data);
       }
   }
-  dialog.StartSearch(CurrentArea, mode, [this](TZoSearchForm& form, const TSearchInfo& settings, int action) {
+  dialog.StartSearch(currentArea_, mode, [this](TZoSearchForm& form, const TSearchInfo& settings, int action) {
     return SearchCallback(form, settings, action);
   });
   SuspendTreeSync();
@@ -155,7 +155,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   const TSpreadSheet::TSearchInfo info = CellSearch(settings);
   // 1. On in the sheet of the last match (or from the start of the shown sheet).
   TSpreadSheet* shown = ActiveAreaSheet(area, false);
-  if (area == CurrentArea && shown && shown->GetSheetKey() == form.CurrentOwner) {
+  if (area == currentArea_ && shown && shown->GetSheetKey() == form.CurrentOwner) {
     int mode = action;
     if (!Visited(form, form.CurrentOwner)) {
       form.Visited.push_back(form.CurrentOwner);

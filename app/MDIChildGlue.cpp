@@ -85,13 +85,13 @@ std::string LinkStatusText(int rowType, int linkId, long double factor) {
 
 int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
   if (pointingAware && doc_->GridCtrl.SharedState() == 1) return 0;
-  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  if (area < 0 || area >= kAreaCount) area = currentArea_;
   return PageCtrl(area)->currentIndex();
 }
 
 TSpreadSheet* TMDIChild::ActiveAreaSheet(int area, bool pointingAware) const {
   if (pointingAware && doc_->GridCtrl.SharedState() == 1) return MitTitleSheet;
-  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  if (area < 0 || area >= kAreaCount) area = currentArea_;
   const int page = PageCtrl(area)->currentIndex();
   if (page == 0) return area == arMit ? MitTitleSheet : nullptr;
   return LevelSheet(area, page);
@@ -114,17 +114,17 @@ void TMDIChild::EndEditOthers(int area) {
 }
 
 bool TMDIChild::CanNavigate(int area, int purpose) const {
-  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  if (area < 0 || area >= kAreaCount) area = currentArea_;
   const bool pointing = doc_->GridCtrl.SharedState() == 1;
   TSpreadSheet* sheet = pointing && area == arMit ? MitTitleSheet : ActiveAreaSheet(area, false);
   if (!sheet || !EditorOpen(sheet)) return true;
-  return purpose == 1 && area == arMit && CurrentArea == arMit && pointing;
+  return purpose == 1 && area == arMit && currentArea_ == arMit && pointing;
 }
 
 void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
   if (area < 0 || area > 2) area = arMit;
-  if (area != CurrentArea) {
-    CurrentArea = area;
+  if (area != currentArea_) {
+    currentArea_ = area;
     EndEditOthers(-1);
   }
   if (showTreeTab) cxTreePageCtrl->setCurrentIndex(area);
@@ -134,14 +134,14 @@ void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
 }
 
 void TMDIChild::SetFocusArea(int area, TFocusKind focusKind) {
-  if (area == CurrentArea && focusKind == FocusKind) {
+  if (area == currentArea_ && focusKind == focusKind_) {
     if (area == arTan) ShowReferencePanel(1, false);
     UpdateCellStatus(2, true);
     return;
   }
-  if (area != CurrentArea) SelectArea(area, true, false);
-  if (CurrentArea == arTan) ShowReferencePanel(1, false);
-  FocusKind = focusKind;
+  if (area != currentArea_) SelectArea(area, true, false);
+  if (currentArea_ == arTan) ShowReferencePanel(1, false);
+  focusKind_ = focusKind;
   UpdateCellStatus(0, true);
 }
 
@@ -162,7 +162,7 @@ void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
       if (key == 27) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Escape, QString());
     }
     if (focus) MitTitleSheet->setFocus();
-  } else if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false)) {
+  } else if (TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false)) {
     if (pass) {
       if (key == 13) {
         if (EditorOpen(sheet))
@@ -189,16 +189,16 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
   CurrentCellIsData = false;
   TSpreadSheet* sheet = nullptr;
   if (withZoom)
-    if (TSpreadSheet* s = ActiveAreaSheet(CurrentArea, true))
+    if (TSpreadSheet* s = ActiveAreaSheet(currentArea_, true))
       f.ZoomScaleBox->SetScale(static_cast<int>(std::lround(static_cast<double>(s->ZoomScale()) * 100)));
   auto enable = [commands](const char* name, bool on) { TMainCommands::SetEnabled(commands->Action(name), on); };
   bool levelRead = false, rowRead = false;
-  if (FocusKind == fkTree) {
+  if (focusKind_ == fkTree) {
     for (const char* name : {"AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste"}) enable(name, false);
   } else {
     enable("AcEditCut", true);
     enable("AcEditCopy", true);
-    sheet = ActiveAreaSheet(CurrentArea, true);
+    sheet = ActiveAreaSheet(currentArea_, true);
     const int area = AreaOf(sheet);
     if (sheet && IsLevelSheet(*sheet) && !AreaHasColumns(area)) sheet = nullptr;
   }
@@ -214,7 +214,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       f.ShowCellFormat(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace(), attrib);
     }
     if (editPart) {
-      const int letter = doc_->GridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(CurrentArea, 0, 2);
+      const int letter = doc_->GridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(currentArea_, 0, 2);
       const QString position = QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
                                vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0));
       if (EditorOpen(sheet))
@@ -268,7 +268,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
 }
 
 void TMDIChild::SetRowAttribute(int rowType) {
-  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  TDBSheet* sheet = ActiveLevelSheet(currentArea_, false);
   if (!sheet) return;
   TGridRect rect;
   if (!WholeRowSelection(*sheet, rect)) {
@@ -302,7 +302,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
 }
 
 void TMDIChild::SetRowAddAttribute(int flags) {
-  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  TDBSheet* sheet = ActiveLevelSheet(currentArea_, false);
   if (!sheet) return;
   TGridRect rect;
   if (!WholeRowSelection(*sheet, rect)) {
@@ -314,11 +314,11 @@ void TMDIChild::SetRowAddAttribute(int flags) {
 }
 
 void TMDIChild::ToggleLayoutView() {
-  if (TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false)) sheet->ReloadLayoutView(!sheet->IsLayoutView());
+  if (TDBSheet* sheet = ActiveLevelSheet(currentArea_, false)) sheet->ReloadLayoutView(!sheet->IsLayoutView());
 }
 
 void TMDIChild::ToggleLines() {
-  if (TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false)) sheet->SetLinesDrawing(sheet->LinesDrawing() != 0 ? 0 : 1);
+  if (TDBSheet* sheet = ActiveLevelSheet(currentArea_, false)) sheet->SetLinesDrawing(sheet->LinesDrawing() != 0 ? 0 : 1);
 }
 
 void TMDIChild::ToggleColumnCommands() {
@@ -344,11 +344,11 @@ void TMDIChild::ToggleRowTotals() {
 
 void TMDIChild::ToggleFullItemView() {
   EndEditOthers(-1);
-  if (auto* tree = dynamic_cast<TDBTreeView*>(Tree(CurrentArea))) tree->SetFullItemView(!tree->FullItemView());
+  if (auto* tree = dynamic_cast<TDBTreeView*>(Tree(currentArea_))) tree->SetFullItemView(!tree->FullItemView());
 }
 
 void TMDIChild::ToggleTreeSync() {
-  auto* tree = dynamic_cast<TDBTreeView*>(Tree(CurrentArea));
+  auto* tree = dynamic_cast<TDBTreeView*>(Tree(currentArea_));
   if (!tree) return;
   const TDBTreeOptions both = static_cast<TDBTreeOptions>(dtSynchronizeDataSet | dtAutoSlider);
   TDBTreeOptions options = tree->Options();
@@ -358,7 +358,7 @@ void TMDIChild::ToggleTreeSync() {
 }
 
 void TMDIChild::ToggleFormulas() {
-  if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false)) {
+  if (TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false)) {
     sheet->SetDisplayFormulas(!sheet->DisplayFormulas());
     sheet->viewport()->update();
   }
@@ -425,23 +425,23 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
 }  // namespace
 
 bool TMDIChild::RowColCommand(int code) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   return sheet && ::RowColCommand(*sheet, code, CommandEnv(*this, *sheet));
 }
 
 bool TMDIChild::SizeRowsCols(int code) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   return sheet && ::SizeRowsCols(*sheet, code, CommandEnv(*this, *sheet));
 }
 
 bool TMDIChild::EditCellAttributes() {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   const bool done = sheet && ::EditCellAttributes(*sheet, CommandEnv(*this, *sheet));
   if (done) UpdateCellStatus(0, false);
   return done;
 }
 
 bool TMDIChild::MergeSelection(bool on) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   return sheet && ::MergeSelection(*sheet, on, CommandEnv(*this, *sheet));
 }

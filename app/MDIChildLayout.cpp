@@ -21,10 +21,10 @@ std::string U(const char* utf8) { return vela::SjisFromUtf8(utf8); }
 }  // namespace
 
 void TMDIChild::ChangeLayout() {
-  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
-  if (!sheet || (CurrentArea != arMit && CurrentArea != arTan)) return;
+  TDBSheet* sheet = ActiveLevelSheet(currentArea_, false);
+  if (!sheet || (currentArea_ != arMit && currentArea_ != arTan)) return;
   EndEditOthers(-1);
-  const int kind = CurrentArea == arTan ? 1 : 0;
+  const int kind = currentArea_ == arTan ? 1 : 0;
   const std::string ext = kind == 1 ? ".VQT" : ".VQM";
   TZoLayoutFileForm form(this);
   form.cxLayoutTabControl->hide();
@@ -54,7 +54,7 @@ void TMDIChild::ChangeLayout() {
 }
 
 void TMDIChild::ResetToLayout() {
-  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  TDBSheet* sheet = ActiveLevelSheet(currentArea_, false);
   if (!sheet) return;
   EndEditOthers(-1);
   if (ShowMessageDialog(U("レイアウトの属性に戻します。よろしいですか？\r\n\r\n※表示属性は全てレイアウトの情報に戻ります。"),

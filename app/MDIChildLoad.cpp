@@ -127,8 +127,8 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   }
   MitTitleSheet->SetTracking(true);
 
-  CurrentArea = 0;
-  FocusKind = fkTree;
+  currentArea_ = 0;
+  focusKind_ = fkTree;
   cxTreePageCtrl->setCurrentIndex(0);
   doc_->TitleUndoCtrl.SetUndoFileName(InFolder(doc_->WorkFolder, "TITLUNDO.UND"));
   for (int area = 0; area < kAreaCount; ++area)
@@ -136,8 +136,8 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   DecideRecalculation(openMode);
 
   MitTitleSheet->setFocus();
-  CurrentArea = 0;
-  FocusKind = fkMit;
+  currentArea_ = 0;
+  focusKind_ = fkMit;
   return true;
 }
 

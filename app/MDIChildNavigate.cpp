@@ -115,8 +115,8 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
 }
 
 void MakeAreaCurrent(TMDIChild& w, int area) {
-  w.CurrentArea = area;
-  w.FocusKind = FocusOfArea(area);
+  w.SetCurrentArea(area);
+  w.SetFocusKind(FocusOfArea(area));
   if (area != arSyn) w.cxTreePageCtrl->setCurrentIndex(area);
 }
 
@@ -262,8 +262,8 @@ void TMDIChild::ShowOwnerLevel(int area, int ownerId) {
 
 TMDIChild::TPlace TMDIChild::CurrentPlace() const {
   TPlace place;
-  place.Area = std::clamp<int>(CurrentArea, 0, kAreaCount - 1);
-  place.FocusKind = FocusKind;
+  place.Area = std::clamp<int>(currentArea_, 0, kAreaCount - 1);
+  place.FocusKind = focusKind_;
   place.Page = ActivePage(place.Area);
   TSpreadSheet* sheet = ActiveAreaSheet(place.Area, false);
   if (auto* level = dynamic_cast<TDBSheet*>(sheet)) place.OwnerId = level->OwnerId();
@@ -294,7 +294,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
   // A level that is gone (or could not be shown) leaves the user where the walk ended.
   if (!sheet || !there()) return;
   SelectArea(area, true, false);
-  FocusKind = place.FocusKind;
+  focusKind_ = place.FocusKind;
   if (place.Row >= 0 && place.Row < sheet->RowCount() && place.Col >= 0 && place.Col < sheet->ColCount()) {
     sheet->ScrollTo(place.TopCol, place.TopRecord);
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
@@ -315,15 +315,15 @@ TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const
 
 void TMDIChild::LevelUp() {
   EndEditingAll(*this);
-  const int area = CurrentArea;
+  const int area = currentArea_;
   const int p = ActivePage(area);
   if (p > (area == arMit ? 0 : 1)) ShowLevelPage(area, p - 1, -1, {}, sfTotals);
 }
 
 void TMDIChild::LevelDown() {
   EndEditingAll(*this);
-  const int area = CurrentArea;
-  if (FocusKind == fkTree) {
+  const int area = currentArea_;
+  if (focusKind_ == fkTree) {
     NavigateTree(area, 2);
     return;
   }
@@ -340,8 +340,8 @@ void TMDIChild::RefreshAllAreas(bool totals) {
   EndEditingAll(*this);
   ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
-  CurrentArea = 0;
-  FocusKind = fkMit;
+  currentArea_ = 0;
+  focusKind_ = fkMit;
   Busy = true;  // the page changes below are this walk's own
   cxMitPageCtrl->setCurrentIndex(0);
   cxTanPageCtrl->setCurrentIndex(1);

@@ -141,7 +141,7 @@ void TMDIChild::Print() {
   printer.SetPdfFile({});
   TPrintRun run(printer);
   run.Reset(-1);
-  TSpreadSheet* active = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* active = ActiveAreaSheet(currentArea_, false);
   auto* level = dynamic_cast<TDBSheet*>(active);
   const int treePage = cxTreePageCtrl ? cxTreePageCtrl->currentIndex() : 0;
   const int target = DefaultPrintTarget(level != nullptr, level && level->LayoutCtrl() && level->GridLinesShown(), treePage);
@@ -320,7 +320,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
 // ---- page setup, print range, preview ----
 
 void TMDIChild::PageSetup() {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   auto* level = dynamic_cast<TCustumDBSheet*>(sheet);
   const int area = level ? AreaOf(sheet) : arMit;
@@ -364,7 +364,7 @@ void TMDIChild::PageSetup() {
 }
 
 void TMDIChild::SetPrintRange(bool set) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet || dynamic_cast<TCustumDBSheet*>(sheet)) return;
   sheet->SetPrintArea(set ? PrintRangeFromSelection(sheet->GetSelection()) : TGridRect{0, 0, 0, 0});
   sheet->SetModified(true);
@@ -372,7 +372,7 @@ void TMDIChild::SetPrintRange(bool set) {
 }
 
 void TMDIChild::Preview() {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   auto* level = dynamic_cast<TCustumDBSheet*>(sheet);
   if (level && !level->SheetCtrl()) return;

@@ -166,7 +166,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
     return FindFault(sheet, roundingCheck, rect);
   };
   TGridRect rect;
-  const int current = CurrentArea;
+  const int current = currentArea_;
   TSpreadSheet* first = ActiveSheetOf(*this, current);
   if (const int fault = check(first, rect)) {
     MakeFaultCurrent(first, rect);

@@ -175,7 +175,7 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   w.cxMitPageCtrl->setCurrentIndex(1);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);  // 建築工事
   ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   TDBSheet* shown = w.LevelSheet(arMit, 2);
   const int owner = shown->OwnerId();
   const int lastRow = shown->LastRecord();
@@ -259,7 +259,7 @@ TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
   auto onTheCell = [&] {
     EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
     EXPECT_EQ(level->OwnerId(), owner);
-    EXPECT_EQ(w.ActiveAreaSheet(w.CurrentArea, false), level);
+    EXPECT_EQ(w.ActiveAreaSheet(w.CurrentArea(), false), level);
     EXPECT_EQ(level->CurrentCell().Left, col);
     EXPECT_EQ(level->CurrentCell().Top, 4);
   };

@@ -30,7 +30,7 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
       {"the title sheet's print range", TDocChange::PrintSettings,
        [](TMDIChild& w) {
          w.cxMitPageCtrl->setCurrentIndex(0);
-         w.CurrentArea = arMit;
+         w.SetCurrentArea(arMit);
          w.SetPrintRange(true);
        }},
       {"rows not written", TDocChange::LevelNotWritten, [](TMDIChild& w) { w.SheetWriteError(nullptr, "full"); }},

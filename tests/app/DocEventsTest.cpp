@@ -145,16 +145,16 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
   w.ShowReferencePanel(1, false);
   QTest::mouseClick(w.TanRootSheet->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(*w.TanRootSheet, 4, 3));
-  ASSERT_EQ(w.CurrentArea, arTan);
-  EXPECT_EQ(w.FocusKind, fkTan);
+  ASSERT_EQ(w.CurrentArea(), arTan);
+  EXPECT_EQ(w.FocusKindNow(), fkTan);
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "S: ");
   w.PopupDataPopup();
   EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
   // Cut and copy follow the main window's commands: off while a tree has the focus.
   EXPECT_TRUE(Item(w, "VPEditCopy"));
   QTest::mouseClick(w.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  EXPECT_EQ(w.FocusKind, fkTree);
-  EXPECT_EQ(w.CurrentArea, arMit);
+  EXPECT_EQ(w.FocusKindNow(), fkTree);
+  EXPECT_EQ(w.CurrentArea(), arMit);
   w.PopupDataPopup();
   EXPECT_FALSE(Item(w, "VPEditCopy"));
   EXPECT_FALSE(Item(w, "VPEditCut"));
@@ -273,7 +273,7 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   EXPECT_EQ(s.GetCellText(4, kName + 6), "y");
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
   EXPECT_EQ(s.GetUndoKind(), 0);
-  EXPECT_EQ(w.FocusKind, fkMit);
+  EXPECT_EQ(w.FocusKindNow(), fkMit);
   // The title sheet's cell shows in the cell-edit box.
   w.MitTitleSheet->SetCurrentCell(3, 3, false, true);
   QApplication::processEvents();
@@ -301,7 +301,7 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   tree->scrollToItem(building);
   const QPoint at = tree->visualItemRect(building).center();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  EXPECT_EQ(w.FocusKind, fkTree);
+  EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_FALSE(C().Action("AcEditCut")->isEnabled());
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
@@ -344,10 +344,10 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
 TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
   TMDIChild& w = Open();
   ClickTab(w.cxTreePageCtrl, 1);
-  EXPECT_EQ(w.CurrentArea, arTan);
+  EXPECT_EQ(w.CurrentArea(), arTan);
   EXPECT_TRUE(w.dxDockTanPanel->isVisible());
   ClickTab(w.cxTreePageCtrl, 0);
-  EXPECT_EQ(w.CurrentArea, arMit);
+  EXPECT_EQ(w.CurrentArea(), arMit);
 }
 
 TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
@@ -355,7 +355,7 @@ TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   w.ShowReferencePanel(1, false);
   TDBSheet& tan = *w.TanRootSheet;
   QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
-  ASSERT_EQ(w.CurrentArea, arTan);
+  ASSERT_EQ(w.CurrentArea(), arTan);
   tan.setFocus();
   QTest::keyClicks(&tan, QStringLiteral("A"));
   QApplication::processEvents();
@@ -390,7 +390,7 @@ TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
   EXPECT_EQ(mit.GetCellText(20, kName), tan.GetCellText(3, kFixedCols + stName));
   // The extended area transfers nothing.
   msgs.Clear();
-  w.CurrentArea = arSyn;
+  w.SetCurrentArea(arSyn);
   w.PopupItem("VPLinkRow")->trigger();
   EXPECT_TRUE(msgs.Texts().empty());
 }
@@ -495,7 +495,7 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   ASSERT_EQ(C().ActiveChild(), second);
   QTest::mouseClick(first.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
-  EXPECT_EQ(first.FocusKind, fkTree);
+  EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
   first.dxDockTreePanel->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));

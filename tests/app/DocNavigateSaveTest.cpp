@@ -98,7 +98,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   ASSERT_TRUE(items->InputCellText(3, kQty, "50", true));
   EXPECT_DOUBLE_EQ(Num(items, 3, kAmount), 17500);
 
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   const double before2 = Num(w.LevelSheet(arMit, 2), 3, kPrice);
   w.LevelUp();  // page 3 passes its total into 仮設工事
   EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
@@ -415,7 +415,7 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   w.CreateLowerLevel(w.MitRootSheet, arMit, 3);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.LevelSheet(arMit, 2)->LevelShown());
-  w.CurrentArea = arTan;
+  w.SetCurrentArea(arTan);
   w.LevelUp();
   EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
   EXPECT_TRUE(w.TanRootSheet->LevelShown());
@@ -585,7 +585,7 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   ASSERT_EQ(msgs.Texts().size(), 2u);
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
   EXPECT_TRUE(w.Document().RecalcNeeded);
-  EXPECT_EQ(w.CurrentArea, arTan);
+  EXPECT_EQ(w.CurrentArea(), arTan);
   EXPECT_FALSE(w.dxDockTanPanel->isHidden());
   EXPECT_EQ(w.TanRootSheet->CurrentRecord(), 4);
   w.Document().DiscardChanges();

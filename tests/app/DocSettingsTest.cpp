@@ -64,7 +64,7 @@ class LayoutDoc : public TSampleTest {
 // 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, the factor 0.10, in percent.
 void QuantityFromRate(TMDIChild& w, int* recordId = nullptr) {
   w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
   w.CreateLowerLevel(w.LevelSheet(arMit, 2), arMit, 3);
   TDBSheet* items = w.LevelSheet(arMit, 3);
@@ -328,7 +328,7 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   testsupport::ScriptedDialogs dialogs;
   const auto show = [&](std::initializer_list<int> rows) {
     w.cxMitPageCtrl->setCurrentIndex(1);
-    w.CurrentArea = arMit;
+    w.SetCurrentArea(arMit);
     int page = 1;
     for (int row : rows) w.CreateLowerLevel(w.LevelSheet(arMit, page++), arMit, row);
     return w.LevelSheet(arMit, page);

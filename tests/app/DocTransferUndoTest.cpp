@@ -65,7 +65,7 @@ class DocTransferUndo : public Commands {
   void Pull(TMDIChild& w, int first, int last, int at) {
     SelectRows(*w.TanRootSheet, first, last);
     SelectRows(*w.MitRootSheet, at, at);
-    w.CurrentArea = arMit;
+    w.SetCurrentArea(arMit);
     w.PopupItem("VPLinkRow")->trigger();
   }
 };
@@ -132,7 +132,7 @@ TEST_F(DocTransferUndo, DocumentRowsPushedIntoTheReferenceAreaAndLinkedBackAreUn
   msgs.Answer(vela::mrYes);
   SelectRows(mit, 20, 20);
   SelectRows(tan, 3, 3);
-  w.CurrentArea = arTan;
+  w.SetCurrentArea(arTan);
   w.PopupItem("VPLinkRow")->trigger();
   ASSERT_EQ(msgs.Texts().size(), 2u);
   ASSERT_EQ(mit.GetRowType(20), rtLinkTan);

@@ -120,7 +120,7 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
   EXPECT_EQ(w.MitTitleSheet->TabSheet(), w.MitRootSheet);
   EXPECT_EQ(w.MitRootSheet->TabSheet(), w.MitTitleSheet);
   EXPECT_EQ(w.Document().UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
-  EXPECT_EQ(w.FocusKind, fkTree);
+  EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_TRUE(w.dxDockSynPanel->isHidden());
   w.show();
   EXPECT_TRUE(w.dxDockTanPanel->isHidden());

@@ -50,9 +50,9 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
     for (int i = 0; i < 80 && msgs.Texts().empty(); ++i) {
       Click(f.FindBtn);
       if (!msgs.Texts().empty()) break;
-      TSpreadSheet* s = w.ActiveAreaSheet(w.CurrentArea, false);
+      TSpreadSheet* s = w.ActiveAreaSheet(w.CurrentArea(), false);
       EXPECT_EQ(s->CurrentRecord(), f.MatchRow);
-      hits.push_back({w.CurrentArea, static_cast<int>(s->GetSheetKey()), U8(s->GetCellInputText(f.MatchRow, f.MatchCol))});
+      hits.push_back({w.CurrentArea(), static_cast<int>(s->GetSheetKey()), U8(s->GetCellInputText(f.MatchRow, f.MatchCol))});
     }
     return 0;
   });
@@ -90,7 +90,7 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
 TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
   testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // 建築工事
   ASSERT_EQ(Name(w, 2, 4), "内装工事");
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -138,7 +138,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
     f.CharValueBox->setCurrentIndex(1);
     f.WholeCheck->setChecked(true);
     Click(f.FindBtn);  // the shown value is found
-    foundRow = w.CurrentArea == arMit && w.ActiveAreaSheet(arMit, false) == w.MitTitleSheet ? f.MatchRow : -1;
+    foundRow = w.CurrentArea() == arMit && w.ActiveAreaSheet(arMit, false) == w.MitTitleSheet ? f.MatchRow : -1;
     Click(f.ReplaceBtn);  // now the replace dialog
     EXPECT_TRUE(f.CharValueBox->isHidden());
     f.CharDesEdit->setText("1");
@@ -154,7 +154,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
 TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
   std::vector<int> rows;
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -176,7 +176,7 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
 TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn) {
   testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
   std::vector<std::pair<int, std::string>> seen;  // the match shown, and row 3's name then
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -198,7 +198,7 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
 TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther) {
   testsupport::ScriptedDialogs dialogs;
   w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // owners: quantity 1, unit 式
   TDBSheet* sheet = w.LevelSheet(arMit, 2);
   const int unit = kFixedCols + sfUnit;

@@ -235,7 +235,7 @@ TEST_F(PrintWindow, PrintingFromALevelAsksWhatItMustAndComesBackToTheCell) {
     if (answer == vela::mrYes) {
       EXPECT_EQ(messages_.Texts()[1].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
     }
-    EXPECT_EQ(w_->CurrentArea, arMit) << answer;
+    EXPECT_EQ(w_->CurrentArea(), arMit) << answer;
     EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 3) << answer;
     EXPECT_EQ(level->OwnerId(), owner) << answer;
     EXPECT_EQ(level->CurrentCell().Left, col) << answer;
