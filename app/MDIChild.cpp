@@ -133,6 +133,10 @@ TMDIChild::~TMDIChild() {
 }
 
 TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
+TDBSheet* TMDIChild::RootSheet(int area) const {
+  return area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet;
+}
+
 QTabWidget* TMDIChild::PageCtrl(int area) const {
   return area == arMit ? cxMitPageCtrl : area == arTan ? cxTanPageCtrl : cxSynPageCtrl;
 }

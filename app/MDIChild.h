@@ -107,6 +107,13 @@ class TMDIChild : public QMainWindow {
   TUndoRedoCtrl& UndoCtrlOf(int area) { return doc_->UndoCtrlOf(area); }
   TLevelTree* Tree(int area) const;
   QTabWidget* PageCtrl(int area) const;
+  // The tab control of the trees (a tab per area but the extended one).
+  QTabWidget* TreePageCtrl() const { return cxTreePageCtrl; }
+  // The level sheet on page 1 of the area: the top level for the reference and extended areas,
+  // the document area's first level.
+  TDBSheet* RootSheet(int area) const;
+  // The document area's title sheet, on its page 0.
+  TSpreadSheet* TitleSheet() const { return MitTitleSheet; }
   // The level sheet on a page 1..10, null elsewhere.
   TDBSheet* LevelSheet(int area, int pageIndex) const;
   // The page a level sheet stands on, -1 for any other sheet.

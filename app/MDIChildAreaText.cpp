@@ -32,7 +32,7 @@ class TDocumentTextHost final : public TAreaTextHost {
     return a >= 0 && a < kAreaCount && w_.ActiveLevelSheet(a, false) ? a + 1 : 0;
   }
   TAreaSheetInfo AreaSheet(int area) override;
-  TSpreadSheet* TitleSheet() override { return w_.MitTitleSheet; }
+  TSpreadSheet* TitleSheet() override { return w_.TitleSheet(); }
   const TGridCtrl* GridCtrl() const override { return &w_.Document().GridCtrl; }
   std::optional<fs::path> AskImportFile() override;
   std::optional<fs::path> AskExportFile(bool tabSeparated) override;
@@ -127,7 +127,7 @@ void TDocumentTextHost::AfterImport(int area) {
   w_.Document().NoteChange(TDocChange::Imported);
   const int a = area - 1;
   if (a < 0 || a >= kAreaCount) {
-    if (w_.MitTitleSheet) w_.MitTitleSheet->update();
+    if (w_.TitleSheet()) w_.TitleSheet()->update();
     return;
   }
   w_.Busy = false;

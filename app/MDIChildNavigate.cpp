@@ -103,7 +103,7 @@ void EndEditingAll(TMDIChild& w) {
   auto close = [](TExtGrid* g) {
     if (g && g->EditorMode()) g->CloseEditor(true);
   };
-  close(w.MitTitleSheet);
+  close(w.TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)
     for (int p = 1; p < kLevelPages; ++p) close(w.LevelSheet(area, p));
 }
@@ -117,7 +117,7 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
 void MakeAreaCurrent(TMDIChild& w, int area) {
   w.SetCurrentArea(area);
   w.SetFocusKind(FocusOfArea(area));
-  if (area != arSyn) w.cxTreePageCtrl->setCurrentIndex(area);
+  if (area != arSyn) w.TreePageCtrl()->setCurrentIndex(area);
 }
 
 }  // namespace navsteps

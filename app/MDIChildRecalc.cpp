@@ -27,7 +27,7 @@ namespace {
 
 TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
   const int page = w.ActivePage(area);
-  if (area == arMit && page == 0) return w.MitTitleSheet;
+  if (area == arMit && page == 0) return w.TitleSheet();
   return w.LevelSheet(area, page);
 }
 

@@ -99,7 +99,7 @@ void TMainCommands::ClearCellPanels() {
 void TMainCommands::RefreshCommands() {
   if (!idleInstalled_) return;
   TMDIChild* child = ActiveChild();
-  if (!child || !child->MitRootSheet) return;  // none, or one that is going
+  if (!child || !child->RootSheet(arMit)) return;  // none, or one that is going
   MenuFileClick();
   MenuEditClick();
   MenuSetClick();
