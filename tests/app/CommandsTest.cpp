@@ -112,7 +112,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
       {true, skRows, true, true, true, true, false, false, "行の挿入(&I)"},
   };
   for (const TCase& c : cases) {
-    w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
+    w.PageCtrl(arMit)->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
     SelectKind(s, c.Kind);
     ASSERT_EQ(C().SelectionKind(), c.Kind) << c.Title << "/" << c.Kind;
@@ -140,7 +140,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
 
 TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   w.UpdateCellStatus(0, true);
   EXPECT_EQ(F().CellPoint->text().toStdString(), "M: A1");
@@ -177,7 +177,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
 
 TEST_F(Commands, EnterWithoutAnEditorMovesTheCurrentCell) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   for (bool down : {false, true}) {
     s.SetEnterKeyDown(down);
     s.SetCurrentCell(kName, 3, false, true);
@@ -189,7 +189,7 @@ TEST_F(Commands, EnterWithoutAnEditorMovesTheCurrentCell) {
 
 TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kQuantity, 3, false, true);
   w.UpdateCellStatus(0, false);
   s.setFocus();
@@ -203,7 +203,7 @@ TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
 
 TEST_F(Commands, CutCopyPasteAndRowsThroughTheCommands) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const std::string name3 = s.GetCellText(3, kName);
   SelectCells(s, kName, 3, kName, 3);
   s.setFocus();
@@ -230,7 +230,7 @@ TEST_F(Commands, CutCopyPasteAndRowsThroughTheCommands) {
 
 TEST_F(Commands, CellToolbarFormatsTheSelection) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kQuantity, 4);
   w.UpdateCellStatus(0, false);
   ASSERT_TRUE(w.CurrentCellIsData);
@@ -283,7 +283,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
 
 TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   w.SetFocusArea(arMit, fkTree);  // the tree
   EXPECT_FALSE(w.CurrentCellIsData);
@@ -298,7 +298,7 @@ TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
 
 TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   // A number cell of an owning row.
   s.SetCurrentCell(kQuantity, 3, false, true);
   w.UpdateCellStatus(0, false);
@@ -333,7 +333,7 @@ TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
 TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
   testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   vela::ScriptedMessages msgs;
   SelectCells(s, kName, 4, kName, 4);
   C().Action("AcSubTotalRow")->setEnabled(true);
@@ -365,7 +365,7 @@ TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
 
 TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const int lines = s.LinesDrawing();
   C().Action("AcShowLines")->trigger();
   EXPECT_NE(s.LinesDrawing(), lines);
@@ -402,7 +402,7 @@ TEST_F(Commands, EveryToolbarCommandHasAGlyph) {
 
 TEST_F(Commands, Screenshot) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kAmount, 5);
   w.UpdateCellStatus(0, true);
   F().LineDrawBtnDropdown();
@@ -432,7 +432,7 @@ TEST_F(Commands, Screenshot) {
 TEST_F(Commands, NameMasterAndSystemEnvironmentEndTheCellEditFirst) {
   testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   constexpr int kNote = kFixedCols + sfNote;
   for (const char* command : {"VMUnitName", "VMSystemEnv"}) {
     SCOPED_TRACE(command);
@@ -472,7 +472,7 @@ TEST_F(Commands, SystemEnvironmentOkStoresAndWritesTheSettings) {
 // them; an empty row hides without a question; the undo brings back flag and height.
 TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   vela::ScriptedMessages msgs;
   const auto value = [&s](int row) { return static_cast<double>(s.GetCell(row, kAmount)->Value); };
   // Row 5 is the subtotal over rows 3 and 4.
