@@ -154,9 +154,9 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   TSession session;
   auto [form, msgs, w] = session.Parts();
   // An undoable edit before the command.
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
-  w.MitRootSheet->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
+  w.RootSheet(arMit)->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
   ASSERT_EQ(w.Document().MitUndoCtrl.Kind(), 2);
   w.Document().DiscardChanges();
   w.RefreshAllAreas(true);
@@ -194,18 +194,18 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
     EXPECT_EQ(after.at(id), want);
   }
   // The totals are what they were.
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 
   // The layout's heading follows 金額; the one naming the removed field shows "ZZ".
   EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
   EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 2), "=TITLE(!ZZ0)");
 
   // The level sheets take the new columns; undo is gone, the document is modified.
-  EXPECT_EQ(w.MitRootSheet->ColCount(), 6 + kFixedCols);
+  EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 6 + kFixedCols);
   EXPECT_EQ(w.Document().MitUndoCtrl.Sheet(), nullptr);
   EXPECT_EQ(w.Document().MitUndoCtrl.Kind(), 0);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_FALSE(w.MitRootSheet->Replaying());
+  EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
 
   msgs.Clear();
   ASSERT_TRUE(w.SaveDocument(skSave, false));
@@ -256,9 +256,9 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
         want[id][k.map(f)] = Renumbered(text, k.map);
       }
     EXPECT_EQ(ReadRows(w.Document().MitRefer), want);
-    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+    EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
     // The tree still names its nodes after 品名.
-    EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(k.map(sfName)));
+    EXPECT_EQ(w.Tree(arMit)->TableTextField(), std::to_string(k.map(sfName)));
   }
 }
 
@@ -294,9 +294,9 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     SCOPED_TRACE(static_cast<int>(k.step));
     TSession session;
     auto [form, msgs, w] = session.Parts();
-    w.cxMitPageCtrl->setCurrentIndex(1);
-    const double total = Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol);
-    const std::string shown = w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity);
+    w.PageCtrl(arMit)->setCurrentIndex(1);
+    const double total = Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol);
+    const std::string shown = w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity);
     ASSERT_FALSE(shown.empty());
     // What the levels hold is written back first: that is the folder the user had.
     w.RefreshAllAreas(true);
@@ -331,10 +331,11 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     EXPECT_EQ(FolderBytes(w.Document().WorkFolder), bytes);
     EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "規格");
     EXPECT_EQ(ReadRows(w.Document().MitRefer), rows);
-    EXPECT_FALSE(w.MitRootSheet->Replaying());
-    EXPECT_EQ(w.MitRootSheet->ColCount(), 7 + kFixedCols);
-    EXPECT_EQ(w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity), shown) << "the root level shows its rows again";
-    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), total);
+    EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
+    EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 7 + kFixedCols);
+    EXPECT_EQ(w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity), shown)
+        << "the root level shows its rows again";
+    EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), total);
 
     // Still usable: the same change goes through once the disk works.
     msgs.Clear();
@@ -424,9 +425,9 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(kCode));
+  EXPECT_EQ(w.Tree(arMit)->TableTextField(), std::to_string(kCode));
   // No row has a code yet: every node shows its LINE.
-  const QTreeWidgetItem* top = w.MitTree->topLevelItem(0);
+  const QTreeWidgetItem* top = w.Tree(arMit)->topLevelItem(0);
   ASSERT_NE(top, nullptr);
   ASSERT_GT(top->childCount(), 0);
   EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
@@ -461,7 +462,7 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
     if (const int field = w.Document().MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
       linkedAfter[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
   EXPECT_EQ(linkedAfter, linkedBefore);
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 }
 
 // A rounding changed for level 3 re-rounds that column in the level-3 rows only.
