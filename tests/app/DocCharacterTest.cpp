@@ -118,7 +118,7 @@ std::vector<std::string> DumpPlace(TMDIChild& w) {
                   std::to_string(p.Page) + " owner=" + std::to_string(p.OwnerId) + " cell=" + std::to_string(p.Col) +
                   "," + std::to_string(p.Row) + " top=" + std::to_string(p.TopCol) + "," +
                   std::to_string(p.TopRecord));
-  lines.push_back("tree page=" + std::to_string(w.cxTreePageCtrl->currentIndex()));
+  lines.push_back("tree page=" + std::to_string(w.TreePageCtrl()->currentIndex()));
   for (int area = 0; area < kAreaCount; ++area) {
     QTabWidget* pages = w.PageCtrl(area);
     std::string line = "area " + std::to_string(area) + " active=" + std::to_string(w.ActivePage(area));
@@ -177,7 +177,7 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
   {
     TMDIChild& w = docroot::Open(form, doc);
     LogMessages(msgs, {}, rec.Messages);
-    const int owner = FirstOwnerRow(w.MitRootSheet);
+    const int owner = FirstOwnerRow(w.RootSheet(arMit));
     EXPECT_GE(owner, 0);
     docroot::ShowRowLevels(w, {owner}, kFixedCols + sfName, w.LevelSheet(arMit, 2)->FixedRows());
     rec.PlaceBefore = DumpPlace(w);
