@@ -85,7 +85,7 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
       {true, skRows, true, true, true, true, false, false, "行の挿入(&I)"},
   };
   for (const TCase& c : cases) {
-    w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
+    w.PageCtrl(arMit)->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
     SelectKind(s, c.Kind);
     w.PopupDataPopup();
@@ -111,8 +111,8 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
     }
   }
   // An open editor: nothing to work on.
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  TDBSheet& s = *w.MitRootSheet;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 4);
   s.SetCurrentCell(kName, 4, false, true);
   s.setFocus();
@@ -127,14 +127,15 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
 
 TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const QPoint at = CellCentre(s, kName, 4);
   QContextMenuEvent sheetMenu(QContextMenuEvent::Mouse, at, s.viewport()->mapToGlobal(at));
   QApplication::sendEvent(s.viewport(), &sheetMenu);
   EXPECT_TRUE(w.PopupData->isVisible());
   w.PopupData->hide();
-  QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5), w.MitTree->viewport()->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(w.MitTree->viewport(), &treeMenu);
+  QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                             w.Tree(arMit)->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.Tree(arMit)->viewport(), &treeMenu);
   EXPECT_TRUE(w.PopupTree->isVisible());
   w.PopupTree->hide();
 }
@@ -144,7 +145,8 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   w.PopupDataPopup();
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
   w.ShowReferencePanel(1, false);
-  QTest::mouseClick(w.TanRootSheet->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(*w.TanRootSheet, 4, 3));
+  QTest::mouseClick(w.RootSheet(arTan)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    CellCentre(*w.RootSheet(arTan), 4, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
   EXPECT_EQ(w.FocusKindNow(), fkTan);
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "S: ");
@@ -152,7 +154,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
   // Cut and copy follow the main window's commands: off while a tree has the focus.
   EXPECT_TRUE(Item(w, "VPEditCopy"));
-  QTest::mouseClick(w.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseClick(w.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_EQ(w.CurrentArea(), arMit);
   w.PopupDataPopup();
@@ -163,7 +165,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
 TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const int electric = s.GetRowId(4);
   // Copy a name and paste it into the note column.
   SelectCells(s, kName, 3, kName, 3);
@@ -216,23 +218,23 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
 
 TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const int building = s.GetRowId(3);
   // A data cell is the grid's own: the editor opens, no level is shown.
   QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, kQuantity, 3));
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   if (s.EditorMode()) QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
   // The row header: the row's level on page 2.
   QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, 1, 3));
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
   EXPECT_EQ(level2.OwnerId(), building);
-  EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
+  EXPECT_TRUE(w.PageCtrl(arMit)->isTabVisible(2));
   EXPECT_EQ(Utf8(level2.GetCellText(3, kName)), "仮設工事");
   // Down once more, then the linked labourer row: the reference panel shows its row.
   level2.SetCurrentCell(kName, 3, false, true);
   QTest::mouseDClick(level2.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level2, 1, 3));
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& level3 = *w.LevelSheet(arMit, 3);
   level3.SetCurrentCell(kName, 3, false, true);
   ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
@@ -247,7 +249,7 @@ TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
 
 TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAnEditorStaysOpen) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName + 6, 3, false, true);
   s.setFocus();
   QTest::keyClicks(&s, QStringLiteral("x"));
@@ -255,10 +257,10 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   ASSERT_TRUE(s.EditorMode());
   // The page control refuses to turn while the editor is open.
   EXPECT_FALSE(w.PageCtrlChanging(arMit, 0));
-  QWheelEvent wheel(QPointF(5, 5), w.cxMitPageCtrl->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+  QWheelEvent wheel(QPointF(5, 5), w.PageCtrl(arMit)->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(w.cxMitPageCtrl->tabBar(), &wheel);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  QApplication::sendEvent(w.PageCtrl(arMit)->tabBar(), &wheel);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
   ASSERT_FALSE(s.EditorMode());
   ASSERT_NE(s.GetUndoKind(), 0);
@@ -268,21 +270,21 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   QTest::keyClicks(&s, QStringLiteral("y"));
   QApplication::processEvents();
   ASSERT_TRUE(s.EditorMode());
-  ClickTab(w.cxMitPageCtrl, 0);
+  ClickTab(w.PageCtrl(arMit), 0);
   EXPECT_FALSE(s.EditorMode());
   EXPECT_EQ(s.GetCellText(4, kName + 6), "y");
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   EXPECT_EQ(s.GetUndoKind(), 0);
   EXPECT_EQ(w.FocusKindNow(), fkMit);
   // The title sheet's cell shows in the cell-edit box.
-  w.MitTitleSheet->SetCurrentCell(3, 3, false, true);
+  w.TitleSheet()->SetCurrentCell(3, 3, false, true);
   QApplication::processEvents();
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "M: ");
 }
 
 TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   TMDIChild& w = Open();
-  TLevelTree* tree = w.MitTree;
+  TLevelTree* tree = w.Tree(arMit);
   TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
   ASSERT_NE(building, nullptr);
   TLevelTree::TNode* root = building->parent();
@@ -304,7 +306,7 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_FALSE(C().Action("AcEditCut")->isEnabled());
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), TCustomDBTreeView::GetNodeID(building));
   // The tree pop-up: a node that owns a level offers its lower level.
   TLevelTree::TNode* temporary = NodeNamed(tree, "仮設工事");
@@ -315,10 +317,10 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   EXPECT_TRUE(Item(w, "VPShowDownNode"));
   EXPECT_TRUE(Item(w, "VPTreeDelete"));
   w.PopupItem("VPShowDownNode")->trigger();
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   EXPECT_EQ(w.LevelSheet(arMit, 3)->OwnerId(), TCustomDBTreeView::GetNodeID(temporary));
   w.PopupItem("VPShowCurNode")->trigger();
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_EQ(Utf8(w.LevelSheet(arMit, 2)->GetCellText(w.LevelSheet(arMit, 2)->CurrentRecord(), kName)), "仮設工事");
   // Delete asks the tree's question; cancelled, the node stays.
   vela::ScriptedMessages msgs;
@@ -343,17 +345,17 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
 
 TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
   TMDIChild& w = Open();
-  ClickTab(w.cxTreePageCtrl, 1);
+  ClickTab(w.TreePageCtrl(), 1);
   EXPECT_EQ(w.CurrentArea(), arTan);
   EXPECT_TRUE(w.dxDockTanPanel->isVisible());
-  ClickTab(w.cxTreePageCtrl, 0);
+  ClickTab(w.TreePageCtrl(), 0);
   EXPECT_EQ(w.CurrentArea(), arMit);
 }
 
 TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   TMDIChild& w = Open();
   w.ShowReferencePanel(1, false);
-  TDBSheet& tan = *w.TanRootSheet;
+  TDBSheet& tan = *w.RootSheet(arTan);
   QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
   tan.setFocus();
@@ -367,8 +369,8 @@ TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
 
 TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
-  TDBSheet& tan = *w.TanRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
+  TDBSheet& tan = *w.RootSheet(arTan);
   vela::ScriptedMessages msgs;
   SelectCells(tan, kFixedCols, 3, kFixedCols, 3);
   SelectRows(mit, 20, 20);
@@ -397,7 +399,7 @@ TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
 
 TEST_F(DocEvents, Screenshot) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 5);
   w.PopupDataPopup();
   w.PopupData->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
@@ -405,9 +407,9 @@ TEST_F(DocEvents, Screenshot) {
   SaveShot(WithOverlays(*form_, {w.PopupData}), "events-main-window-popup");
   SaveShot(*w.PopupData, "events-sheet-popup");
   w.PopupData->hide();
-  w.MitTree->SetSelected(NodeNamed(w.MitTree, "建築工事"));
+  w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "建築工事"));
   w.PopupTreePopup();
-  w.PopupTree->popup(w.MitTree->viewport()->mapToGlobal(QPoint(20, 20)));
+  w.PopupTree->popup(w.Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
   QApplication::processEvents();
   SaveShot(*w.PopupTree, "events-tree-popup");
   w.PopupTree->hide();
@@ -416,9 +418,9 @@ TEST_F(DocEvents, Screenshot) {
 
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   TMDIChild& w = Open();
-  w.MitTree->SetSelected(NodeNamed(w.MitTree, "仮設工事"));
+  w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "仮設工事"));
   w.NavigateTree(arMit, 2);
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& s = *w.LevelSheet(arMit, 3);
   ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
   const int id = s.GetRowId(3);
@@ -462,10 +464,10 @@ TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
 
 TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalculate) {
   TMDIChild& w = Open();
-  TLevelTree::TNode* node = NodeNamed(w.MitTree, "解体撤去工事");
+  TLevelTree::TNode* node = NodeNamed(w.Tree(arMit), "解体撤去工事");
   ASSERT_NE(node, nullptr);
   const int id = TCustomDBTreeView::GetNodeID(node);
-  w.MitTree->SetSelected(node);
+  w.Tree(arMit)->SetSelected(node);
   w.SetFocusArea(arMit, fkTree);
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrOk);  // delete
@@ -476,7 +478,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   QApplication::processEvents();
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
-  EXPECT_EQ(NodeNamed(w.MitTree, "解体撤去工事"), nullptr);
+  EXPECT_EQ(NodeNamed(w.Tree(arMit), "解体撤去工事"), nullptr);
   EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
   // The tree stamps with the current generation; it never counts up itself.
@@ -493,13 +495,13 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   first.dxDockTreePanel->setFloating(true);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   ASSERT_EQ(C().ActiveChild(), second);
-  QTest::mouseClick(first.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseClick(first.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
   EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
   first.dxDockTreePanel->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
-  first.ActivateFromTreePanel(first.MitTree);
+  first.ActivateFromTreePanel(first.Tree(arMit));
   EXPECT_EQ(C().ActiveChild(), second);
 }
 
@@ -522,9 +524,9 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   EXPECT_TRUE(tree.AutoHide());
   EXPECT_FALSE(tree.IsShownOut());
   EXPECT_TRUE(tree.isVisible());  // its strip
-  EXPECT_FALSE(w.MitTree->isVisible());
+  EXPECT_FALSE(w.Tree(arMit)->isVisible());
   EXPECT_LT(tree.width(), 40);
-  EXPECT_GT(w.cxMitPageCtrl->width(), w.width() - 60);
+  EXPECT_GT(w.PageCtrl(arMit)->width(), w.width() - 60);
   // Neither the show command nor the pop-up's hide item touches it.
   C().Action("AcTreeView")->trigger();
   w.PopupItem("VPTreeHideView")->trigger();
@@ -535,13 +537,13 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   QTest::mouseClick(tree.Strip(), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(tree.IsShownOut());
-  EXPECT_TRUE(w.MitTree->isVisible());
+  EXPECT_TRUE(w.Tree(arMit)->isVisible());
   EXPECT_GT(tree.width(), 100);
   // While the focus stays in it, it stays out; once pointer and focus have gone, so does it.
-  PointAt(w.MitRootSheet);
+  PointAt(w.RootSheet(arMit));
   tree.HideIfLeft();
   EXPECT_TRUE(tree.IsShownOut());
-  w.MitRootSheet->setFocus();
+  w.RootSheet(arMit)->setFocus();
   tree.HideIfLeft();
   EXPECT_FALSE(tree.IsShownOut());
   // Out again and pinned: it stays, at the width it had, and the commands work on it again.
@@ -551,7 +553,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   EXPECT_FALSE(tree.AutoHide());
   EXPECT_TRUE(tree.IsShownOut());
   EXPECT_NEAR(tree.width(), outWidth, 4);
-  w.MitRootSheet->setFocus();
+  w.RootSheet(arMit)->setFocus();
   tree.HideIfLeft();
   EXPECT_TRUE(tree.IsShownOut());
   w.PopupItem("VPTreeHideView")->trigger();
@@ -578,7 +580,7 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   EXPECT_FALSE(tan.IsShownOut());
   // A faulty reference cell found by the check of the shown sheets pins it.
   for (int area : {arMit, arTan, arSyn}) w.LoadRootSheet(area, true);
-  TDBSheet& ref = *w.TanRootSheet;
+  TDBSheet& ref = *w.RootSheet(arTan);
   ref.InputCellText(3, kFixedCols + 1, "=1/0", false);
   w.SelectArea(arTan, true, false);
   EXPECT_EQ(w.FindFaultInShownSheets(false), 1);
@@ -589,9 +591,9 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   // Hiding automatically again, a double click on a row linked to a reference row pins it.
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
   ASSERT_TRUE(tan.AutoHide());
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   w.SelectArea(arMit, true, true);
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, 1, 3));
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
