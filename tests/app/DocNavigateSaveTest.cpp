@@ -74,7 +74,7 @@ constexpr int kAmount = kFixedCols + sfAmount;
 // Opens the row's level on the next page, as a double click on its row header does.
 void Down(TMDIChild& w, int page, int row) {
   w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
 }
 
 }  // namespace
@@ -87,10 +87,10 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(w, 1, 3);  // 建築工事
-  EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
-  EXPECT_EQ(w.cxMitPageCtrl->tabText(2).toStdString(), "建築工事");
+  EXPECT_TRUE(w.PageCtrl(arMit)->isTabVisible(2));
+  EXPECT_EQ(w.PageCtrl(arMit)->tabText(2).toStdString(), "建築工事");
   Down(w, 2, 3);  // 仮設工事
   TDBSheet* items = w.LevelSheet(arMit, 3);
   ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
@@ -101,17 +101,17 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   w.SetCurrentArea(arMit);
   const double before2 = Num(w.LevelSheet(arMit, 2), 3, kPrice);
   w.LevelUp();  // page 3 passes its total into 仮設工事
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
-  EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(3));
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
+  EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(3));
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());
   EXPECT_DOUBLE_EQ(Num(w.LevelSheet(arMit, 2), 3, kPrice), before2 + 1750);
   w.LevelUp();
   w.LevelUp();  // the title page: the title sheet is recalculated
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
   EXPECT_TRUE(w.Document().Modified());
 
   // An undo file and a stray file stay out of the archive.
@@ -132,9 +132,9 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_TRUE(msgs.Texts().empty());  // saved: the close asks nothing
 
   TMDIChild& again = Open(form, doc);
-  EXPECT_DOUBLE_EQ(Num(again.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_DOUBLE_EQ(Num(again.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
-  again.cxMitPageCtrl->setCurrentIndex(1);
+  EXPECT_DOUBLE_EQ(Num(again.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(again.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  again.PageCtrl(arMit)->setCurrentIndex(1);
   Down(again, 1, 3);
   Down(again, 2, 3);
   EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 3), 3, kQty), 50);
@@ -175,7 +175,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
   ASSERT_FALSE(w.Document().Modified());
   ASSERT_TRUE(msgs.Texts().empty());
   const std::string saved = ReadFile(doc);
-  QTabBar* tabs = w.cxMitPageCtrl->tabBar();
+  QTabBar* tabs = w.PageCtrl(arMit)->tabBar();
   auto click = [&](int tab) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center()); };
   struct TStep {
     const char* What;
@@ -379,25 +379,25 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   w.ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), {});
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   TDBSheet* lower = w.LevelSheet(arMit, 2);
   ASSERT_TRUE(lower->InputCellText(4, kFixedCols + 3, "80000", true));
   w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_FALSE(lower->LevelShown());
-  EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(2));
-  EXPECT_DOUBLE_EQ(static_cast<double>(w.MitRootSheet->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
-  EXPECT_EQ(w.MitRootSheet->GetRowType(3), rtLowerData);
+  EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(2));
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
+  EXPECT_EQ(w.RootSheet(arMit)->GetRowType(3), rtLowerData);
 
   // A normal row becomes an owner after the question; its empty level leaves it type 3.
   msgs.Answer(vela::mrYes);
-  w.CreateLowerLevel(w.MitRootSheet, arMit, 4);
+  w.CreateLowerLevel(w.RootSheet(arMit), arMit, 4);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"下位データを作成します。よろしいですか？"});
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), 3);
-  EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
+  EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
   w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
-  EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
+  EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
   msgs.Clear();
   w.Document().DiscardChanges();
   CloseAll(form);
@@ -409,16 +409,16 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setTabVisible(10, true);
-  w.cxMitPageCtrl->setCurrentIndex(10);
+  w.PageCtrl(arMit)->setTabVisible(10, true);
+  w.PageCtrl(arMit)->setCurrentIndex(10);
   ASSERT_EQ(w.ActivePage(arMit), 10);
-  w.CreateLowerLevel(w.MitRootSheet, arMit, 3);
+  w.CreateLowerLevel(w.RootSheet(arMit), arMit, 3);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.LevelSheet(arMit, 2)->LevelShown());
   w.SetCurrentArea(arTan);
   w.LevelUp();
-  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
-  EXPECT_TRUE(w.TanRootSheet->LevelShown());
+  EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);
+  EXPECT_TRUE(w.RootSheet(arTan)->LevelShown());
   w.Document().DiscardChanges();
   CloseAll(form);
 }
@@ -430,14 +430,14 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   // A total the levels no longer give: the walk puts it right.
-  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kPrice, "1", true));
-  ASSERT_NE(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
+  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kPrice, "1", true));
+  ASSERT_NE(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
   w.Document().RecalcNeeded = true;
   EXPECT_EQ(w.Recalculate(0, {.SearchFaults = true, .SuspendTrees = true}), 0);
   EXPECT_FALSE(w.Document().RecalcNeeded);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal));
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal));
   for (int p = 2; p < kLevelPages; ++p) EXPECT_FALSE(w.LevelSheet(arMit, p)->LevelShown()) << p;
   EXPECT_TRUE(msgs.Texts().empty());
   w.Document().DiscardChanges();
@@ -551,10 +551,10 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   EXPECT_EQ(parent, 1);
   EXPECT_EQ(line, 1);
   w.ShowLinkedRow(arTan, 2);
-  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 2);
   EXPECT_EQ(w.LevelSheet(arTan, 2)->OwnerId(), 1);
   EXPECT_EQ(U8(w.LevelSheet(arTan, 2)->GetCellText(3, kFixedCols)), "合板型枠");
-  EXPECT_EQ(w.cxTanPageCtrl->tabText(2).toStdString(), "型枠");
+  EXPECT_EQ(w.PageCtrl(arTan)->tabText(2).toStdString(), "型枠");
   EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
 
   w.ShowLevelPage(arTan, 1, -1, {}, sfTotals);
@@ -565,7 +565,7 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   EXPECT_FALSE(w.FindTanRecord(2, parent, line));
   EXPECT_EQ(parent, -1);
   w.ShowLinkedRow(arTan, 2);
-  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
+  EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);
   EXPECT_FALSE(w.LevelSheet(arTan, 2)->LevelShown());
   EXPECT_TRUE(msgs.Texts().empty());
   w.Document().DiscardChanges();
@@ -587,7 +587,7 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_EQ(w.CurrentArea(), arTan);
   EXPECT_FALSE(w.dxDockTanPanel->isHidden());
-  EXPECT_EQ(w.TanRootSheet->CurrentRecord(), 4);
+  EXPECT_EQ(w.RootSheet(arTan)->CurrentRecord(), 4);
   w.Document().DiscardChanges();
   CloseAll(form);
 }
