@@ -32,7 +32,7 @@ constexpr int kQty = kFixedCols + sfQuantity;
 constexpr int kNote = kFixedCols + sfNote;
 constexpr int kRate = 2;  // the rate column of the dialog's sheet
 
-long double Total(TMDIChild& w) { return w.MitTitleSheet->GetCell(7, 4)->Value; }
+long double Total(TMDIChild& w) { return w.TitleSheet()->GetCell(7, 4)->Value; }
 
 // The sample with its note column made a simulation column.
 void MakeNoteSimulation(const fs::path& work) {
@@ -63,7 +63,7 @@ class LayoutDoc : public TSampleTest {
 
 // 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, the factor 0.10, in percent.
 void QuantityFromRate(TMDIChild& w, int* recordId = nullptr) {
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   w.SetCurrentArea(arMit);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
   w.CreateLowerLevel(w.LevelSheet(arMit, 2), arMit, 3);
@@ -255,8 +255,8 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.EditLevelInfo();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_TRUE(w.Document().Modified());
-  ASSERT_GT(w.MitTree->topLevelItemCount(), 0);
-  EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
+  ASSERT_GT(w.Tree(arMit)->topLevelItemCount(), 0);
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.Tree(arMit)->topLevelItem(0))), "内装改修見積");
   TVelaInfoCtrl file;
   ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
@@ -280,7 +280,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   });
   w.EditLevelInfo();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.Tree(arMit)->topLevelItem(0))), "内装改修見積");
 }
 
 TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
@@ -305,7 +305,7 @@ TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
 
 TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
   // The owners of the top level's lower levels, and which of them hold a settings record.
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   const int owner = w.LevelSheet(arMit, 1)->GetRowId(3);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
   w.LevelUp();  // written back with its settings record
@@ -327,7 +327,7 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
 TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
   testsupport::ScriptedDialogs dialogs;
   const auto show = [&](std::initializer_list<int> rows) {
-    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.PageCtrl(arMit)->setCurrentIndex(1);
     w.SetCurrentArea(arMit);
     int page = 1;
     for (int row : rows) w.CreateLowerLevel(w.LevelSheet(arMit, page++), arMit, row);
@@ -355,8 +355,8 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   std::array<bool, 11> changed{};
   changed[2] = true;
   const int building = w.LevelSheet(arMit, 1)->GetRowId(3), electric = w.LevelSheet(arMit, 1)->GetRowId(4);
-  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), (std::vector<int>{building, electric}));
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Tree(arMit), changed), (std::vector<int>{building, electric}));
   changed = {};
   changed[1] = true;
-  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), std::vector<int>{0});
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Tree(arMit), changed), std::vector<int>{0});
 }
