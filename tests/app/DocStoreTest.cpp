@@ -183,8 +183,8 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  TDBSheet* root = w.MitRootSheet;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* root = w.RootSheet(arMit);
   const auto ids = root->OnGetNewID;
   root->OnGetNewID = [](QObject*) { return -1; };  // as for a closed table
   const int row = root->LastRecord() + 1;
