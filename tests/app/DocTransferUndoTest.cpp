@@ -42,8 +42,8 @@ class DocTransferUndo : public Commands {
     std::string mitRows, tanRows;
   };
   TState Take(TMDIChild& w) {
-    return {Records(w.Document().MitTable, true), Records(w.Document().TanTable, true), Rows(*w.MitRootSheet),
-            Rows(*w.TanRootSheet)};
+    return {Records(w.Document().MitTable, true), Records(w.Document().TanTable, true), Rows(*w.RootSheet(arMit)),
+            Rows(*w.RootSheet(arTan))};
   }
   void ExpectSame(TMDIChild& w, const TState& before) {
     const TState now = Take(w);
@@ -63,8 +63,8 @@ class DocTransferUndo : public Commands {
   }
   // The reference rows first..last carried onto the document level at row `at` by the pop-up.
   void Pull(TMDIChild& w, int first, int last, int at) {
-    SelectRows(*w.TanRootSheet, first, last);
-    SelectRows(*w.MitRootSheet, at, at);
+    SelectRows(*w.RootSheet(arTan), first, last);
+    SelectRows(*w.RootSheet(arMit), at, at);
     w.SetCurrentArea(arMit);
     w.PopupItem("VPLinkRow")->trigger();
   }
@@ -72,7 +72,7 @@ class DocTransferUndo : public Commands {
 
 TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInBothTables) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
   const TState before = Take(w);
   vela::ScriptedMessages msgs;
   Pull(w, 3, 5, 3);
@@ -93,7 +93,7 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
 
 TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
   mit.RecordsCopied(4, 3, 1);
   ASSERT_EQ(mit.GetUndoKind(), ukStructureLast);
   mit.GetNewUndo(true);  // as the undo itself draws one
@@ -106,7 +106,7 @@ TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
 
 TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
   const TState before = Take(w);
   // Two owner rows copied up to LINE 1: new normal rows with records of their own.
   mit.RecordsCopied(4, 3, 2);
@@ -120,8 +120,8 @@ TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {
 
 TEST_F(DocTransferUndo, DocumentRowsPushedIntoTheReferenceAreaAndLinkedBackAreUndoneOnBothSides) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
-  TDBSheet& tan = *w.TanRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
+  TDBSheet& tan = *w.RootSheet(arTan);
   // A plain row of the document, written, to be carried over.
   mit.SetCurrentCell(kName, 20, false, true);
   ASSERT_TRUE(mit.InputCellText(20, kName, SJ("養生材"), true));
