@@ -62,10 +62,10 @@ class LayoutCommands : public cmdfix::Commands {
     return w;
   }
   void ShowRoot(TMDIChild& w) {
-    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.PageCtrl(arMit)->setCurrentIndex(1);
     w.SetFocusArea(arMit, fkMit);
-    w.MitRootSheet->setFocus();
-    w.MitRootSheet->SetCurrentCell(3, 3, true, true);
+    w.RootSheet(arMit)->setFocus();
+    w.RootSheet(arMit)->SetCurrentCell(3, 3, true, true);
     QApplication::processEvents();
   }
   // Runs a command as the Settings menu offers it.
@@ -141,7 +141,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   msgs_.Answer(vela::mrOk);
   Run("VMChangeLayout");
   EXPECT_EQ(msgs_.Texts().size(), 2u);
-  TDBSheet& sheet = *w.MitRootSheet;
+  TDBSheet& sheet = *w.RootSheet(arMit);
   EXPECT_EQ(sheet.LayoutId(), 0);
   sheet.ReloadLayoutView(true);
   EXPECT_EQ(sheet.RowsPerRecord(), 2);
@@ -155,7 +155,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   // The level keeps its layout after it is left and shown again.
   w.RefreshAllAreas(false);
   w.LoadRootSheet(arMit, true);
-  EXPECT_EQ(w.MitRootSheet->LayoutId(), 0);
+  EXPECT_EQ(w.RootSheet(arMit)->LayoutId(), 0);
 
   // Printed through the layout: its title, the rows and the page total on the page.
   TReportSheet hidden;
@@ -209,7 +209,7 @@ TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
   msgs_.Answer(vela::mrNo);
   Run("VMSetLayout");
   ShowRoot(w);
-  w.MitRootSheet->SetCurrentCell(kFixedCols + sfQuantity, 3, true, true);
+  w.RootSheet(arMit)->SetCurrentCell(kFixedCols + sfQuantity, 3, true, true);
   dialogs.On<TZoLayoutForm>([&](TZoLayoutForm& f) {
     dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {false, SJ("明細"), 0, true}); });
     EXPECT_FALSE(f.OpenLayoutFile(0));
@@ -226,7 +226,7 @@ TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
 
 TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
   TMDIChild& w = Open();
-  TDBSheet& sheet = *w.MitRootSheet;
+  TDBSheet& sheet = *w.RootSheet(arMit);
   const int col = kFixedCols + sfName;
   const int plain = sheet.Cells().FindCell(3, col) ? sheet.Cells().FindCell(3, col)->StyleIndex : 0;
   TAttribRecord bold = w.Document().GridCtrl.GetAttrib(plain);
