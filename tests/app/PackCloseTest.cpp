@@ -161,8 +161,8 @@ TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAn
   // Values and links as before.
   msgs.Clear();
   TMDIChild& again = Open(form, doc);
-  EXPECT_DOUBLE_EQ(static_cast<double>(again.MitTitleSheet->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
-  again.cxMitPageCtrl->setCurrentIndex(1);
+  EXPECT_DOUBLE_EQ(static_cast<double>(again.TitleSheet()->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
+  again.PageCtrl(arMit)->setCurrentIndex(1);
   again.CreateLowerLevel(again.LevelSheet(arMit, 1), arMit, 3);
   again.CreateLowerLevel(again.LevelSheet(arMit, 2), arMit, 4);  // 内装工事: linked rows
   TDBSheet* items = again.LevelSheet(arMit, 3);
@@ -206,7 +206,7 @@ TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   EXPECT_TRUE(file.Formats().count(kUnusedFormat));
   EXPECT_TRUE(file.Names().count("MITDATA.DB"));
   // Editing goes on and saves.
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   ASSERT_TRUE(w.LevelSheet(arMit, 1)->InputCellText(3, kFixedCols + sfNote, "memo", true));
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(skSave, false));
