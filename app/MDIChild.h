@@ -83,17 +83,6 @@ class TMDIChild : public QMainWindow {
   const TDocument& Document() const { return *doc_; }
 
   // ---- window parts ----
-  TLevelTree* MitTree = nullptr;
-  TLevelTree* TanTree = nullptr;
-  TLevelTree* SynTree = nullptr;
-  QTabWidget* cxTreePageCtrl = nullptr;
-  QTabWidget* cxMitPageCtrl = nullptr;
-  QTabWidget* cxTanPageCtrl = nullptr;
-  QTabWidget* cxSynPageCtrl = nullptr;
-  TSpreadSheet* MitTitleSheet = nullptr;
-  TDBSheet* MitRootSheet = nullptr;
-  TDBSheet* TanRootSheet = nullptr;
-  TDBSheet* SynRootSheet = nullptr;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;
   TResizeDockPanel* dxDockSynPanel = nullptr;
@@ -426,6 +415,17 @@ class TMDIChild : public QMainWindow {
   void PrepareLevelPrint(TCustumDBSheet& sheet);
 
   TMainForm* main_;
+  TLevelTree* MitTree = nullptr;
+  TLevelTree* TanTree = nullptr;
+  TLevelTree* SynTree = nullptr;
+  QTabWidget* cxTreePageCtrl = nullptr;
+  QTabWidget* cxMitPageCtrl = nullptr;
+  QTabWidget* cxTanPageCtrl = nullptr;
+  QTabWidget* cxSynPageCtrl = nullptr;
+  TSpreadSheet* MitTitleSheet = nullptr;
+  TDBSheet* MitRootSheet = nullptr;  // the areas' sheets on page 1 (sheets_[area][1])
+  TDBSheet* TanRootSheet = nullptr;
+  TDBSheet* SynRootSheet = nullptr;
   std::int32_t currentArea_ = 0;
   TFocusKind focusKind_ = fkTree;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
