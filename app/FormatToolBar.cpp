@@ -33,7 +33,7 @@ TFormatToolBar::TFormatToolBar(TMainForm* form)
 TSpreadSheet* TFormatToolBar::FormatTargetSheet() const {
   TMainCommands* commands = form_->Commands();
   TMDIChild* child = commands ? commands->ActiveChild() : nullptr;
-  if (!child || !child->CurrentCellIsData) return nullptr;
+  if (!child || !child->CurrentCellIsData()) return nullptr;
   return child->ActiveAreaSheet(child->CurrentArea(), true);
 }
 

@@ -339,9 +339,9 @@ void TMDIChild::ApplySystemSettingsToAll() {
 void TMDIChild::ApplyViewOptions(int area, int pageIndex) {
   TDBSheet* sheet = LevelSheet(area, pageIndex);
   if (!sheet) return;
-  sheet->SetColCmdDrawing(ColCommands);
-  sheet->SetColSideDrawing(ColLinks ? 2 : 1);
-  if (pageIndex >= (area == arMit ? 1 : 2)) sheet->SetRowSideDrawing(RowTotals ? 3 : 1);
+  sheet->SetColCmdDrawing(colCommands_);
+  sheet->SetColSideDrawing(colLinks_ ? 2 : 1);
+  if (pageIndex >= (area == arMit ? 1 : 2)) sheet->SetRowSideDrawing(rowTotals_ ? 3 : 1);
 }
 
 void TMDIChild::ForgetOwnerNodes(int area) {
@@ -370,7 +370,7 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     const Qt::WindowStates now = parentWidget()->windowState();
     if (now & Qt::WindowMinimized)
       Minimise();
-    else if (Minimised)
+    else if (minimised_)
       Restore();
   }
   return QMainWindow::eventFilter(watched, event);
@@ -379,27 +379,27 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
 // Floating panels are windows of their own: they hide with the minimised document and come
 // back with it only when they were showing.
 void TMDIChild::Minimise() {
-  if (Minimised) return;
+  if (minimised_) return;
   if (dxDockTreePanel->isFloating()) {
-    TreePanelWasVisible = dxDockTreePanel->isVisible();
+    treePanelWasVisible_ = dxDockTreePanel->isVisible();
     dxDockTreePanel->hide();
   }
   if (dxDockTanPanel->isFloating()) {
-    TanPanelWasVisible = dxDockTanPanel->isVisible();
+    tanPanelWasVisible_ = dxDockTanPanel->isVisible();
     dxDockTanPanel->hide();
   }
-  Minimised = true;
+  minimised_ = true;
 }
 
 void TMDIChild::Restore() {
-  if (dxDockTreePanel->isFloating() && TreePanelWasVisible) dxDockTreePanel->show();
-  if (dxDockTanPanel->isFloating() && TanPanelWasVisible) dxDockTanPanel->show();
-  Minimised = false;
+  if (dxDockTreePanel->isFloating() && treePanelWasVisible_) dxDockTreePanel->show();
+  if (dxDockTanPanel->isFloating() && tanPanelWasVisible_) dxDockTanPanel->show();
+  minimised_ = false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
-  if (SaveOnClose) {
+  if (saveOnClose_) {
     mayClose = SaveDocument(skClose, !main_->EndingSession);
   } else if (doc_->Modified() || doc_->OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.

@@ -83,11 +83,13 @@ class TMDIChild : public QMainWindow {
   const TDocument& Document() const { return *doc_; }
 
   // ---- window parts ----
-  TResizeDockPanel* dxDockTreePanel = nullptr;
-  TResizeDockPanel* dxDockTanPanel = nullptr;
-  TResizeDockPanel* dxDockSynPanel = nullptr;
-  QMenu* PopupData = nullptr;
-  QMenu* PopupTree = nullptr;
+  // The dock panels of the trees, of the reference area and of the extended area.
+  TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
+  TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
+  TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
+  // The pop-up menus of the sheets and of the trees.
+  QMenu* DataPopup() const { return PopupData; }
+  QMenu* TreePopup() const { return PopupTree; }
 
   // ---- by area ----
   vela::TTable& Table(int area) { return doc_->Table(area); }
@@ -116,14 +118,15 @@ class TMDIChild : public QMainWindow {
   void SetCurrentArea(int area) { currentArea_ = area; }
   TFocusKind FocusKindNow() const { return focusKind_; }
   void SetFocusKind(TFocusKind focusKind) { focusKind_ = focusKind; }
-  bool Minimised = false;
-  bool TreePanelWasVisible = true;
-  bool TanPanelWasVisible = true;
-  bool ColCommands = true;
-  bool ColLinks = false;
-  bool RowTotals = true;
-  bool CurrentCellIsData = false;
-  bool Busy = false;
+  bool Minimised() const { return minimised_; }
+  // The column link row shown (ToggleColumnLinks).
+  bool ColLinks() const { return colLinks_; }
+  // The active sheet has a current cell the format tool bar works on (set by UpdateCellStatus).
+  bool CurrentCellIsData() const { return currentCellIsData_; }
+  // Set while a walk over the pages (recalculation, printing, saving) runs: the pages it shows
+  // are not activated on the way.
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy) { busy_ = busy; }
 
   // Ownership of the work folder: held while the window lives, so that another start never
   // takes the folder for a stale one. The opening road hands it over.
@@ -181,7 +184,7 @@ class TMDIChild : public QMainWindow {
 
   // Closing saves (save kind 2, its questions included); off, the document closes unsaved and
   // a changed document keeps its work folder.
-  bool SaveOnClose = true;
+  void SetSaveOnClose(bool save) { saveOnClose_ = save; }
 
   // ---- navigation, recalculation, saving ----
   // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
@@ -428,6 +431,20 @@ class TMDIChild : public QMainWindow {
   TDBSheet* SynRootSheet = nullptr;
   std::int32_t currentArea_ = 0;
   TFocusKind focusKind_ = fkTree;
+  bool minimised_ = false;
+  bool treePanelWasVisible_ = true;
+  bool tanPanelWasVisible_ = true;
+  bool colCommands_ = true;
+  bool colLinks_ = false;
+  bool rowTotals_ = true;
+  bool currentCellIsData_ = false;
+  bool busy_ = false;
+  bool saveOnClose_ = true;
+  TResizeDockPanel* dxDockTreePanel = nullptr;
+  TResizeDockPanel* dxDockTanPanel = nullptr;
+  TResizeDockPanel* dxDockSynPanel = nullptr;
+  QMenu* PopupData = nullptr;
+  QMenu* PopupTree = nullptr;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
   bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;

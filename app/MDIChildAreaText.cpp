@@ -120,7 +120,7 @@ void TDocumentTextHost::BeforeImport(int area) {
   const bool titleShown = a == arMit && w_.PageCtrl(a)->currentIndex() == 0;
   w_.CloseAreaLevels(a);
   if (!titleShown) w_.PageCtrl(a)->setCurrentIndex(1);
-  w_.Busy = true;
+  w_.SetBusy(true);
 }
 
 void TDocumentTextHost::AfterImport(int area) {
@@ -130,7 +130,7 @@ void TDocumentTextHost::AfterImport(int area) {
     if (w_.TitleSheet()) w_.TitleSheet()->update();
     return;
   }
-  w_.Busy = false;
+  w_.SetBusy(false);
   if (TLevelTree* tree = w_.Tree(a)) {
     try {
       tree->RebuildTree();

@@ -100,7 +100,7 @@ bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area,
 // Also runs for the changes navigation makes; a walk over many pages (recalculation, the
 // refresh of every area) is left alone.
 void TMDIChild::PageCtrlChange(int area) {
-  if (!MitRootSheet || Busy || doc_->GridCtrl.Recalculating()) return;  // no sheets: the window goes
+  if (!MitRootSheet || busy_ || doc_->GridCtrl.Recalculating()) return;  // no sheets: the window goes
   ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, sfTotals);
   // The extended area is never shown: a page shown there from a link leaves the current area.
   if ((currentArea_ != area || focusKind_ != FocusOfArea(area)) && (area != arSyn || dxDockSynPanel->isVisible())) {

@@ -192,14 +192,14 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   if (!node && area != arMit) return false;
   const int bottom = TCustomDBTreeView::TreeLevel(startNode);
 
-  Busy = true;
+  busy_ = true;
   // 4. The title sheet opens the whole document.
   if (area == arMit && current == -1) {
     if (!Visited(form, -1)) {
       form.Visited.push_back(-1);
       ShowNodeSheet(area, nullptr, sfTotals);
       if (SearchSheet(MitTitleSheet, form, info, action)) {
-        Busy = false;
+        busy_ = false;
         MakeAreaCurrent(*this, area);
         ShowNodeSheet(area, nullptr, sfTotals);
         form.CurrentOwner = -1;
@@ -221,7 +221,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     TDBSheet* sheet = FindLevelSheet(area, id, &page);
     if (!sheet || page <= 0) continue;
     if (!SearchSheet(sheet, form, info, action)) continue;
-    Busy = false;
+    busy_ = false;
     MakeAreaCurrent(*this, area);
     ShowNodeSheet(area, node, sfTotals);
     form.CurrentOwner = id;
@@ -229,7 +229,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     return true;
   }
   // 6.
-  Busy = false;
+  busy_ = false;
   ShowNodeSheet(area, area == arMit && form.StartOwner == -1 ? nullptr : startNode, sfTotals);
   return false;
 }

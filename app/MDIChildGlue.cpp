@@ -186,7 +186,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
   const bool editPart = visible(commands->EditToolbar, 4);
   const bool rowPart = visible(commands->RowToolbar, 5);
   const bool statusPart = visible(main_->StatusBarPanels(), 9);
-  CurrentCellIsData = false;
+  currentCellIsData_ = false;
   TSpreadSheet* sheet = nullptr;
   if (withZoom)
     if (TSpreadSheet* s = ActiveAreaSheet(currentArea_, true))
@@ -205,7 +205,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
   const int record = sheet ? sheet->CurrentRecord() : -1;
   const int col = sheet ? sheet->CurrentRealCol() : -1;
   if (sheet && record > 0 && col > 0) {
-    CurrentCellIsData = true;
+    currentCellIsData_ = true;
     const TssCellView cell = sheet->GetCell(record, col);
     const TGridCtrl* grid = sheet->GridCtrl();
     const TAttribRecord attrib = grid ? grid->GetAttrib(cell->StyleIndex) : InitAttribRecord();
@@ -244,7 +244,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       rowRead = true;
     }
   }
-  if (!CurrentCellIsData) {
+  if (!currentCellIsData_) {
     if (cellPart) {
       enable("VMCellAttrib", false);
       f.ClearCellFormat();
@@ -322,23 +322,23 @@ void TMDIChild::ToggleLines() {
 }
 
 void TMDIChild::ToggleColumnCommands() {
-  ColCommands = !ColCommands;
+  colCommands_ = !colCommands_;
   for (int a = 0; a < kAreaCount; ++a)
-    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColCmdDrawing(ColCommands);
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColCmdDrawing(colCommands_);
 }
 
 void TMDIChild::ToggleColumnLinks() {
-  ColLinks = !ColLinks;
+  colLinks_ = !colLinks_;
   for (int a = 0; a < kAreaCount; ++a)
-    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColSideDrawing(ColLinks ? 2 : 1);
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColSideDrawing(colLinks_ ? 2 : 1);
 }
 
 void TMDIChild::ToggleRowTotals() {
-  RowTotals = !RowTotals;
+  rowTotals_ = !rowTotals_;
   for (int a = 0; a < kAreaCount; ++a)
     if (TDBSheet* sheet = ActiveLevelSheet(a, false)) {
       if (a != arMit && sheet == LevelSheet(a, 1)) continue;  // the root sheets of the side areas
-      sheet->SetRowSideDrawing(RowTotals ? 3 : 1);
+      sheet->SetRowSideDrawing(rowTotals_ ? 3 : 1);
     }
 }
 

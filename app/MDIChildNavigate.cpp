@@ -62,7 +62,7 @@ bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
 // The last step of a move: the page becomes the active one with its view options.
 void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
   QTabWidget* pages = w.PageCtrl(area);
-  if (w.Busy || alreadyActive || (level == 0 && area != arMit) || level >= pages->count()) return;
+  if (w.Busy() || alreadyActive || (level == 0 && area != arMit) || level >= pages->count()) return;
   w.ApplyViewOptions(area, level);
   if (level == 0) w.RecalcTitleSheet(area);
   pages->setCurrentIndex(level);
@@ -74,7 +74,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
   const int level = static_cast<int>(chain.size());
   if (level > 10) return;
   bool active = false;
-  if (!w.Busy && level >= 1 && level < pages->count()) {
+  if (!w.Busy() && level >= 1 && level < pages->count()) {
     w.ApplyViewOptions(area, level);
     pages->setCurrentIndex(level);
     active = true;
@@ -93,7 +93,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
       if (p > 1) pages->setTabText(p, vela::SjisToQString(step.Caption));
       if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
         qCWarning(lcApp) << "level" << step.Id << "not shown: the level before could not be written";
-      if (!w.Busy) pages->setTabVisible(p, true);
+      if (!w.Busy()) pages->setTabVisible(p, true);
     }
   }
   ActivateLevelPage(w, area, level, active);
@@ -182,7 +182,7 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
   const int p = pageIndex;
   if (p < 0 || p > 10) return;
   bool active = false;
-  if (!Busy && ownerId == -1 && p > 0 && p < pages->count()) {
+  if (!busy_ && ownerId == -1 && p > 0 && p < pages->count()) {
     ApplyViewOptions(area, p);
     pages->setCurrentIndex(p);
     active = true;
@@ -194,7 +194,7 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
       if (p > 1) pages->setTabText(p, vela::SjisToQString(caption));
       if (sheet->OwnerId() != ownerId && !sheet->ShowLevel(ownerId))
         qCWarning(lcApp) << "level" << ownerId << "not shown: the level before could not be written";
-      if (!Busy) pages->setTabVisible(p, true);
+      if (!busy_) pages->setTabVisible(p, true);
     }
   }
   ActivateLevelPage(*this, area, p, active);
@@ -342,13 +342,13 @@ void TMDIChild::RefreshAllAreas(bool totals) {
   dxDockSynPanel->hide();
   currentArea_ = 0;
   focusKind_ = fkMit;
-  Busy = true;  // the page changes below are this walk's own
+  busy_ = true;  // the page changes below are this walk's own
   cxMitPageCtrl->setCurrentIndex(0);
   cxTanPageCtrl->setCurrentIndex(1);
   cxSynPageCtrl->setCurrentIndex(1);
   const TShowFlags flags = totals ? sfTotals | sfWriteBack | sfDrop : sfWriteBack | sfDrop;
   for (int area = 0; area < kAreaCount; ++area) ShowLevelPage(area, 0, -1, {}, flags);
-  Busy = false;
+  busy_ = false;
   update();
 }
 

@@ -210,7 +210,7 @@ void TMDIChild::PrintCallback(const TPrintParams& params) {
   // The busy flag goes whatever happens.
   struct TBusyEnd {
     TMDIChild& w;
-    ~TBusyEnd() { w.Busy = false; }
+    ~TBusyEnd() { w.SetBusy(false); }
   } busyEnd{*this};
   RunPrintJob(params);
 }
@@ -251,7 +251,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
   int returnPage = area == arMit ? 0 : 1;
   std::vector<TLevelTree::TNode*> chosen;
   if (params.PageMode != 2) {
-    Busy = true;
+    busy_ = true;
     if (!params.Recalculated) {
       pages->setCurrentIndex(1);
       ShowLevelPage(area, 1, -1, {}, sfTotals);
@@ -260,7 +260,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
   } else {
     TLevelTree::TNode* node = FindNodeById(area, params.OwnerID);
     if (!node || !IsPrintCandidate(node)) return;
-    Busy = true;
+    busy_ = true;
     const int nodePage = TreeDepthOf(node) + 1;
     if (!params.Recalculated) {
       pages->setCurrentIndex(std::min(nodePage, pages->count() - 1));
@@ -270,7 +270,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     int page = -1;
     TDBSheet* sheet = FindLevelSheet(area, params.OwnerID, &page);
     if (!sheet || page != nodePage) {
-      Busy = false;
+      busy_ = false;
       return;
     }
     if (params.PrintLowerLevels && node->childCount() > 0) chosen = ChosenLowerNodes(node, *sheet, params);
@@ -280,7 +280,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     }
     if (!params.PrintLowerLevels || chosen.empty()) {
       run.EndPrintJob();
-      Busy = false;
+      busy_ = false;
       return;
     }
   }
@@ -312,7 +312,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     run.PrintTreeOrder(nodes, params, sheetOf);
   if (main_) main_->SetProgress(100);
   run.EndPrintJob();
-  Busy = false;
+  busy_ = false;
   ShowLevelPage(area, returnPage, -1, {}, sfTotals);
   if (main_) main_->SetProgress(0);
 }

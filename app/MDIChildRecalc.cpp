@@ -47,12 +47,12 @@ int FindFault(TSpreadSheet* sheet, bool roundingCheck, TGridRect& rect) {
 // A fault in a reference sheet is shown with the panel out, pinned when it hides automatically.
 void ShowTanPanel(TMDIChild& w) {
   w.ShowReferencePanel(1, true);
-  w.dxDockTanPanel->raise();
+  w.ReferencePanel()->raise();
 }
 
 // A panel that hides automatically is behind its strip already.
 void HideTanPanel(TMDIChild& w) {
-  if (w.dxDockTanPanel->isVisible()) w.ShowReferencePanel(-1, false);
+  if (w.ReferencePanel()->isVisible()) w.ShowReferencePanel(-1, false);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
   QTabWidget* pages = PageCtrl(area);
   const int start = area == arMit ? returnPage : 1;
   pages->setCurrentIndex(start);
-  Busy = true;
+  busy_ = true;
   ShowLevelPage(area, start, -1, {}, sfWriteBack | sfDrop);
   auto endPanels = [&](int fault) {
     if (area == arMit || (area == arSyn && fault != 0)) HideTanPanel(*this);
@@ -96,7 +96,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
     return fault;
   };
   const TRecalcResult result = doc_->RecalculateArea(area, options, [this] { main_->StepProgress(); });
-  Busy = false;
+  busy_ = false;
   if (result.Fault != 0) {
     ShowChain(*this, area, result.Chain, sfTotals);
     MakeAreaCurrent(*this, area);

@@ -72,9 +72,9 @@ void TMDIChild::ArchiveProgress(int percent) {
 bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (SheetCtrlOf(area).Defines().GetCount() == 0) continue;
-    Busy = true;
+    busy_ = true;
     ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
-    Busy = false;
+    busy_ = false;
     if (!unwrittenLevel) continue;
     *unwrittenLevel = UnwrittenLevel(*this, area);
     if (!unwrittenLevel->isEmpty()) return false;

@@ -220,7 +220,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   state.counters["ratio"] = docSeconds / recalcSeconds;
   state.counters["ratio_to_parts"] = docSeconds / (selectSeconds + recalcSeconds + writeSeconds);
   w->Document().DiscardChanges();
-  w->SaveOnClose = false;
+  w->SetSaveOnClose(false);
 }
 BENCHMARK(BM_DocumentRecalcVsSheetsRecalcAll)->Arg(100)->Arg(kRowsPerLevel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -251,7 +251,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   state.counters["save_ms"] = saveSeconds * 1000 / n;
   state.counters["archiver_ms"] = bareSeconds * 1000 / n;
   state.counters["ratio"] = saveSeconds / bareSeconds;
-  w->SaveOnClose = false;
+  w->SetSaveOnClose(false);
 }
 BENCHMARK(BM_DocumentSaveVsArchiveWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -128,7 +128,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
     EXPECT_EQ(msgs.Texts()[0], std::string(area == 1 ? "書類" : "参照") + "シートにデータを追加します。\r\n\r\nよろしいですか？");
     EXPECT_EQ(LiveRows(c.Table(area - 1)), rows[area - 1]);
     EXPECT_TRUE(c.Document().Modified());
-    EXPECT_FALSE(c.Busy);
+    EXPECT_FALSE(c.Busy());
   }
   EXPECT_TRUE(c.Tree(arMit)->HasRows());
   EXPECT_DOUBLE_EQ(Num(c.TitleSheet(), 7, 4), total);
@@ -232,7 +232,7 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   EXPECT_EQ(level3[0].Line, 1);
   // The area's levels were closed for the rows and its top level shown again.
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
-  EXPECT_FALSE(w.Busy);
+  EXPECT_FALSE(w.Busy());
   EXPECT_EQ(form.ProgressSteps, 0);
   msgs.Clear();
   msgs.Answer(vela::mrNo);

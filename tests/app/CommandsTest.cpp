@@ -233,7 +233,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kQuantity, 4);
   w.UpdateCellStatus(0, false);
-  ASSERT_TRUE(w.CurrentCellIsData);
+  ASSERT_TRUE(w.CurrentCellIsData());
   ASSERT_TRUE(F().BoldBtn->isEnabled());
   const TGridCtrl& pool = *s.GridCtrl();
   auto attrib = [&](int row, int col) { return pool.GetAttrib(s.GetCell(row, col)->StyleIndex); };
@@ -286,7 +286,7 @@ TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
   TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   w.SetFocusArea(arMit, fkTree);  // the tree
-  EXPECT_FALSE(w.CurrentCellIsData);
+  EXPECT_FALSE(w.CurrentCellIsData());
   EXPECT_TRUE(F().StyleButtonsLocked());
   const int style = s.GetCell(3, kName)->StyleIndex;
   F().BoldBtn->setChecked(true);
@@ -371,12 +371,12 @@ TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
   EXPECT_NE(s.LinesDrawing(), lines);
   C().Action("VMShowFormulas")->trigger();
   EXPECT_TRUE(s.DisplayFormulas());
-  const bool links = w.ColLinks;
+  const bool links = w.ColLinks();
   C().Action("VMShowColLink")->trigger();
-  EXPECT_NE(w.ColLinks, links);
-  const bool treeShown = w.dxDockTreePanel->isVisible();
+  EXPECT_NE(w.ColLinks(), links);
+  const bool treeShown = w.TreePanel()->isVisible();
   C().Action("AcTreeView")->trigger();
-  EXPECT_NE(w.dxDockTreePanel->isVisible(), treeShown);
+  EXPECT_NE(w.TreePanel()->isVisible(), treeShown);
   C().Action("VTRow")->trigger();
   EXPECT_TRUE(C().RowToolbar->isHidden());
   EXPECT_FALSE(C().Action("VTRow")->isChecked());

@@ -131,13 +131,13 @@ TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
   const QPoint at = CellCentre(s, kName, 4);
   QContextMenuEvent sheetMenu(QContextMenuEvent::Mouse, at, s.viewport()->mapToGlobal(at));
   QApplication::sendEvent(s.viewport(), &sheetMenu);
-  EXPECT_TRUE(w.PopupData->isVisible());
-  w.PopupData->hide();
+  EXPECT_TRUE(w.DataPopup()->isVisible());
+  w.DataPopup()->hide();
   QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5),
                              w.Tree(arMit)->viewport()->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(w.Tree(arMit)->viewport(), &treeMenu);
-  EXPECT_TRUE(w.PopupTree->isVisible());
-  w.PopupTree->hide();
+  EXPECT_TRUE(w.TreePopup()->isVisible());
+  w.TreePopup()->hide();
 }
 
 TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
@@ -240,7 +240,7 @@ TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
   ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
   const int linked = level3.GetRowLinkId(5);
   QTest::mouseDClick(level3.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level3, 1, 5));
-  EXPECT_TRUE(w.dxDockTanPanel->isVisible());
+  EXPECT_TRUE(w.ReferencePanel()->isVisible());
   TDBSheet* tan = w.ActiveLevelSheet(arTan, false);
   ASSERT_NE(tan, nullptr);
   EXPECT_EQ(tan->GetRowId(tan->CurrentRecord()), linked);
@@ -340,14 +340,14 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   w.PopupItem("VPTreeFullItem")->trigger();
   EXPECT_NE(tree->FullItemView(), full);
   w.PopupItem("VPTreeHideView")->trigger();
-  EXPECT_FALSE(w.dxDockTreePanel->isVisible());
+  EXPECT_FALSE(w.TreePanel()->isVisible());
 }
 
 TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
   TMDIChild& w = Open();
   ClickTab(w.TreePageCtrl(), 1);
   EXPECT_EQ(w.CurrentArea(), arTan);
-  EXPECT_TRUE(w.dxDockTanPanel->isVisible());
+  EXPECT_TRUE(w.ReferencePanel()->isVisible());
   ClickTab(w.TreePageCtrl(), 0);
   EXPECT_EQ(w.CurrentArea(), arMit);
 }
@@ -362,7 +362,7 @@ TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   QTest::keyClicks(&tan, QStringLiteral("A"));
   QApplication::processEvents();
   ASSERT_TRUE(tan.EditorMode());
-  w.dxDockTanPanel->hide();
+  w.ReferencePanel()->hide();
   EXPECT_FALSE(tan.EditorMode());
   EXPECT_EQ(tan.GetCellText(3, kFixedCols + stStandard), "A");
 }
@@ -402,18 +402,18 @@ TEST_F(DocEvents, Screenshot) {
   TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 5);
   w.PopupDataPopup();
-  w.PopupData->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
+  w.DataPopup()->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
   QApplication::processEvents();
-  SaveShot(WithOverlays(*form_, {w.PopupData}), "events-main-window-popup");
-  SaveShot(*w.PopupData, "events-sheet-popup");
-  w.PopupData->hide();
+  SaveShot(WithOverlays(*form_, {w.DataPopup()}), "events-main-window-popup");
+  SaveShot(*w.DataPopup(), "events-sheet-popup");
+  w.DataPopup()->hide();
   w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "建築工事"));
   w.PopupTreePopup();
-  w.PopupTree->popup(w.Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
+  w.TreePopup()->popup(w.Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
   QApplication::processEvents();
-  SaveShot(*w.PopupTree, "events-tree-popup");
-  w.PopupTree->hide();
-  EXPECT_FALSE(w.PopupData->grab().isNull());
+  SaveShot(*w.TreePopup(), "events-tree-popup");
+  w.TreePopup()->hide();
+  EXPECT_FALSE(w.DataPopup()->grab().isNull());
 }
 
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
@@ -492,14 +492,14 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   ASSERT_TRUE(form_->OpenDocument(root_ / "OTHER.VLQ"));
   ASSERT_EQ(form_->DocumentWindows().size(), 2u);
   TMDIChild* second = form_->DocumentWindows().at(1);
-  first.dxDockTreePanel->setFloating(true);
+  first.TreePanel()->setFloating(true);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   ASSERT_EQ(C().ActiveChild(), second);
   QTest::mouseClick(first.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
   EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
-  first.dxDockTreePanel->setFloating(false);
+  first.TreePanel()->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   first.ActivateFromTreePanel(first.Tree(arMit));
   EXPECT_EQ(C().ActiveChild(), second);
@@ -514,7 +514,7 @@ void PointAt(QWidget* w) { QCursor::setPos(w->mapToGlobal(w->rect().center())); 
 
 TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tree = *w.dxDockTreePanel;
+  TResizeDockPanel& tree = *w.TreePanel();
   QApplication::processEvents();
   const int outWidth = tree.width();
   ASSERT_NE(tree.PinButton(), nullptr);
@@ -564,7 +564,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
 
 TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAsked) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tan = *w.dxDockTanPanel;
+  TResizeDockPanel& tan = *w.ReferencePanel();
   w.ShowReferencePanel(1, false);
   QApplication::processEvents();
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);

@@ -586,7 +586,7 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
   EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_EQ(w.CurrentArea(), arTan);
-  EXPECT_FALSE(w.dxDockTanPanel->isHidden());
+  EXPECT_FALSE(w.ReferencePanel()->isHidden());
   EXPECT_EQ(w.RootSheet(arTan)->CurrentRecord(), 4);
   w.Document().DiscardChanges();
   CloseAll(form);

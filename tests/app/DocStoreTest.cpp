@@ -67,7 +67,7 @@ TStoredArea ReadStored(const fs::path& folder, const char* table) {
 // taken. A row's last values are those it shows with its lower levels all passed up.
 TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   TValues shown;
-  w.Busy = true;
+  w.SetBusy(true);
   w.ShowLevelPage(area, 1, -1, {}, sfWriteBack | sfDrop);
   std::vector<TChainStep> chain{{0, {}}};
   std::function<void()> visit = [&] {
@@ -99,7 +99,7 @@ TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
     }
   };
   visit();
-  w.Busy = false;
+  w.SetBusy(false);
   w.ShowLevelPage(area, 1, -1, {}, sfTotals | sfWriteBack);
   return shown;
 }

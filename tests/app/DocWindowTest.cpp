@@ -121,11 +121,11 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
   EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.TitleSheet());
   EXPECT_EQ(w.Document().UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
   EXPECT_EQ(w.FocusKindNow(), fkTree);
-  EXPECT_TRUE(w.dxDockSynPanel->isHidden());
+  EXPECT_TRUE(w.ExtendedPanel()->isHidden());
   w.show();
-  EXPECT_TRUE(w.dxDockTanPanel->isHidden());
-  EXPECT_TRUE(w.dxDockSynPanel->isHidden());
-  EXPECT_FALSE(w.dxDockTreePanel->isHidden());
+  EXPECT_TRUE(w.ReferencePanel()->isHidden());
+  EXPECT_TRUE(w.ExtendedPanel()->isHidden());
+  EXPECT_FALSE(w.TreePanel()->isHidden());
 }
 
 TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
@@ -605,16 +605,16 @@ TEST(DocWindow, MinimisingHidesAFloatingTreePanelAndRestoringShowsItAgain) {
   ASSERT_TRUE(form.OpenDocument(doc));
   TMDIChild& w = *form.DocumentWindows()[0];
   QMdiSubWindow* sub = form.MdiArea()->subWindowList()[0];
-  w.dxDockTreePanel->setFloating(true);
-  w.dxDockTreePanel->show();
+  w.TreePanel()->setFloating(true);
+  w.TreePanel()->show();
   sub->showMinimized();
-  EXPECT_TRUE(w.Minimised);
-  EXPECT_TRUE(w.dxDockTreePanel->isHidden());
-  EXPECT_TRUE(w.dxDockTanPanel->isHidden());  // docked: left alone
+  EXPECT_TRUE(w.Minimised());
+  EXPECT_TRUE(w.TreePanel()->isHidden());
+  EXPECT_TRUE(w.ReferencePanel()->isHidden());  // docked: left alone
   sub->showNormal();
-  EXPECT_FALSE(w.Minimised);
-  EXPECT_FALSE(w.dxDockTreePanel->isHidden());
-  EXPECT_TRUE(w.dxDockTanPanel->isHidden());
+  EXPECT_FALSE(w.Minimised());
+  EXPECT_FALSE(w.TreePanel()->isHidden());
+  EXPECT_TRUE(w.ReferencePanel()->isHidden());
   CloseAll(form);
 }
 
@@ -666,7 +666,7 @@ TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
   EXPECT_GE(w.Tree(arMit)->topLevelItem(0)->childCount(), 1);
   form.MdiArea()->subWindowList()[0]->showMaximized();
   w.PageCtrl(arMit)->setCurrentIndex(1);
-  w.dxDockTanPanel->show();
+  w.ReferencePanel()->show();
   QApplication::processEvents();
   SaveShot(form.grab().toImage(), "docwin-sample");
   CloseAll(form);

@@ -322,7 +322,7 @@ TEST_F(PrintWindow, CancelStopsTheRunAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(dir_ / "cancelled.pdf"));
   EXPECT_FALSE(fs::exists(dir_ / "cancelled.pdf.part"));
   EXPECT_FALSE(ProgramPrinter().Printing);
-  EXPECT_FALSE(w_->Busy);
+  EXPECT_FALSE(w_->Busy());
 }
 
 TEST_F(PrintWindow, CancelInThePrintDialogPrintsNothing) {
