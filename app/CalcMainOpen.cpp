@@ -42,10 +42,10 @@ bool TMainForm::FindOpenDocument(const fs::path& path, bool byCaption, bool show
     auto* child = qobject_cast<TMDIChild*>(windows[i]->widget());
     if (!child) continue;
     if (!byCaption) {
-      if (PathText(child->WorkFolder).compare(PathText(path), Qt::CaseInsensitive) == 0) return true;
+      if (PathText(child->Document().WorkFolder).compare(PathText(path), Qt::CaseInsensitive) == 0) return true;
       continue;
     }
-    if (child->OpenMode == TOpenMode::ReopenedFolder) continue;
+    if (child->Document().OpenMode == TOpenMode::ReopenedFolder) continue;
     if (child->windowTitle().compare(PathText(path), Qt::CaseInsensitive) != 0) continue;
     if (show) {
       if (windows[i]->isMinimized()) windows[i]->showNormal();
@@ -237,7 +237,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
     finish();
     historyMenu_->RemoveHistory(entry);
     if (mode == TOpenMode::ReopenedFolder) child->KeepWorkFolder();
-    child->WorkFolder = folder;  // the window removes the folder it goes with
+    child->Document().WorkFolder = folder;  // the window removes the folder it goes with
     delete sub;
     return false;
   }

@@ -33,8 +33,8 @@ TFormatToolBar::TFormatToolBar(TMainForm* form)
 TSpreadSheet* TFormatToolBar::FormatTargetSheet() const {
   TMainCommands* commands = form_->Commands();
   TMDIChild* child = commands ? commands->ActiveChild() : nullptr;
-  if (!child || !child->CurrentCellIsData) return nullptr;
-  return child->ActiveAreaSheet(child->CurrentArea, true);
+  if (!child || !child->CurrentCellIsData()) return nullptr;
+  return child->ActiveAreaSheet(child->CurrentArea(), true);
 }
 
 void TFormatToolBar::ZoomScaleBoxChange() {

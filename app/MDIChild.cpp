@@ -74,33 +74,7 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
 TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
     : QMainWindow(parent),
       doc_(std::make_unique<TDocument>()),
-      AttribTable(doc_->AttribTable),
-      MitTable(doc_->MitTable),
-      TanTable(doc_->TanTable),
-      SynTable(doc_->SynTable),
-      MitRefer(doc_->MitRefer),
-      TanRefer(doc_->TanRefer),
-      SynRefer(doc_->SynRefer),
-      MitSheetCtrl(doc_->MitSheetCtrl),
-      TanSheetCtrl(doc_->TanSheetCtrl),
-      SynSheetCtrl(doc_->SynSheetCtrl),
-      TitleUndoCtrl(doc_->TitleUndoCtrl),
-      MitUndoCtrl(doc_->MitUndoCtrl),
-      TanUndoCtrl(doc_->TanUndoCtrl),
-      SynUndoCtrl(doc_->SynUndoCtrl),
-      MDIGridCtrl(doc_->GridCtrl),
-      MDIVelaInfoCtrl(doc_->VelaInfo),
-      WorkFolder(doc_->WorkFolder),
-      SecondWorkFolder(doc_->SecondWorkFolder),
-      OpenMode(doc_->OpenMode),
-      Modified(*doc_),
-      RecalcNeeded(doc_->RecalcNeeded),
-      ArchiveError(doc_->ArchiveError),
-      UndoCounters(doc_->UndoCounters),
-      defineWriteError_(doc_->DefineWriteError),
-      main_(mainForm),
-      treeTitles_(doc_->TreeTitles),
-      treeTextFields_(doc_->TreeTextFields) {
+      main_(mainForm) {
   setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
   setWindowIcon(ProgramIcon());               // the sub-window's title bar shows it
   if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());
@@ -123,7 +97,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   }
   BuildPopups();
   WireEvents();
-  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) {
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl}) {
     if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
       if (TMainCommands* commands = main_->Commands()) commands->ScheduleRefresh();
@@ -133,7 +107,8 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 
 TMDIChild::~TMDIChild() {
   // The main window's shared undo object may be gone already when it closes.
-  for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->SetUndoRedoObject(nullptr);
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+    undo->SetUndoRedoObject(nullptr);
   // The sheets post their pending records into the tables; they go first.
   for (auto& area : sheets_)
     for (TDBSheet*& s : area) s = nullptr;
@@ -147,7 +122,7 @@ TMDIChild::~TMDIChild() {
   doc_->ReleaseWorkFolderLock();
   try {
     const fs::path extract = vela::NativePath(main_->RootPath(), "EXTRACT");
-    for (const fs::path& folder : {WorkFolder, SecondWorkFolder}) {
+    for (const fs::path& folder : {doc_->WorkFolder, doc_->SecondWorkFolder}) {
       if (!remove || folder.empty() || !LiesUnder(folder, extract)) continue;
       if (!MarkCleanClose(folder)) qCWarning(lcApp) << "close mark not written:" << folder.c_str();
       RemoveFolder(folder);
@@ -157,15 +132,11 @@ TMDIChild::~TMDIChild() {
   }
 }
 
-TMDIChild::TModifiedFlag& TMDIChild::TModifiedFlag::operator=(bool modified) {
-  if (modified)
-    doc_.NoteChange(TDocChange::SheetEdited);
-  else
-    doc_.DiscardChanges();
-  return *this;
+TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
+TDBSheet* TMDIChild::RootSheet(int area) const {
+  return area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet;
 }
 
-TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
 QTabWidget* TMDIChild::PageCtrl(int area) const {
   return area == arMit ? cxMitPageCtrl : area == arTan ? cxTanPageCtrl : cxSynPageCtrl;
 }
@@ -273,8 +244,8 @@ void TMDIChild::SetupTitleSheet() {
   s->SetColCount(kPlainCols);
   s->SetRowCount(kSheetRows);
   s->SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
-  s->SetUndoRedoCtrl(&TitleUndoCtrl);
-  s->SetGridCtrl(&MDIGridCtrl);
+  s->SetUndoRedoCtrl(&doc_->TitleUndoCtrl);
+  s->SetGridCtrl(&doc_->GridCtrl);
   s->SetTabSheet(MitRootSheet);
   s->SetSheetReference(2);
   s->SetShowZeroValues(true);
@@ -368,9 +339,9 @@ void TMDIChild::ApplySystemSettingsToAll() {
 void TMDIChild::ApplyViewOptions(int area, int pageIndex) {
   TDBSheet* sheet = LevelSheet(area, pageIndex);
   if (!sheet) return;
-  sheet->SetColCmdDrawing(ColCommands);
-  sheet->SetColSideDrawing(ColLinks ? 2 : 1);
-  if (pageIndex >= (area == arMit ? 1 : 2)) sheet->SetRowSideDrawing(RowTotals ? 3 : 1);
+  sheet->SetColCmdDrawing(colCommands_);
+  sheet->SetColSideDrawing(colLinks_ ? 2 : 1);
+  if (pageIndex >= (area == arMit ? 1 : 2)) sheet->SetRowSideDrawing(rowTotals_ ? 3 : 1);
 }
 
 void TMDIChild::ForgetOwnerNodes(int area) {
@@ -399,7 +370,7 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     const Qt::WindowStates now = parentWidget()->windowState();
     if (now & Qt::WindowMinimized)
       Minimise();
-    else if (Minimised)
+    else if (minimised_)
       Restore();
   }
   return QMainWindow::eventFilter(watched, event);
@@ -408,32 +379,32 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
 // Floating panels are windows of their own: they hide with the minimised document and come
 // back with it only when they were showing.
 void TMDIChild::Minimise() {
-  if (Minimised) return;
+  if (minimised_) return;
   if (dxDockTreePanel->isFloating()) {
-    TreePanelWasVisible = dxDockTreePanel->isVisible();
+    treePanelWasVisible_ = dxDockTreePanel->isVisible();
     dxDockTreePanel->hide();
   }
   if (dxDockTanPanel->isFloating()) {
-    TanPanelWasVisible = dxDockTanPanel->isVisible();
+    tanPanelWasVisible_ = dxDockTanPanel->isVisible();
     dxDockTanPanel->hide();
   }
-  Minimised = true;
+  minimised_ = true;
 }
 
 void TMDIChild::Restore() {
-  if (dxDockTreePanel->isFloating() && TreePanelWasVisible) dxDockTreePanel->show();
-  if (dxDockTanPanel->isFloating() && TanPanelWasVisible) dxDockTanPanel->show();
-  Minimised = false;
+  if (dxDockTreePanel->isFloating() && treePanelWasVisible_) dxDockTreePanel->show();
+  if (dxDockTanPanel->isFloating() && tanPanelWasVisible_) dxDockTanPanel->show();
+  minimised_ = false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
-  if (SaveOnClose) {
+  if (saveOnClose_) {
     mayClose = SaveDocument(skClose, !main_->EndingSession);
-  } else if (Modified || OpenMode == TOpenMode::ReopenedFolder) {
+  } else if (doc_->Modified() || doc_->OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     KeepWorkFolder();
-    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << WorkFolder.c_str();
+    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << doc_->WorkFolder.c_str();
   }
   if (!mayClose) {
     main_->CloseCancelled = true;

@@ -3,7 +3,7 @@
 // document (document/Document.h: the work folder with the tables and side files, the areas'
 // table cursors, column definitions and undo controllers, the cell-format pool and the
 // information file) and shows it: each area's tree and ten level sheets, the title sheet.
-// The document's parts keep their names here as references into the document.
+// The document's parts are reached through Document().
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
@@ -14,6 +14,7 @@
 #include "document/Document.h"
 #include "document/SavePlan.h"
 #include "document/WorkFolders.h"
+#include "foundation/Flags.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
@@ -63,23 +64,12 @@ inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); 
 // page's totals up into its owning row, sfWriteBack writes the pages that stay back to their
 // table, sfDrop closes the top level's page too.
 enum TShowFlag : unsigned { sfTotals = 1, sfWriteBack = 2, sfDrop = 4 };
-class TShowFlags {
- public:
-  constexpr TShowFlags() = default;
-  constexpr TShowFlags(TShowFlag f) : bits_(f) {}
-  constexpr bool Has(TShowFlag f) const { return (bits_ & f) != 0; }
-  constexpr TShowFlags operator|(TShowFlags o) const { return TShowFlags(bits_ | o.bits_); }
-
- private:
-  constexpr explicit TShowFlags(unsigned bits) : bits_(bits) {}
-  unsigned bits_ = 0;
-};
+using TShowFlags = TFlags<TShowFlag>;
 constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) | b; }
 
 class TMDIChild : public QMainWindow {
   Q_OBJECT
 
-  // First: the references below are bound to it.
   std::unique_ptr<TDocument> doc_;
 
  public:
@@ -92,30 +82,14 @@ class TMDIChild : public QMainWindow {
   TDocument& Document() { return *doc_; }
   const TDocument& Document() const { return *doc_; }
 
-  // ---- components (the document's) ----
-  vela::TTable& AttribTable;
-  vela::TTable &MitTable, &TanTable, &SynTable;  // PARENT;LINE order (index "I_PLINE")
-  vela::TTable &MitRefer, &TanRefer, &SynRefer;  // ID order
-  TSheetCtrl &MitSheetCtrl, &TanSheetCtrl, &SynSheetCtrl;
-  TUndoRedoCtrl &TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl;
-  TGridCtrl& MDIGridCtrl;
-  TVelaInfoCtrl& MDIVelaInfoCtrl;
-  TLevelTree* MitTree = nullptr;
-  TLevelTree* TanTree = nullptr;
-  TLevelTree* SynTree = nullptr;
-  QTabWidget* cxTreePageCtrl = nullptr;
-  QTabWidget* cxMitPageCtrl = nullptr;
-  QTabWidget* cxTanPageCtrl = nullptr;
-  QTabWidget* cxSynPageCtrl = nullptr;
-  TSpreadSheet* MitTitleSheet = nullptr;
-  TDBSheet* MitRootSheet = nullptr;
-  TDBSheet* TanRootSheet = nullptr;
-  TDBSheet* SynRootSheet = nullptr;
-  TResizeDockPanel* dxDockTreePanel = nullptr;
-  TResizeDockPanel* dxDockTanPanel = nullptr;
-  TResizeDockPanel* dxDockSynPanel = nullptr;
-  QMenu* PopupData = nullptr;
-  QMenu* PopupTree = nullptr;
+  // ---- window parts ----
+  // The dock panels of the trees, of the reference area and of the extended area.
+  TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
+  TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
+  TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
+  // The pop-up menus of the sheets and of the trees.
+  QMenu* DataPopup() const { return PopupData; }
+  QMenu* TreePopup() const { return PopupTree; }
 
   // ---- by area ----
   vela::TTable& Table(int area) { return doc_->Table(area); }
@@ -124,42 +98,35 @@ class TMDIChild : public QMainWindow {
   TUndoRedoCtrl& UndoCtrlOf(int area) { return doc_->UndoCtrlOf(area); }
   TLevelTree* Tree(int area) const;
   QTabWidget* PageCtrl(int area) const;
+  // The tab control of the trees (a tab per area but the extended one).
+  QTabWidget* TreePageCtrl() const { return cxTreePageCtrl; }
+  // The level sheet on page 1 of the area: the top level for the reference and extended areas,
+  // the document area's first level.
+  TDBSheet* RootSheet(int area) const;
+  // The document area's title sheet, on its page 0.
+  TSpreadSheet* TitleSheet() const { return MitTitleSheet; }
   // The level sheet on a page 1..10, null elsewhere.
   TDBSheet* LevelSheet(int area, int pageIndex) const;
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
 
-  // ---- fields (the first ones the document's) ----
-  std::filesystem::path& WorkFolder;
-  std::filesystem::path& SecondWorkFolder;
-  TOpenMode& OpenMode;
-  // The document's changed state, for the callers that still read or set it here: setting
-  // false gives the changes up, setting true is a change notice.
-  class TModifiedFlag {
-   public:
-    explicit TModifiedFlag(TDocument& doc) : doc_(doc) {}
-    operator bool() const { return doc_.Modified(); }
-    TModifiedFlag& operator=(bool modified);
-    TModifiedFlag(const TModifiedFlag&) = delete;
-    TModifiedFlag& operator=(const TModifiedFlag&) = delete;
-
-   private:
-    TDocument& doc_;
-  } Modified;
-  bool& RecalcNeeded;
-  bool& ArchiveError;
-  std::array<std::int32_t, kAreaCount>& UndoCounters;
-  bool Minimised = false;
-  bool TreePanelWasVisible = true;
-  bool TanPanelWasVisible = true;
-  std::int32_t CurrentArea = 0;
-  TFocusKind FocusKind = fkTree;
-  bool ColCommands = true;
-  bool ColLinks = false;
-  bool RowTotals = true;
-  bool CurrentCellIsData = false;
-  bool Busy = false;
+  // ---- window state ----
+  // The area the commands work on and where the keyboard works. The setters change only the
+  // state (no tab, no focus, no status): for the navigation steps and for setting up a place.
+  int CurrentArea() const { return currentArea_; }
+  void SetCurrentArea(int area) { currentArea_ = area; }
+  TFocusKind FocusKindNow() const { return focusKind_; }
+  void SetFocusKind(TFocusKind focusKind) { focusKind_ = focusKind; }
+  bool Minimised() const { return minimised_; }
+  // The column link row shown (ToggleColumnLinks).
+  bool ColLinks() const { return colLinks_; }
+  // The active sheet has a current cell the format tool bar works on (set by UpdateCellStatus).
+  bool CurrentCellIsData() const { return currentCellIsData_; }
+  // Set while a walk over the pages (recalculation, printing, saving) runs: the pages it shows
+  // are not activated on the way.
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy) { busy_ = busy; }
 
   // Ownership of the work folder: held while the window lives, so that another start never
   // takes the folder for a stale one. The opening road hands it over.
@@ -217,7 +184,7 @@ class TMDIChild : public QMainWindow {
 
   // Closing saves (save kind 2, its questions included); off, the document closes unsaved and
   // a changed document keeps its work folder.
-  bool SaveOnClose = true;
+  void SetSaveOnClose(bool save) { saveOnClose_ = save; }
 
   // ---- navigation, recalculation, saving ----
   // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
@@ -328,13 +295,10 @@ class TMDIChild : public QMainWindow {
   // Asks for a template name and archives the document's settings without its rows as
   // TEMPLATE/<name>.VQL under the program root. The document does not change.
   void RegisterTemplate();
-  // --- hareatext ---
   // Import and export of area text through the dialogs (MDIChildAreaText.cpp). Import: true
   // when rows or cells came in; export: true when the chosen file was written.
   bool ImportData();
   bool ExportData();
-  // --- end hareatext ---
-  // --- hprint ---
   // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
   void Print();
   // Run by the printing window with its copy of the parameters.
@@ -348,11 +312,6 @@ class TMDIChild : public QMainWindow {
   TDBSheet* OfferedPrintSheet(int area) const;
   // The run of the print in progress; null outside the printing window.
   TPrintRun* PrintRunInProgress() const { return printRun_; }
-  TPrintRun* printRun_ = nullptr;
-  TReportSheet* printLayout_ = nullptr;  // the sheet level layouts print through (a hidden child)
-  // --- end hprint ---
-
-  // --- hfind ---
   // Search and replace (MDIChildFind.cpp). mode 0 find, 1 replace.
   void FindReplace(int mode);
   // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
@@ -373,8 +332,6 @@ class TMDIChild : public QMainWindow {
                                                 const std::function<void()>& step = {});
   // Optimise and close (MDIChildPack.cpp).
   void SavePackAndClose();
-  // --- end hfind ---
-  // --- hdbdef ---
   // The database definition command (MDIChildDBDefine.cpp): runs the definition dialog on the
   // document's column definitions and applies a confirmed change to every level of each area,
   // the definition files and the layout files, then recalculates the whole document. When the
@@ -392,58 +349,12 @@ class TMDIChild : public QMainWindow {
   // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
   // reads its layout again when it next shows a level.
   void ResetAreaLayouts(int area);
-
- private:
-  struct TDefineSnapshot;
-  bool AreaHoldsData(int area) const;
-  // Steps 5 to 7 of the apply inside one transaction over the level tables, then the side
-  // files; false with the reason when something failed, putBack false when the tables or the
-  // side files could not be put back as they were.
-  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack);
-  void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
-  void FinishDefine();
-  void CheckDefineWrites();
-  std::optional<std::string>& defineWriteError_;
-
- public:
-  // --- end hdbdef ---
-  // --- hlayout ---
   // Layout commands (MDIChildLayout.cpp): the active level sheet shown through another layout
   // file, its columns and cells given their layout's attributes again, and the layout designer
   // run with its result brought into the document.
   void ChangeLayout();
   void ResetToLayout();
   void EditLayouts();
-  // --- end hlayout ---
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  // Minimise and restore of the sub-window that holds the window.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void BuildAreas();
-  void BuildDocks();
-  QTabWidget* MakePageCtrl(int area);
-  TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
-  void SetupTitleSheet();
-  void RebuildAreaTree(int area);
-  void DecideRecalculation(TOpenMode openMode);
-  [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
-  void CloseTables() { doc_->CloseTables(); }
-  void Minimise();
-  void Restore();
-  TLevelTree* MakeLevelTree(int area);
-
-  TMainForm* main_;
-  std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
-  bool shownOnce_ = false;
-  std::array<std::string, kAreaCount>& treeTitles_;
-  std::array<std::string, kAreaCount>& treeTextFields_;
-
-  // --- h21 ---
- public:
   // Page controls, trees and dock panels (MDIChildEvents.cpp).
   // False refuses the change (a cell editor is open).
   bool PageCtrlChanging(int area, int newIndex) const;
@@ -472,10 +383,72 @@ class TMDIChild : public QMainWindow {
   // none without a sheet, while its editor shows or for a level sheet of an area without columns.
   static int PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, bool noColumns);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  // Minimise and restore of the sub-window that holds the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void BuildAreas();
+  void BuildDocks();
+  QTabWidget* MakePageCtrl(int area);
+  TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
+  void SetupTitleSheet();
   void WireEvents();
   void BuildPopups();
+  void RebuildAreaTree(int area);
+  void DecideRecalculation(TOpenMode openMode);
+  [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
+  void CloseTables() { doc_->CloseTables(); }
+  void Minimise();
+  void Restore();
+  TLevelTree* MakeLevelTree(int area);
+  // The database definition's apply (MDIChildDBDefine.cpp).
+  struct TDefineSnapshot;
+  bool AreaHoldsData(int area) const;
+  // Steps 5 to 7 of the apply inside one transaction over the level tables, then the side
+  // files; false with the reason when something failed, putBack false when the tables or the
+  // side files could not be put back as they were.
+  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack);
+  void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
+  void FinishDefine();
+  void CheckDefineWrites();
+  // A level sheet prints its layout through the window's hidden print-layout sheet.
+  void PrepareLevelPrint(TCustumDBSheet& sheet);
+
+  TMainForm* main_;
+  TLevelTree* MitTree = nullptr;
+  TLevelTree* TanTree = nullptr;
+  TLevelTree* SynTree = nullptr;
+  QTabWidget* cxTreePageCtrl = nullptr;
+  QTabWidget* cxMitPageCtrl = nullptr;
+  QTabWidget* cxTanPageCtrl = nullptr;
+  QTabWidget* cxSynPageCtrl = nullptr;
+  TSpreadSheet* MitTitleSheet = nullptr;
+  TDBSheet* MitRootSheet = nullptr;  // the areas' sheets on page 1 (sheets_[area][1])
+  TDBSheet* TanRootSheet = nullptr;
+  TDBSheet* SynRootSheet = nullptr;
+  std::int32_t currentArea_ = 0;
+  TFocusKind focusKind_ = fkTree;
+  bool minimised_ = false;
+  bool treePanelWasVisible_ = true;
+  bool tanPanelWasVisible_ = true;
+  bool colCommands_ = true;
+  bool colLinks_ = false;
+  bool rowTotals_ = true;
+  bool currentCellIsData_ = false;
+  bool busy_ = false;
+  bool saveOnClose_ = true;
+  TResizeDockPanel* dxDockTreePanel = nullptr;
+  TResizeDockPanel* dxDockTanPanel = nullptr;
+  TResizeDockPanel* dxDockSynPanel = nullptr;
+  QMenu* PopupData = nullptr;
+  QMenu* PopupTree = nullptr;
+  std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
+  bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;
   QObject* eventWatch_ = nullptr;
-  // --- end h21 ---
+  TPrintRun* printRun_ = nullptr;
+  TReportSheet* printLayout_ = nullptr;  // the sheet level layouts print through (a hidden child)
 };

@@ -28,12 +28,12 @@ class TDocumentTextHost final : public TAreaTextHost {
   fs::path Root() const override { return main_.RootPath(); }
   void EndEditing() override { w_.EndEditOthers(-1); }
   int CurrentArea() const override {
-    const int a = w_.CurrentArea;
+    const int a = w_.CurrentArea();
     return a >= 0 && a < kAreaCount && w_.ActiveLevelSheet(a, false) ? a + 1 : 0;
   }
   TAreaSheetInfo AreaSheet(int area) override;
-  TSpreadSheet* TitleSheet() override { return w_.MitTitleSheet; }
-  const TGridCtrl* GridCtrl() const override { return &w_.MDIGridCtrl; }
+  TSpreadSheet* TitleSheet() override { return w_.TitleSheet(); }
+  const TGridCtrl* GridCtrl() const override { return &w_.Document().GridCtrl; }
   std::optional<fs::path> AskImportFile() override;
   std::optional<fs::path> AskExportFile(bool tabSeparated) override;
   void SetDialogFolder(const fs::path& folder) override { main_.SetDialogFolder(folder); }
@@ -49,7 +49,9 @@ class TDocumentTextHost final : public TAreaTextHost {
   void AfterImport(int area) override;
   bool Recalculate() override;
   void ClearUndo() override {
-    for (TUndoRedoCtrl* undo : {&w_.TitleUndoCtrl, &w_.MitUndoCtrl, &w_.TanUndoCtrl, &w_.SynUndoCtrl}) undo->Clear(nullptr);
+    TDocument& doc = w_.Document();
+    for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl, &doc.MitUndoCtrl, &doc.TanUndoCtrl, &doc.SynUndoCtrl})
+      undo->Clear(nullptr);
   }
   void OpenWithAssociation(const fs::path& path) override {
     (void)main_.OpenWithAssociation(".txt", path.string(), true, false);  // unopened, the log stays in its file
@@ -118,17 +120,17 @@ void TDocumentTextHost::BeforeImport(int area) {
   const bool titleShown = a == arMit && w_.PageCtrl(a)->currentIndex() == 0;
   w_.CloseAreaLevels(a);
   if (!titleShown) w_.PageCtrl(a)->setCurrentIndex(1);
-  w_.Busy = true;
+  w_.SetBusy(true);
 }
 
 void TDocumentTextHost::AfterImport(int area) {
   w_.Document().NoteChange(TDocChange::Imported);
   const int a = area - 1;
   if (a < 0 || a >= kAreaCount) {
-    if (w_.MitTitleSheet) w_.MitTitleSheet->update();
+    if (w_.TitleSheet()) w_.TitleSheet()->update();
     return;
   }
-  w_.Busy = false;
+  w_.SetBusy(false);
   if (TLevelTree* tree = w_.Tree(a)) {
     try {
       tree->RebuildTree();

@@ -119,7 +119,7 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
     snapshot.Title = m.TakeData();
   }
   snapshot.TitleModified = MitTitleSheet->Modified();
-  snapshot.TreeFields = treeTextFields_;
+  snapshot.TreeFields = doc_->TreeTextFields;
 
   int steps = 0;
   for (int a = 0; a < kAreaCount; ++a) {
@@ -132,12 +132,12 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
 
   // A level that cannot be read or written stops the run instead of being reported by the sheet.
   std::array<std::function<void(TCustumDBSheet*, const std::string&)>, kAreaCount> writeErrors;
-  defineWriteError_.reset();
+  doc_->DefineWriteError.reset();
   for (int a = 0; a < kAreaCount; ++a) {
     TDBSheet* root = LevelSheet(a, 1);
     writeErrors[static_cast<std::size_t>(a)] = root->OnWriteError;
     root->OnWriteError = [this](TCustumDBSheet*, const std::string& reason) {
-      if (!defineWriteError_) defineWriteError_ = reason;
+      if (!doc_->DefineWriteError) doc_->DefineWriteError = reason;
     };
   }
 
@@ -164,7 +164,8 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
       dialog.ReadDefinitions(a, ctrl.Defines());
       // Serialising also settles the tree-display column and the link state of the area.
       std::string bytes = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
-      if (!files.Stage(vela::NativePath(WorkFolder, kDefineFiles[a]), std::move(bytes), &why)) throw EDefineApply(why);
+      if (!files.Stage(vela::NativePath(doc_->WorkFolder, kDefineFiles[a]), std::move(bytes), &why))
+        throw EDefineApply(why);
       if (a != arSyn) {
         if (dialog.FieldStrokes[i].GetCount() > 0) RemapLayoutFiles(a, dialog.FieldStrokes[i], files);
         ResetAreaLayouts(a);
@@ -184,7 +185,7 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
     if (!ok) root->DiscardLevel();  // what it shows is half replayed and goes with the rollback
     root->OnWriteError = writeErrors[static_cast<std::size_t>(a)];
   }
-  defineWriteError_.reset();
+  doc_->DefineWriteError.reset();
   putBack = !tables || tables->Intact();
   tables.reset();  // rolls back what was not committed
   if (!ok) {
@@ -206,8 +207,8 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
     (void)SheetCtrlOf(a).ReadDefines(defines);
     (void)SheetCtrlOf(a).ReadExtents(extents);
   }
-  treeTextFields_ = snapshot.TreeFields;
-  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  doc_->TreeTextFields = snapshot.TreeFields;
+  doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
   for (int a = 0; a < kAreaCount; ++a) {
     TDBSheet* root = LevelSheet(a, 1);
     root->SetReplaying(false);
@@ -219,7 +220,7 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
     TLevelTree* tree = Tree(a);
     tree->RecordList().Clear();
     try {
-      tree->SetTableTextField(treeTextFields_[static_cast<std::size_t>(a)]);
+      tree->SetTableTextField(doc_->TreeTextFields[static_cast<std::size_t>(a)]);
       tree->RebuildTree();
     } catch (const vela::ETableError&) {
       vela::LogCaught(lcApp(), "tree not rebuilt after the failed definition");
@@ -238,14 +239,14 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
 }
 
 void TMDIChild::FinishDefine() {
-  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
   for (int a = 0; a < kAreaCount; ++a) Tree(a)->RecordList().Clear();
   for (int a = 0; a < kAreaCount; ++a) ApplySystemSettings(a);
   try {
     for (int a : {arSyn, arTan, arMit}) {
       const std::string field = SheetCtrlOf(a).GetTreeFieldName();
       if (field.empty() || field == Tree(a)->TableTextField()) continue;
-      treeTextFields_[static_cast<std::size_t>(a)] = field;
+      doc_->TreeTextFields[static_cast<std::size_t>(a)] = field;
       Tree(a)->SetTableTextField(field);
     }
     RebuildTreesIfRequested();
@@ -255,7 +256,7 @@ void TMDIChild::FinishDefine() {
   main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
   main_->SetProgressSteps(0);
   // Kept set should the recalculation stop early, so that the next save recalculates first.
-  RecalcNeeded = true;
+  doc_->RecalcNeeded = true;
   Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();
@@ -263,7 +264,7 @@ void TMDIChild::FinishDefine() {
 }
 
 void TMDIChild::CheckDefineWrites() {
-  if (defineWriteError_) throw EDefineApply("level not written: " + *defineWriteError_);
+  if (doc_->DefineWriteError) throw EDefineApply("level not written: " + *doc_->DefineWriteError);
 }
 
 void TMDIChild::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
@@ -337,11 +338,11 @@ void TMDIChild::ApplyStrokesToSheet(const TStrokeList& strokes, TDBSheet* sheet)
 }
 
 void TMDIChild::RemapLayoutFiles(int area, const TStrokeList& fieldStrokes, TSideFileBatch& batch) {
-  const TLayoutInfoList& layouts = MDIVelaInfoCtrl.Layouts();
+  const TLayoutInfoList& layouts = doc_->VelaInfo.Layouts();
   for (int i = 0; i < layouts.Count(); ++i) {
     const TLayoutInfoItem* item = layouts.GetItem(i);
     if (!item || item->Kind != area) continue;
-    const fs::path file = vela::NativePath(WorkFolder, item->FileName);
+    const fs::path file = vela::NativePath(doc_->WorkFolder, item->FileName);
     const std::optional<std::string> bytes = vela::ReadWholeFile(file);
     if (!bytes) throw EDefineApply("layout file not read: " + file.string());
     vela::TMemoryStream source(*bytes), target;

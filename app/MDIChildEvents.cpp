@@ -100,17 +100,17 @@ bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area,
 // Also runs for the changes navigation makes; a walk over many pages (recalculation, the
 // refresh of every area) is left alone.
 void TMDIChild::PageCtrlChange(int area) {
-  if (!MitRootSheet || Busy || MDIGridCtrl.Recalculating()) return;  // no sheets: the window goes
+  if (!MitRootSheet || busy_ || doc_->GridCtrl.Recalculating()) return;  // no sheets: the window goes
   ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, sfTotals);
   // The extended area is never shown: a page shown there from a link leaves the current area.
-  if ((CurrentArea != area || FocusKind != FocusOfArea(area)) && (area != arSyn || dxDockSynPanel->isVisible())) {
+  if ((currentArea_ != area || focusKind_ != FocusOfArea(area)) && (area != arSyn || dxDockSynPanel->isVisible())) {
     SelectArea(area, true, false);
-    FocusKind = FocusOfArea(area);
+    focusKind_ = FocusOfArea(area);
   }
   UpdateCellStatus(0, true);
   // Navigation may load the page's level after this change: the bars follow once it is shown.
   QTimer::singleShot(0, this, [this] { UpdateCellStatus(0, false); });
-  if (area == arMit) TitleUndoCtrl.Clear(nullptr);
+  if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
   UndoCtrlOf(area).Clear(nullptr);
 }
 
@@ -123,7 +123,7 @@ void TMDIChild::TreePageCtrlChange() {
   if (!MitRootSheet) return;
   const int tab = cxTreePageCtrl->currentIndex();
   const int area = tab == 0 ? arMit : tab == 1 ? arTan : arSyn;
-  if (area != CurrentArea) SelectArea(area, false, false);
+  if (area != currentArea_) SelectArea(area, false, false);
   UpdateCellStatus(2, true);
 }
 

@@ -83,12 +83,12 @@ void ShowMatch(TSpreadSheet* sheet, const TZoSearchForm& form) {
 }  // namespace
 
 void TMDIChild::ClearUndo() {
-  TitleUndoCtrl.Clear(nullptr);
+  doc_->TitleUndoCtrl.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
 }
 
 void TMDIChild::FindReplace(int mode) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   EndEditingAll(*this);
   TZoSearchForm dialog(main_->SearchInfo, this);
@@ -108,7 +108,7 @@ void TMDIChild::FindReplace(int mode) {
           dialog.ColumnList.push_back(data);
       }
   }
-  dialog.StartSearch(CurrentArea, mode, [this](TZoSearchForm& form, const TSearchInfo& settings, int action) {
+  dialog.StartSearch(currentArea_, mode, [this](TZoSearchForm& form, const TSearchInfo& settings, int action) {
     return SearchCallback(form, settings, action);
   });
   SuspendTreeSync();
@@ -120,7 +120,7 @@ void TMDIChild::FindReplace(int mode) {
 int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action) {
   if (form.FirstCall) {
     form.FirstCall = false;
-    if (RecalcNeeded) {
+    if (doc_->RecalcNeeded) {
       const int answer =
           ShowMessageDialog(vela::SjisFromUtf8("再計算しますか？"), vela::mtConfirmation, vela::mbYes | vela::mbNo | vela::mbCancel);
       if (answer == vela::mrCancel) return TZoSearchForm::srClose;
@@ -155,7 +155,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   const TSpreadSheet::TSearchInfo info = CellSearch(settings);
   // 1. On in the sheet of the last match (or from the start of the shown sheet).
   TSpreadSheet* shown = ActiveAreaSheet(area, false);
-  if (area == CurrentArea && shown && shown->GetSheetKey() == form.CurrentOwner) {
+  if (area == currentArea_ && shown && shown->GetSheetKey() == form.CurrentOwner) {
     int mode = action;
     if (!Visited(form, form.CurrentOwner)) {
       form.Visited.push_back(form.CurrentOwner);
@@ -192,14 +192,14 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   if (!node && area != arMit) return false;
   const int bottom = TCustomDBTreeView::TreeLevel(startNode);
 
-  Busy = true;
+  busy_ = true;
   // 4. The title sheet opens the whole document.
   if (area == arMit && current == -1) {
     if (!Visited(form, -1)) {
       form.Visited.push_back(-1);
       ShowNodeSheet(area, nullptr, sfTotals);
       if (SearchSheet(MitTitleSheet, form, info, action)) {
-        Busy = false;
+        busy_ = false;
         MakeAreaCurrent(*this, area);
         ShowNodeSheet(area, nullptr, sfTotals);
         form.CurrentOwner = -1;
@@ -221,7 +221,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     TDBSheet* sheet = FindLevelSheet(area, id, &page);
     if (!sheet || page <= 0) continue;
     if (!SearchSheet(sheet, form, info, action)) continue;
-    Busy = false;
+    busy_ = false;
     MakeAreaCurrent(*this, area);
     ShowNodeSheet(area, node, sfTotals);
     form.CurrentOwner = id;
@@ -229,7 +229,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     return true;
   }
   // 6.
-  Busy = false;
+  busy_ = false;
   ShowNodeSheet(area, area == arMit && form.StartOwner == -1 ? nullptr : startNode, sfTotals);
   return false;
 }

@@ -84,14 +84,14 @@ std::string LinkStatusText(int rowType, int linkId, long double factor) {
 }
 
 int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
-  if (pointingAware && MDIGridCtrl.SharedState() == 1) return 0;
-  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return 0;
+  if (area < 0 || area >= kAreaCount) area = currentArea_;
   return PageCtrl(area)->currentIndex();
 }
 
 TSpreadSheet* TMDIChild::ActiveAreaSheet(int area, bool pointingAware) const {
-  if (pointingAware && MDIGridCtrl.SharedState() == 1) return MitTitleSheet;
-  if (area < 0 || area >= kAreaCount) area = CurrentArea;
+  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return MitTitleSheet;
+  if (area < 0 || area >= kAreaCount) area = currentArea_;
   const int page = PageCtrl(area)->currentIndex();
   if (page == 0) return area == arMit ? MitTitleSheet : nullptr;
   return LevelSheet(area, page);
@@ -102,7 +102,7 @@ TDBSheet* TMDIChild::ActiveLevelSheet(int area, bool pointingAware) const {
 }
 
 bool TMDIChild::AreaHasColumns(int area) const {
-  const TSheetCtrl& ctrl = area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
+  const TSheetCtrl& ctrl = area == arMit ? doc_->MitSheetCtrl : area == arTan ? doc_->TanSheetCtrl : doc_->SynSheetCtrl;
   return const_cast<TSheetCtrl&>(ctrl).Defines().GetCount() > 0;
 }
 
@@ -114,17 +114,17 @@ void TMDIChild::EndEditOthers(int area) {
 }
 
 bool TMDIChild::CanNavigate(int area, int purpose) const {
-  if (area < 0 || area >= kAreaCount) area = CurrentArea;
-  const bool pointing = MDIGridCtrl.SharedState() == 1;
+  if (area < 0 || area >= kAreaCount) area = currentArea_;
+  const bool pointing = doc_->GridCtrl.SharedState() == 1;
   TSpreadSheet* sheet = pointing && area == arMit ? MitTitleSheet : ActiveAreaSheet(area, false);
   if (!sheet || !EditorOpen(sheet)) return true;
-  return purpose == 1 && area == arMit && CurrentArea == arMit && pointing;
+  return purpose == 1 && area == arMit && currentArea_ == arMit && pointing;
 }
 
 void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
   if (area < 0 || area > 2) area = arMit;
-  if (area != CurrentArea) {
-    CurrentArea = area;
+  if (area != currentArea_) {
+    currentArea_ = area;
     EndEditOthers(-1);
   }
   if (showTreeTab) cxTreePageCtrl->setCurrentIndex(area);
@@ -134,21 +134,21 @@ void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
 }
 
 void TMDIChild::SetFocusArea(int area, TFocusKind focusKind) {
-  if (area == CurrentArea && focusKind == FocusKind) {
+  if (area == currentArea_ && focusKind == focusKind_) {
     if (area == arTan) ShowReferencePanel(1, false);
     UpdateCellStatus(2, true);
     return;
   }
-  if (area != CurrentArea) SelectArea(area, true, false);
-  if (CurrentArea == arTan) ShowReferencePanel(1, false);
-  FocusKind = focusKind;
+  if (area != currentArea_) SelectArea(area, true, false);
+  if (currentArea_ == arTan) ShowReferencePanel(1, false);
+  focusKind_ = focusKind;
   UpdateCellStatus(0, true);
 }
 
 void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
   TMainCommands* commands = main_->Commands();
   TExtEdit97* box = commands ? commands->Format().CellEdit : nullptr;
-  const std::uint8_t state = MDIGridCtrl.SharedState();
+  const std::uint8_t state = doc_->GridCtrl.SharedState();
   if (state == 2) return;
   if (state == 1) {
     bool madeActive = false;
@@ -156,13 +156,13 @@ void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
       cxMitPageCtrl->setCurrentIndex(0);
       madeActive = true;
     }
-    MDIGridCtrl.SetSharedState(0);
+    doc_->GridCtrl.SetSharedState(0);
     if ((pass || madeActive) && EditorOpen(MitTitleSheet)) {
       if (key == 13) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Return, QStringLiteral("\r"));
       if (key == 27) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Escape, QString());
     }
     if (focus) MitTitleSheet->setFocus();
-  } else if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false)) {
+  } else if (TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false)) {
     if (pass) {
       if (key == 13) {
         if (EditorOpen(sheet))
@@ -186,26 +186,26 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
   const bool editPart = visible(commands->EditToolbar, 4);
   const bool rowPart = visible(commands->RowToolbar, 5);
   const bool statusPart = visible(main_->StatusBarPanels(), 9);
-  CurrentCellIsData = false;
+  currentCellIsData_ = false;
   TSpreadSheet* sheet = nullptr;
   if (withZoom)
-    if (TSpreadSheet* s = ActiveAreaSheet(CurrentArea, true))
+    if (TSpreadSheet* s = ActiveAreaSheet(currentArea_, true))
       f.ZoomScaleBox->SetScale(static_cast<int>(std::lround(static_cast<double>(s->ZoomScale()) * 100)));
   auto enable = [commands](const char* name, bool on) { TMainCommands::SetEnabled(commands->Action(name), on); };
   bool levelRead = false, rowRead = false;
-  if (FocusKind == fkTree) {
+  if (focusKind_ == fkTree) {
     for (const char* name : {"AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste"}) enable(name, false);
   } else {
     enable("AcEditCut", true);
     enable("AcEditCopy", true);
-    sheet = ActiveAreaSheet(CurrentArea, true);
+    sheet = ActiveAreaSheet(currentArea_, true);
     const int area = AreaOf(sheet);
     if (sheet && IsLevelSheet(*sheet) && !AreaHasColumns(area)) sheet = nullptr;
   }
   const int record = sheet ? sheet->CurrentRecord() : -1;
   const int col = sheet ? sheet->CurrentRealCol() : -1;
   if (sheet && record > 0 && col > 0) {
-    CurrentCellIsData = true;
+    currentCellIsData_ = true;
     const TssCellView cell = sheet->GetCell(record, col);
     const TGridCtrl* grid = sheet->GridCtrl();
     const TAttribRecord attrib = grid ? grid->GetAttrib(cell->StyleIndex) : InitAttribRecord();
@@ -214,7 +214,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       f.ShowCellFormat(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace(), attrib);
     }
     if (editPart) {
-      const int letter = MDIGridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(CurrentArea, 0, 2);
+      const int letter = doc_->GridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(currentArea_, 0, 2);
       const QString position = QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
                                vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0));
       if (EditorOpen(sheet))
@@ -244,7 +244,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
       rowRead = true;
     }
   }
-  if (!CurrentCellIsData) {
+  if (!currentCellIsData_) {
     if (cellPart) {
       enable("VMCellAttrib", false);
       f.ClearCellFormat();
@@ -268,7 +268,7 @@ void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
 }
 
 void TMDIChild::SetRowAttribute(int rowType) {
-  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  TDBSheet* sheet = ActiveLevelSheet(currentArea_, false);
   if (!sheet) return;
   TGridRect rect;
   if (!WholeRowSelection(*sheet, rect)) {
@@ -302,7 +302,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
 }
 
 void TMDIChild::SetRowAddAttribute(int flags) {
-  TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false);
+  TDBSheet* sheet = ActiveLevelSheet(currentArea_, false);
   if (!sheet) return;
   TGridRect rect;
   if (!WholeRowSelection(*sheet, rect)) {
@@ -314,41 +314,41 @@ void TMDIChild::SetRowAddAttribute(int flags) {
 }
 
 void TMDIChild::ToggleLayoutView() {
-  if (TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false)) sheet->ReloadLayoutView(!sheet->IsLayoutView());
+  if (TDBSheet* sheet = ActiveLevelSheet(currentArea_, false)) sheet->ReloadLayoutView(!sheet->IsLayoutView());
 }
 
 void TMDIChild::ToggleLines() {
-  if (TDBSheet* sheet = ActiveLevelSheet(CurrentArea, false)) sheet->SetLinesDrawing(sheet->LinesDrawing() != 0 ? 0 : 1);
+  if (TDBSheet* sheet = ActiveLevelSheet(currentArea_, false)) sheet->SetLinesDrawing(sheet->LinesDrawing() != 0 ? 0 : 1);
 }
 
 void TMDIChild::ToggleColumnCommands() {
-  ColCommands = !ColCommands;
+  colCommands_ = !colCommands_;
   for (int a = 0; a < kAreaCount; ++a)
-    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColCmdDrawing(ColCommands);
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColCmdDrawing(colCommands_);
 }
 
 void TMDIChild::ToggleColumnLinks() {
-  ColLinks = !ColLinks;
+  colLinks_ = !colLinks_;
   for (int a = 0; a < kAreaCount; ++a)
-    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColSideDrawing(ColLinks ? 2 : 1);
+    if (TDBSheet* sheet = ActiveLevelSheet(a, false)) sheet->SetColSideDrawing(colLinks_ ? 2 : 1);
 }
 
 void TMDIChild::ToggleRowTotals() {
-  RowTotals = !RowTotals;
+  rowTotals_ = !rowTotals_;
   for (int a = 0; a < kAreaCount; ++a)
     if (TDBSheet* sheet = ActiveLevelSheet(a, false)) {
       if (a != arMit && sheet == LevelSheet(a, 1)) continue;  // the root sheets of the side areas
-      sheet->SetRowSideDrawing(RowTotals ? 3 : 1);
+      sheet->SetRowSideDrawing(rowTotals_ ? 3 : 1);
     }
 }
 
 void TMDIChild::ToggleFullItemView() {
   EndEditOthers(-1);
-  if (auto* tree = dynamic_cast<TDBTreeView*>(Tree(CurrentArea))) tree->SetFullItemView(!tree->FullItemView());
+  if (auto* tree = dynamic_cast<TDBTreeView*>(Tree(currentArea_))) tree->SetFullItemView(!tree->FullItemView());
 }
 
 void TMDIChild::ToggleTreeSync() {
-  auto* tree = dynamic_cast<TDBTreeView*>(Tree(CurrentArea));
+  auto* tree = dynamic_cast<TDBTreeView*>(Tree(currentArea_));
   if (!tree) return;
   const TDBTreeOptions both = static_cast<TDBTreeOptions>(dtSynchronizeDataSet | dtAutoSlider);
   TDBTreeOptions options = tree->Options();
@@ -358,7 +358,7 @@ void TMDIChild::ToggleTreeSync() {
 }
 
 void TMDIChild::ToggleFormulas() {
-  if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false)) {
+  if (TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false)) {
     sheet->SetDisplayFormulas(!sheet->DisplayFormulas());
     sheet->viewport()->update();
   }
@@ -425,23 +425,23 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
 }  // namespace
 
 bool TMDIChild::RowColCommand(int code) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   return sheet && ::RowColCommand(*sheet, code, CommandEnv(*this, *sheet));
 }
 
 bool TMDIChild::SizeRowsCols(int code) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   return sheet && ::SizeRowsCols(*sheet, code, CommandEnv(*this, *sheet));
 }
 
 bool TMDIChild::EditCellAttributes() {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   const bool done = sheet && ::EditCellAttributes(*sheet, CommandEnv(*this, *sheet));
   if (done) UpdateCellStatus(0, false);
   return done;
 }
 
 bool TMDIChild::MergeSelection(bool on) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   return sheet && ::MergeSelection(*sheet, on, CommandEnv(*this, *sheet));
 }

@@ -19,7 +19,7 @@ int TMDIChild::DefaultLayoutID(int area, QObject* sender) {
 }
 
 std::string TMDIChild::RootSheetTitle(int area) const {
-  return area == arMit ? MDIVelaInfoCtrl.MitTitle() : MDIVelaInfoCtrl.TanTitle();
+  return area == arMit ? doc_->VelaInfo.MitTitle() : doc_->VelaInfo.TanTitle();
 }
 
 bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
@@ -81,7 +81,7 @@ bool TMDIChild::MdiSheetFocusHandler(TExtGrid*, bool update) {
 }
 
 void TMDIChild::SelectCellChange(TSpreadSheet*, int, int) {
-  UpdateCellStatus(MDIGridCtrl.SharedState() == 1 ? 4 : 0, false);
+  UpdateCellStatus(doc_->GridCtrl.SharedState() == 1 ? 4 : 0, false);
 }
 
 void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string& text) {
@@ -93,13 +93,13 @@ void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string& text
 
 // While a reference is pointed or a row dragged, Esc ends that first.
 void TMDIChild::SheetKeyDown(TExtGrid*, int& key, Qt::KeyboardModifiers) {
-  if (key != Qt::Key_Escape || MDIGridCtrl.SharedState() == 0) return;
+  if (key != Qt::Key_Escape || doc_->GridCtrl.SharedState() == 0) return;
   RouteEditKey(27, false, false);
   key = 0;
 }
 
 void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
-  if (key != 13 || MDIGridCtrl.SharedState() != 1) return;
+  if (key != 13 || doc_->GridCtrl.SharedState() != 1) return;
   RouteEditKey(13, false, false);
   key = 0;
 }
@@ -113,7 +113,7 @@ void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
 void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }
 
 void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
-  if (!node || MDIGridCtrl.SharedState() != 0) return;
+  if (!node || doc_->GridCtrl.SharedState() != 0) return;
   const int parentId = node->parent() ? TCustomDBTreeView::GetNodeID(node->parent()) : -1;
   TDBSheet* active = LevelSheet(area, PageCtrl(area)->currentIndex());
   if (active && parentId >= 0 && active->OwnerId() == parentId)
@@ -144,12 +144,13 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool d
     Recalculate(wholeTree && area == arMit ? 0 : 1, {.SuspendTrees = true});
   } else {
     LoadRootSheet(area, true);
-    RecalcNeeded = true;
+    doc_->RecalcNeeded = true;
   }
   if (deletion) {
-    for (TUndoRedoCtrl* undo : {&TitleUndoCtrl, &MitUndoCtrl, &TanUndoCtrl, &SynUndoCtrl}) undo->Clear(nullptr);
+    for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+      undo->Clear(nullptr);
   } else {
-    if (area == arMit) TitleUndoCtrl.Clear(nullptr);
+    if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
     UndoCtrlOf(area).Clear(nullptr);
   }
   doc_->NoteChange(TDocChange::TreeStructure);

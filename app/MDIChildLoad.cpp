@@ -69,40 +69,40 @@ bool VersionAllows(const TVelaInfoCtrl& info, TOpenMode openMode) {
 }  // namespace
 
 bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
-  WorkFolder = workFolder;
-  OpenMode = openMode;
-  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  doc_->WorkFolder = workFolder;
+  doc_->OpenMode = openMode;
+  doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
   std::string why;
-  if (!MDIVelaInfoCtrl.LoadFromFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why)) {
+  if (!doc_->VelaInfo.LoadFromFile(InFolder(doc_->WorkFolder, "VELAINFO.VLZ"), &why)) {
     LoadError(why);
     return false;
   }
   if (openMode == TOpenMode::NewDocument)
-    for (int area = 0; area < kAreaCount; ++area) MDIVelaInfoCtrl.SetDataFlag(area, 0);
-  if (!VersionAllows(MDIVelaInfoCtrl, openMode)) return false;
+    for (int area = 0; area < kAreaCount; ++area) doc_->VelaInfo.SetDataFlag(area, 0);
+  if (!VersionAllows(doc_->VelaInfo, openMode)) return false;
 
   for (int area = 0; area < kAreaCount; ++area)
     // Damaged: no definitions, so the area cannot be edited (missing: none to begin with).
-    (void)SheetCtrlOf(area).LoadDefineFile(InFolder(WorkFolder, kAreaFiles[area].Define));
-  treeTitles_ = {MDIVelaInfoCtrl.MitTitle(), MDIVelaInfoCtrl.TanTitle(), vela::SjisFromUtf8("(拡張シート)")};
+    (void)SheetCtrlOf(area).LoadDefineFile(InFolder(doc_->WorkFolder, kAreaFiles[area].Define));
+  doc_->TreeTitles = {doc_->VelaInfo.MitTitle(), doc_->VelaInfo.TanTitle(), vela::SjisFromUtf8("(拡張シート)")};
   for (int area = 0; area < kAreaCount; ++area) {
     const std::string field = SheetCtrlOf(area).GetTreeFieldName();
-    if (!field.empty()) treeTextFields_[static_cast<std::size_t>(area)] = field;
+    if (!field.empty()) doc_->TreeTextFields[static_cast<std::size_t>(area)] = field;
   }
   if (!OpenTables(&why)) {
     LoadError(why);
     return false;
   }
   for (int area = 0; area < kAreaCount; ++area)
-    (void)SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));  // else the defaults
+    (void)SheetCtrlOf(area).LoadExtentFile(InFolder(doc_->WorkFolder, kAreaFiles[area].Extent));  // else the defaults
   for (int area = 0; area < kAreaCount; ++area) ApplySystemSettings(area);
 
   const int base = openMode == TOpenMode::DocumentFile ? 100 : 0;
   main_->SetProgress(base + 20);
   // An unreadable list keeps its file and stands in with the defaults; a list not written back
   // is written whole with its next entry.
-  if (!MDIGridCtrl.LoadAll(true)) qCWarning(lcApp) << "font or format list not read or not written back";
-  (void)MDIGridCtrl.LoadRates();  // missing: no rates; damaged: none either
+  if (!doc_->GridCtrl.LoadAll(true)) qCWarning(lcApp) << "font or format list not read or not written back";
+  (void)doc_->GridCtrl.LoadRates();  // missing: no rates; damaged: none either
   main_->SetProgress(base + 30);
   try {
     for (int area = 0; area < kAreaCount; ++area) {
@@ -113,7 +113,7 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
       LoadRootSheet(area, false);
       main_->SetProgress(base + 70 + 10 * area);
     }
-    const TSpreadSheet::TSheetLoadResult title = MitTitleSheet->LoadFromFile(InFolder(WorkFolder, "MITTITLE.VQV"));
+    const TSpreadSheet::TSheetLoadResult title = MitTitleSheet->LoadFromFile(InFolder(doc_->WorkFolder, "MITTITLE.VQV"));
     // A damaged title sheet would be saved back empty: the document is not loaded.
     if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
   } catch (const vela::ETableError& e) {
@@ -127,17 +127,17 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   }
   MitTitleSheet->SetTracking(true);
 
-  CurrentArea = 0;
-  FocusKind = fkTree;
+  currentArea_ = 0;
+  focusKind_ = fkTree;
   cxTreePageCtrl->setCurrentIndex(0);
-  TitleUndoCtrl.SetUndoFileName(InFolder(WorkFolder, "TITLUNDO.UND"));
+  doc_->TitleUndoCtrl.SetUndoFileName(InFolder(doc_->WorkFolder, "TITLUNDO.UND"));
   for (int area = 0; area < kAreaCount; ++area)
-    UndoCtrlOf(area).SetUndoFileName(InFolder(WorkFolder, kAreaFiles[area].Undo));
+    UndoCtrlOf(area).SetUndoFileName(InFolder(doc_->WorkFolder, kAreaFiles[area].Undo));
   DecideRecalculation(openMode);
 
   MitTitleSheet->setFocus();
-  CurrentArea = 0;
-  FocusKind = fkMit;
+  currentArea_ = 0;
+  focusKind_ = fkMit;
   return true;
 }
 
@@ -147,8 +147,8 @@ void TMDIChild::DecideRecalculation(TOpenMode openMode) {
     return;
   }
   doc_->NoteStored();
-  bool recalc = (MDIVelaInfoCtrl.Flags() & kVelaInfoRecalcOnOpen) != 0;
-  const int program = MDIVelaInfoCtrl.ProgNumber();
+  bool recalc = (doc_->VelaInfo.Flags() & kVelaInfoRecalcOnOpen) != 0;
+  const int program = doc_->VelaInfo.ProgNumber();
   if (!recalc && program != kVelaProgram && program >= 1000) {
     main_->SetProgress(main_->ProgressBar()->maximum());  // the question shows without the bar
     recalc = ShowMessageDialog(vela::SjisFromUtf8("データファイルは当アプリケーション以外で作成されています。\r\n\r\n"
@@ -156,9 +156,9 @@ void TMDIChild::DecideRecalculation(TOpenMode openMode) {
                                vela::mtInformation, vela::mbYes | vela::mbNo) == vela::mrYes;
   }
   if (!recalc) return;
-  MDIVelaInfoCtrl.SetFlags(0);
+  doc_->VelaInfo.SetFlags(0);
   std::string why;
-  if (!MDIVelaInfoCtrl.SaveToFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why))
+  if (!doc_->VelaInfo.SaveToFile(InFolder(doc_->WorkFolder, "VELAINFO.VLZ"), &why))
     qCWarning(lcApp) << "information file not rewritten:" << why.c_str();  // the next save writes it
   Recalculate(0);
   doc_->NoteChange(TDocChange::RecalculatedOnOpen);
@@ -174,7 +174,7 @@ void TMDIChild::LoadRootSheet(int area, bool force) {
 void TMDIChild::RebuildAreaTree(int area) {
   TLevelTree* tree = Tree(area);
   // Each setter rebuilds only when its value changes; the last rebuild is the one that counts.
-  tree->SetTableTextField(treeTextFields_[static_cast<std::size_t>(area)]);
-  tree->SetRootTitle(treeTitles_[static_cast<std::size_t>(area)]);
+  tree->SetTableTextField(doc_->TreeTextFields[static_cast<std::size_t>(area)]);
+  tree->SetRootTitle(doc_->TreeTitles[static_cast<std::size_t>(area)]);
   tree->RebuildTree();
 }

@@ -2,13 +2,15 @@
 // Steps the document window's navigation, recalculation and saving share
 // (app/MDIChildNavigate.cpp).
 #include "document/LevelWalk.h"
+#include "foundation/Flags.h"
 
 #include <string>
 #include <vector>
 
 class QTreeWidgetItem;
 class TMDIChild;
-class TShowFlags;
+enum TShowFlag : unsigned;
+using TShowFlags = TFlags<TShowFlag>;
 
 namespace navsteps {
 

@@ -62,7 +62,7 @@ bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
 // The last step of a move: the page becomes the active one with its view options.
 void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
   QTabWidget* pages = w.PageCtrl(area);
-  if (w.Busy || alreadyActive || (level == 0 && area != arMit) || level >= pages->count()) return;
+  if (w.Busy() || alreadyActive || (level == 0 && area != arMit) || level >= pages->count()) return;
   w.ApplyViewOptions(area, level);
   if (level == 0) w.RecalcTitleSheet(area);
   pages->setCurrentIndex(level);
@@ -74,7 +74,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
   const int level = static_cast<int>(chain.size());
   if (level > 10) return;
   bool active = false;
-  if (!w.Busy && level >= 1 && level < pages->count()) {
+  if (!w.Busy() && level >= 1 && level < pages->count()) {
     w.ApplyViewOptions(area, level);
     pages->setCurrentIndex(level);
     active = true;
@@ -93,7 +93,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
       if (p > 1) pages->setTabText(p, vela::SjisToQString(step.Caption));
       if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
         qCWarning(lcApp) << "level" << step.Id << "not shown: the level before could not be written";
-      if (!w.Busy) pages->setTabVisible(p, true);
+      if (!w.Busy()) pages->setTabVisible(p, true);
     }
   }
   ActivateLevelPage(w, area, level, active);
@@ -103,7 +103,7 @@ void EndEditingAll(TMDIChild& w) {
   auto close = [](TExtGrid* g) {
     if (g && g->EditorMode()) g->CloseEditor(true);
   };
-  close(w.MitTitleSheet);
+  close(w.TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)
     for (int p = 1; p < kLevelPages; ++p) close(w.LevelSheet(area, p));
 }
@@ -115,9 +115,9 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
 }
 
 void MakeAreaCurrent(TMDIChild& w, int area) {
-  w.CurrentArea = area;
-  w.FocusKind = FocusOfArea(area);
-  if (area != arSyn) w.cxTreePageCtrl->setCurrentIndex(area);
+  w.SetCurrentArea(area);
+  w.SetFocusKind(FocusOfArea(area));
+  if (area != arSyn) w.TreePageCtrl()->setCurrentIndex(area);
 }
 
 }  // namespace navsteps
@@ -182,7 +182,7 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
   const int p = pageIndex;
   if (p < 0 || p > 10) return;
   bool active = false;
-  if (!Busy && ownerId == -1 && p > 0 && p < pages->count()) {
+  if (!busy_ && ownerId == -1 && p > 0 && p < pages->count()) {
     ApplyViewOptions(area, p);
     pages->setCurrentIndex(p);
     active = true;
@@ -194,7 +194,7 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
       if (p > 1) pages->setTabText(p, vela::SjisToQString(caption));
       if (sheet->OwnerId() != ownerId && !sheet->ShowLevel(ownerId))
         qCWarning(lcApp) << "level" << ownerId << "not shown: the level before could not be written";
-      if (!Busy) pages->setTabVisible(p, true);
+      if (!busy_) pages->setTabVisible(p, true);
     }
   }
   ActivateLevelPage(*this, area, p, active);
@@ -262,8 +262,8 @@ void TMDIChild::ShowOwnerLevel(int area, int ownerId) {
 
 TMDIChild::TPlace TMDIChild::CurrentPlace() const {
   TPlace place;
-  place.Area = std::clamp<int>(CurrentArea, 0, kAreaCount - 1);
-  place.FocusKind = FocusKind;
+  place.Area = std::clamp<int>(currentArea_, 0, kAreaCount - 1);
+  place.FocusKind = focusKind_;
   place.Page = ActivePage(place.Area);
   TSpreadSheet* sheet = ActiveAreaSheet(place.Area, false);
   if (auto* level = dynamic_cast<TDBSheet*>(sheet)) place.OwnerId = level->OwnerId();
@@ -294,7 +294,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
   // A level that is gone (or could not be shown) leaves the user where the walk ended.
   if (!sheet || !there()) return;
   SelectArea(area, true, false);
-  FocusKind = place.FocusKind;
+  focusKind_ = place.FocusKind;
   if (place.Row >= 0 && place.Row < sheet->RowCount() && place.Col >= 0 && place.Col < sheet->ColCount()) {
     sheet->ScrollTo(place.TopCol, place.TopRecord);
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
@@ -315,15 +315,15 @@ TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const
 
 void TMDIChild::LevelUp() {
   EndEditingAll(*this);
-  const int area = CurrentArea;
+  const int area = currentArea_;
   const int p = ActivePage(area);
   if (p > (area == arMit ? 0 : 1)) ShowLevelPage(area, p - 1, -1, {}, sfTotals);
 }
 
 void TMDIChild::LevelDown() {
   EndEditingAll(*this);
-  const int area = CurrentArea;
-  if (FocusKind == fkTree) {
+  const int area = currentArea_;
+  if (focusKind_ == fkTree) {
     NavigateTree(area, 2);
     return;
   }
@@ -340,20 +340,20 @@ void TMDIChild::RefreshAllAreas(bool totals) {
   EndEditingAll(*this);
   ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
-  CurrentArea = 0;
-  FocusKind = fkMit;
-  Busy = true;  // the page changes below are this walk's own
+  currentArea_ = 0;
+  focusKind_ = fkMit;
+  busy_ = true;  // the page changes below are this walk's own
   cxMitPageCtrl->setCurrentIndex(0);
   cxTanPageCtrl->setCurrentIndex(1);
   cxSynPageCtrl->setCurrentIndex(1);
   const TShowFlags flags = totals ? sfTotals | sfWriteBack | sfDrop : sfWriteBack | sfDrop;
   for (int area = 0; area < kAreaCount; ++area) ShowLevelPage(area, 0, -1, {}, flags);
-  Busy = false;
+  busy_ = false;
   update();
 }
 
 void TMDIChild::RecalcTitleSheet(int area) {
-  if (area == arMit && MDIGridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) MitTitleSheet->RecalcAll();
+  if (area == arMit && doc_->GridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) MitTitleSheet->RecalcAll();
 }
 
 void TMDIChild::RefreshUpperLevelExtents(int area, int pageIndex) {

@@ -14,7 +14,7 @@
 namespace fs = std::filesystem;
 
 void TMDIChild::SavePackAndClose() {
-  if (OpenMode == TOpenMode::ReopenedFolder) {
+  if (doc_->OpenMode == TOpenMode::ReopenedFolder) {
     // A reopened work folder has no document file of its own to rewrite.
     ShowMessageDialog(vela::SjisFromUtf8("展開ファイルから開いたデータは最適化できません。\r\n\r\n"
                                          "名前をつけて保存した後に実行してください。"),
@@ -27,7 +27,7 @@ void TMDIChild::SavePackAndClose() {
     return;
   if (!SaveDocument(skOptimise, false)) return;
   std::string why;
-  if (ArchiveError) {
+  if (doc_->ArchiveError) {
     // The save has said why; what it could not write stays in the work folder.
     if (!OpenTables(&why)) {
       qCWarning(lcApp) << "tables not reopened after the failed save:" << why.c_str();
@@ -36,11 +36,11 @@ void TMDIChild::SavePackAndClose() {
     return;
   }
   const fs::path document = CaptionPath();
-  SecondWorkFolder = main_->NewWorkFolderName(document.stem());
+  doc_->SecondWorkFolder = main_->NewWorkFolderName(document.stem());
   int result = QDialog::Rejected;
   {
     TFrmCnvtPack pack(this);
-    pack.SetPackParams(document, WorkFolder, SecondWorkFolder);
+    pack.SetPackParams(document, doc_->WorkFolder, doc_->SecondWorkFolder);
     result = vela::TDialogService::RunDialog(pack);
   }
   if (result == QDialog::Accepted) {

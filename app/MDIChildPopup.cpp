@@ -53,7 +53,7 @@ void TMDIChild::BuildPopups() {
     return [this, run] {
       TMainCommands* commands = main_->Commands();
       if (!commands) return;
-      if (TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true); sheet && !sheet->EditorMode()) sheet->setFocus();
+      if (TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true); sheet && !sheet->EditorMode()) sheet->setFocus();
       (commands->*run)();
     };
   };
@@ -109,15 +109,15 @@ void TMDIChild::BuildPopups() {
 
   QMenu* t = PopupTree;
   item(t, "VPShowCurNode", "明細データの表示(&M)", [this] {
-    if (CanNavigate(CurrentArea, 2)) NavigateTree(CurrentArea, 0);
+    if (CanNavigate(currentArea_, 2)) NavigateTree(currentArea_, 0);
   });
   item(t, "VPShowDownNode", "下位明細データの表示(&S)", [this] {
-    if (CanNavigate(CurrentArea, 2)) NavigateTree(CurrentArea, 2);
+    if (CanNavigate(currentArea_, 2)) NavigateTree(currentArea_, 2);
   });
   t->addSeparator();
   // The tree's own deletion, with its questions, runs once the menu has closed.
   item(t, "VPTreeDelete", "明細データの削除(&D)", [this] {
-    if (TLevelTree* tree = Tree(CurrentArea))
+    if (TLevelTree* tree = Tree(currentArea_))
       QCoreApplication::postEvent(tree, new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
   });
   t->addSeparator();
@@ -136,14 +136,14 @@ void TMDIChild::PopupDataPopup() {
     on(item, a && a->isEnabled());
   }
 
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, true);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   const bool level = dynamic_cast<TDBSheet*>(sheet) != nullptr;
   const bool title = sheet && sheet == MitTitleSheet;
   for (const char* name : {"VPRowSeparator", "VPSetRowAttr", "VPDefaultRow", "VPLinkRow"})
     PopupItem(name)->setVisible(level);
   for (const char* name : {"VPMergeON", "VPMergeOFF"}) PopupItem(name)->setVisible(!level);
-  if (level && CurrentArea != arSyn)
-    text("VPLinkRow", CurrentArea == arMit ? "参照データの転送(&V)" : "書類データの転送(&V)");
+  if (level && currentArea_ != arSyn)
+    text("VPLinkRow", currentArea_ == arMit ? "参照データの転送(&V)" : "書類データの転送(&V)");
 
   const bool editorShown = sheet && sheet->EditorMode() && sheet->InplaceEditor() && sheet->InplaceEditor()->isVisible();
   const int kind = PopupSelectionKind(sheet, editorShown, level && !AreaHasColumns(AreaOf(sheet)));
@@ -171,7 +171,7 @@ void TMDIChild::PopupDataPopup() {
 }
 
 void TMDIChild::PopupTreePopup() {
-  TLevelTree* tree = Tree(CurrentArea);
+  TLevelTree* tree = Tree(currentArea_);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
   PopupItem("VPShowCurNode")->setEnabled(node != nullptr);
   PopupItem("VPTreeDelete")->setEnabled(node != nullptr);
@@ -179,10 +179,10 @@ void TMDIChild::PopupTreePopup() {
 }
 
 void TMDIChild::LinkRowTransfer() {
-  if (CurrentArea != arMit && CurrentArea != arTan) return;
-  const int from = CurrentArea == arMit ? arTan : arMit;
+  if (currentArea_ != arMit && currentArea_ != arTan) return;
+  const int from = currentArea_ == arMit ? arTan : arMit;
   TDBSheet* source = ActiveLevelSheet(from, false);
-  TDBSheet* target = ActiveLevelSheet(CurrentArea, false);
+  TDBSheet* target = ActiveLevelSheet(currentArea_, false);
   if (!source || !target) return;
   auto wholeRows = [](const TSpreadSheet* s) {
     const TGridRect r = s->GetRecordSelection();
@@ -194,7 +194,7 @@ void TMDIChild::LinkRowTransfer() {
                       vela::mtConfirmation, vela::mbOK);
   };
   if (!wholeRows(source)) return refuse(from);
-  if (!wholeRows(target)) return refuse(CurrentArea);
+  if (!wholeRows(target)) return refuse(currentArea_);
   // As the row drag leaves it when it reaches the target.
   target->SetDragSource(source);
   target->SetSharedState(2);

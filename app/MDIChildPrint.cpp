@@ -99,19 +99,19 @@ void SheetPaperOf(TSpreadSheet& sheet, int& paperCode, int& orientation) {
 
 // The level sheets print their layouts through one hidden print-layout sheet of the window,
 // loaded from the layout file of the chosen layout.
-static void PrepareLevelPrint(TMDIChild& w, TCustumDBSheet& sheet) {
-  if (!w.printLayout_) {
-    w.printLayout_ = new TReportSheet(&w);
-    w.printLayout_->hide();
+void TMDIChild::PrepareLevelPrint(TCustumDBSheet& sheet) {
+  if (!printLayout_) {
+    printLayout_ = new TReportSheet(this);
+    printLayout_->hide();
   }
-  sheet.SetPrintLayoutSheet(w.printLayout_);
-  sheet.OnGetLayoutName = [&w](TCustumDBSheet* s) -> std::filesystem::path {
+  sheet.SetPrintLayoutSheet(printLayout_);
+  sheet.OnGetLayoutName = [this](TCustumDBSheet* s) -> std::filesystem::path {
     int revision = 0;
-    return s->LayoutId() >= 0 ? w.MdiGetLayoutName(s->LayoutId(), revision) : std::filesystem::path();
+    return s->LayoutId() >= 0 ? MdiGetLayoutName(s->LayoutId(), revision) : std::filesystem::path();
   };
   // The root levels of the reference and extended areas print their lists without a total.
-  const int area = w.AreaOf(&sheet);
-  sheet.SetListTotalRow(!(area != arMit && w.PageIndexOf(&sheet) == 1));
+  const int area = AreaOf(&sheet);
+  sheet.SetListTotalRow(!(area != arMit && PageIndexOf(&sheet) == 1));
 }
 
 TDBSheet* TMDIChild::OfferedPrintSheet(int area) const {
@@ -141,7 +141,7 @@ void TMDIChild::Print() {
   printer.SetPdfFile({});
   TPrintRun run(printer);
   run.Reset(-1);
-  TSpreadSheet* active = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* active = ActiveAreaSheet(currentArea_, false);
   auto* level = dynamic_cast<TDBSheet*>(active);
   const int treePage = cxTreePageCtrl ? cxTreePageCtrl->currentIndex() : 0;
   const int target = DefaultPrintTarget(level != nullptr, level && level->LayoutCtrl() && level->GridLinesShown(), treePage);
@@ -193,7 +193,7 @@ void TMDIChild::Print() {
     run.BeginSheetPrint = [this](TSpreadSheet& s, const vela::TPageMetrics& m, bool useLayout, const TGridRect& rows) {
       auto* db = dynamic_cast<TCustumDBSheet*>(&s);
       if (!db) return s.BeginPrint(m);
-      PrepareLevelPrint(*this, *db);
+      PrepareLevelPrint(*db);
       return db->BeginPrintRange(m, rows, useLayout);
     };
     printRun_ = &run;
@@ -210,7 +210,7 @@ void TMDIChild::PrintCallback(const TPrintParams& params) {
   // The busy flag goes whatever happens.
   struct TBusyEnd {
     TMDIChild& w;
-    ~TBusyEnd() { w.Busy = false; }
+    ~TBusyEnd() { w.SetBusy(false); }
   } busyEnd{*this};
   RunPrintJob(params);
 }
@@ -251,7 +251,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
   int returnPage = area == arMit ? 0 : 1;
   std::vector<TLevelTree::TNode*> chosen;
   if (params.PageMode != 2) {
-    Busy = true;
+    busy_ = true;
     if (!params.Recalculated) {
       pages->setCurrentIndex(1);
       ShowLevelPage(area, 1, -1, {}, sfTotals);
@@ -260,7 +260,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
   } else {
     TLevelTree::TNode* node = FindNodeById(area, params.OwnerID);
     if (!node || !IsPrintCandidate(node)) return;
-    Busy = true;
+    busy_ = true;
     const int nodePage = TreeDepthOf(node) + 1;
     if (!params.Recalculated) {
       pages->setCurrentIndex(std::min(nodePage, pages->count() - 1));
@@ -270,7 +270,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     int page = -1;
     TDBSheet* sheet = FindLevelSheet(area, params.OwnerID, &page);
     if (!sheet || page != nodePage) {
-      Busy = false;
+      busy_ = false;
       return;
     }
     if (params.PrintLowerLevels && node->childCount() > 0) chosen = ChosenLowerNodes(node, *sheet, params);
@@ -280,7 +280,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     }
     if (!params.PrintLowerLevels || chosen.empty()) {
       run.EndPrintJob();
-      Busy = false;
+      busy_ = false;
       return;
     }
   }
@@ -312,7 +312,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
     run.PrintTreeOrder(nodes, params, sheetOf);
   if (main_) main_->SetProgress(100);
   run.EndPrintJob();
-  Busy = false;
+  busy_ = false;
   ShowLevelPage(area, returnPage, -1, {}, sfTotals);
   if (main_) main_->SetProgress(0);
 }
@@ -320,7 +320,7 @@ void TMDIChild::RunPrintJob(const TPrintParams& params) {
 // ---- page setup, print range, preview ----
 
 void TMDIChild::PageSetup() {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   auto* level = dynamic_cast<TCustumDBSheet*>(sheet);
   const int area = level ? AreaOf(sheet) : arMit;
@@ -364,7 +364,7 @@ void TMDIChild::PageSetup() {
 }
 
 void TMDIChild::SetPrintRange(bool set) {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet || dynamic_cast<TCustumDBSheet*>(sheet)) return;
   sheet->SetPrintArea(set ? PrintRangeFromSelection(sheet->GetSelection()) : TGridRect{0, 0, 0, 0});
   sheet->SetModified(true);
@@ -372,7 +372,7 @@ void TMDIChild::SetPrintRange(bool set) {
 }
 
 void TMDIChild::Preview() {
-  TSpreadSheet* sheet = ActiveAreaSheet(CurrentArea, false);
+  TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   auto* level = dynamic_cast<TCustumDBSheet*>(sheet);
   if (level && !level->SheetCtrl()) return;
@@ -392,7 +392,7 @@ void TMDIChild::Preview() {
   EndEditOthers(-1);
   int paperCode = 9, orientation = 0;
   SheetPaperOf(*sheet, paperCode, orientation);
-  if (level) PrepareLevelPrint(*this, *level);
+  if (level) PrepareLevelPrint(*level);
   int answer = QDialog::Rejected;
   {
     TZoPreviewForm form(printer, this);

@@ -27,7 +27,7 @@ namespace {
 
 TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
   const int page = w.ActivePage(area);
-  if (area == arMit && page == 0) return w.MitTitleSheet;
+  if (area == arMit && page == 0) return w.TitleSheet();
   return w.LevelSheet(area, page);
 }
 
@@ -47,12 +47,12 @@ int FindFault(TSpreadSheet* sheet, bool roundingCheck, TGridRect& rect) {
 // A fault in a reference sheet is shown with the panel out, pinned when it hides automatically.
 void ShowTanPanel(TMDIChild& w) {
   w.ShowReferencePanel(1, true);
-  w.dxDockTanPanel->raise();
+  w.ReferencePanel()->raise();
 }
 
 // A panel that hides automatically is behind its strip already.
 void HideTanPanel(TMDIChild& w) {
-  if (w.dxDockTanPanel->isVisible()) w.ShowReferencePanel(-1, false);
+  if (w.ReferencePanel()->isVisible()) w.ShowReferencePanel(-1, false);
 }
 
 }  // namespace
@@ -71,15 +71,15 @@ int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
-  MDIGridCtrl.SetRecalculating(true);
+  doc_->GridCtrl.SetRecalculating(true);
   const int fault = RecalcAllAreas(returnPage, options, levels);
-  MDIGridCtrl.SetRecalculating(false);
+  doc_->GridCtrl.SetRecalculating(false);
   for (int area = 0; area < kAreaCount; ++area) LoadRootSheet(area, false);
   if (options.SuspendTrees) ResumeTreeSync();
   main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
   main_->SetProgressSteps(0);
   update();
-  if (fault == 0) RecalcNeeded = false;
+  if (fault == 0) doc_->RecalcNeeded = false;
   return fault;
 }
 
@@ -94,7 +94,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
   QTabWidget* pages = PageCtrl(area);
   const int start = area == arMit ? returnPage : 1;
   pages->setCurrentIndex(start);
-  Busy = true;
+  busy_ = true;
   ShowLevelPage(area, start, -1, {}, sfWriteBack | sfDrop);
   auto endPanels = [&](int fault) {
     if (area == arMit || (area == arSyn && fault != 0)) HideTanPanel(*this);
@@ -103,7 +103,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
   };
   doc_->RefreshAreaLevels(area, levels);
   const TRecalcResult result = doc_->RecalculateArea(area, levels.Levels, options, [this] { main_->StepProgress(); });
-  Busy = false;
+  busy_ = false;
   if (result.Fault != 0) {
     ShowChain(*this, area, result.Chain, sfTotals);
     MakeAreaCurrent(*this, area);
@@ -173,7 +173,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
     return FindFault(sheet, roundingCheck, rect);
   };
   TGridRect rect;
-  const int current = CurrentArea;
+  const int current = currentArea_;
   TSpreadSheet* first = ActiveSheetOf(*this, current);
   if (const int fault = check(first, rect)) {
     MakeFaultCurrent(first, rect);

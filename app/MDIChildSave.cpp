@@ -72,37 +72,37 @@ void TMDIChild::ArchiveProgress(int percent) {
 bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (SheetCtrlOf(area).Defines().GetCount() == 0) continue;
-    Busy = true;
+    busy_ = true;
     ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
-    Busy = false;
+    busy_ = false;
     if (!unwrittenLevel) continue;
     *unwrittenLevel = UnwrittenLevel(*this, area);
     if (!unwrittenLevel->isEmpty()) return false;
   }
-  TitleUndoCtrl.Clear(nullptr);
+  doc_->TitleUndoCtrl.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
   for (const char* name : kUndoFiles) {
     std::error_code ec;
-    fs::remove(vela::NativePath(WorkFolder, name), ec);
+    fs::remove(vela::NativePath(doc_->WorkFolder, name), ec);
     if (ec) qCWarning(lcApp) << "undo file not deleted:" << name << ec.message().c_str();
   }
   if (!full) return true;
   bool ok = true;
   std::string why;
   for (int area = 0; area < kAreaCount; ++area)
-    MDIVelaInfoCtrl.SetDataFlag(area, AreaHasRows(*this, area) ? 1 : 0);
-  if (!MDIVelaInfoCtrl.SaveToFile(vela::NativePath(WorkFolder, "VELAINFO.VLZ"), &why)) {
+    doc_->VelaInfo.SetDataFlag(area, AreaHasRows(*this, area) ? 1 : 0);
+  if (!doc_->VelaInfo.SaveToFile(vela::NativePath(doc_->WorkFolder, "VELAINFO.VLZ"), &why)) {
     qCWarning(lcApp) << "information file not written:" << why.c_str();
     ok = false;
   }
   // The title shows the totals the levels have just passed up.
   RecalcTitleSheet(arMit);
-  if (!MitTitleSheet->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why)) {
+  if (!MitTitleSheet->SaveToFile(vela::NativePath(doc_->WorkFolder, "MITTITLE.VQV"), &why)) {
     qCWarning(lcApp) << "title sheet not written:" << why.c_str();
     ok = false;
   }
   for (int area = 0; area < kAreaCount; ++area)
-    if (!SheetCtrlOf(area).SaveExtentFile(vela::NativePath(WorkFolder, kExtentFiles[area]), &why)) {
+    if (!SheetCtrlOf(area).SaveExtentFile(vela::NativePath(doc_->WorkFolder, kExtentFiles[area]), &why)) {
       qCWarning(lcApp) << "extent file not written:" << kExtentFiles[area] << why.c_str();
       ok = false;
     }
@@ -127,7 +127,7 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
   if (!w.CheckTargetPath(path, true)) return TDialogResult::Refused;
   target = path;
   w.setWindowTitle(QString::fromStdString(path.string()));
-  w.OpenMode = TOpenMode::DocumentFile;
+  w.Document().OpenMode = TOpenMode::DocumentFile;
   main.SetDialogFolder(path.parent_path());
   return TDialogResult::Chosen;
 }
@@ -136,14 +136,14 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
 
 bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   EndEditingAll(*this);
-  const TDocVersion version{MDIVelaInfoCtrl.MajorVersion(), MDIVelaInfoCtrl.MinorVersion(), MDIVelaInfoCtrl.Release()};
-  const bool old = IsOldVersion(OpenMode, version);
+  const TDocVersion version{doc_->VelaInfo.MajorVersion(), doc_->VelaInfo.MinorVersion(), doc_->VelaInfo.Release()};
+  const bool old = IsOldVersion(doc_->OpenMode, version);
   int answer = vela::mrNone;
-  if (auto q = SaveQuestion(kind, OpenMode, Modified, version, windowTitle().toStdString(), mayCancel))
+  if (auto q = SaveQuestion(kind, doc_->OpenMode, doc_->Modified(), version, windowTitle().toStdString(), mayCancel))
     answer = ShowMessageDialogUtf8(q->Text, q->DialogType, q->Buttons);
   fs::path target;
   bool newName = false;
-  switch (SaveTargetFor(kind, OpenMode, Modified, old, answer)) {
+  switch (SaveTargetFor(kind, doc_->OpenMode, doc_->Modified(), old, answer)) {
     case TSaveTarget::Stop:
       return false;
     case TSaveTarget::None:
@@ -175,13 +175,13 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   bool sideFiles = true;
   int nextTan = -1, nextSyn = -1;
   if (!target.empty()) {
-    if (RecalcNeeded) Recalculate(0, {});
+    if (doc_->RecalcNeeded) Recalculate(0, {});
     QString unwritten;
     sideFiles = FlushSideFiles(true, &unwritten);
     if (!unwritten.isEmpty()) {
       // An archive without the rows the sheet still holds would be reported as saved: the
       // document file stays as it was and the rows stay in the sheet, to be saved again.
-      ArchiveError = true;
+      doc_->ArchiveError = true;
       doc_->NoteChange(TDocChange::LevelNotWritten);
       ShowMessageDialogUtf8("「" + unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
                             vela::mtError, vela::mbOK);
@@ -198,31 +198,31 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   CloseTables();
   if (target.empty()) {
     // A reopened folder holds edits no document file has: it stays to be reopened again.
-    if (OpenMode == TOpenMode::ReopenedFolder) KeepWorkFolder();
+    if (doc_->OpenMode == TOpenMode::ReopenedFolder) KeepWorkFolder();
     return true;
   }
 
   std::string why;
   // Without a readable highest ID nothing of that table may go: -1 would keep none.
-  if (nextTan < 0) nextTan = HighestRecordId(WorkFolder, "TANDATA.DB", &why) + 1;
-  if (nextSyn < 0) nextSyn = HighestRecordId(WorkFolder, "SYNDATA.DB", &why) + 1;
-  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(WorkFolder, -1, nextTan - 1, nextSyn - 1, &why))
+  if (nextTan < 0) nextTan = HighestRecordId(doc_->WorkFolder, "TANDATA.DB", &why) + 1;
+  if (nextSyn < 0) nextSyn = HighestRecordId(doc_->WorkFolder, "SYNDATA.DB", &why) + 1;
+  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(doc_->WorkFolder, -1, nextTan - 1, nextSyn - 1, &why))
     qCWarning(lcApp) << "undo rows not purged:" << why.c_str();  // every reader skips them
 
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(0);
   main_->SetProgress(0);
-  ArchiveError = false;
+  doc_->ArchiveError = false;
   bool saved = false;
   if (!sideFiles) {
-    ArchiveError = true;
+    doc_->ArchiveError = true;
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
   } else {
     TPackOptions options;
     options.Kind = TPackKind::Document;
     options.OnProgress = [this](int percent) { ArchiveProgress(percent); };
-    saved = SaveWorkFolder(WorkFolder, target, options);
-    ArchiveError = !saved;
+    saved = SaveWorkFolder(doc_->WorkFolder, target, options);
+    doc_->ArchiveError = !saved;
   }
   main_->SetProgress(100);
 
@@ -241,9 +241,9 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
     }
   }
   if (saved) {
-    if (newName || OpenMode == TOpenMode::NewDocument) main_->HistoryMenu()->AddHistory(CaptionPath().string());
+    if (newName || doc_->OpenMode == TOpenMode::NewDocument) main_->HistoryMenu()->AddHistory(CaptionPath().string());
     doc_->NoteStored();
-    OpenMode = TOpenMode::DocumentFile;
+    doc_->OpenMode = TOpenMode::DocumentFile;
   }
   return result;
 }

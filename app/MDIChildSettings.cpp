@@ -55,16 +55,16 @@ void TMDIChild::EditSimulation() {
   // The dialog's own formats live in a pool of their own, never in the document's table.
   TGridCtrl formats;
   TZoPercentForm dialog(&formats, &main_->ClipboardCtrl(), this);
-  dialog.ExtendedSimulation = MDIVelaInfoCtrl.DataFlag(arSyn) != 0 && HasSimulationColumn(SynSheetCtrl);
-  dialog.LoadRates(MDIGridCtrl.Rates());
+  dialog.ExtendedSimulation = doc_->VelaInfo.DataFlag(arSyn) != 0 && HasSimulationColumn(doc_->SynSheetCtrl);
+  dialog.LoadRates(doc_->GridCtrl.Rates());
   const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted || !dialog.Modified()) return;
 
   SuspendTreeSync();
   RefreshAllAreas(true);
-  dialog.StoreRates(MDIGridCtrl.Rates());
+  dialog.StoreRates(doc_->GridCtrl.Rates());
   std::string why;
-  if (!MDIGridCtrl.SaveRates(&why)) {
+  if (!doc_->GridCtrl.SaveRates(&why)) {
     vela::LogCaught(lcApp(), "rate file not written: " + why);
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
   }
@@ -75,7 +75,7 @@ void TMDIChild::EditSimulation() {
     Recalculate(0, {});
   } else {
     for (int area : {arSyn, arTan, arMit}) LoadRootSheet(area, true);
-    RecalcNeeded = true;
+    doc_->RecalcNeeded = true;
   }
   ResumeTreeSync();
   ClearUndo();
@@ -99,14 +99,14 @@ std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::a
   return owners;
 }
 
-void TMDIChild::ResetMitLevelSettings(int id, bool reset) { ResetSettings(MitTable, id, reset); }
-void TMDIChild::ResetTanLevelSettings(int id, bool reset) { ResetSettings(TanTable, id, reset); }
+void TMDIChild::ResetMitLevelSettings(int id, bool reset) { ResetSettings(doc_->MitTable, id, reset); }
+void TMDIChild::ResetTanLevelSettings(int id, bool reset) { ResetSettings(doc_->TanTable, id, reset); }
 
 void TMDIChild::EditLevelInfo() {
   EndEditOthers(-1);
   EndEditingAll(*this);
   TZoVelaInfoForm dialog(this);
-  dialog.ShowInfo(&MDIVelaInfoCtrl);
+  dialog.ShowInfo(&doc_->VelaInfo);
   const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted) return;
 
@@ -119,11 +119,11 @@ void TMDIChild::EditLevelInfo() {
       return;
     }
     if (*text == now) return;
-    (MDIVelaInfoCtrl.*set)(*text);
+    (doc_->VelaInfo.*set)(*text);
     titles = true;
   };
-  title(dialog.MitTreeTitle, MDIVelaInfoCtrl.MitTitle(), &TVelaInfoCtrl::SetMitTitle);
-  title(dialog.TanTreeTitle, MDIVelaInfoCtrl.TanTitle(), &TVelaInfoCtrl::SetTanTitle);
+  title(dialog.MitTreeTitle, doc_->VelaInfo.MitTitle(), &TVelaInfoCtrl::SetMitTitle);
+  title(dialog.TanTreeTitle, doc_->VelaInfo.TanTitle(), &TVelaInfoCtrl::SetTanTitle);
   std::array<bool, 11> mitChanged{}, tanChanged{};
   bool layouts = false;
   for (int level = 1; level <= 10; ++level) {
@@ -134,17 +134,17 @@ void TMDIChild::EditLevelInfo() {
   if (titles || layouts) {
     doc_->NoteChange(TDocChange::Settings);
     std::string why;
-    if (!MDIVelaInfoCtrl.SaveToFile(vela::NativePath(WorkFolder, "VELAINFO.VLZ"), &why)) {
+    if (!doc_->VelaInfo.SaveToFile(vela::NativePath(doc_->WorkFolder, "VELAINFO.VLZ"), &why)) {
       vela::LogCaught(lcApp(), "information file not written: " + why);
       ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError,
                         vela::mbOK);
     }
   }
   if (titles) {
-    treeTitles_[arMit] = MDIVelaInfoCtrl.MitTitle();
-    treeTitles_[arTan] = MDIVelaInfoCtrl.TanTitle();
-    MitTree->SetRootTitle(treeTitles_[arMit]);
-    TanTree->SetRootTitle(treeTitles_[arTan]);
+    doc_->TreeTitles[arMit] = doc_->VelaInfo.MitTitle();
+    doc_->TreeTitles[arTan] = doc_->VelaInfo.TanTitle();
+    MitTree->SetRootTitle(doc_->TreeTitles[arMit]);
+    TanTree->SetRootTitle(doc_->TreeTitles[arTan]);
   }
   if (!layouts) return;
 
@@ -166,7 +166,7 @@ void TMDIChild::EditLevelInfo() {
   };
   if (anyTan) walk(TanTree, tanChanged, false);
   if (anyMit) walk(MitTree, mitChanged, true);
-  MDIVelaInfoCtrl.ScanLayoutFiles(WorkFolder);
+  doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
   ResetAreaLayouts(arMit);
   ResetAreaLayouts(arTan);
   main_->SetProgress(steps > 0 ? steps : main_->ProgressBar()->maximum());

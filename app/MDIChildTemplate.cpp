@@ -38,7 +38,7 @@ void TMDIChild::RegisterTemplate() {
   main_->SetProgressSteps(0);
   main_->SetProgress(0);
   std::string why;
-  if (!MitTitleSheet->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why)) {
+  if (!MitTitleSheet->SaveToFile(vela::NativePath(doc_->WorkFolder, "MITTITLE.VQV"), &why)) {
     main_->SetProgress(100);
     vela::LogCaught(lcApp(), "title sheet not written: " + why);
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
@@ -46,7 +46,7 @@ void TMDIChild::RegisterTemplate() {
   }
   // The cell-format table is archived closed, so the archive holds it whole.
   try {
-    AttribTable.Close();
+    doc_->AttribTable.Close();
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcApp(), std::string("cell-format table not closed: ") + e.what());
   }
@@ -56,10 +56,10 @@ void TMDIChild::RegisterTemplate() {
   options.OnProgress = [this](int percent) {
     if (percent > 0 && percent < main_->ProgressBar()->maximum()) main_->SetProgress(percent);
   };
-  ArchiveError = !SaveWorkFolder(WorkFolder, target, options);
+  doc_->ArchiveError = !SaveWorkFolder(doc_->WorkFolder, target, options);
   main_->SetProgress(100);
   try {
-    AttribTable.Open();
+    doc_->AttribTable.Open();
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcApp(), std::string("cell-format table not reopened: ") + e.what());
     ShowMessageDialog(vela::SjisFromUtf8("データベースが開けません。\r\n\r\n文書を保存せずに閉じてください。"), vela::mtError,

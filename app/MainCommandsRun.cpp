@@ -48,7 +48,7 @@ TMDIChild* TMainCommands::ActiveChild() const {
 
 TSpreadSheet* TMainCommands::ActiveSheet() const {
   TMDIChild* child = ActiveChild();
-  return child ? child->ActiveAreaSheet(child->CurrentArea, true) : nullptr;
+  return child ? child->ActiveAreaSheet(child->CurrentArea(), true) : nullptr;
 }
 
 int TMainCommands::SelectionKind() const {
@@ -56,7 +56,7 @@ int TMainCommands::SelectionKind() const {
   if (!child) return skNone;
   TSpreadSheet* sheet = ActiveSheet();
   const bool noColumns = sheet && IsLevelSheet(*sheet) && !child->AreaHasColumns(child->AreaOf(sheet));
-  return SelectionKindOf(sheet, child->FocusKind, noColumns);
+  return SelectionKindOf(sheet, child->FocusKindNow(), noColumns);
 }
 
 QWidget* TMainCommands::ActiveEditor() const {
@@ -64,7 +64,7 @@ QWidget* TMainCommands::ActiveEditor() const {
   if (!child) return nullptr;
   TExtEdit97* box = format_->CellEdit;
   if (box->hasFocus() && !box->isReadOnly()) return box;
-  if (child->FocusKind == fkTree) return nullptr;
+  if (child->FocusKindNow() == fkTree) return nullptr;
   TSpreadSheet* sheet = ActiveSheet();
   if (!sheet) return nullptr;
   if (sheet->EditorMode() && sheet->InplaceEditor() && sheet->InplaceEditor()->isVisible())
@@ -99,7 +99,7 @@ void TMainCommands::ClearCellPanels() {
 void TMainCommands::RefreshCommands() {
   if (!idleInstalled_) return;
   TMDIChild* child = ActiveChild();
-  if (!child || !child->MitRootSheet) return;  // none, or one that is going
+  if (!child || !child->RootSheet(arMit)) return;  // none, or one that is going
   MenuFileClick();
   MenuEditClick();
   MenuSetClick();
@@ -125,7 +125,7 @@ void TMainCommands::ApplicationIdle() {
   if (!idleInstalled_) return;
   TMDIChild* child = ActiveChild();
   bool paste = false, special = false;
-  if (child && child->FocusKind != fkTree) {
+  if (child && child->FocusKindNow() != fkTree) {
     const int format = form_->ClipboardCtrl().AvailableFormat();
     paste = format == 1 || format == 2;
     special = format == 2;
@@ -139,7 +139,7 @@ void TMainCommands::MenuFileClick() {
     reopen->menuAction()->setEnabled(form_->HistoryMenu() && form_->HistoryMenu()->HasHistory());
   TMDIChild* child = ActiveChild();
   if (!child) return;
-  TSpreadSheet* sheet = child->ActiveAreaSheet(child->CurrentArea, false);
+  TSpreadSheet* sheet = child->ActiveAreaSheet(child->CurrentArea(), false);
   SetEnabled(Action("VMPageSetup"), sheet != nullptr);
   SetEnabled(Action("VMPrintSel"), sheet && !IsLevelSheet(*sheet));
 }
@@ -156,7 +156,7 @@ void TMainCommands::MenuEditClick() {
     return;
   }
   TSpreadSheet* sheet = ActiveSheet();
-  SetEnabled(Action("AcUndo"), sheet && child->FocusKind != fkTree && sheet->GetUndoKind() != 0);
+  SetEnabled(Action("AcUndo"), sheet && child->FocusKindNow() != fkTree && sheet->GetUndoKind() != 0);
   const int kind = SelectionKind();
   const bool level = sheet && IsLevelSheet(*sheet);
   switch (kind) {
@@ -207,7 +207,7 @@ void TMainCommands::MenuSetClick() {
 
 void TMainCommands::MenuWindowClick() {
   TMDIChild* child = ActiveChild();
-  TSpreadSheet* sheet = child ? child->ActiveAreaSheet(child->CurrentArea, false) : nullptr;
+  TSpreadSheet* sheet = child ? child->ActiveAreaSheet(child->CurrentArea(), false) : nullptr;
   if (!sheet) {
     SetEnabled(Action("VMBaseON"), false);
     SetEnabled(Action("VMBaseOFF"), false);
@@ -266,7 +266,7 @@ void TMainCommands::AcSelPasteExecute() {
 
 void TMainCommands::VMBaseONClick() {
   TMDIChild* child = ActiveChild();
-  TSpreadSheet* sheet = child ? child->ActiveAreaSheet(child->CurrentArea, false) : nullptr;
+  TSpreadSheet* sheet = child ? child->ActiveAreaSheet(child->CurrentArea(), false) : nullptr;
   if (!sheet) return;
   const TGridRect r = sheet->GetRecordSelection();
   if (r.Top == 0 && r.Left == 0) return;
@@ -278,7 +278,7 @@ void TMainCommands::VMBaseONClick() {
 
 void TMainCommands::VMBaseOFFClick() {
   TMDIChild* child = ActiveChild();
-  TSpreadSheet* sheet = child ? child->ActiveAreaSheet(child->CurrentArea, false) : nullptr;
+  TSpreadSheet* sheet = child ? child->ActiveAreaSheet(child->CurrentArea(), false) : nullptr;
   if (!sheet) return;
   sheet->CloseEditor(true);
   sheet->FreezePanes(0, 0, false);

@@ -342,7 +342,7 @@ bool TSampleBuilder::EnterRow(TDBSheet& s, int row, const TSampleRow& item) {
         return false;
       if (item.Kind == TRowKind::Owner) {
         s.SetRowType(row, rtLowerEmpty);
-        s.GetRow(row)->Changed |= 1;
+        s.GetRow(row)->Changed |= rcWriteBack;
       }
       return true;
     case TRowKind::Link: {
@@ -354,7 +354,7 @@ bool TSampleBuilder::EnterRow(TDBSheet& s, int row, const TSampleRow& item) {
         return false;
       s.SetRowType(row, rtLinkTan);
       s.SetRowLinkId(row, priceIds_.at(static_cast<std::size_t>(item.PriceRow)));
-      s.GetRow(row)->Changed |= 1;
+      s.GetRow(row)->Changed |= rcWriteBack;
       return true;
     }
     case TRowKind::Total:
@@ -383,7 +383,7 @@ bool TSampleBuilder::FillLevel(int page, int ownerId, const std::vector<TSampleR
     const long double total = lower.GetSumValue(2, Col(sfAmount));
     if (!lower.ShowLevel(-1)) return Fail("a level could not be closed");
     s.SetRowType(row, rtLowerData);
-    s.GetRow(row)->Changed |= 1;
+    s.GetRow(row)->Changed |= rcWriteBack;
     s.SetCellSecondValue(row, Col(sfAmount), true, total);
     s.SetCellValue(row, Col(sfUnitPrice), total);
   }

@@ -220,7 +220,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   state.counters["ratio"] = docSeconds / recalcSeconds;
   state.counters["ratio_to_parts"] = docSeconds / (selectSeconds + recalcSeconds + writeSeconds);
   w->Document().DiscardChanges();
-  w->SaveOnClose = false;
+  w->SetSaveOnClose(false);
 }
 BENCHMARK(BM_DocumentRecalcVsSheetsRecalcAll)->Arg(100)->Arg(kRowsPerLevel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -234,13 +234,13 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
     state.SkipWithError("document not loaded");
     return;
   }
-  w->OpenMode = TOpenMode::DocumentFile;
+  w->Document().OpenMode = TOpenMode::DocumentFile;
   w->setWindowTitle(QString::fromStdString(target.string()));
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     (void)w->SaveDocument(skSave, false);  // ArchiveError tells
-    if (w->ArchiveError) state.SkipWithError("not saved");
+    if (w->Document().ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
     if (!BareArchive(work, bare)) state.SkipWithError("archive failed");
     auto t2 = Clock::now();
@@ -251,7 +251,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   state.counters["save_ms"] = saveSeconds * 1000 / n;
   state.counters["archiver_ms"] = bareSeconds * 1000 / n;
   state.counters["ratio"] = saveSeconds / bareSeconds;
-  w->SaveOnClose = false;
+  w->SetSaveOnClose(false);
 }
 BENCHMARK(BM_DocumentSaveVsArchiveWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

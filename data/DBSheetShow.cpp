@@ -509,7 +509,7 @@ void TCustumDBSheet::FollowTableRecord() {
   if (hasFocus() || !fDataLink.Active()) return;
   const int row = CurrentTableRow();
   if (row >= FixedRows() && row < RowCount() && row != CurrentRecord())
-    MoveCurrentCell(CurrentCell().Left, RecordBandToRow(row, BandRowOf(CurrentCell().Top)), false, true, true);
+    MoveCurrentCell(CurrentCell().Left, RecordBandToRow(row, BandRowOf(CurrentCell().Top)), mcShow | mcMoveAnchor);
 }
 
 int TCustumDBSheet::CurrentTableRow() const {
@@ -557,7 +557,7 @@ void TCustumDBSheet::GoToRecord(int ownerId, int recordId, int line) {
     if (line > 0 && fTree) fTree->RequestRebuild();
   }
   if (row >= FixedRows() && row < RowCount() && row != CurrentRecord())
-    MoveCurrentCell(CurrentCell().Left, RecordBandToRow(row, BandRowOf(CurrentCell().Top)), false, true, true);
+    MoveCurrentCell(CurrentCell().Left, RecordBandToRow(row, BandRowOf(CurrentCell().Top)), mcShow | mcMoveAnchor);
 }
 
 void TCustumDBSheet::SelectChange(int ALayCol, int AMinorRow) {

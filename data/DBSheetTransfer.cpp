@@ -137,7 +137,7 @@ bool TCustumDBSheet::RunTransferStep(const TGridRect& step, const std::function<
   fBusy = true;
   if (fTree) fTree->LockSync(true);
   SetControlsDisabled(true);
-  BeginSnapshotUndo(ukStructureLast, step, true, false, true);
+  BeginSnapshotUndo(ukStructureLast, step, spFormulaTexts | spRowHeights);
   bool changed = false;
   try {
     changed = body();
@@ -248,7 +248,7 @@ void TCustumDBSheet::LinkSourceRows(TCustumDBSheet* source, const TGridRect& rec
   const int higher = DataBaseType();
   const TGridRect action{0, rect.Top, source->RealColCount() - 1, rect.Bottom};
   source->BeginAction(saTransferLinks, action, 0, 0);
-  source->BeginSnapshotUndo(ukStructure, action, false, false, false);
+  source->BeginSnapshotUndo(ukStructure, action, {});
   for (int i = 0; i <= rect.Bottom - rect.Top; ++i) {
     const int from = rect.Top + i, to = targetRow + i;
     const int id = GetRowId(to);

@@ -52,7 +52,8 @@ bool TZoLayoutForm::ApplyBandCount(int band, int count) {
   if (count == current) return false;
   sheet_->HideEditor(true, false);
   // The whole sheet, so the step carries the band counts too.
-  sheet_->BeginSnapshotUndo(3, {0, 0, sheet_->ColCount() - 1, sheet_->RowCount() - 1}, true, false, true);
+  sheet_->BeginSnapshotUndo(ukStructure, {0, 0, sheet_->ColCount() - 1, sheet_->RowCount() - 1},
+                            spFormulaTexts | spRowHeights);
   if (band == 0) sheet_->SetHeaderCount(count);
   else if (band == 1) sheet_->SetDetailCount(count);
   else sheet_->SetFooterCount(count);

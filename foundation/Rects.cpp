@@ -44,11 +44,12 @@ void InitRangeLines(TRangeLineRecord& rec) { rec = TRangeLineRecord{}; }
 TBorderPreset BorderPresetToEdges(int preset, std::int32_t color) {
   TBorderPreset p;
   TRangeLineRecord& l = p.Lines;
-  auto outer = [&](bool left, bool top, bool right, bool bottom, std::uint8_t code) {
-    if (left) l.left = code, l.leftColor = color;
-    if (top) l.top = code, l.topColor = color;
-    if (right) l.right = code, l.rightColor = color;
-    if (bottom) l.bottom = code, l.bottomColor = color;
+  enum TEdge : unsigned { eLeft = 1, eTop = 2, eRight = 4, eBottom = 8, eAround = 15 };
+  auto outer = [&](unsigned edges, std::uint8_t code) {
+    if (edges & eLeft) l.left = code, l.leftColor = color;
+    if (edges & eTop) l.top = code, l.topColor = color;
+    if (edges & eRight) l.right = code, l.rightColor = color;
+    if (edges & eBottom) l.bottom = code, l.bottomColor = color;
   };
   auto inner = [&](std::uint8_t code) {
     l.innerHorz = l.innerVert = code;
@@ -56,24 +57,24 @@ TBorderPreset BorderPresetToEdges(int preset, std::int32_t color) {
   };
   switch (preset) {
     case 0: p.Mask = 0xFF; break;
-    case 1: p.Mask = 0x80; outer(false, false, false, true, lcThin); break;
-    case 2: p.Mask = 0x40; outer(false, false, true, false, lcThin); break;
-    case 3: p.Mask = 0xA0; outer(false, true, false, true, lcThin); break;
-    case 4: p.Mask = 0x50; outer(true, false, true, false, lcThin); break;
-    case 5: p.Mask = 0x80; outer(false, false, false, true, lcDots); break;
-    case 6: p.Mask = 0x40; outer(false, false, true, false, lcDots); break;
-    case 7: p.Mask = 0x80; outer(false, false, false, true, lcThick3); break;
-    case 8: p.Mask = 0x40; outer(false, false, true, false, lcThick3); break;
-    case 9: p.Mask = 0x80; outer(false, false, false, true, lcDouble); break;
-    case 10: p.Mask = 0x40; outer(false, false, true, false, lcDouble); break;
+    case 1: p.Mask = 0x80; outer(eBottom, lcThin); break;
+    case 2: p.Mask = 0x40; outer(eRight, lcThin); break;
+    case 3: p.Mask = 0xA0; outer(eTop | eBottom, lcThin); break;
+    case 4: p.Mask = 0x50; outer(eLeft | eRight, lcThin); break;
+    case 5: p.Mask = 0x80; outer(eBottom, lcDots); break;
+    case 6: p.Mask = 0x40; outer(eRight, lcDots); break;
+    case 7: p.Mask = 0x80; outer(eBottom, lcThick3); break;
+    case 8: p.Mask = 0x40; outer(eRight, lcThick3); break;
+    case 9: p.Mask = 0x80; outer(eBottom, lcDouble); break;
+    case 10: p.Mask = 0x40; outer(eRight, lcDouble); break;
     case 11: p.Mask = 0x0F; inner(lcThin); break;
     case 12: p.Mask = 0x0F; inner(lcDots); break;
     case 13: p.Mask = 0x0F; inner(lcThick3); break;
     case 14: p.Mask = 0x0F; inner(lcDouble); break;
-    case 15: p.Mask = 0xF0; outer(true, true, true, true, lcThin); break;
-    case 16: p.Mask = 0xF0; outer(true, true, true, true, lcDots); break;
-    case 17: p.Mask = 0xF0; outer(true, true, true, true, lcThick3); break;
-    case 18: p.Mask = 0xF0; outer(true, true, true, true, lcDouble); break;
+    case 15: p.Mask = 0xF0; outer(eAround, lcThin); break;
+    case 16: p.Mask = 0xF0; outer(eAround, lcDots); break;
+    case 17: p.Mask = 0xF0; outer(eAround, lcThick3); break;
+    case 18: p.Mask = 0xF0; outer(eAround, lcDouble); break;
     default: break;
   }
   return p;

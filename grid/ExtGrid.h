@@ -3,6 +3,7 @@
 // coordinates (plain and layout view), view information, hit tests, scrolling, frozen panes
 // and zoom; the current cell and selection, mouse, keys, the in-place editor and pointing.
 // The geometry is plain member functions on a sized widget, so it works unshown.
+#include "foundation/Flags.h"
 #include "foundation/NumberText.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Rects.h"
@@ -148,6 +149,19 @@ struct TCellBox {
   int PartialHeight = 0;  // from the given row to the span's bottom
   TGridRect Rect;
 };
+// How GetCellBox measures: cbPartial gives the partial sizes from the cell on (the whole span
+// for the span's first cell); cbHiddenHeights and cbHiddenWidths count hidden rows and columns
+// (stored as negative sizes) by their size instead of as nothing.
+enum TCellBoxFlag : unsigned { cbPartial = 1, cbHiddenHeights = 2, cbHiddenWidths = 4 };
+using TCellBoxFlags = TFlags<TCellBoxFlag>;
+constexpr TCellBoxFlags operator|(TCellBoxFlag a, TCellBoxFlag b) { return TCellBoxFlags(a) | b; }
+
+// How MoveCurrentCell moves: mcWholeRecord selects the whole record, mcShow scrolls the new
+// cell into view, mcMoveAnchor starts the selection at it (else a range selection keeps its
+// moving corner).
+enum TCellMoveFlag : unsigned { mcWholeRecord = 1, mcShow = 2, mcMoveAnchor = 4 };
+using TCellMoveFlags = TFlags<TCellMoveFlag>;
+constexpr TCellMoveFlags operator|(TCellMoveFlag a, TCellMoveFlag b) { return TCellMoveFlags(a) | b; }
 
 struct TCellSpan {
   int RealCol = -1;
@@ -318,7 +332,7 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   TPixelRect GridRectToPixels(const TGridRect& ARect, bool AInflate, const TGridViewInfo& AInfo) const;
   TPixelRect GridRectToPixels(const TGridRect& ARect, bool AInflate = false) const;
   TPixelRect RecordRectToPixels(const TGridRect& ARect, bool AInflate = false) const;
-  TCellBox GetCellBox(int ALayCol, int AMinorRow, bool AWithPartial, bool AAbsHeight, bool AAbsWidth) const;
+  TCellBox GetCellBox(int ALayCol, int AMinorRow, TCellBoxFlags AFlags) const;
   TCellSpan GetCellSpan(int ALayCol, int AMinorRow, bool AWithWidth) const;
   int HorzPixelOffset() const { return fHorzOffset; }
   TGridCoord TopLeft() const { return {fTopLeftCol, fTopLeftRecord}; }
@@ -353,9 +367,9 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
 
   // ---- current cell and selection ----
   void SetCurrentCell(int ALayCol, int AMinorRow, bool AShow, bool AMoveAnchor) {
-    MoveCurrentCell(ALayCol, AMinorRow, false, AShow, AMoveAnchor);
+    MoveCurrentCell(ALayCol, AMinorRow, TCellMoveFlags(mcShow, AShow) | TCellMoveFlags(mcMoveAnchor, AMoveAnchor));
   }
-  void MoveCurrentCell(int ALayCol, int AMinorRow, bool AWholeRecord, bool AShow, bool AMoveAnchor);
+  void MoveCurrentCell(int ALayCol, int AMinorRow, TCellMoveFlags AFlags);
   void SnapCurrentCell();
   void InitCurrentCell(bool ASnap);
   void GotoDataCell(int ARealCol, int AMajorRow);

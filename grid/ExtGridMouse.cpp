@@ -219,7 +219,7 @@ void TExtGrid::PressCell(const TGridRect& ACell, bool AShift) {
     } else if (AShift && fHeaderSelect == 0) {
       ExtendSelection(ACell);
     } else {
-      MoveCurrentCell(ACell.Left, ACell.Top, false, true, true);
+      MoveCurrentCell(ACell.Left, ACell.Top, mcShow | mcMoveAnchor);
     }
     fMouseState = 1;
     fMoveCount = 0;
@@ -228,7 +228,7 @@ void TExtGrid::PressCell(const TGridRect& ACell, bool AShift) {
     if (shared != 1 && fOptions.Contains(goRangeSelect)) {
       const bool reset = !(AShift && fHeaderSelect == 3);
       if (reset && rec != CurrentRecord())
-        MoveCurrentCell(fCurrent.Left, RecordBandToRow(rec, BandRowOf(fCurrent.Top)), false, false, true);
+        MoveCurrentCell(fCurrent.Left, RecordBandToRow(rec, BandRowOf(fCurrent.Top)), mcMoveAnchor);
       fHeaderSelect = 1;
       SelectHeader(ACell.Left, ACell.Top, reset);
     }
@@ -238,7 +238,7 @@ void TExtGrid::PressCell(const TGridRect& ACell, bool AShift) {
         fHeaderSelect = 2;
         SelectHeader(ACell.Left, ACell.Top, false);
       } else {
-        if (ACell.Left != fCurrent.Left) MoveCurrentCell(ACell.Left, fCurrent.Top, false, false, true);
+        if (ACell.Left != fCurrent.Left) MoveCurrentCell(ACell.Left, fCurrent.Top, mcMoveAnchor);
         fHeaderSelect = 2;
         SelectHeader(ACell.Left, ACell.Top, true);
       }

@@ -11,7 +11,9 @@ static QRect ToQRect(const TPixelRect& r) { return QRect(r.Left, r.Top, r.Right 
 
 // ---- current cell and selection ----
 
-void TExtGrid::MoveCurrentCell(int ALayCol, int AMinorRow, bool AWholeRecord, bool AShow, bool AMoveAnchor) {
+void TExtGrid::MoveCurrentCell(int ALayCol, int AMinorRow, TCellMoveFlags AFlags) {
+  const bool AWholeRecord = AFlags.Has(mcWholeRecord), AShow = AFlags.Has(mcShow);
+  bool AMoveAnchor = AFlags.Has(mcMoveAnchor);
   const int rec = RecordOfRow(AMinorRow);
   if (ALayCol < fFixedCols || ALayCol >= fColCount || rec < fFixedRows || rec >= fRowCount) return;
   const TGridRect oldSel = GetSelection();
@@ -70,7 +72,7 @@ void TExtGrid::Click() {
 
 void TExtGrid::ExtendSelection(const TGridRect& ARect) {
   if (!fOptions.Contains(goRangeSelect)) {
-    if (fPointingMode == 0) MoveCurrentCell(ARect.Right, ARect.Bottom, false, true, true);
+    if (fPointingMode == 0) MoveCurrentCell(ARect.Right, ARect.Bottom, mcShow | mcMoveAnchor);
     fHeaderSelect = 0;
     return;
   }

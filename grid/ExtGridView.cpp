@@ -298,7 +298,9 @@ void TExtGrid::EndRepaintBatch() {
 
 // ---- cell boxes ----
 
-TCellBox TExtGrid::GetCellBox(int ALayCol, int AMinorRow, bool AWithPartial, bool AAbsHeight, bool AAbsWidth) const {
+TCellBox TExtGrid::GetCellBox(int ALayCol, int AMinorRow, TCellBoxFlags AFlags) const {
+  const bool AWithPartial = AFlags.Has(cbPartial), AAbsHeight = AFlags.Has(cbHiddenHeights),
+             AAbsWidth = AFlags.Has(cbHiddenWidths);
   const auto counted = [](int v, bool abs) { return v > 0 ? v : (abs ? -v : 0); };
   TCellBox box;
   const int rec = RecordOfRow(AMinorRow);

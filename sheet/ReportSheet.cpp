@@ -122,7 +122,7 @@ bool TReportSheet::InsertBandRows(int row, int count) {
     return false;
   CloseEditor(true);
   // The whole sheet, so that the step carries the band counts too.
-  BeginSnapshotUndo(3, {0, 0, ColCount() - 1, RowCount() - 1}, true, false, true);
+  BeginSnapshotUndo(ukStructure, {0, 0, ColCount() - 1, RowCount() - 1}, spFormulaTexts | spRowHeights);
   // The band's last rows make room: rows of the other bands keep their numbers.
   ShiftBandRows(last - count + 1, row, count);
   EndUndo(true);
@@ -144,7 +144,7 @@ bool TReportSheet::DeleteBandRows(int row, int count) {
   const int old = counts_[band];
   if (row > b + old || count > old || row < b + 1 || row + count > last + 1) return false;
   CloseEditor(true);
-  BeginSnapshotUndo(3, {0, 0, ColCount() - 1, RowCount() - 1}, true, false, true);
+  BeginSnapshotUndo(ukStructure, {0, 0, ColCount() - 1, RowCount() - 1}, spFormulaTexts | spRowHeights);
   ShiftBandRows(row, last - count + 1, count);
   EndUndo(true);
   if (Tracking() && band == 1) DetailBandChanged = true;

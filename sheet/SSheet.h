@@ -3,6 +3,7 @@
 // formulas read its cells. The model parts (SSheetCells.h, SSheetMerge.h) are plain C++; this
 // class joins them to the grid and the settings components.
 #include "foundation/ClipboardCtrl.h"
+#include "foundation/Flags.h"
 #include "foundation/UndoRedoCtrl.h"
 #include "grid/ExtGrid.h"
 #include "platform/BinStream.h"
@@ -92,6 +93,13 @@ enum TSheetAction : int {
   saUndoRowsDeleted = 24,     // replay of a delete of records (kind 4)
   saUndoLowerLevels = 25,     // replay of a step that moved records or dropped lower levels (kind 5)
 };
+
+// What a structure step's snapshot (BeginSnapshotUndo) keeps besides the rows of its range:
+// spFormulaTexts the formula texts of every other row, spColWidths the column widths,
+// spRowHeights the heights of the range's rows.
+enum TSnapshotPart : unsigned { spFormulaTexts = 1, spColWidths = 2, spRowHeights = 4 };
+using TSnapshotParts = TFlags<TSnapshotPart>;
+constexpr TSnapshotParts operator|(TSnapshotPart a, TSnapshotPart b) { return TSnapshotParts(a) | b; }
 
 // What the in-place editor takes from a cell's style.
 struct TInplaceFontInfo {
@@ -441,8 +449,8 @@ class TSpreadSheet : public TExtGrid,
   // ---- range and structure steps in the undo file (SSheetUndoRecords.cpp) ----
   // Nothing is recorded while replaying, with tracking off or without a controller.
   void BeginRangeUndo(const TGridRect& rect, bool withRows);
-  // Kinds 3..5: the before-image of the rows of rect (clamped) and what the flags ask for.
-  void BeginSnapshotUndo(int kind, const TGridRect& rect, bool formulaTexts, bool colWidths, bool rowHeights);
+  // Kinds 3..5: the before-image of the rows of rect (clamped) and the parts asked for.
+  void BeginSnapshotUndo(int kind, const TGridRect& rect, TSnapshotParts parts);
   void WriteUndoRecord(int tag, int row, int col);
   // For an operation that writes a record a cell: the open range step's records when this sheet
   // records one (null otherwise), resolved once, and a cell's style or round-code record

@@ -584,7 +584,7 @@ void TSpreadSheet::PasteFromClipboard(TPasteOptions AOptions, bool AWithUndo) {
     action.Bottom = std::min(action.Bottom, RowCount() - 1);
     undoRect.Bottom = std::min(undoRect.Bottom, RowCount() - 1);
     BeginAction(saPaste, action, 0, 0);
-    if (AWithUndo) BeginSnapshotUndo(5, undoRect, false, true, true);
+    if (AWithUndo) BeginSnapshotUndo(ukStructureLast, undoRect, spColWidths | spRowHeights);
     if (cut) {
       if (result == 9) {
         ClearCutSource(*this, AOptions);

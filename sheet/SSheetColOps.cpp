@@ -23,7 +23,7 @@ void TSpreadSheet::InsertColumns(int ACol, int ACount) {
   const int limit = RealColCount() - ACount;
   const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
   BeginAction(saColsInserted, rect, 0, 0);
-  BeginSnapshotUndo(3, rect, true, true, false);
+  BeginSnapshotUndo(ukStructure, rect, spFormulaTexts | spColWidths);
   AdjustStructure(0, ACol, ckInsertCols, ACount, 0);
   for (int r = 1; r <= fStore.Rows.Count(); ++r) {
     TssRow* row = GetRow(r);
@@ -48,7 +48,7 @@ void TSpreadSheet::DeleteColumns(int ACol, int ACount) {
   ACount = std::min(ACount, RealColCount() - ACol);
   const TGridRect rect{ACol, 0, RealColCount() - 1, RowCount() - 1};
   BeginAction(saColsDeleted, rect, 0, 0);
-  BeginSnapshotUndo(3, rect, true, true, false);
+  BeginSnapshotUndo(ukStructure, rect, spFormulaTexts | spColWidths);
   AdjustStructure(0, ACol, ckDeleteCols, ACount, 0);
   for (int r = 1; r <= fStore.Rows.Count(); ++r)
     if (TssRow* row = GetRow(r); row && row->Count() >= ACol) row->RemoveSlots(ACol - 1, ACount);
@@ -66,7 +66,7 @@ void TSpreadSheet::ClearColumns(int ACol, int ACount, bool AWithUndo) {
   if (IsLayoutView() || ACount < 1 || ACol < FixedCols() || ACol + ACount > RealColCount()) return;
   const TGridRect rect{ACol, 0, ACol + ACount - 1, LastRecord()};
   BeginAction(saColsCleared, rect, 0, 0);
-  if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
+  if (AWithUndo) BeginSnapshotUndo(ukStructure, rect, {});
   AdjustStructure(0, ACol, ckClearCols, ACount, 0);
   for (int r = 1; r <= fStore.Rows.Count(); ++r)
     if (TssRow* row = GetRow(r))
@@ -92,7 +92,7 @@ void TSpreadSheet::ColumnsMoved(int AFrom, int ATo, int ACount) {
   if (!AskMove(false)) return;
   const TGridRect rect{std::min(AFrom, ATo), 0, RealColCount() - 1, RowCount() - 1};
   BeginAction(saColsMoved, rect, 0, 0);
-  BeginSnapshotUndo(3, rect, true, true, false);
+  BeginSnapshotUndo(ukStructure, rect, spFormulaTexts | spColWidths);
   std::vector<TParkedCell> parked;
   for (int r = 1; r <= fStore.Rows.Count(); ++r)
     if (const TssRow* row = GetRow(r); row && row->Count() >= AFrom)
@@ -160,7 +160,7 @@ void TSpreadSheet::SetColumnFormulaCells(int ACol, int ACount, int AAction, bool
   const int last = std::min(ACol + ACount - 1, RealColCount() - 1);
   const TGridRect rect{ACol, FixedRows(), last, LastRecord()};
   BeginAction(AAction, rect, 0, 0);
-  if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
+  if (AWithUndo) BeginSnapshotUndo(ukStructure, rect, {});
   const auto holdsText = [](const TssRow& row) {
     for (int i = 0; i < row.Count(); ++i)
       if (const TssCell* cell = row.GetCell(i); cell && !cell->GetInputText().empty()) return true;

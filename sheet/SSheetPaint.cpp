@@ -342,12 +342,13 @@ void TSheetPainter::PaintArea(const TBand& cols, const TBand& rows, bool data) {
   areaClip_ = area.Rect;
   p_.setClipRect(area.Rect);
   std::vector<TRowCell> line;
+  const TCellBoxFlags hidden = area.Abs ? cbHiddenHeights | cbHiddenWidths : TCellBoxFlags();
   for (std::size_t ri = 0; ri < area.Rows.size(); ++ri) {
     const TTrack& row = area.Rows[ri];
     line.clear();
     for (std::size_t ci = 0; ci < area.Cols.size(); ++ci) {
       const TTrack& col = area.Cols[ci];
-      const TCellBox box = sheet_.GetCellBox(col.Index, row.Index, false, area.Abs, area.Abs);
+      const TCellBox box = sheet_.GetCellBox(col.Index, row.Index, hidden);
       // A covering cell is drawn once, where the walk first meets it.
       if (ci > 0 && area.Cols[ci - 1].Index >= box.Rect.Left) continue;
       TRowCell cell;
@@ -512,7 +513,7 @@ void TSheetPainter::ForCovers(const TPaintArea& block, std::size_t r0, std::size
     for (std::size_t ci = c0; ci < c1; ++ci) {
       const TTrack& col = block.Cols[ci];
       const TTrack& row = block.Rows[ri];
-      const TCellBox box = sheet_.GetCellBox(col.Index, row.Index, false, false, false);
+      const TCellBox box = sheet_.GetCellBox(col.Index, row.Index, {});
       if (ci > 0 && block.Cols[ci - 1].Index >= box.Rect.Left) continue;
       if (ri > 0 && block.Rows[ri - 1].Index >= box.Rect.Top) continue;
       fn(box, CoverPixels(block, box, col, row), ci);

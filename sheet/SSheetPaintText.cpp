@@ -404,7 +404,7 @@ void TSheetPainter::ScanBeyond(const TRowCell& from, bool forward, int gridRow, 
   for (int guard = 0; guard < sheet_.ColCount(); ++guard) {
     const int next = sheet_.NextShownCol(col, forward);
     if (next == col) return;
-    const TCellBox box = sheet_.GetCellBox(next, gridRow, false, false, false);
+    const TCellBox box = sheet_.GetCellBox(next, gridRow, {});
     const int width = std::max(0, box.Width);
     TRowCell cell;
     cell.Cover = box.Rect;

@@ -107,7 +107,7 @@ bool TSpreadSheet::InsertRows(int ARow, int ACount, bool ADoAction, bool AWithUn
   }
   const TGridRect rect{0, ARow, RealColCount() - 1, RowCount() - 1};
   if (ADoAction) BeginAction(saRowsInserted, rect, lostFirst, lostCount);
-  if (AWithUndo) BeginSnapshotUndo(losing ? 5 : 3, rect, true, false, true);
+  if (AWithUndo) BeginSnapshotUndo(losing ? ukStructureLast : ukStructure, rect, spFormulaTexts | spRowHeights);
   AdjustStructure(0, ARow, ckInsertRows, ACount, 0);
   for (int i = 0; i < ACount && fStore.Rows.Count() >= edge; ++i) {
     if (const TssRow* row = GetRow(edge)) RowRemoved(row->RecordId, edge);
@@ -149,7 +149,7 @@ void TSpreadSheet::DeleteRows(int ARow, int ACount) {
   }
   const TGridRect rect{0, ARow, RealColCount() - 1, RowCount() - 1};
   BeginAction(saRowsDeleted, rect, lostFirst, lostCount);
-  BeginSnapshotUndo(lostCount > 0 ? 5 : 4, rect, true, false, true);
+  BeginSnapshotUndo(lostCount > 0 ? ukStructureLast : ukRowsDeleted, rect, spFormulaTexts | spRowHeights);
   AdjustStructure(0, ARow, ckDeleteRows, ACount, 0);
   removeRows(true);
   InsertRowExtents(ARow, -ACount);
@@ -172,7 +172,7 @@ void TSpreadSheet::ClearRows(int ARow, int ACount, bool AWithUndo) {
       lostCount = ACount;
     }
     BeginAction(saRowsCleared, rect, lostFirst, lostCount);
-    if (AWithUndo) BeginSnapshotUndo(3, rect, false, false, false);
+    if (AWithUndo) BeginSnapshotUndo(ukStructure, rect, {});
   }
   AdjustStructure(0, ARow, ckClearRows, ACount, 0);
   for (int r = ARow; r < ARow + ACount && r <= fStore.Rows.Count(); ++r) {
@@ -202,7 +202,7 @@ void TSpreadSheet::RecordsMoved(int AFrom, int ATo, int ACount) {
   if (!AskMove(true)) return;
   const TGridRect rect{1, std::min(AFrom, ATo), RealColCount() - 1, RowCount() - 1};
   BeginAction(saRowsMoved, rect, 0, 0);
-  BeginSnapshotUndo(5, rect, true, false, true);
+  BeginSnapshotUndo(ukStructureLast, rect, spFormulaTexts | spRowHeights);
   std::vector<TParkedCell> parked;
   for (int r = AFrom; r < AFrom + ACount; ++r)
     if (const TssRow* row = GetRow(r))

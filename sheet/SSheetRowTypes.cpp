@@ -29,7 +29,7 @@ void TSpreadSheet::ApplyRowType(int ARow, int ACount, int ANewType, long double 
   }
   const TGridRect rect{0, ARow, RealColCount() - 1, last};
   BeginAction(saRowTypes, rect, lostFirst, lostCount);
-  BeginSnapshotUndo(lostCount > 0 ? 5 : 3, rect, false, false, false);
+  BeginSnapshotUndo(lostCount > 0 ? ukStructureLast : ukStructure, rect, {});
   const auto summed = [&](int c) { return GetColumnKind(c) == 6; };
   const auto emptySummed = [&](int r) {
     for (int c = FixedCols(); c < RealColCount(); ++c)
@@ -110,7 +110,7 @@ void TSpreadSheet::SetRowFlags(int ARow, int ACount, int AFlags, bool AForce) {
   const int last = ARow + ACount - 1;
   const TGridRect rect{1, ARow, RealColCount() - 1, last};
   BeginAction(saRowTypes, rect, 0, 0);
-  BeginSnapshotUndo(3, rect, false, false, false);
+  BeginSnapshotUndo(ukStructure, rect, {});
   int level = 0;
   for (int r = ARow; r <= last; ++r) {
     TssRow* row = GetRow(r);

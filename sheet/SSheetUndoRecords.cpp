@@ -125,8 +125,9 @@ void TSpreadSheet::BeginRangeUndo(const TGridRect& rect, bool withRows) {
   }
 }
 
-void TSpreadSheet::BeginSnapshotUndo(int kind, const TGridRect& rect, bool formulaTexts, bool colWidths,
-                                     bool rowHeights) {
+void TSpreadSheet::BeginSnapshotUndo(int kind, const TGridRect& rect, TSnapshotParts parts) {
+  const bool formulaTexts = parts.Has(spFormulaTexts), colWidths = parts.Has(spColWidths),
+             rowHeights = parts.Has(spRowHeights);
   if (!Recording(*this) || kind < ukStructure || kind > ukStructureLast) return;
   TUndoRedoCtrl* ctrl = fUndoRedoCtrl;
   const int left = std::max(rect.Left, FixedCols()), right = std::min(rect.Right, ColCount() - 1);

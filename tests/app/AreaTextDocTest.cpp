@@ -92,7 +92,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   vela::ScriptedMessages msgs;
 
   TMDIChild& w = Open(form, doc);
-  const double total = Num(w.MitTitleSheet, 7, 4);
+  const double total = Num(w.TitleSheet(), 7, 4);
   ASSERT_DOUBLE_EQ(total, static_cast<double>(kSampleTotal));
   std::string first[2];
   int rows[2];
@@ -128,10 +128,10 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
     EXPECT_EQ(msgs.Texts()[0], std::string(area == 1 ? "書類" : "参照") + "シートにデータを追加します。\r\n\r\nよろしいですか？");
     EXPECT_EQ(LiveRows(c.Table(area - 1)), rows[area - 1]);
     EXPECT_TRUE(c.Document().Modified());
-    EXPECT_FALSE(c.Busy);
+    EXPECT_FALSE(c.Busy());
   }
   EXPECT_TRUE(c.Tree(arMit)->HasRows());
-  EXPECT_DOUBLE_EQ(Num(c.MitTitleSheet, 7, 4), total);
+  EXPECT_DOUBLE_EQ(Num(c.TitleSheet(), 7, 4), total);
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
     EXPECT_EQ(U8(ExportFromMenu(form, dialogs, msgs, area, r.Docs() / ("BACK" + std::to_string(area) + ".CSV"))),
@@ -172,10 +172,10 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);  // 建築工事
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
-  w.CurrentArea = arMit;
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
+  w.SetCurrentArea(arMit);
   TDBSheet* shown = w.LevelSheet(arMit, 2);
   const int owner = shown->OwnerId();
   const int lastRow = shown->LastRecord();
@@ -231,8 +231,8 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   EXPECT_EQ(level3[0].Name, SJ("明細"));
   EXPECT_EQ(level3[0].Line, 1);
   // The area's levels were closed for the rows and its top level shown again.
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
-  EXPECT_FALSE(w.Busy);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
+  EXPECT_FALSE(w.Busy());
   EXPECT_EQ(form.ProgressSteps, 0);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
@@ -257,9 +257,9 @@ TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
   TDBSheet* level = docroot::ShowRowLevels(w, {3, 3}, col, 4);
   const int owner = level->OwnerId();
   auto onTheCell = [&] {
-    EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+    EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
     EXPECT_EQ(level->OwnerId(), owner);
-    EXPECT_EQ(w.ActiveAreaSheet(w.CurrentArea, false), level);
+    EXPECT_EQ(w.ActiveAreaSheet(w.CurrentArea(), false), level);
     EXPECT_EQ(level->CurrentCell().Left, col);
     EXPECT_EQ(level->CurrentCell().Top, 4);
   };

@@ -26,7 +26,7 @@ std::string SheetState(TSpreadSheet& s) {
 
 TEST_F(Commands, EveryEditCommandEnablesUndoAndCtrlZUndoesIt) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   struct TCase {
     const char* Command;
     std::function<void()> Select;
@@ -65,7 +65,7 @@ TEST_F(Commands, EveryEditCommandEnablesUndoAndCtrlZUndoesIt) {
 
 TEST_F(Commands, TheCommandsFollowTheSelectionAndTheSheetWithoutTheMenus) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 5);
   QApplication::processEvents();
   EXPECT_TRUE(On("VMRCInsert"));
@@ -76,10 +76,10 @@ TEST_F(Commands, TheCommandsFollowTheSelectionAndTheSheetWithoutTheMenus) {
   EXPECT_FALSE(On("VMRowAttrMenu"));
   EXPECT_TRUE(On("VMCellAttrib"));
   // The title sheet: no row attributes, a print range.
-  w.cxMitPageCtrl->setCurrentIndex(0);
+  w.PageCtrl(arMit)->setCurrentIndex(0);
   QApplication::processEvents();
   EXPECT_TRUE(On("VMPrintSel"));
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   QApplication::processEvents();
   EXPECT_FALSE(On("VMPrintSel"));
   // A tree focused: nothing to insert, nothing to undo.
@@ -91,7 +91,7 @@ TEST_F(Commands, TheCommandsFollowTheSelectionAndTheSheetWithoutTheMenus) {
 
 TEST_F(Commands, TheLastCloseClearsTheStatusBar) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kQuantity, 3, false, true);
   w.UpdateCellStatus(0, false);
   ASSERT_EQ(Panel(4), "ID: M" + std::to_string(s.GetRowId(3)));

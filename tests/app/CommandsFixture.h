@@ -88,10 +88,10 @@ class Commands : public ::testing::Test {
   // Opens the sample and shows its top level, the sheet focused.
   TMDIChild& Open() {
     TMDIChild& w = OpenSample();
-    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.PageCtrl(arMit)->setCurrentIndex(1);
     w.SetFocusArea(arMit, fkMit);
     w.UpdateCellStatus(0, true);  // as the page change does
-    w.MitRootSheet->setFocus();
+    w.RootSheet(arMit)->setFocus();
     QApplication::processEvents();
     return w;
   }

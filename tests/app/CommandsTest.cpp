@@ -112,7 +112,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
       {true, skRows, true, true, true, true, false, false, "行の挿入(&I)"},
   };
   for (const TCase& c : cases) {
-    w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
+    w.PageCtrl(arMit)->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
     SelectKind(s, c.Kind);
     ASSERT_EQ(C().SelectionKind(), c.Kind) << c.Title << "/" << c.Kind;
@@ -140,7 +140,7 @@ TEST_F(Commands, EditAndSettingsMenusFollowTheKindOfSelection) {
 
 TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   w.UpdateCellStatus(0, true);
   EXPECT_EQ(F().CellPoint->text().toStdString(), "M: A1");
@@ -158,7 +158,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   // Leaving the row writes it into the table.
   const int id = s.GetRowId(3);
   s.SetCurrentCell(kName, 5, false, true);
-  EXPECT_EQ(Utf8(StoredInput(w.MitTable, id, sfName)), "建築本体工事");
+  EXPECT_EQ(Utf8(StoredInput(w.Document().MitTable, id, sfName)), "建築本体工事");
   // Undo takes the typed name back.
   s.setFocus();
   C().AcUndoExecute();
@@ -177,7 +177,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
 
 TEST_F(Commands, EnterWithoutAnEditorMovesTheCurrentCell) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   for (bool down : {false, true}) {
     s.SetEnterKeyDown(down);
     s.SetCurrentCell(kName, 3, false, true);
@@ -189,7 +189,7 @@ TEST_F(Commands, EnterWithoutAnEditorMovesTheCurrentCell) {
 
 TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kQuantity, 3, false, true);
   w.UpdateCellStatus(0, false);
   s.setFocus();
@@ -203,7 +203,7 @@ TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
 
 TEST_F(Commands, CutCopyPasteAndRowsThroughTheCommands) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const std::string name3 = s.GetCellText(3, kName);
   SelectCells(s, kName, 3, kName, 3);
   s.setFocus();
@@ -230,10 +230,10 @@ TEST_F(Commands, CutCopyPasteAndRowsThroughTheCommands) {
 
 TEST_F(Commands, CellToolbarFormatsTheSelection) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kQuantity, 4);
   w.UpdateCellStatus(0, false);
-  ASSERT_TRUE(w.CurrentCellIsData);
+  ASSERT_TRUE(w.CurrentCellIsData());
   ASSERT_TRUE(F().BoldBtn->isEnabled());
   const TGridCtrl& pool = *s.GridCtrl();
   auto attrib = [&](int row, int col) { return pool.GetAttrib(s.GetCell(row, col)->StyleIndex); };
@@ -275,7 +275,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   EXPECT_TRUE(w.Document().Modified());
   s.SetCurrentCell(kName, 12, false, true);
   for (auto [row, col] : {std::pair{3, kName}, std::pair{4, kQuantity}}) {
-    const TBlobCellRecord stored = StoredCell(w.MitTable, s.GetRowId(row), col - kFixedCols);
+    const TBlobCellRecord stored = StoredCell(w.Document().MitTable, s.GetRowId(row), col - kFixedCols);
     EXPECT_EQ(stored.StyleIndex, s.GetCell(row, col)->StyleIndex) << row;
     EXPECT_EQ(pool.GetAttrib(stored.StyleIndex).FontStyle & 1, 1) << row;
   }
@@ -283,10 +283,10 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
 
 TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   w.SetFocusArea(arMit, fkTree);  // the tree
-  EXPECT_FALSE(w.CurrentCellIsData);
+  EXPECT_FALSE(w.CurrentCellIsData());
   EXPECT_TRUE(F().StyleButtonsLocked());
   const int style = s.GetCell(3, kName)->StyleIndex;
   F().BoldBtn->setChecked(true);
@@ -298,7 +298,7 @@ TEST_F(Commands, WithoutACurrentCellTheStyleButtonsAreLocked) {
 
 TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   // A number cell of an owning row.
   s.SetCurrentCell(kQuantity, 3, false, true);
   w.UpdateCellStatus(0, false);
@@ -333,7 +333,7 @@ TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
 TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
   testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   vela::ScriptedMessages msgs;
   SelectCells(s, kName, 4, kName, 4);
   C().Action("AcSubTotalRow")->setEnabled(true);
@@ -365,18 +365,18 @@ TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
 
 TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const int lines = s.LinesDrawing();
   C().Action("AcShowLines")->trigger();
   EXPECT_NE(s.LinesDrawing(), lines);
   C().Action("VMShowFormulas")->trigger();
   EXPECT_TRUE(s.DisplayFormulas());
-  const bool links = w.ColLinks;
+  const bool links = w.ColLinks();
   C().Action("VMShowColLink")->trigger();
-  EXPECT_NE(w.ColLinks, links);
-  const bool treeShown = w.dxDockTreePanel->isVisible();
+  EXPECT_NE(w.ColLinks(), links);
+  const bool treeShown = w.TreePanel()->isVisible();
   C().Action("AcTreeView")->trigger();
-  EXPECT_NE(w.dxDockTreePanel->isVisible(), treeShown);
+  EXPECT_NE(w.TreePanel()->isVisible(), treeShown);
   C().Action("VTRow")->trigger();
   EXPECT_TRUE(C().RowToolbar->isHidden());
   EXPECT_FALSE(C().Action("VTRow")->isChecked());
@@ -402,7 +402,7 @@ TEST_F(Commands, EveryToolbarCommandHasAGlyph) {
 
 TEST_F(Commands, Screenshot) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kAmount, 5);
   w.UpdateCellStatus(0, true);
   F().LineDrawBtnDropdown();
@@ -432,7 +432,7 @@ TEST_F(Commands, Screenshot) {
 TEST_F(Commands, NameMasterAndSystemEnvironmentEndTheCellEditFirst) {
   testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   constexpr int kNote = kFixedCols + sfNote;
   for (const char* command : {"VMUnitName", "VMSystemEnv"}) {
     SCOPED_TRACE(command);
@@ -472,7 +472,7 @@ TEST_F(Commands, SystemEnvironmentOkStoresAndWritesTheSettings) {
 // them; an empty row hides without a question; the undo brings back flag and height.
 TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   vela::ScriptedMessages msgs;
   const auto value = [&s](int row) { return static_cast<double>(s.GetCell(row, kAmount)->Value); };
   // Row 5 is the subtotal over rows 3 and 4.
@@ -497,8 +497,8 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   EXPECT_DOUBLE_EQ(value(5), subtotal - amount);
   EXPECT_LT(value(2), total);
   // The table has the row as non-added.
-  ASSERT_TRUE(w.MitRefer.Locate("ID", {id}));
-  EXPECT_NE((w.MitRefer.FieldByName("ATTR").AsInteger() >> 8) & raNoSum, 0);
+  ASSERT_TRUE(w.Document().MitRefer.Locate("ID", {id}));
+  EXPECT_NE((w.Document().MitRefer.FieldByName("ATTR").AsInteger() >> 8) & raNoSum, 0);
   s.setFocus();
   C().AcUndoExecute();
   EXPECT_TRUE(s.RecordVisible(4));

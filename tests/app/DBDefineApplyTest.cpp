@@ -154,13 +154,13 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   TSession session;
   auto [form, msgs, w] = session.Parts();
   // An undoable edit before the command.
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
-  w.MitRootSheet->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
-  ASSERT_EQ(w.MitUndoCtrl.Kind(), 2);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
+  w.RootSheet(arMit)->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
+  ASSERT_EQ(w.Document().MitUndoCtrl.Kind(), 2);
   w.Document().DiscardChanges();
   w.RefreshAllAreas(true);
-  const TRows before = ReadRows(w.MitRefer);
+  const TRows before = ReadRows(w.Document().MitRefer);
   ASSERT_FALSE(before.empty());
 
   Drive(dialogs, [](TZoDBDefineForm& d) {
@@ -175,14 +175,14 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_EQ(texts[1], kReorganise);
 
   // Definitions: 規格 gone, the fields right of it one to the left, the column formula too.
-  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
-  EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfAmount - 1)), "金額");
-  EXPECT_EQ(w.MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
-  EXPECT_EQ(w.MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfUnitPrice - 1);
-  EXPECT_FALSE(w.MitSheetCtrl.IsFieldDefined(sfNote));
+  EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfAmount - 1)), "金額");
+  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
+  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfUnitPrice - 1);
+  EXPECT_FALSE(w.Document().MitSheetCtrl.IsFieldDefined(sfNote));
 
   // Every level's rows: field f now holds what field f + 1 held.
-  const TRows after = ReadRows(w.MitRefer);
+  const TRows after = ReadRows(w.Document().MitRefer);
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [id, fields] : before) {
     SCOPED_TRACE(id);
@@ -194,25 +194,25 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
     EXPECT_EQ(after.at(id), want);
   }
   // The totals are what they were.
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 
   // The layout's heading follows 金額; the one naming the removed field shows "ZZ".
-  EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
-  EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 2), "=TITLE(!ZZ0)");
+  EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+  EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 2), "=TITLE(!ZZ0)");
 
   // The level sheets take the new columns; undo is gone, the document is modified.
-  EXPECT_EQ(w.MitRootSheet->ColCount(), 6 + kFixedCols);
-  EXPECT_EQ(w.MitUndoCtrl.Sheet(), nullptr);
-  EXPECT_EQ(w.MitUndoCtrl.Kind(), 0);
+  EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 6 + kFixedCols);
+  EXPECT_EQ(w.Document().MitUndoCtrl.Sheet(), nullptr);
+  EXPECT_EQ(w.Document().MitUndoCtrl.Kind(), 0);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_FALSE(w.MitRootSheet->Replaying());
+  EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
 
   msgs.Clear();
   ASSERT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, session.doc);
-  EXPECT_EQ(U8(again.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
-  EXPECT_EQ(ReadRows(again.MitRefer), after);
+  EXPECT_EQ(U8(again.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(ReadRows(again.Document().MitRefer), after);
   CloseAll(form);
 }
 
@@ -244,7 +244,7 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
     SCOPED_TRACE(k.name);
     TSession session;
     auto [form, msgs, w] = session.Parts();
-    const TRows before = ReadRows(w.MitRefer);
+    const TRows before = ReadRows(w.Document().MitRefer);
     Drive(dialogs, k.edit);
     msgs.Answer(vela::mrYes);
     EXPECT_TRUE(w.ApplyDBDefine());
@@ -255,10 +255,10 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
       for (const auto& [f, text] : fields) {
         want[id][k.map(f)] = Renumbered(text, k.map);
       }
-    EXPECT_EQ(ReadRows(w.MitRefer), want);
-    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+    EXPECT_EQ(ReadRows(w.Document().MitRefer), want);
+    EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
     // The tree still names its nodes after 品名.
-    EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(k.map(sfName)));
+    EXPECT_EQ(w.Tree(arMit)->TableTextField(), std::to_string(k.map(sfName)));
   }
 }
 
@@ -266,13 +266,13 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
-  const auto bytes = FolderBytes(w.WorkFolder);
+  const auto bytes = FolderBytes(w.Document().WorkFolder);
   dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm&) { return int(QDialog::Rejected); });
   EXPECT_FALSE(w.ApplyDBDefine());
   Drive(dialogs, [](TZoDBDefineForm&) {});
   EXPECT_FALSE(w.ApplyDBDefine());
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
+  EXPECT_EQ(FolderBytes(w.Document().WorkFolder), bytes);
   EXPECT_FALSE(w.Document().Modified());
 }
 
@@ -294,14 +294,14 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     SCOPED_TRACE(static_cast<int>(k.step));
     TSession session;
     auto [form, msgs, w] = session.Parts();
-    w.cxMitPageCtrl->setCurrentIndex(1);
-    const double total = Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol);
-    const std::string shown = w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity);
+    w.PageCtrl(arMit)->setCurrentIndex(1);
+    const double total = Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol);
+    const std::string shown = w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity);
     ASSERT_FALSE(shown.empty());
     // What the levels hold is written back first: that is the folder the user had.
     w.RefreshAllAreas(true);
-    const auto bytes = FolderBytes(w.WorkFolder);
-    const TRows rows = ReadRows(w.MitRefer);
+    const auto bytes = FolderBytes(w.Document().WorkFolder);
+    const TRows rows = ReadRows(w.Document().MitRefer);
 
     Drive(dialogs, [](TZoDBDefineForm& d) {
       SelectColumn(d.Sheet(daDocument), sfStandard + 1);
@@ -328,21 +328,22 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     EXPECT_EQ(msgs.Texts()[2],
               "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
               "データは設定を変更する前の状態に戻しました。");
-    EXPECT_EQ(FolderBytes(w.WorkFolder), bytes);
-    EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "規格");
-    EXPECT_EQ(ReadRows(w.MitRefer), rows);
-    EXPECT_FALSE(w.MitRootSheet->Replaying());
-    EXPECT_EQ(w.MitRootSheet->ColCount(), 7 + kFixedCols);
-    EXPECT_EQ(w.MitRootSheet->GetCellInputText(3, kFixedCols + sfQuantity), shown) << "the root level shows its rows again";
-    EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), total);
+    EXPECT_EQ(FolderBytes(w.Document().WorkFolder), bytes);
+    EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "規格");
+    EXPECT_EQ(ReadRows(w.Document().MitRefer), rows);
+    EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
+    EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 7 + kFixedCols);
+    EXPECT_EQ(w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity), shown)
+        << "the root level shows its rows again";
+    EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), total);
 
     // Still usable: the same change goes through once the disk works.
     msgs.Clear();
     msgs.Answer(vela::mrYes);
     msgs.Answer(vela::mrYes);
     EXPECT_TRUE(w.ApplyDBDefine());
-    EXPECT_EQ(U8(w.MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
-    EXPECT_EQ(LayoutText(w.WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+    EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
+    EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
   }
 }
 
@@ -375,7 +376,7 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   msgs.Answer(vela::mrYes);
   action->trigger();
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(w.MitSheetCtrl.GetFieldTitle(sfNote), "Memo");
+  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldTitle(sfNote), "Memo");
   EXPECT_TRUE(w.Document().Modified());
   ASSERT_TRUE(form.DefineDatabase);
   form.DefineDatabase(&w);
@@ -400,9 +401,9 @@ TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
     EXPECT_TRUE(w.ApplyDBDefine());
     ASSERT_EQ(msgs.Texts().size(), 2u);
     EXPECT_EQ(msgs.Texts()[0].rfind("計算式が追加されました。", 0), 0u);
-    EXPECT_EQ(w.MitSheetCtrl.GetFieldFormula(kTax), "=F0*2");
+    EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldFormula(kTax), "=F0*2");
     int items = 0, marked = 0;
-    for (const auto& [id, fields] : ReadRows(w.MitRefer)) {
+    for (const auto& [id, fields] : ReadRows(w.Document().MitRefer)) {
       if (!fields.count(sfAmount) || fields.at(sfAmount) != ".") continue;  // an item row
       ++items;
       if (fields.count(kTax) && fields.at(kTax) == ".") ++marked;
@@ -424,9 +425,9 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(w.MitTree->TableTextField(), std::to_string(kCode));
+  EXPECT_EQ(w.Tree(arMit)->TableTextField(), std::to_string(kCode));
   // No row has a code yet: every node shows its LINE.
-  const QTreeWidgetItem* top = w.MitTree->topLevelItem(0);
+  const QTreeWidgetItem* top = w.Tree(arMit)->topLevelItem(0);
   ASSERT_NE(top, nullptr);
   ASSERT_GT(top->childCount(), 0);
   EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
@@ -438,11 +439,11 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
   testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
-  const TRows before = ReadRows(w.TanRefer);
+  const TRows before = ReadRows(w.Document().TanRefer);
   std::map<std::string, std::string> linkedBefore;  // document item -> reference item
   for (int f = 0; f < 7; ++f)
-    if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
-      linkedBefore[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
+    if (const int field = w.Document().MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedBefore[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
   ASSERT_FALSE(linkedBefore.empty());
   Drive(dialogs, [](TZoDBDefineForm& d) {
     ASSERT_TRUE(d.SetPage(daReference));
@@ -450,18 +451,18 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(U8(w.TanSheetCtrl.GetFieldTitle(stStandard)), "単価");
+  EXPECT_EQ(U8(w.Document().TanSheetCtrl.GetFieldTitle(stStandard)), "単価");
   const auto map = [](int f) { return f == stUnitPrice ? stStandard : f >= stStandard && f < stUnitPrice ? f + 1 : f; };
   TRows want;
   for (const auto& [id, fields] : before)
     for (const auto& [f, text] : fields) want[id][map(f)] = Renumbered(text, map);
-  EXPECT_EQ(ReadRows(w.TanRefer), want);
+  EXPECT_EQ(ReadRows(w.Document().TanRefer), want);
   std::map<std::string, std::string> linkedAfter;
   for (int f = 0; f < 7; ++f)
-    if (const int field = w.MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
-      linkedAfter[U8(w.MitSheetCtrl.GetFieldTitle(f))] = U8(w.TanSheetCtrl.GetFieldTitle(field));
+    if (const int field = w.Document().MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedAfter[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
   EXPECT_EQ(linkedAfter, linkedBefore);
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 }
 
 // A rounding changed for level 3 re-rounds that column in the level-3 rows only.
@@ -475,7 +476,7 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
     int Round = 0;
     std::string Value;
   };
-  vela::TTable& mit = w.MitRefer;  // a lambda may not name a structured binding (clang)
+  vela::TTable& mit = w.Document().MitRefer;  // a lambda may not name a structured binding (clang)
   const auto amounts = [&] {
     std::map<int, int> parents;
     std::map<int, TAmount> out;
@@ -500,8 +501,8 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
   msgs.Answer(vela::mrYes);  // values may change
   msgs.Answer(vela::mrYes);  // register
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(w.MitSheetCtrl.GetFieldLevelRound(sfAmount, 3), -13);
-  EXPECT_EQ(w.MitSheetCtrl.GetFieldLevelRound(sfAmount, 2), 1);
+  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldLevelRound(sfAmount, 3), -13);
+  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldLevelRound(sfAmount, 2), 1);
   int third = 0;
   for (const auto& [id, a] : amounts()) {
     SCOPED_TRACE(id);
@@ -542,7 +543,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
     ADD_FAILURE() << "no row 養生";
   });
   ASSERT_GT(id, 0);
-  ASSERT_EQ(ReadRows(s.w.MitRefer).at(id).at(kLast), "edge");
+  ASSERT_EQ(ReadRows(s.w.Document().MitRefer).at(id).at(kLast), "edge");
   Drive(dialogs, [](TZoDBDefineForm& d) {
     SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
     d.InsertColumnsCommand();
@@ -553,7 +554,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
   s.msgs.Answer(vela::mrYes);
   s.msgs.Answer(vela::mrYes);
   EXPECT_TRUE(s.w.ApplyDBDefine());
-  const auto row = ReadRows(s.w.MitRefer).at(id);
+  const auto row = ReadRows(s.w.Document().MitRefer).at(id);
   EXPECT_EQ(row.count(kLast), 0u);
   EXPECT_EQ(row.at(sfName), SJ("養生"));
 }

@@ -26,11 +26,11 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
   TMDIChild& w = s.w;
   vela::ScriptedMessages& msgs = s.msgs;
   const TEdit edits[] = {
-      {"a column sized", TDocChange::SheetSized, [](TMDIChild& w) { w.SheetColRowSized(arMit, w.MitRootSheet); }},
+      {"a column sized", TDocChange::SheetSized, [](TMDIChild& w) { w.SheetColRowSized(arMit, w.RootSheet(arMit)); }},
       {"the title sheet's print range", TDocChange::PrintSettings,
        [](TMDIChild& w) {
-         w.cxMitPageCtrl->setCurrentIndex(0);
-         w.CurrentArea = arMit;
+         w.PageCtrl(arMit)->setCurrentIndex(0);
+         w.SetCurrentArea(arMit);
          w.SetPrintRange(true);
        }},
       {"rows not written", TDocChange::LevelNotWritten, [](TMDIChild& w) { w.SheetWriteError(nullptr, "full"); }},
@@ -40,7 +40,7 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
          w.TreeStructureChange(arTan, false, false, false);
          w.TreeStructureChange(arTan, true, false, false);
        }},
-      {"a sheet's update", TDocChange::SheetEdited, [](TMDIChild& w) { w.MdiSheetUpdated(w.MitRootSheet); }},
+      {"a sheet's update", TDocChange::SheetEdited, [](TMDIChild& w) { w.MdiSheetUpdated(w.RootSheet(arMit)); }},
   };
   for (const TEdit& e : edits) {
     SCOPED_TRACE(e.What);

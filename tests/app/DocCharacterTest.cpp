@@ -118,7 +118,7 @@ std::vector<std::string> DumpPlace(TMDIChild& w) {
                   std::to_string(p.Page) + " owner=" + std::to_string(p.OwnerId) + " cell=" + std::to_string(p.Col) +
                   "," + std::to_string(p.Row) + " top=" + std::to_string(p.TopCol) + "," +
                   std::to_string(p.TopRecord));
-  lines.push_back("tree page=" + std::to_string(w.cxTreePageCtrl->currentIndex()));
+  lines.push_back("tree page=" + std::to_string(w.TreePageCtrl()->currentIndex()));
   for (int area = 0; area < kAreaCount; ++area) {
     QTabWidget* pages = w.PageCtrl(area);
     std::string line = "area " + std::to_string(area) + " active=" + std::to_string(w.ActivePage(area));
@@ -132,7 +132,8 @@ std::vector<std::string> DumpPlace(TMDIChild& w) {
     }
     lines.push_back(line);
   }
-  lines.push_back(std::string("modified=") + (w.Modified ? "1" : "0") + " recalc=" + (w.RecalcNeeded ? "1" : "0"));
+  lines.push_back(std::string("modified=") + (w.Document().Modified() ? "1" : "0") +
+                  " recalc=" + (w.Document().RecalcNeeded ? "1" : "0"));
   return lines;
 }
 
@@ -176,7 +177,7 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
   {
     TMDIChild& w = docroot::Open(form, doc);
     LogMessages(msgs, {}, rec.Messages);
-    const int owner = FirstOwnerRow(w.MitRootSheet);
+    const int owner = FirstOwnerRow(w.RootSheet(arMit));
     EXPECT_GE(owner, 0);
     docroot::ShowRowLevels(w, {owner}, kFixedCols + sfName, w.LevelSheet(arMit, 2)->FixedRows());
     rec.PlaceBefore = DumpPlace(w);
@@ -184,12 +185,12 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     msgs.Answer(vela::mrNo);
     EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
     LogMessages(msgs, {vela::mrNo}, rec.Messages);
-    rec.Recalculated = DumpTables(w.WorkFolder);
+    rec.Recalculated = DumpTables(w.Document().WorkFolder);
     rec.PlaceAfterRecalc = DumpPlace(w);
     rec.Messages.push_back("-- save");
     EXPECT_TRUE(w.SaveDocument(skSave, false));
     LogMessages(msgs, {}, rec.Messages);
-    rec.WorkSideFiles = SideFiles(w.WorkFolder);
+    rec.WorkSideFiles = SideFiles(w.Document().WorkFolder);
     rec.PlaceAfterSave = DumpPlace(w);
     rec.Messages.push_back("-- close");
     docroot::CloseAll(form);
@@ -205,8 +206,8 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     rec.Messages.push_back("-- reopened");
     EXPECT_EQ(w.Recalculate(0, {.SuspendTrees = true}), 0);
     LogMessages(msgs, {}, rec.Messages);
-    rec.Reopened = DumpTables(w.WorkFolder);
-    w.Modified = false;
+    rec.Reopened = DumpTables(w.Document().WorkFolder);
+    w.Document().DiscardChanges();
     docroot::CloseAll(form);
     LogMessages(msgs, {}, rec.Messages);
   }

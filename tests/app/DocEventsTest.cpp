@@ -85,7 +85,7 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
       {true, skRows, true, true, true, true, false, false, "行の挿入(&I)"},
   };
   for (const TCase& c : cases) {
-    w.cxMitPageCtrl->setCurrentIndex(c.Title ? 0 : 1);
+    w.PageCtrl(arMit)->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
     SelectKind(s, c.Kind);
     w.PopupDataPopup();
@@ -111,8 +111,8 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
     }
   }
   // An open editor: nothing to work on.
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  TDBSheet& s = *w.MitRootSheet;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 4);
   s.SetCurrentCell(kName, 4, false, true);
   s.setFocus();
@@ -127,16 +127,17 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
 
 TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const QPoint at = CellCentre(s, kName, 4);
   QContextMenuEvent sheetMenu(QContextMenuEvent::Mouse, at, s.viewport()->mapToGlobal(at));
   QApplication::sendEvent(s.viewport(), &sheetMenu);
-  EXPECT_TRUE(w.PopupData->isVisible());
-  w.PopupData->hide();
-  QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5), w.MitTree->viewport()->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(w.MitTree->viewport(), &treeMenu);
-  EXPECT_TRUE(w.PopupTree->isVisible());
-  w.PopupTree->hide();
+  EXPECT_TRUE(w.DataPopup()->isVisible());
+  w.DataPopup()->hide();
+  QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                             w.Tree(arMit)->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.Tree(arMit)->viewport(), &treeMenu);
+  EXPECT_TRUE(w.TreePopup()->isVisible());
+  w.TreePopup()->hide();
 }
 
 TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
@@ -144,17 +145,18 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   w.PopupDataPopup();
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
   w.ShowReferencePanel(1, false);
-  QTest::mouseClick(w.TanRootSheet->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(*w.TanRootSheet, 4, 3));
-  ASSERT_EQ(w.CurrentArea, arTan);
-  EXPECT_EQ(w.FocusKind, fkTan);
+  QTest::mouseClick(w.RootSheet(arTan)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    CellCentre(*w.RootSheet(arTan), 4, 3));
+  ASSERT_EQ(w.CurrentArea(), arTan);
+  EXPECT_EQ(w.FocusKindNow(), fkTan);
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "S: ");
   w.PopupDataPopup();
   EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
   // Cut and copy follow the main window's commands: off while a tree has the focus.
   EXPECT_TRUE(Item(w, "VPEditCopy"));
-  QTest::mouseClick(w.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  EXPECT_EQ(w.FocusKind, fkTree);
-  EXPECT_EQ(w.CurrentArea, arMit);
+  QTest::mouseClick(w.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(w.FocusKindNow(), fkTree);
+  EXPECT_EQ(w.CurrentArea(), arMit);
   w.PopupDataPopup();
   EXPECT_FALSE(Item(w, "VPEditCopy"));
   EXPECT_FALSE(Item(w, "VPEditCut"));
@@ -163,7 +165,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
 TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   testsupport::ScriptedDialogs dialogs;
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const int electric = s.GetRowId(4);
   // Copy a name and paste it into the note column.
   SelectCells(s, kName, 3, kName, 3);
@@ -179,26 +181,26 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   w.PopupItem("VPClearValue")->trigger();
   EXPECT_EQ(s.GetCellText(4, kName + 6), "");
   // A row inserted before 電気設備工事 moves its record one line down in the table.
-  const std::pair<int, int> before = StoredLineAndUndo(w.MitTable, electric);
+  const std::pair<int, int> before = StoredLineAndUndo(w.Document().MitTable, electric);
   SelectRows(s, 4, 4);
   w.PopupDataPopup();
   w.PopupItem("VPRCInsert")->trigger();
   EXPECT_EQ(s.GetRowId(5), electric);
-  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric).first, before.first + 1);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric).first, before.first + 1);
   // Deleting it again stamps nothing; deleting the electrical row stamps it with the area's
   // next undo generation, and undo revives it.
   SelectRows(s, 4, 4);
   w.PopupItem("VPRCDelete")->trigger();
-  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric), before);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric), before);
   SelectRows(s, 4, 4);
-  const int generation = w.UndoCounters[arMit] - 1;
+  const int generation = w.Document().UndoCounters[arMit] - 1;
   w.PopupItem("VPRCDelete")->trigger();
   EXPECT_NE(s.GetRowId(4), electric);
-  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric).second, generation);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric).second, generation);
   s.setFocus();
   C().AcUndoExecute();
   EXPECT_EQ(s.GetRowId(4), electric);
-  EXPECT_EQ(StoredLineAndUndo(w.MitTable, electric).second, 0);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric).second, 0);
   // A page break flag through the row-attribute sub-menu.
   SelectRows(s, 20, 20);
   w.PopupItem("VPAddLFRow")->trigger();
@@ -216,29 +218,29 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
 
 TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   const int building = s.GetRowId(3);
   // A data cell is the grid's own: the editor opens, no level is shown.
   QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, kQuantity, 3));
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   if (s.EditorMode()) QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
   // The row header: the row's level on page 2.
   QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, 1, 3));
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
   EXPECT_EQ(level2.OwnerId(), building);
-  EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
+  EXPECT_TRUE(w.PageCtrl(arMit)->isTabVisible(2));
   EXPECT_EQ(Utf8(level2.GetCellText(3, kName)), "仮設工事");
   // Down once more, then the linked labourer row: the reference panel shows its row.
   level2.SetCurrentCell(kName, 3, false, true);
   QTest::mouseDClick(level2.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level2, 1, 3));
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& level3 = *w.LevelSheet(arMit, 3);
   level3.SetCurrentCell(kName, 3, false, true);
   ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
   const int linked = level3.GetRowLinkId(5);
   QTest::mouseDClick(level3.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level3, 1, 5));
-  EXPECT_TRUE(w.dxDockTanPanel->isVisible());
+  EXPECT_TRUE(w.ReferencePanel()->isVisible());
   TDBSheet* tan = w.ActiveLevelSheet(arTan, false);
   ASSERT_NE(tan, nullptr);
   EXPECT_EQ(tan->GetRowId(tan->CurrentRecord()), linked);
@@ -247,7 +249,7 @@ TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
 
 TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAnEditorStaysOpen) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName + 6, 3, false, true);
   s.setFocus();
   QTest::keyClicks(&s, QStringLiteral("x"));
@@ -255,10 +257,10 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   ASSERT_TRUE(s.EditorMode());
   // The page control refuses to turn while the editor is open.
   EXPECT_FALSE(w.PageCtrlChanging(arMit, 0));
-  QWheelEvent wheel(QPointF(5, 5), w.cxMitPageCtrl->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+  QWheelEvent wheel(QPointF(5, 5), w.PageCtrl(arMit)->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(w.cxMitPageCtrl->tabBar(), &wheel);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  QApplication::sendEvent(w.PageCtrl(arMit)->tabBar(), &wheel);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
   ASSERT_FALSE(s.EditorMode());
   ASSERT_NE(s.GetUndoKind(), 0);
@@ -268,21 +270,21 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   QTest::keyClicks(&s, QStringLiteral("y"));
   QApplication::processEvents();
   ASSERT_TRUE(s.EditorMode());
-  ClickTab(w.cxMitPageCtrl, 0);
+  ClickTab(w.PageCtrl(arMit), 0);
   EXPECT_FALSE(s.EditorMode());
   EXPECT_EQ(s.GetCellText(4, kName + 6), "y");
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   EXPECT_EQ(s.GetUndoKind(), 0);
-  EXPECT_EQ(w.FocusKind, fkMit);
+  EXPECT_EQ(w.FocusKindNow(), fkMit);
   // The title sheet's cell shows in the cell-edit box.
-  w.MitTitleSheet->SetCurrentCell(3, 3, false, true);
+  w.TitleSheet()->SetCurrentCell(3, 3, false, true);
   QApplication::processEvents();
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "M: ");
 }
 
 TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   TMDIChild& w = Open();
-  TLevelTree* tree = w.MitTree;
+  TLevelTree* tree = w.Tree(arMit);
   TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
   ASSERT_NE(building, nullptr);
   TLevelTree::TNode* root = building->parent();
@@ -301,10 +303,10 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   tree->scrollToItem(building);
   const QPoint at = tree->visualItemRect(building).center();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  EXPECT_EQ(w.FocusKind, fkTree);
+  EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_FALSE(C().Action("AcEditCut")->isEnabled());
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), TCustomDBTreeView::GetNodeID(building));
   // The tree pop-up: a node that owns a level offers its lower level.
   TLevelTree::TNode* temporary = NodeNamed(tree, "仮設工事");
@@ -315,10 +317,10 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   EXPECT_TRUE(Item(w, "VPShowDownNode"));
   EXPECT_TRUE(Item(w, "VPTreeDelete"));
   w.PopupItem("VPShowDownNode")->trigger();
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   EXPECT_EQ(w.LevelSheet(arMit, 3)->OwnerId(), TCustomDBTreeView::GetNodeID(temporary));
   w.PopupItem("VPShowCurNode")->trigger();
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_EQ(Utf8(w.LevelSheet(arMit, 2)->GetCellText(w.LevelSheet(arMit, 2)->CurrentRecord(), kName)), "仮設工事");
   // Delete asks the tree's question; cancelled, the node stays.
   vela::ScriptedMessages msgs;
@@ -338,37 +340,37 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   w.PopupItem("VPTreeFullItem")->trigger();
   EXPECT_NE(tree->FullItemView(), full);
   w.PopupItem("VPTreeHideView")->trigger();
-  EXPECT_FALSE(w.dxDockTreePanel->isVisible());
+  EXPECT_FALSE(w.TreePanel()->isVisible());
 }
 
 TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
   TMDIChild& w = Open();
-  ClickTab(w.cxTreePageCtrl, 1);
-  EXPECT_EQ(w.CurrentArea, arTan);
-  EXPECT_TRUE(w.dxDockTanPanel->isVisible());
-  ClickTab(w.cxTreePageCtrl, 0);
-  EXPECT_EQ(w.CurrentArea, arMit);
+  ClickTab(w.TreePageCtrl(), 1);
+  EXPECT_EQ(w.CurrentArea(), arTan);
+  EXPECT_TRUE(w.ReferencePanel()->isVisible());
+  ClickTab(w.TreePageCtrl(), 0);
+  EXPECT_EQ(w.CurrentArea(), arMit);
 }
 
 TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   TMDIChild& w = Open();
   w.ShowReferencePanel(1, false);
-  TDBSheet& tan = *w.TanRootSheet;
+  TDBSheet& tan = *w.RootSheet(arTan);
   QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
-  ASSERT_EQ(w.CurrentArea, arTan);
+  ASSERT_EQ(w.CurrentArea(), arTan);
   tan.setFocus();
   QTest::keyClicks(&tan, QStringLiteral("A"));
   QApplication::processEvents();
   ASSERT_TRUE(tan.EditorMode());
-  w.dxDockTanPanel->hide();
+  w.ReferencePanel()->hide();
   EXPECT_FALSE(tan.EditorMode());
   EXPECT_EQ(tan.GetCellText(3, kFixedCols + stStandard), "A");
 }
 
 TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
-  TDBSheet& tan = *w.TanRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
+  TDBSheet& tan = *w.RootSheet(arTan);
   vela::ScriptedMessages msgs;
   SelectCells(tan, kFixedCols, 3, kFixedCols, 3);
   SelectRows(mit, 20, 20);
@@ -390,35 +392,35 @@ TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
   EXPECT_EQ(mit.GetCellText(20, kName), tan.GetCellText(3, kFixedCols + stName));
   // The extended area transfers nothing.
   msgs.Clear();
-  w.CurrentArea = arSyn;
+  w.SetCurrentArea(arSyn);
   w.PopupItem("VPLinkRow")->trigger();
   EXPECT_TRUE(msgs.Texts().empty());
 }
 
 TEST_F(DocEvents, Screenshot) {
   TMDIChild& w = Open();
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 5);
   w.PopupDataPopup();
-  w.PopupData->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
+  w.DataPopup()->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
   QApplication::processEvents();
-  SaveShot(WithOverlays(*form_, {w.PopupData}), "events-main-window-popup");
-  SaveShot(*w.PopupData, "events-sheet-popup");
-  w.PopupData->hide();
-  w.MitTree->SetSelected(NodeNamed(w.MitTree, "建築工事"));
+  SaveShot(WithOverlays(*form_, {w.DataPopup()}), "events-main-window-popup");
+  SaveShot(*w.DataPopup(), "events-sheet-popup");
+  w.DataPopup()->hide();
+  w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "建築工事"));
   w.PopupTreePopup();
-  w.PopupTree->popup(w.MitTree->viewport()->mapToGlobal(QPoint(20, 20)));
+  w.TreePopup()->popup(w.Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
   QApplication::processEvents();
-  SaveShot(*w.PopupTree, "events-tree-popup");
-  w.PopupTree->hide();
-  EXPECT_FALSE(w.PopupData->grab().isNull());
+  SaveShot(*w.TreePopup(), "events-tree-popup");
+  w.TreePopup()->hide();
+  EXPECT_FALSE(w.DataPopup()->grab().isNull());
 }
 
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   TMDIChild& w = Open();
-  w.MitTree->SetSelected(NodeNamed(w.MitTree, "仮設工事"));
+  w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "仮設工事"));
   w.NavigateTree(arMit, 2);
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), 3);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& s = *w.LevelSheet(arMit, 3);
   ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
   const int id = s.GetRowId(3);
@@ -432,7 +434,7 @@ TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   EXPECT_EQ(static_cast<double>(s.GetCell(3, kAmount)->Value), 50 * 350);
   EXPECT_TRUE(w.Document().Modified());
   s.SetCurrentCell(kQuantity, 5, false, true);
-  EXPECT_EQ(StoredInput(w.MitTable, id, sfQuantity), "50");
+  EXPECT_EQ(StoredInput(w.Document().MitTable, id, sfQuantity), "50");
   // F2 opens the editor on the cell's text; Esc leaves the cell as it was.
   s.SetCurrentCell(kQuantity, 3, false, true);
   s.setFocus();
@@ -454,18 +456,18 @@ TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
   EXPECT_EQ(msgs.Texts()[0].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
-  w.RecalcNeeded = true;
+  w.Document().RecalcNeeded = true;
   C().Action("AcCalculate")->trigger();
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded);
 }
 
 TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalculate) {
   TMDIChild& w = Open();
-  TLevelTree::TNode* node = NodeNamed(w.MitTree, "解体撤去工事");
+  TLevelTree::TNode* node = NodeNamed(w.Tree(arMit), "解体撤去工事");
   ASSERT_NE(node, nullptr);
   const int id = TCustomDBTreeView::GetNodeID(node);
-  w.MitTree->SetSelected(node);
+  w.Tree(arMit)->SetSelected(node);
   w.SetFocusArea(arMit, fkTree);
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrOk);  // delete
@@ -476,12 +478,12 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   QApplication::processEvents();
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
-  EXPECT_EQ(NodeNamed(w.MitTree, "解体撤去工事"), nullptr);
-  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_EQ(NodeNamed(w.Tree(arMit), "解体撤去工事"), nullptr);
+  EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
   // The tree stamps with the current generation; it never counts up itself.
-  EXPECT_EQ(w.UndoCounters[arMit], -1);
-  EXPECT_EQ(StoredLineAndUndo(w.MitTable, id).second, -1);
+  EXPECT_EQ(w.Document().UndoCounters[arMit], -1);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, id).second, -1);
 }
 
 TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
@@ -490,16 +492,16 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   ASSERT_TRUE(form_->OpenDocument(root_ / "OTHER.VLQ"));
   ASSERT_EQ(form_->DocumentWindows().size(), 2u);
   TMDIChild* second = form_->DocumentWindows().at(1);
-  first.dxDockTreePanel->setFloating(true);
+  first.TreePanel()->setFloating(true);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   ASSERT_EQ(C().ActiveChild(), second);
-  QTest::mouseClick(first.MitTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseClick(first.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
-  EXPECT_EQ(first.FocusKind, fkTree);
+  EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
-  first.dxDockTreePanel->setFloating(false);
+  first.TreePanel()->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
-  first.ActivateFromTreePanel(first.MitTree);
+  first.ActivateFromTreePanel(first.Tree(arMit));
   EXPECT_EQ(C().ActiveChild(), second);
 }
 
@@ -512,7 +514,7 @@ void PointAt(QWidget* w) { QCursor::setPos(w->mapToGlobal(w->rect().center())); 
 
 TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tree = *w.dxDockTreePanel;
+  TResizeDockPanel& tree = *w.TreePanel();
   QApplication::processEvents();
   const int outWidth = tree.width();
   ASSERT_NE(tree.PinButton(), nullptr);
@@ -522,9 +524,9 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   EXPECT_TRUE(tree.AutoHide());
   EXPECT_FALSE(tree.IsShownOut());
   EXPECT_TRUE(tree.isVisible());  // its strip
-  EXPECT_FALSE(w.MitTree->isVisible());
+  EXPECT_FALSE(w.Tree(arMit)->isVisible());
   EXPECT_LT(tree.width(), 40);
-  EXPECT_GT(w.cxMitPageCtrl->width(), w.width() - 60);
+  EXPECT_GT(w.PageCtrl(arMit)->width(), w.width() - 60);
   // Neither the show command nor the pop-up's hide item touches it.
   C().Action("AcTreeView")->trigger();
   w.PopupItem("VPTreeHideView")->trigger();
@@ -535,13 +537,13 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   QTest::mouseClick(tree.Strip(), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(tree.IsShownOut());
-  EXPECT_TRUE(w.MitTree->isVisible());
+  EXPECT_TRUE(w.Tree(arMit)->isVisible());
   EXPECT_GT(tree.width(), 100);
   // While the focus stays in it, it stays out; once pointer and focus have gone, so does it.
-  PointAt(w.MitRootSheet);
+  PointAt(w.RootSheet(arMit));
   tree.HideIfLeft();
   EXPECT_TRUE(tree.IsShownOut());
-  w.MitRootSheet->setFocus();
+  w.RootSheet(arMit)->setFocus();
   tree.HideIfLeft();
   EXPECT_FALSE(tree.IsShownOut());
   // Out again and pinned: it stays, at the width it had, and the commands work on it again.
@@ -551,7 +553,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   EXPECT_FALSE(tree.AutoHide());
   EXPECT_TRUE(tree.IsShownOut());
   EXPECT_NEAR(tree.width(), outWidth, 4);
-  w.MitRootSheet->setFocus();
+  w.RootSheet(arMit)->setFocus();
   tree.HideIfLeft();
   EXPECT_TRUE(tree.IsShownOut());
   w.PopupItem("VPTreeHideView")->trigger();
@@ -562,7 +564,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
 
 TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAsked) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tan = *w.dxDockTanPanel;
+  TResizeDockPanel& tan = *w.ReferencePanel();
   w.ShowReferencePanel(1, false);
   QApplication::processEvents();
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
@@ -578,7 +580,7 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   EXPECT_FALSE(tan.IsShownOut());
   // A faulty reference cell found by the check of the shown sheets pins it.
   for (int area : {arMit, arTan, arSyn}) w.LoadRootSheet(area, true);
-  TDBSheet& ref = *w.TanRootSheet;
+  TDBSheet& ref = *w.RootSheet(arTan);
   ref.InputCellText(3, kFixedCols + 1, "=1/0", false);
   w.SelectArea(arTan, true, false);
   EXPECT_EQ(w.FindFaultInShownSheets(false), 1);
@@ -589,9 +591,9 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   // Hiding automatically again, a double click on a row linked to a reference row pins it.
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
   ASSERT_TRUE(tan.AutoHide());
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   w.SelectArea(arMit, true, true);
-  TDBSheet& s = *w.MitRootSheet;
+  TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
   QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(s, 1, 3));
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);

@@ -74,7 +74,7 @@ constexpr int kAmount = kFixedCols + sfAmount;
 // Opens the row's level on the next page, as a double click on its row header does.
 void Down(TMDIChild& w, int page, int row) {
   w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
 }
 
 }  // namespace
@@ -87,10 +87,10 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(w, 1, 3);  // 建築工事
-  EXPECT_TRUE(w.cxMitPageCtrl->isTabVisible(2));
-  EXPECT_EQ(w.cxMitPageCtrl->tabText(2).toStdString(), "建築工事");
+  EXPECT_TRUE(w.PageCtrl(arMit)->isTabVisible(2));
+  EXPECT_EQ(w.PageCtrl(arMit)->tabText(2).toStdString(), "建築工事");
   Down(w, 2, 3);  // 仮設工事
   TDBSheet* items = w.LevelSheet(arMit, 3);
   ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
@@ -98,31 +98,31 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   ASSERT_TRUE(items->InputCellText(3, kQty, "50", true));
   EXPECT_DOUBLE_EQ(Num(items, 3, kAmount), 17500);
 
-  w.CurrentArea = arMit;
+  w.SetCurrentArea(arMit);
   const double before2 = Num(w.LevelSheet(arMit, 2), 3, kPrice);
   w.LevelUp();  // page 3 passes its total into 仮設工事
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
-  EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(3));
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
+  EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(3));
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());
   EXPECT_DOUBLE_EQ(Num(w.LevelSheet(arMit, 2), 3, kPrice), before2 + 1750);
   w.LevelUp();
   w.LevelUp();  // the title page: the title sheet is recalculated
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
   EXPECT_TRUE(w.Document().Modified());
 
   // An undo file and a stray file stay out of the archive.
-  WriteFile(w.WorkFolder / "MITUNDO.UND", "x");
-  WriteFile(w.WorkFolder / "NOTES.TXT", "x");
+  WriteFile(w.Document().WorkFolder / "MITUNDO.UND", "x");
+  WriteFile(w.Document().WorkFolder / "NOTES.TXT", "x");
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
-  EXPECT_FALSE(fs::exists(w.WorkFolder / "MITUNDO.UND"));
-  EXPECT_TRUE(w.MitRefer.Active());  // editing goes on
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::DocumentFile);
+  EXPECT_FALSE(fs::exists(w.Document().WorkFolder / "MITUNDO.UND"));
+  EXPECT_TRUE(w.Document().MitRefer.Active());  // editing goes on
   EXPECT_EQ(ArchiveEntries(doc),
             (std::set<std::string>{"ATTRIB.DB", "FONT.VQV", "FORMAT.VQV", "MITDATA.DB", "MITDEFINE.VQV",
                                    "MITEXTENT.VQV", "MITTITLE.VQV", "PERCENT.VQV", "SYNDATA.DB", "SYNDEFINE.VQV",
@@ -132,9 +132,9 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_TRUE(msgs.Texts().empty());  // saved: the close asks nothing
 
   TMDIChild& again = Open(form, doc);
-  EXPECT_DOUBLE_EQ(Num(again.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_DOUBLE_EQ(Num(again.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal) + 1925);
-  again.cxMitPageCtrl->setCurrentIndex(1);
+  EXPECT_DOUBLE_EQ(Num(again.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(again.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  again.PageCtrl(arMit)->setCurrentIndex(1);
   Down(again, 1, 3);
   Down(again, 2, 3);
   EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 3), 3, kQty), 50);
@@ -150,8 +150,8 @@ TEST(DocNavigateSave, ClosingAnUnchangedDocumentAsksNothingAndWritesNothing) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  WriteFile(w.WorkFolder / "TANUNDO.UND", "x");
-  const fs::path work = w.WorkFolder;
+  WriteFile(w.Document().WorkFolder / "TANUNDO.UND", "x");
+  const fs::path work = w.Document().WorkFolder;
   CloseAll(form);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(ReadFile(doc), bytes);
@@ -175,7 +175,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
   ASSERT_FALSE(w.Document().Modified());
   ASSERT_TRUE(msgs.Texts().empty());
   const std::string saved = ReadFile(doc);
-  QTabBar* tabs = w.cxMitPageCtrl->tabBar();
+  QTabBar* tabs = w.PageCtrl(arMit)->tabBar();
   auto click = [&](int tab) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center()); };
   struct TStep {
     const char* What;
@@ -240,7 +240,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     vela::ScriptedMessages msgs;
     ASSERT_TRUE(form.OpenDocument(doc, prepared));
     TMDIChild& w = *form.DocumentWindows().back();
-    EXPECT_EQ(w.OpenMode, TOpenMode::NewDocument);
+    EXPECT_EQ(w.Document().OpenMode, TOpenMode::NewDocument);
     EXPECT_TRUE(w.Document().Modified());
     msgs.Answer(answer);
     CloseAll(form);
@@ -259,7 +259,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     }
     if (answer == vela::mrCancel) {
       TMDIChild& still = *form.DocumentWindows().back();
-      EXPECT_TRUE(still.MitRefer.Active());  // the window stays and editing goes on
+      EXPECT_TRUE(still.Document().MitRefer.Active());  // the window stays and editing goes on
       still.Document().DiscardChanges();
       CloseAll(form);
     }
@@ -336,7 +336,7 @@ TEST(DocNavigateSave, ASaveOnCloseThatFailsWhileTheSessionEndsKeepsTheWorkFolder
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  const fs::path work = w.WorkFolder;
+  const fs::path work = w.Document().WorkFolder;
   w.Document().NoteChange(TDocChange::SheetEdited);
   fs::permissions(doc, fs::perms::owner_read);
   form.EndingSession = true;
@@ -365,7 +365,7 @@ TEST(DocNavigateSave, AFailedSaveOnACancellableCloseKeepsTheWindowOpen) {
   fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_TRUE(w.MitRefer.Active());
+  EXPECT_TRUE(w.Document().MitRefer.Active());
   EXPECT_EQ(ReadFile(doc), bytes);
   w.Document().DiscardChanges();
   CloseAll(form);
@@ -379,25 +379,25 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   w.ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), {});
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   TDBSheet* lower = w.LevelSheet(arMit, 2);
   ASSERT_TRUE(lower->InputCellText(4, kFixedCols + 3, "80000", true));
   w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_FALSE(lower->LevelShown());
-  EXPECT_FALSE(w.cxMitPageCtrl->isTabVisible(2));
-  EXPECT_DOUBLE_EQ(static_cast<double>(w.MitRootSheet->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
-  EXPECT_EQ(w.MitRootSheet->GetRowType(3), rtLowerData);
+  EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(2));
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
+  EXPECT_EQ(w.RootSheet(arMit)->GetRowType(3), rtLowerData);
 
   // A normal row becomes an owner after the question; its empty level leaves it type 3.
   msgs.Answer(vela::mrYes);
-  w.CreateLowerLevel(w.MitRootSheet, arMit, 4);
+  w.CreateLowerLevel(w.RootSheet(arMit), arMit, 4);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"下位データを作成します。よろしいですか？"});
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), 3);
-  EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
+  EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
   w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
-  EXPECT_EQ(w.MitRootSheet->GetRowType(4), rtLowerEmpty);
+  EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
   msgs.Clear();
   w.Document().DiscardChanges();
   CloseAll(form);
@@ -409,16 +409,16 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setTabVisible(10, true);
-  w.cxMitPageCtrl->setCurrentIndex(10);
+  w.PageCtrl(arMit)->setTabVisible(10, true);
+  w.PageCtrl(arMit)->setCurrentIndex(10);
   ASSERT_EQ(w.ActivePage(arMit), 10);
-  w.CreateLowerLevel(w.MitRootSheet, arMit, 3);
+  w.CreateLowerLevel(w.RootSheet(arMit), arMit, 3);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.LevelSheet(arMit, 2)->LevelShown());
-  w.CurrentArea = arTan;
+  w.SetCurrentArea(arTan);
   w.LevelUp();
-  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
-  EXPECT_TRUE(w.TanRootSheet->LevelShown());
+  EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);
+  EXPECT_TRUE(w.RootSheet(arTan)->LevelShown());
   w.Document().DiscardChanges();
   CloseAll(form);
 }
@@ -430,14 +430,14 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   // A total the levels no longer give: the walk puts it right.
-  ASSERT_TRUE(w.MitRootSheet->InputCellText(3, kPrice, "1", true));
-  ASSERT_NE(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
-  w.RecalcNeeded = true;
+  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kPrice, "1", true));
+  ASSERT_NE(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
+  w.Document().RecalcNeeded = true;
   EXPECT_EQ(w.Recalculate(0, {.SearchFaults = true, .SuspendTrees = true}), 0);
-  EXPECT_FALSE(w.RecalcNeeded);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
-  EXPECT_DOUBLE_EQ(Num(w.MitRootSheet, 7, kAmount), static_cast<double>(kSampleTotal));
-  EXPECT_DOUBLE_EQ(Num(w.MitTitleSheet, 7, 4), static_cast<double>(kSampleTotal));
+  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal));
   for (int p = 2; p < kLevelPages; ++p) EXPECT_FALSE(w.LevelSheet(arMit, p)->LevelShown()) << p;
   EXPECT_TRUE(msgs.Texts().empty());
   w.Document().DiscardChanges();
@@ -450,16 +450,16 @@ TEST(DocNavigateSave, CancellingTheCalculateQuestionChangesNothing) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.RecalcNeeded = true;
+  w.Document().RecalcNeeded = true;
   msgs.Answer(vela::mrCancel);
   EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 1);
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
   EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded);
   w.Document().DiscardChanges();
   CloseAll(form);
 }
@@ -484,9 +484,9 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
                                                         : "データを書き込めません。ディスクを確認してください。");
     EXPECT_EQ(ReadFile(doc), bytes);
     EXPECT_TRUE(w.Document().Modified());
-    EXPECT_TRUE(w.ArchiveError);
-    EXPECT_TRUE(w.MitRefer.Active());
-    EXPECT_TRUE(fs::exists(w.WorkFolder / "MITDATA.DB"));
+    EXPECT_TRUE(w.Document().ArchiveError);
+    EXPECT_TRUE(w.Document().MitRefer.Active());
+    EXPECT_TRUE(fs::exists(w.Document().WorkFolder / "MITDATA.DB"));
   }
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(skSave, false));
@@ -516,23 +516,23 @@ TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
   TMDIChild& w = Open(form, doc);
   // The first save gives the reference level its settings record, ID 2.
   ASSERT_TRUE(w.SaveDocument(skSave, false));
-  ASSERT_EQ(LiveAndMarkedIds(w.TanRefer), (std::vector<int>{1, 2}));
-  for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.TanRefer, id, 0, id, rtNormal, {});
+  ASSERT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2}));
+  for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.Document().TanRefer, id, 0, id, rtNormal, {});
   for (int id : {3, 5}) {
-    ASSERT_TRUE(w.TanRefer.FindKey({id}));
-    w.TanRefer.Edit();
-    w.TanRefer.FieldByName("UNDO").SetAsInteger(-2);
-    w.TanRefer.Post();
+    ASSERT_TRUE(w.Document().TanRefer.FindKey({id}));
+    w.Document().TanRefer.Edit();
+    w.Document().TanRefer.FieldByName("UNDO").SetAsInteger(-2);
+    w.Document().TanRefer.Post();
   }
-  docfix::AddRecord(w.MitRefer, 9, 0, 900, rtNormal, {});
-  ASSERT_TRUE(w.MitRefer.FindKey({9}));
-  w.MitRefer.Edit();
-  w.MitRefer.FieldByName("UNDO").SetAsInteger(-1);
-  w.MitRefer.Post();
+  docfix::AddRecord(w.Document().MitRefer, 9, 0, 900, rtNormal, {});
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({9}));
+  w.Document().MitRefer.Edit();
+  w.Document().MitRefer.FieldByName("UNDO").SetAsInteger(-1);
+  w.Document().MitRefer.Post();
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_EQ(LiveAndMarkedIds(w.TanRefer), (std::vector<int>{1, 2, 4, 5}));
-  EXPECT_EQ(LiveAndMarkedIds(w.MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(LiveAndMarkedIds(w.Document().MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(w.GetNewID(arMit), 6);
   // The ID 5 an undone step may bring back is not given again.
   EXPECT_EQ(w.GetNewID(arTan), 6);
@@ -545,27 +545,27 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  docfix::AddRecord(w.TanRefer, 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
+  docfix::AddRecord(w.Document().TanRefer, 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
   int parent = 0, line = 0;
   ASSERT_TRUE(w.FindTanRecord(2, parent, line));
   EXPECT_EQ(parent, 1);
   EXPECT_EQ(line, 1);
   w.ShowLinkedRow(arTan, 2);
-  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 2);
   EXPECT_EQ(w.LevelSheet(arTan, 2)->OwnerId(), 1);
   EXPECT_EQ(U8(w.LevelSheet(arTan, 2)->GetCellText(3, kFixedCols)), "合板型枠");
-  EXPECT_EQ(w.cxTanPageCtrl->tabText(2).toStdString(), "型枠");
+  EXPECT_EQ(w.PageCtrl(arTan)->tabText(2).toStdString(), "型枠");
   EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
 
   w.ShowLevelPage(arTan, 1, -1, {}, sfTotals);
-  ASSERT_TRUE(w.TanRefer.FindKey({2}));
-  w.TanRefer.Edit();
-  w.TanRefer.FieldByName("UNDO").SetAsInteger(-1);
-  w.TanRefer.Post();
+  ASSERT_TRUE(w.Document().TanRefer.FindKey({2}));
+  w.Document().TanRefer.Edit();
+  w.Document().TanRefer.FieldByName("UNDO").SetAsInteger(-1);
+  w.Document().TanRefer.Post();
   EXPECT_FALSE(w.FindTanRecord(2, parent, line));
   EXPECT_EQ(parent, -1);
   w.ShowLinkedRow(arTan, 2);
-  EXPECT_EQ(w.cxTanPageCtrl->currentIndex(), 1);
+  EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);
   EXPECT_FALSE(w.LevelSheet(arTan, 2)->LevelShown());
   EXPECT_TRUE(msgs.Texts().empty());
   w.Document().DiscardChanges();
@@ -578,16 +578,16 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  docfix::AddRecord(w.TanRefer, 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
-  w.RecalcNeeded = true;
+  docfix::AddRecord(w.Document().TanRefer, 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
+  w.Document().RecalcNeeded = true;
   msgs.Answer(vela::mrNo);
   EXPECT_EQ(w.RecalculateWithCheck(0, false, false), 1);
   ASSERT_EQ(msgs.Texts().size(), 2u);
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
-  EXPECT_TRUE(w.RecalcNeeded);
-  EXPECT_EQ(w.CurrentArea, arTan);
-  EXPECT_FALSE(w.dxDockTanPanel->isHidden());
-  EXPECT_EQ(w.TanRootSheet->CurrentRecord(), 4);
+  EXPECT_TRUE(w.Document().RecalcNeeded);
+  EXPECT_EQ(w.CurrentArea(), arTan);
+  EXPECT_FALSE(w.ReferencePanel()->isHidden());
+  EXPECT_EQ(w.RootSheet(arTan)->CurrentRecord(), 4);
   w.Document().DiscardChanges();
   CloseAll(form);
 }

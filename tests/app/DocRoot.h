@@ -103,14 +103,14 @@ struct TOpenSample {
 // as double clicks on their row headers open them; the sheet of the last one, its cell current
 // and focused.
 inline TDBSheet* ShowRowLevels(TMDIChild& w, std::initializer_list<int> rows, int col, int row) {
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   int page = 1;
   for (int r : rows) {
     w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, r);
     ++page;
   }
   TDBSheet* sheet = w.LevelSheet(arMit, page);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), page);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), page);
   w.SetFocusArea(arMit, fkMit);
   sheet->SetCurrentCell(col, row, true, true);
   sheet->setFocus();

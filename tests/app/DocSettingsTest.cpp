@@ -32,7 +32,7 @@ constexpr int kQty = kFixedCols + sfQuantity;
 constexpr int kNote = kFixedCols + sfNote;
 constexpr int kRate = 2;  // the rate column of the dialog's sheet
 
-long double Total(TMDIChild& w) { return w.MitTitleSheet->GetCell(7, 4)->Value; }
+long double Total(TMDIChild& w) { return w.TitleSheet()->GetCell(7, 4)->Value; }
 
 // The sample with its note column made a simulation column.
 void MakeNoteSimulation(const fs::path& work) {
@@ -63,8 +63,8 @@ class LayoutDoc : public TSampleTest {
 
 // 養生 (45 × 350) takes its quantity from the rate its note names: 諸経費率, the factor 0.10, in percent.
 void QuantityFromRate(TMDIChild& w, int* recordId = nullptr) {
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.SetCurrentArea(arMit);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
   w.CreateLowerLevel(w.LevelSheet(arMit, 2), arMit, 3);
   TDBSheet* items = w.LevelSheet(arMit, 3);
@@ -114,7 +114,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   testsupport::ScriptedDialogs dialogs;
   QuantityFromRate(w);
   const long double before = Total(w);
-  const int id = w.MDIGridCtrl.Rates().GetItem(0)->Id;
+  const int id = w.Document().GridCtrl.Rates().GetItem(0)->Id;
   dialogs.On<TZoPercentForm>([&](TZoPercentForm& f) {
     EXPECT_DOUBLE_EQ(static_cast<double>(f.Sheet().GetCell(1, kRate)->Value), 10);  // 0.10 shown as 10 %
     EXPECT_EQ(f.Sheet().GetCellDisplayText(1, kRate), "10.00%");
@@ -129,18 +129,18 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   // 養生's quantity 10 → 20: 3,500 more direct cost and 10 % overhead on it.
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(w) - before), 3850);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_FALSE(w.RecalcNeeded);
-  ASSERT_EQ(w.MDIGridCtrl.Rates().GetCount(), 1);
-  EXPECT_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Id, id);
-  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
+  EXPECT_FALSE(w.Document().RecalcNeeded);
+  ASSERT_EQ(w.Document().GridCtrl.Rates().GetCount(), 1);
+  EXPECT_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Id, id);
+  EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.20);
 
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
-  ASSERT_EQ(again.MDIGridCtrl.Rates().GetCount(), 1);
-  EXPECT_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Id, id);
-  EXPECT_DOUBLE_EQ(again.MDIGridCtrl.Rates().GetItem(0)->Value, 0.20);
+  ASSERT_EQ(again.Document().GridCtrl.Rates().GetCount(), 1);
+  EXPECT_EQ(again.Document().GridCtrl.Rates().GetItem(0)->Id, id);
+  EXPECT_DOUBLE_EQ(again.Document().GridCtrl.Rates().GetItem(0)->Value, 0.20);
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(again) - before), 3850);
 }
 
@@ -154,7 +154,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
   testsupport::ScriptedDialogs dialogs;
   int id = -1;
   QuantityFromRate(w, &id);
-  ASSERT_EQ(StoredValue(w.MitRefer, id, sfQuantity), "10");
+  ASSERT_EQ(StoredValue(w.Document().MitRefer, id, sfQuantity), "10");
   const std::string name = vela::SjisFromUtf8("養生");
   ASSERT_NE(LineWith(areatext::ExportFromMenu(form, dialogs, msgs, 1, s.r.Docs() / "before.csv"), name).find(",10,"),
             std::string::npos);
@@ -176,8 +176,8 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
     msgs.Answer(vela::mrYes);  // register
     EXPECT_TRUE(w.ApplyDBDefine());
   }
-  EXPECT_FALSE(w.RecalcNeeded);
-  EXPECT_EQ(StoredValue(w.MitRefer, id, sfQuantity), "20");
+  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_EQ(StoredValue(w.Document().MitRefer, id, sfQuantity), "20");
   const std::string line = LineWith(areatext::ExportFromMenu(form, dialogs, msgs, 1, s.r.Docs() / "after.csv"), name);
   EXPECT_NE(line.find(",20,"), std::string::npos) << testsupport::U8(line);
   EXPECT_NE(line.find(",7000,"), std::string::npos) << testsupport::U8(line);
@@ -205,7 +205,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.10);
+  EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.10);
 
   dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
@@ -215,9 +215,9 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   msgs.Answer(vela::mrNo);
   w.EditSimulation();
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_DOUBLE_EQ(w.MDIGridCtrl.Rates().GetItem(0)->Value, 0.05);
+  EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.05);
 
   msgs.Clear();
   dialogs.On<TZoSearchForm>([](TZoSearchForm& f) {
@@ -241,8 +241,8 @@ TEST_F(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
   });
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_EQ(w.MDIGridCtrl.Rates().GetCount(), 0);
-  EXPECT_FALSE(w.RecalcNeeded);
+  EXPECT_EQ(w.Document().GridCtrl.Rates().GetCount(), 0);
+  EXPECT_FALSE(w.Document().RecalcNeeded);
 }
 
 TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
@@ -255,10 +255,10 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.EditLevelInfo();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_TRUE(w.Document().Modified());
-  ASSERT_GT(w.MitTree->topLevelItemCount(), 0);
-  EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
+  ASSERT_GT(w.Tree(arMit)->topLevelItemCount(), 0);
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.Tree(arMit)->topLevelItem(0))), "内装改修見積");
   TVelaInfoCtrl file;
-  ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
+  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
 
   // A title the code page cannot hold is refused with a message.
@@ -271,7 +271,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.EditLevelInfo();
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"タイトルに使用できない文字が含まれています。"});
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(U8(w.MDIVelaInfoCtrl.MitTitle()), "内装改修見積");
+  EXPECT_EQ(U8(w.Document().VelaInfo.MitTitle()), "内装改修見積");
 
   // Cancel changes nothing.
   dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
@@ -280,12 +280,12 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   });
   w.EditLevelInfo();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(U8(TLevelTree::NodeText(w.MitTree->topLevelItem(0))), "内装改修見積");
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.Tree(arMit)->topLevelItem(0))), "内装改修見積");
 }
 
 TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   testsupport::ScriptedDialogs dialogs;
-  w.MDIVelaInfoCtrl.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
+  w.Document().VelaInfo.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
   dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitLayout[1]->SelectByKey(4);
     f.OKBtnClick();
@@ -295,22 +295,22 @@ TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   msgs.Answer(vela::mrYes);
   w.EditLevelInfo();
   EXPECT_EQ(msgs.Texts().size(), 2u);
-  EXPECT_EQ(w.MDIVelaInfoCtrl.GetMitLevelLayout(2), 4);
+  EXPECT_EQ(w.Document().VelaInfo.GetMitLevelLayout(2), 4);
   TVelaInfoCtrl file;
   file.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
-  ASSERT_TRUE(file.LoadFromFile(w.WorkFolder / "VELAINFO.VLZ"));
+  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(file.GetMitLevelLayout(2), 4);
   EXPECT_TRUE(w.Document().Modified());
 }
 
 TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout) {
   // The owners of the top level's lower levels, and which of them hold a settings record.
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   const int owner = w.LevelSheet(arMit, 1)->GetRowId(3);
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
   w.LevelUp();  // written back with its settings record
   const auto settings = [&](int parent) -> std::optional<int> {
-    vela::TTable& t = w.MitTable;
+    vela::TTable& t = w.Document().MitTable;
     for (t.First(); !t.Eof(); t.Next())
       if (t.FieldByName("PARENT").AsInteger() == parent && t.FieldByName("LINE").AsInteger() == -9)
         return t.FieldByName("IDLINK").AsInteger();
@@ -327,8 +327,8 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
 TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
   testsupport::ScriptedDialogs dialogs;
   const auto show = [&](std::initializer_list<int> rows) {
-    w.cxMitPageCtrl->setCurrentIndex(1);
-    w.CurrentArea = arMit;
+    w.PageCtrl(arMit)->setCurrentIndex(1);
+    w.SetCurrentArea(arMit);
     int page = 1;
     for (int row : rows) w.CreateLowerLevel(w.LevelSheet(arMit, page++), arMit, row);
     return w.LevelSheet(arMit, page);
@@ -355,8 +355,8 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   std::array<bool, 11> changed{};
   changed[2] = true;
   const int building = w.LevelSheet(arMit, 1)->GetRowId(3), electric = w.LevelSheet(arMit, 1)->GetRowId(4);
-  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), (std::vector<int>{building, electric}));
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Tree(arMit), changed), (std::vector<int>{building, electric}));
   changed = {};
   changed[1] = true;
-  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.MitTree, changed), std::vector<int>{0});
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Tree(arMit), changed), std::vector<int>{0});
 }

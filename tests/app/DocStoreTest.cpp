@@ -67,7 +67,7 @@ TStoredArea ReadStored(const fs::path& folder, const char* table) {
 // taken. A row's last values are those it shows with its lower levels all passed up.
 TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   TValues shown;
-  w.Busy = true;
+  w.SetBusy(true);
   w.ShowLevelPage(area, 1, -1, {}, sfWriteBack | sfDrop);
   std::vector<TChainStep> chain{{0, {}}};
   std::function<void()> visit = [&] {
@@ -99,7 +99,7 @@ TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
     }
   };
   visit();
-  w.Busy = false;
+  w.SetBusy(false);
   w.ShowLevelPage(area, 1, -1, {}, sfTotals | sfWriteBack);
   return shown;
 }
@@ -183,8 +183,8 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  TDBSheet* root = w.MitRootSheet;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* root = w.RootSheet(arMit);
   const auto ids = root->OnGetNewID;
   root->OnGetNewID = [](QObject*) { return -1; };  // as for a closed table
   const int row = root->LastRecord() + 1;
@@ -197,9 +197,9 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"「書類シート」のデータを書き込めません。\r\n\r\n保存を中止しました。"});
   EXPECT_EQ(ReadFile(doc), bytes);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_TRUE(w.ArchiveError);
+  EXPECT_TRUE(w.Document().ArchiveError);
   EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
-  EXPECT_TRUE(w.MitRefer.Active());
+  EXPECT_TRUE(w.Document().MitRefer.Active());
 
   // Closing asks again; cancelled, the window stays.
   msgs.Clear();
@@ -214,7 +214,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_FALSE(w.ArchiveError);
+  EXPECT_FALSE(w.Document().ArchiveError);
   EXPECT_NE(ReadFile(doc), bytes);
   CloseAll(form);
   EXPECT_TRUE(msgs.Texts().empty());

@@ -42,7 +42,8 @@ class DocTransferUndo : public Commands {
     std::string mitRows, tanRows;
   };
   TState Take(TMDIChild& w) {
-    return {Records(w.MitTable, true), Records(w.TanTable, true), Rows(*w.MitRootSheet), Rows(*w.TanRootSheet)};
+    return {Records(w.Document().MitTable, true), Records(w.Document().TanTable, true), Rows(*w.RootSheet(arMit)),
+            Rows(*w.RootSheet(arTan))};
   }
   void ExpectSame(TMDIChild& w, const TState& before) {
     const TState now = Take(w);
@@ -62,23 +63,23 @@ class DocTransferUndo : public Commands {
   }
   // The reference rows first..last carried onto the document level at row `at` by the pop-up.
   void Pull(TMDIChild& w, int first, int last, int at) {
-    SelectRows(*w.TanRootSheet, first, last);
-    SelectRows(*w.MitRootSheet, at, at);
-    w.CurrentArea = arMit;
+    SelectRows(*w.RootSheet(arTan), first, last);
+    SelectRows(*w.RootSheet(arMit), at, at);
+    w.SetCurrentArea(arMit);
     w.PopupItem("VPLinkRow")->trigger();
   }
 };
 
 TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInBothTables) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
   const TState before = Take(w);
   vela::ScriptedMessages msgs;
   Pull(w, 3, 5, 3);
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{"データを転送します。よろしいですか？"});
   ASSERT_NE(mit.GetRowId(3), -1);
   const int added = mit.GetRowId(3);
-  EXPECT_EQ(Records(w.MitTable, true).size(), before.mit.size() + 3);
+  EXPECT_EQ(Records(w.Document().MitTable, true).size(), before.mit.size() + 3);
   mit.setFocus();
   C().ApplicationIdle();
   C().MenuEditClick();
@@ -86,13 +87,13 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   C().AcUndoExecute();
   ExpectSame(w, before);
   // The copies stay only as removed records, for the save to purge.
-  EXPECT_NE(Records(w.MitTable, false).count(added), 0u);
-  EXPECT_EQ(Records(w.MitTable, true).count(added), 0u);
+  EXPECT_NE(Records(w.Document().MitTable, false).count(added), 0u);
+  EXPECT_EQ(Records(w.Document().MitTable, true).count(added), 0u);
 }
 
 TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
   mit.RecordsCopied(4, 3, 1);
   ASSERT_EQ(mit.GetUndoKind(), ukStructureLast);
   mit.GetNewUndo(true);  // as the undo itself draws one
@@ -105,13 +106,13 @@ TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
 
 TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
   const TState before = Take(w);
   // Two owner rows copied up to LINE 1: new normal rows with records of their own.
   mit.RecordsCopied(4, 3, 2);
   ASSERT_EQ(mit.GetRowType(3), rtNormal);
   ASSERT_NE(mit.GetRowId(3), -1);
-  EXPECT_EQ(Records(w.MitTable, true).size(), before.mit.size() + 2);
+  EXPECT_EQ(Records(w.Document().MitTable, true).size(), before.mit.size() + 2);
   mit.setFocus();
   C().AcUndoExecute();
   ExpectSame(w, before);
@@ -119,8 +120,8 @@ TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {
 
 TEST_F(DocTransferUndo, DocumentRowsPushedIntoTheReferenceAreaAndLinkedBackAreUndoneOnBothSides) {
   TMDIChild& w = Open();
-  TDBSheet& mit = *w.MitRootSheet;
-  TDBSheet& tan = *w.TanRootSheet;
+  TDBSheet& mit = *w.RootSheet(arMit);
+  TDBSheet& tan = *w.RootSheet(arTan);
   // A plain row of the document, written, to be carried over.
   mit.SetCurrentCell(kName, 20, false, true);
   ASSERT_TRUE(mit.InputCellText(20, kName, SJ("養生材"), true));
@@ -131,7 +132,7 @@ TEST_F(DocTransferUndo, DocumentRowsPushedIntoTheReferenceAreaAndLinkedBackAreUn
   msgs.Answer(vela::mrYes);
   SelectRows(mit, 20, 20);
   SelectRows(tan, 3, 3);
-  w.CurrentArea = arTan;
+  w.SetCurrentArea(arTan);
   w.PopupItem("VPLinkRow")->trigger();
   ASSERT_EQ(msgs.Texts().size(), 2u);
   ASSERT_EQ(mit.GetRowType(20), rtLinkTan);

@@ -73,20 +73,20 @@ void CloseAll(TMainForm& form) {
 
 // What a user sees of the sample document: title, root levels and tree.
 void ExpectSampleShown(TMDIChild& w) {
-  EXPECT_EQ(Utf8(w.MitTitleSheet->GetCellText(3, 3)), "御見積書");
-  EXPECT_EQ(Utf8(w.MitTitleSheet->GetCellText(4, 4)), "倉庫新築工事");
-  EXPECT_EQ(w.MitRootSheet->OwnerId(), 0);
-  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(3, 3)), "直接工事費");
-  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費");
-  EXPECT_DOUBLE_EQ(static_cast<double>(w.MitRootSheet->GetCell(4, 5)->Value), 12500);
-  EXPECT_EQ(Utf8(w.TanRootSheet->GetCellText(3, 3)), "型枠");
-  ASSERT_EQ(w.MitTree->topLevelItemCount(), 1);
-  QTreeWidgetItem* root = w.MitTree->topLevelItem(0);
+  EXPECT_EQ(Utf8(w.TitleSheet()->GetCellText(3, 3)), "御見積書");
+  EXPECT_EQ(Utf8(w.TitleSheet()->GetCellText(4, 4)), "倉庫新築工事");
+  EXPECT_EQ(w.RootSheet(arMit)->OwnerId(), 0);
+  EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(3, 3)), "直接工事費");
+  EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(4, 3)), "諸経費");
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(4, 5)->Value), 12500);
+  EXPECT_EQ(Utf8(w.RootSheet(arTan)->GetCellText(3, 3)), "型枠");
+  ASSERT_EQ(w.Tree(arMit)->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = w.Tree(arMit)->topLevelItem(0);
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root)), "見積書");
   ASSERT_EQ(root->childCount(), 1);
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root->child(0))), "直接工事費");
-  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.TanTree->topLevelItem(0))), "単価表");
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);  // the title page
+  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.Tree(arTan)->topLevelItem(0))), "単価表");
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);  // the title page
   EXPECT_FALSE(w.Document().Modified());
 }
 
@@ -112,20 +112,20 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
       EXPECT_EQ(sheet->LayoutCtrl() != nullptr, area != arSyn);
     }
   }
-  EXPECT_EQ(w.LevelSheet(arMit, 1), w.MitRootSheet);
-  EXPECT_EQ(w.MitRootSheet->LinkTanTable(), &w.TanRefer);
-  EXPECT_EQ(w.TanRootSheet->LinkTanTable(), nullptr);
-  EXPECT_EQ(w.TanRootSheet->LinkSynTable(), &w.SynRefer);
-  EXPECT_EQ(w.SynRootSheet->LinkSynTable(), nullptr);
-  EXPECT_EQ(w.MitTitleSheet->TabSheet(), w.MitRootSheet);
-  EXPECT_EQ(w.MitRootSheet->TabSheet(), w.MitTitleSheet);
-  EXPECT_EQ(w.UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
-  EXPECT_EQ(w.FocusKind, fkTree);
-  EXPECT_TRUE(w.dxDockSynPanel->isHidden());
+  EXPECT_EQ(w.LevelSheet(arMit, 1), w.RootSheet(arMit));
+  EXPECT_EQ(w.RootSheet(arMit)->LinkTanTable(), &w.Document().TanRefer);
+  EXPECT_EQ(w.RootSheet(arTan)->LinkTanTable(), nullptr);
+  EXPECT_EQ(w.RootSheet(arTan)->LinkSynTable(), &w.Document().SynRefer);
+  EXPECT_EQ(w.RootSheet(arSyn)->LinkSynTable(), nullptr);
+  EXPECT_EQ(w.TitleSheet()->TabSheet(), w.RootSheet(arMit));
+  EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.TitleSheet());
+  EXPECT_EQ(w.Document().UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
+  EXPECT_EQ(w.FocusKindNow(), fkTree);
+  EXPECT_TRUE(w.ExtendedPanel()->isHidden());
   w.show();
-  EXPECT_TRUE(w.dxDockTanPanel->isHidden());
-  EXPECT_TRUE(w.dxDockSynPanel->isHidden());
-  EXPECT_FALSE(w.dxDockTreePanel->isHidden());
+  EXPECT_TRUE(w.ReferencePanel()->isHidden());
+  EXPECT_TRUE(w.ExtendedPanel()->isHidden());
+  EXPECT_FALSE(w.TreePanel()->isHidden());
 }
 
 TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
@@ -133,14 +133,14 @@ TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
   TMainForm form(r.Setup());
   TMDIChild w(&form);
   w.ApplySystemSettings(arMit);
-  EXPECT_EQ(w.MitRootSheet->ColCount(), 63);
-  EXPECT_EQ(w.MitRootSheet->LayoutCtrl()->PlainColCount(), 63);
-  for (int f = 0; f < 12; ++f) w.MitSheetCtrl.Defines().SetRecord(f, docfix::Def(ckText, "x"));
+  EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 63);
+  EXPECT_EQ(w.RootSheet(arMit)->LayoutCtrl()->PlainColCount(), 63);
+  for (int f = 0; f < 12; ++f) w.Document().MitSheetCtrl.Defines().SetRecord(f, docfix::Def(ckText, "x"));
   w.ApplySystemSettings(arMit);
   EXPECT_EQ(w.LevelSheet(arMit, 4)->ColCount(), 15);
-  EXPECT_EQ(w.MitRootSheet->LayoutCtrl()->PlainColCount(), 15);
-  w.SetSheetColumnCount(w.MitRootSheet, w.MitSheetCtrl, true);
-  EXPECT_EQ(w.MitRootSheet->ColCount(), 63);
+  EXPECT_EQ(w.RootSheet(arMit)->LayoutCtrl()->PlainColCount(), 15);
+  w.SetSheetColumnCount(w.RootSheet(arMit), w.Document().MitSheetCtrl, true);
+  EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 63);
 }
 
 TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
@@ -152,9 +152,9 @@ TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), doc.string());
-  EXPECT_EQ(w.OpenMode, TOpenMode::DocumentFile);
-  EXPECT_EQ(w.WorkFolder, r.Extract() / "見積1.VDR");
-  EXPECT_TRUE(WorkFolderOwned(w.WorkFolder));
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::DocumentFile);
+  EXPECT_EQ(w.Document().WorkFolder, r.Extract() / "見積1.VDR");
+  EXPECT_TRUE(WorkFolderOwned(w.Document().WorkFolder));
   ExpectSampleShown(w);
   EXPECT_TRUE(msgs.Texts().empty());
   ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
@@ -182,7 +182,7 @@ TEST(DocWindow, FileOpenAndTheRecentFilesOpenTheSameDocument) {
   form.HistoryMenu()->Entries()[0]->trigger();
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   ExpectSampleShown(*form.DocumentWindows()[0]);
-  EXPECT_EQ(form.DocumentWindows()[0]->WorkFolder, r.Extract() / "見積2.VDR");
+  EXPECT_EQ(form.DocumentWindows()[0]->Document().WorkFolder, r.Extract() / "見積2.VDR");
 }
 
 TEST(DocWindow, WorkFoldersCountUpInOneRunAndGoWithTheirWindows) {
@@ -295,8 +295,8 @@ TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRef
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbYes | vela::mbNo));
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), "(無題)");
-  EXPECT_EQ(w.OpenMode, TOpenMode::ReopenedFolder);
-  EXPECT_EQ(w.WorkFolder, left);
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::ReopenedFolder);
+  EXPECT_EQ(w.Document().WorkFolder, left);
   ExpectSampleShown(w);
   EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積7.VDR"}));
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
@@ -392,7 +392,7 @@ TEST(DocWindow, TheVersionRuleOfTheInformationFile) {
     if (c.Loads) {
       EXPECT_EQ(w.Document().Modified(), c.Mode == 1);
     } else {
-      EXPECT_FALSE(w.MitTable.Active());
+      EXPECT_FALSE(w.Document().MitTable.Active());
     }
   }
 }
@@ -444,12 +444,12 @@ TEST(DocWindow, LoadRootSheetWithoutForceLeavesAShownLevelAlone) {
   docfix::WriteWorkFolder(t.Path());
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
-  w.MitRootSheet->SetCellString(4, 3, "changed in the sheet only");
+  w.RootSheet(arMit)->SetCellString(4, 3, "changed in the sheet only");
   w.LoadRootSheet(arMit, false);
-  EXPECT_EQ(w.MitRootSheet->GetCellText(4, 3), "changed in the sheet only");
-  w.MitRootSheet->SetCellString(4, 3, vela::SjisFromUtf8("諸経費"));
+  EXPECT_EQ(w.RootSheet(arMit)->GetCellText(4, 3), "changed in the sheet only");
+  w.RootSheet(arMit)->SetCellString(4, 3, vela::SjisFromUtf8("諸経費"));
   w.LoadRootSheet(arMit, true);
-  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費");
+  EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(4, 3)), "諸経費");
 }
 
 TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
@@ -469,9 +469,9 @@ TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
   EXPECT_EQ(w.GetUndoCount(arTan, true), -11);
   w.SetUndoCount(arTan, -5);
   EXPECT_EQ(w.GetUndoCount(arTan, false), -11);
-  EXPECT_TRUE(w.SheetCanEditCell(w.MitRootSheet));
-  EXPECT_FALSE(w.SheetCanEditCell(w.SynRootSheet));  // no definitions
-  EXPECT_EQ(w.DefaultLayoutID(arMit, w.MitTitleSheet), -1);
+  EXPECT_TRUE(w.SheetCanEditCell(w.RootSheet(arMit)));
+  EXPECT_FALSE(w.SheetCanEditCell(w.RootSheet(arSyn)));  // no definitions
+  EXPECT_EQ(w.DefaultLayoutID(arMit, w.TitleSheet()), -1);
 }
 
 TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
@@ -493,23 +493,23 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   EXPECT_TRUE(w.DataBaseRestore(arMit, -4));
-  ASSERT_TRUE(w.MitRefer.Active());
-  EXPECT_EQ(w.MitRefer.IndexFieldNames(), "ID");
-  ASSERT_TRUE(w.MitRefer.FindKey({3}));
-  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
-  ASSERT_TRUE(w.MitRefer.FindKey({5}));
-  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), -2);
+  ASSERT_TRUE(w.Document().MitRefer.Active());
+  EXPECT_EQ(w.Document().MitRefer.IndexFieldNames(), "ID");
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({3}));
+  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
+  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), -2);
   // A table that cannot be opened again: neither the revival nor the reopening in ID order
   // happens, and the undo that asked is told so.
-  const std::string name = w.MitRefer.TableName();
-  w.MitRefer.Close();
-  w.MitRefer.SetTableName("GONE.DB");
+  const std::string name = w.Document().MitRefer.TableName();
+  w.Document().MitRefer.Close();
+  w.Document().MitRefer.SetTableName("GONE.DB");
   EXPECT_FALSE(w.DataBaseRestore(arMit, -2));
-  EXPECT_FALSE(w.MitRefer.Active());
-  w.MitRefer.SetTableName(name);
+  EXPECT_FALSE(w.Document().MitRefer.Active());
+  w.Document().MitRefer.SetTableName(name);
   EXPECT_TRUE(w.DataBaseRestore(arMit, -2));
-  ASSERT_TRUE(w.MitRefer.FindKey({5}));
-  EXPECT_EQ(w.MitRefer.FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
+  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
 }
 
 TEST(DocWindow, TheWindowRemovesOnlyAFolderInsideExtract) {
@@ -574,7 +574,7 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
       {
         TMainForm form(r.Setup());
         if (!form.OpenDocument(doc)) std::_Exit(3);
-        TDBSheet* root = form.DocumentWindows()[0]->MitRootSheet;
+        TDBSheet* root = form.DocumentWindows()[0]->RootSheet(arMit);
         root->SetCurrentCell(3, 4, false, true);
         if (!root->InputCellText(4, 3, vela::SjisFromUtf8("諸経費（改）"), true)) std::_Exit(4);
         root->SetCurrentCell(3, 3, false, true);  // leaving the row posts it
@@ -590,8 +590,8 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   ASSERT_EQ(msgs.Texts().size(), 1u);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.OpenMode, TOpenMode::ReopenedFolder);
-  EXPECT_EQ(Utf8(w.MitRootSheet->GetCellText(4, 3)), "諸経費（改）");
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::ReopenedFolder);
+  EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(4, 3)), "諸経費（改）");
   // Closed without a save, the reopened folder stays for another try.
   CloseAll(form);
   EXPECT_TRUE(fs::exists(r.Extract() / "見積1.VDR" / "VELAINFO.VLZ"));
@@ -605,16 +605,16 @@ TEST(DocWindow, MinimisingHidesAFloatingTreePanelAndRestoringShowsItAgain) {
   ASSERT_TRUE(form.OpenDocument(doc));
   TMDIChild& w = *form.DocumentWindows()[0];
   QMdiSubWindow* sub = form.MdiArea()->subWindowList()[0];
-  w.dxDockTreePanel->setFloating(true);
-  w.dxDockTreePanel->show();
+  w.TreePanel()->setFloating(true);
+  w.TreePanel()->show();
   sub->showMinimized();
-  EXPECT_TRUE(w.Minimised);
-  EXPECT_TRUE(w.dxDockTreePanel->isHidden());
-  EXPECT_TRUE(w.dxDockTanPanel->isHidden());  // docked: left alone
+  EXPECT_TRUE(w.Minimised());
+  EXPECT_TRUE(w.TreePanel()->isHidden());
+  EXPECT_TRUE(w.ReferencePanel()->isHidden());  // docked: left alone
   sub->showNormal();
-  EXPECT_FALSE(w.Minimised);
-  EXPECT_FALSE(w.dxDockTreePanel->isHidden());
-  EXPECT_TRUE(w.dxDockTanPanel->isHidden());
+  EXPECT_FALSE(w.Minimised());
+  EXPECT_FALSE(w.TreePanel()->isHidden());
+  EXPECT_TRUE(w.ReferencePanel()->isHidden());
   CloseAll(form);
 }
 
@@ -628,10 +628,10 @@ TEST(DocWindow, Screenshot) {
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
   form.MdiArea()->subWindowList()[0]->showMaximized();
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   QApplication::processEvents();
   const QImage shot = form.grab().toImage();
-  const QRect sheet(w.MitRootSheet->mapTo(&form, QPoint(0, 0)), w.MitRootSheet->size());
+  const QRect sheet(w.RootSheet(arMit)->mapTo(&form, QPoint(0, 0)), w.RootSheet(arMit)->size());
   EXPECT_GT(InkIn(shot, sheet), 100);
   SaveShot(shot, "docwin-main-window");
   CloseAll(form);
@@ -655,18 +655,18 @@ TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
   std::vector<std::string> names;
   bool totalShown = false;
   for (int row = 3; row < 40; ++row) {
-    names.push_back(Utf8(w.MitRootSheet->GetCellText(row, sfName + kFixedCols)));
-    const TssCellView cell = w.MitRootSheet->GetCell(row, amount);
+    names.push_back(Utf8(w.RootSheet(arMit)->GetCellText(row, sfName + kFixedCols)));
+    const TssCellView cell = w.RootSheet(arMit)->GetCell(row, amount);
     if (static_cast<double>(cell->Value) == static_cast<double>(kSampleTotal)) totalShown = true;
   }
   for (const char* name : {"建築工事", "電気設備工事", "諸経費"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   EXPECT_TRUE(totalShown);
-  ASSERT_GE(w.MitTree->topLevelItemCount(), 1);
-  EXPECT_GE(w.MitTree->topLevelItem(0)->childCount(), 1);
+  ASSERT_GE(w.Tree(arMit)->topLevelItemCount(), 1);
+  EXPECT_GE(w.Tree(arMit)->topLevelItem(0)->childCount(), 1);
   form.MdiArea()->subWindowList()[0]->showMaximized();
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  w.dxDockTanPanel->show();
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.ReferencePanel()->show();
   QApplication::processEvents();
   SaveShot(form.grab().toImage(), "docwin-sample");
   CloseAll(form);
@@ -681,19 +681,19 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   vela::ScriptedMessages msgs;
   w.TreeStructureChange(arMit, false, false);
-  EXPECT_FALSE(w.MitRootSheet->LevelShown());
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 1);
+  EXPECT_FALSE(w.RootSheet(arMit)->LevelShown());
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   msgs.Answer(vela::mrNo);
   w.TreeStructureChange(arMit, true, false);
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
-  EXPECT_TRUE(w.MitRootSheet->LevelShown());
-  EXPECT_TRUE(w.RecalcNeeded);
+  EXPECT_TRUE(w.RootSheet(arMit)->LevelShown());
+  EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
   // The whole tree deleted: recalculated at once, back on the title page.
   msgs.Clear();
   w.TreeStructureChange(arMit, false, true);
   w.TreeStructureChange(arMit, true, true);
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_FALSE(w.RecalcNeeded);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 0);
+  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
 }

@@ -35,7 +35,7 @@ void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 // Opens the level a row of the page owns on the next page.
 void Down(TMDIChild& w, int page, int row) {
   w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
-  ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
 }
 
 std::string Name(TMDIChild& w, int page, int row) { return U8(w.LevelSheet(arMit, page)->GetCellInputText(row, kName)); }
@@ -50,9 +50,9 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
     for (int i = 0; i < 80 && msgs.Texts().empty(); ++i) {
       Click(f.FindBtn);
       if (!msgs.Texts().empty()) break;
-      TSpreadSheet* s = w.ActiveAreaSheet(w.CurrentArea, false);
+      TSpreadSheet* s = w.ActiveAreaSheet(w.CurrentArea(), false);
       EXPECT_EQ(s->CurrentRecord(), f.MatchRow);
-      hits.push_back({w.CurrentArea, static_cast<int>(s->GetSheetKey()), U8(s->GetCellInputText(f.MatchRow, f.MatchCol))});
+      hits.push_back({w.CurrentArea(), static_cast<int>(s->GetSheetKey()), U8(s->GetCellInputText(f.MatchRow, f.MatchCol))});
     }
     return 0;
   });
@@ -89,8 +89,8 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
 
 TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
   testsupport::ScriptedDialogs dialogs;
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // 建築工事
   ASSERT_EQ(Name(w, 2, 4), "内装工事");
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -103,7 +103,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   w.FindReplace(1);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_EQ(form.SearchInfo.Scope, 2);
-  EXPECT_EQ(w.cxMitPageCtrl->currentIndex(), 2);  // back at the start level
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);  // back at the start level
   EXPECT_EQ(Name(w, 2, 3), "仮設X事");
   EXPECT_EQ(Name(w, 2, 4), "内装X事");
   Down(w, 2, 4);
@@ -115,7 +115,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   w.LevelUp();
   EXPECT_EQ(Name(w, 1, 3), "建築工事");  // the start level's owner row lies above it
   EXPECT_EQ(Name(w, 1, 4), "電気設備工事");
-  EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(5, 3)), "工事名称");
+  EXPECT_EQ(U8(w.TitleSheet()->GetCellInputText(5, 3)), "工事名称");
   EXPECT_TRUE(w.Document().Modified());
 
   // Written through: the reopened document holds the replaced texts.
@@ -123,14 +123,14 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
-  again.cxMitPageCtrl->setCurrentIndex(1);
+  again.PageCtrl(arMit)->setCurrentIndex(1);
   Down(again, 1, 3);
   EXPECT_EQ(Name(again, 2, 3), "仮設X事");
 }
 
 TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
   testsupport::ScriptedDialogs dialogs;
-  const std::string total = U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText());
+  const std::string total = U8(w.TitleSheet()->GetCell(7, 4)->GetSearchText());
   ASSERT_FALSE(total.empty());
   int foundRow = -1;
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -138,7 +138,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
     f.CharValueBox->setCurrentIndex(1);
     f.WholeCheck->setChecked(true);
     Click(f.FindBtn);  // the shown value is found
-    foundRow = w.CurrentArea == arMit && w.ActiveAreaSheet(arMit, false) == w.MitTitleSheet ? f.MatchRow : -1;
+    foundRow = w.CurrentArea() == arMit && w.ActiveAreaSheet(arMit, false) == w.TitleSheet() ? f.MatchRow : -1;
     Click(f.ReplaceBtn);  // now the replace dialog
     EXPECT_TRUE(f.CharValueBox->isHidden());
     f.CharDesEdit->setText("1");
@@ -147,14 +147,14 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
   });
   w.FindReplace(0);
   EXPECT_EQ(foundRow, 7);
-  EXPECT_EQ(U8(w.MitTitleSheet->GetCellInputText(7, 4)), "=!F0");
-  EXPECT_EQ(U8(w.MitTitleSheet->GetCell(7, 4)->GetSearchText()), total);
+  EXPECT_EQ(U8(w.TitleSheet()->GetCellInputText(7, 4)), "=!F0");
+  EXPECT_EQ(U8(w.TitleSheet()->GetCell(7, 4)->GetSearchText()), total);
 }
 
 TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
   testsupport::ScriptedDialogs dialogs;
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
   std::vector<int> rows;
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -175,8 +175,8 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
 
 TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn) {
   testsupport::ScriptedDialogs dialogs;
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // 建築工事: 仮設工事, 内装工事, 解体撤去工事
   std::vector<std::pair<int, std::string>> seen;  // the match shown, and row 3's name then
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -197,8 +197,8 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
 
 TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther) {
   testsupport::ScriptedDialogs dialogs;
-  w.cxMitPageCtrl->setCurrentIndex(1);
-  w.CurrentArea = arMit;
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.SetCurrentArea(arMit);
   Down(w, 1, 3);  // owners: quantity 1, unit 式
   TDBSheet* sheet = w.LevelSheet(arMit, 2);
   const int unit = kFixedCols + sfUnit;

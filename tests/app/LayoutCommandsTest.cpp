@@ -62,10 +62,10 @@ class LayoutCommands : public cmdfix::Commands {
     return w;
   }
   void ShowRoot(TMDIChild& w) {
-    w.cxMitPageCtrl->setCurrentIndex(1);
+    w.PageCtrl(arMit)->setCurrentIndex(1);
     w.SetFocusArea(arMit, fkMit);
-    w.MitRootSheet->setFocus();
-    w.MitRootSheet->SetCurrentCell(3, 3, true, true);
+    w.RootSheet(arMit)->setFocus();
+    w.RootSheet(arMit)->SetCurrentCell(3, 3, true, true);
     QApplication::processEvents();
   }
   // Runs a command as the Settings menu offers it.
@@ -120,9 +120,9 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
   Run("VMSetLayout");
   ASSERT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウト情報が変更されました。再計算しますか？"});
-  const fs::path file = w.WorkFolder / fs::path(u"明細.VQM");
+  const fs::path file = w.Document().WorkFolder / fs::path(u"明細.VQM");
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(w.MDIVelaInfoCtrl.LayoutIdOfFile(file.filename().string()), 0);
+  EXPECT_EQ(w.Document().VelaInfo.LayoutIdOfFile(file.filename().string()), 0);
   EXPECT_TRUE(w.Document().Modified());
 
   // The level takes the layout: the file dialog lists it, the two questions are answered.
@@ -141,7 +141,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   msgs_.Answer(vela::mrOk);
   Run("VMChangeLayout");
   EXPECT_EQ(msgs_.Texts().size(), 2u);
-  TDBSheet& sheet = *w.MitRootSheet;
+  TDBSheet& sheet = *w.RootSheet(arMit);
   EXPECT_EQ(sheet.LayoutId(), 0);
   sheet.ReloadLayoutView(true);
   EXPECT_EQ(sheet.RowsPerRecord(), 2);
@@ -155,7 +155,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   // The level keeps its layout after it is left and shown again.
   w.RefreshAllAreas(false);
   w.LoadRootSheet(arMit, true);
-  EXPECT_EQ(w.MitRootSheet->LayoutId(), 0);
+  EXPECT_EQ(w.RootSheet(arMit)->LayoutId(), 0);
 
   // Printed through the layout: its title, the rows and the page total on the page.
   TReportSheet hidden;
@@ -209,29 +209,29 @@ TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
   msgs_.Answer(vela::mrNo);
   Run("VMSetLayout");
   ShowRoot(w);
-  w.MitRootSheet->SetCurrentCell(kFixedCols + sfQuantity, 3, true, true);
+  w.RootSheet(arMit)->SetCurrentCell(kFixedCols + sfQuantity, 3, true, true);
   dialogs.On<TZoLayoutForm>([&](TZoLayoutForm& f) {
     dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {false, SJ("明細"), 0, true}); });
     EXPECT_FALSE(f.OpenLayoutFile(0));
-    EXPECT_FALSE(fs::exists(w.WorkFolder / fs::path(u"明細.VQM")));
+    EXPECT_FALSE(fs::exists(w.Document().WorkFolder / fs::path(u"明細.VQM")));
     return QDialog::Accepted;
   });
   msgs_.Clear();
   w.Document().DiscardChanges();
   Run("VMSetLayout");
   EXPECT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウトデータを削除します。よろしいですか？"});
-  EXPECT_EQ(w.MDIVelaInfoCtrl.Layouts().Count(), 0);
+  EXPECT_EQ(w.Document().VelaInfo.Layouts().Count(), 0);
   EXPECT_TRUE(w.Document().Modified());
 }
 
 TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
   TMDIChild& w = Open();
-  TDBSheet& sheet = *w.MitRootSheet;
+  TDBSheet& sheet = *w.RootSheet(arMit);
   const int col = kFixedCols + sfName;
   const int plain = sheet.Cells().FindCell(3, col) ? sheet.Cells().FindCell(3, col)->StyleIndex : 0;
-  TAttribRecord bold = w.MDIGridCtrl.GetAttrib(plain);
+  TAttribRecord bold = w.Document().GridCtrl.GetAttrib(plain);
   bold.FontStyle = 1;
-  sheet.SetCellStyle(3, col, true, w.MDIGridCtrl.AddAttrib(bold));
+  sheet.SetCellStyle(3, col, true, w.Document().GridCtrl.AddAttrib(bold));
   ASSERT_NE(sheet.Cells().FindCell(3, col)->StyleIndex, plain);
 
   w.Document().DiscardChanges();

@@ -16,7 +16,7 @@ class LevelShow : public TSampleTest {
   // Opens the row's level on the next page, as a double click on its row header does.
   void Down(int page, int row) {
     w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
-    ASSERT_EQ(w.cxMitPageCtrl->currentIndex(), page + 1);
+    ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
   }
   // The current cell moved far down, the view scrolled with it.
   static void Wander(TDBSheet& s) {
@@ -36,7 +36,7 @@ class LevelShow : public TSampleTest {
 }  // namespace
 
 TEST_F(LevelShow, AnotherLevelStartsAtItsFirstRow) {
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(1, 3);  // 建築工事
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
   const int first = level2.OwnerId();
@@ -47,7 +47,7 @@ TEST_F(LevelShow, AnotherLevelStartsAtItsFirstRow) {
 }
 
 TEST_F(LevelShow, ALevelShownAfterTheSheetWasEmptiedStartsAtItsFirstRow) {
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(1, 3);
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
   const int first = level2.OwnerId();
@@ -58,7 +58,7 @@ TEST_F(LevelShow, ALevelShownAfterTheSheetWasEmptiedStartsAtItsFirstRow) {
 }
 
 TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(1, 3);
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
   const int first = level2.OwnerId();
@@ -81,7 +81,7 @@ class LevelWidths : public LevelShow, public ::testing::WithParamInterface<bool>
 TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   const TSheetCtrl& area = w.SheetCtrlOf(arMit);
   ASSERT_NE(area.GetColExtent(3), 2000);
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(1, 3);
   for (int page : {1, 2}) {
     TDBSheet& s = *w.LevelSheet(arMit, page);
@@ -101,7 +101,7 @@ TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   EXPECT_EQ(level2.GetColMmmWidth(5), 2000);
   EXPECT_EQ(level2.GetColMmmWidth(3), area.GetColExtent(3));
 
-  TSpreadSheet& title = *w.MitTitleSheet;
+  TSpreadSheet& title = *w.TitleSheet();
   QFont heading = title.font();
   heading.setPointSize(18);
   heading.setBold(true);

@@ -67,20 +67,20 @@ TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
   form.AcFileNewExecute();
   ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.OpenMode, TOpenMode::NewDocument);
+  EXPECT_EQ(w.Document().OpenMode, TOpenMode::NewDocument);
   // The save dialog's name gets the document extension in upper case.
   EXPECT_EQ(w.windowTitle().toStdString(), (document.parent_path() / "新築.VLQ").string());
-  EXPECT_EQ(w.WorkFolder.parent_path(), r.app / "EXTRACT");
+  EXPECT_EQ(w.Document().WorkFolder.parent_path(), r.app / "EXTRACT");
   EXPECT_EQ(definitions, 0);  // the standard template defines its columns
   EXPECT_TRUE(form.ProgressBar()->isHidden());
   EXPECT_EQ(form.LastDialogFolder, document.parent_path());
 
-  ASSERT_NE(w.MitRootSheet, nullptr);
-  w.MitRootSheet->InputCellText(3, 3, vela::SjisFromUtf8("仮設工事"), true);
-  w.MitRootSheet->WriteCell(3, 3);
-  ASSERT_TRUE(w.MitRootSheet->WriteLevel(true));
-  EXPECT_GT(w.MitRootSheet->GetRowId(3), 0);
-  EXPECT_EQ(vela::SjisToUtf8(w.MitRootSheet->GetCellText(3, 3)), "仮設工事");
+  ASSERT_NE(w.RootSheet(arMit), nullptr);
+  w.RootSheet(arMit)->InputCellText(3, 3, vela::SjisFromUtf8("仮設工事"), true);
+  w.RootSheet(arMit)->WriteCell(3, 3);
+  ASSERT_TRUE(w.RootSheet(arMit)->WriteLevel(true));
+  EXPECT_GT(w.RootSheet(arMit)->GetRowId(3), 0);
+  EXPECT_EQ(vela::SjisToUtf8(w.RootSheet(arMit)->GetCellText(3, 3)), "仮設工事");
 
   CloseAll(form);
   EXPECT_TRUE(form.DocumentWindows().empty());
@@ -99,17 +99,17 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   form.AcFileNewExecute();
   ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
   TMDIChild& w = *form.DocumentWindows()[0];
-  TSpreadSheet& title = *w.MitTitleSheet;
+  TSpreadSheet& title = *w.TitleSheet();
   EXPECT_EQ(U8(title.GetCellText(3, 4)), "御　見　積　書");
   EXPECT_EQ(U8(title.GetCellText(6, 3)), "工事場所");
   for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
-  EXPECT_NE(U8(w.MDIVelaInfoCtrl.MitTitle()), "内装改修工事");
-  TDBSheet& root = *w.MitRootSheet;
+  EXPECT_NE(U8(w.Document().VelaInfo.MitTitle()), "内装改修工事");
+  TDBSheet& root = *w.RootSheet(arMit);
   int lastCol = 0, lastRow = 0;
   root.GetUsedExtent(lastCol, lastRow);
   EXPECT_LT(lastRow, root.FixedRows());  // no rows
-  EXPECT_TRUE(w.MDIVelaInfoCtrl.LayoutExists(kEstimateLayoutId));
-  EXPECT_EQ(w.MDIVelaInfoCtrl.GetMitLevelLayout(1), kEstimateLayoutId);
+  EXPECT_TRUE(w.Document().VelaInfo.LayoutExists(kEstimateLayoutId));
+  EXPECT_EQ(w.Document().VelaInfo.GetMitLevelLayout(1), kEstimateLayoutId);
   EXPECT_EQ(root.LayoutId(), kEstimateLayoutId);
   EXPECT_TRUE(root.IsLayoutView());
 
@@ -201,8 +201,8 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
     EXPECT_EQ(msgs.Texts()[0], round == 0 ? "テンプレートへコピーします。よろしいですか？"
                                           : "既存のテンプレートへ上書きします。よろしいですか？");
     EXPECT_TRUE(fs::is_regular_file(target));
-    EXPECT_FALSE(source.ArchiveError);
-    EXPECT_TRUE(source.AttribTable.Active());
+    EXPECT_FALSE(source.Document().ArchiveError);
+    EXPECT_TRUE(source.Document().AttribTable.Active());
   }
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(r.app / "TEMPLATE", ec))  // no temporary file left
@@ -217,7 +217,7 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
   for (TMDIChild* w : form.DocumentWindows())
     if (w != &source) made = w;
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(vela::SjisToUtf8(made->MitTitleSheet->GetCellText(3, 3)), "御見積書");
-  EXPECT_EQ(made->MitRootSheet->GetCellText(3, 3), "");
+  EXPECT_EQ(vela::SjisToUtf8(made->TitleSheet()->GetCellText(3, 3)), "御見積書");
+  EXPECT_EQ(made->RootSheet(arMit)->GetCellText(3, 3), "");
   CloseAll(form);
 }

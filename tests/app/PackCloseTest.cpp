@@ -130,8 +130,8 @@ class PackClose : public TSampleTest {
 }  // namespace
 
 TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndIsSmaller) {
-  WriteFile(w.WorkFolder / "MITUNDO.UND", "x");
-  WriteFile(w.WorkFolder / "NOTES.TXT", "x");
+  WriteFile(w.Document().WorkFolder / "MITUNDO.UND", "x");
+  WriteFile(w.Document().WorkFolder / "NOTES.TXT", "x");
   EXPECT_TRUE(w.SaveDocument(skSave, false));
   const auto saved = fs::file_size(doc);
   ASSERT_TRUE(TExtracted(doc).Formats().count(kUnusedFormat));
@@ -161,8 +161,8 @@ TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAn
   // Values and links as before.
   msgs.Clear();
   TMDIChild& again = Open(form, doc);
-  EXPECT_DOUBLE_EQ(static_cast<double>(again.MitTitleSheet->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
-  again.cxMitPageCtrl->setCurrentIndex(1);
+  EXPECT_DOUBLE_EQ(static_cast<double>(again.TitleSheet()->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
+  again.PageCtrl(arMit)->setCurrentIndex(1);
   again.CreateLowerLevel(again.LevelSheet(arMit, 1), arMit, 3);
   again.CreateLowerLevel(again.LevelSheet(arMit, 2), arMit, 4);  // 内装工事: linked rows
   TDBSheet* items = again.LevelSheet(arMit, 3);
@@ -199,14 +199,14 @@ TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   }
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kAsk, kFailed}));
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
-  EXPECT_TRUE(w.MitRefer.Active());
-  EXPECT_TRUE(w.AttribTable.Active());
+  EXPECT_TRUE(w.Document().MitRefer.Active());
+  EXPECT_TRUE(w.Document().AttribTable.Active());
   // The document file is the save's: whole, with what packing would have dropped.
   TExtracted file(doc);
   EXPECT_TRUE(file.Formats().count(kUnusedFormat));
   EXPECT_TRUE(file.Names().count("MITDATA.DB"));
   // Editing goes on and saves.
-  w.cxMitPageCtrl->setCurrentIndex(1);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
   ASSERT_TRUE(w.LevelSheet(arMit, 1)->InputCellText(3, kFixedCols + sfNote, "memo", true));
   msgs.Clear();
   EXPECT_TRUE(w.SaveDocument(skSave, false));
@@ -224,9 +224,9 @@ TEST_F(PackClose, AFailedSaveStopsThePackAndTheOldFileStays) {
   EXPECT_EQ(msgs.Texts()[0], kAsk);
   EXPECT_NE(msgs.Texts()[1], kDone);
   EXPECT_NE(msgs.Texts()[1], kFailed);  // the save's own message; no pack ran
-  EXPECT_TRUE(w.SecondWorkFolder.empty());
+  EXPECT_TRUE(w.Document().SecondWorkFolder.empty());
   EXPECT_TRUE(ReadFile(doc) == before);
-  EXPECT_TRUE(w.MitRefer.Active());
+  EXPECT_TRUE(w.Document().MitRefer.Active());
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
 }
 
@@ -238,13 +238,13 @@ TEST_F(PackClose, NoToTheQuestionOrAReopenedWorkFolderDoesNothing) {
   EXPECT_TRUE(ReadFile(doc) == before);
 
   msgs.Clear();
-  w.OpenMode = TOpenMode::ReopenedFolder;
+  w.Document().OpenMode = TOpenMode::ReopenedFolder;
   w.SavePackAndClose();
   ASSERT_EQ(msgs.Texts().size(), 1u);  // says why, asks nothing
   EXPECT_NE(msgs.Texts()[0], kAsk);
   EXPECT_TRUE(ReadFile(doc) == before);
   EXPECT_EQ(form.DocumentWindows().size(), 1u);
-  w.OpenMode = TOpenMode::DocumentFile;
+  w.Document().OpenMode = TOpenMode::DocumentFile;
 }
 
 TEST(ConvertList, MarksEachIndexOnceAndTheFilterKeepsTheSideFiles) {

@@ -139,7 +139,7 @@ class PrintWindow : public ::testing::Test {
   // The document sheets printed from the top level, shown through its layout; each page's text.
   QStringList PrintFromTheTopLevel(const char* file) {
     w_->SelectArea(arMit, true, false);
-    w_->cxMitPageCtrl->setCurrentIndex(1);
+    w_->PageCtrl(arMit)->setCurrentIndex(1);
     EXPECT_TRUE(w_->LevelSheet(arMit, 1)->IsLayoutView());
     PrintWith([](TZoPrintSetupForm& f) { EXPECT_EQ(f.GetTarget(), 1); }, file);
     return Pages(dir_ / file);
@@ -175,7 +175,7 @@ QStringList Utf8List(const char* const (&texts)[7]) {
 }
 
 TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
-  const int startPage = w_->cxMitPageCtrl->currentIndex();
+  const int startPage = w_->PageCtrl(arMit)->currentIndex();
   for (const bool levelOrder : {false, true}) {
     const char* file = levelOrder ? "level.pdf" : "tree.pdf";
     PrintWith(
@@ -212,7 +212,7 @@ TEST_F(PrintWindow, TheDocumentSheetsPrintAsListsInTreeOrderAndInLevelOrder) {
     KeepPdfPages(dir_ / file, levelOrder ? "window-level-order" : "window-tree-order");
   }
   // The run walks the levels; the user ends where they started.
-  EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), startPage);
+  EXPECT_EQ(w_->PageCtrl(arMit)->currentIndex(), startPage);
 }
 
 TEST_F(PrintWindow, PrintingFromALevelAsksWhatItMustAndComesBackToTheCell) {
@@ -235,8 +235,8 @@ TEST_F(PrintWindow, PrintingFromALevelAsksWhatItMustAndComesBackToTheCell) {
     if (answer == vela::mrYes) {
       EXPECT_EQ(messages_.Texts()[1].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
     }
-    EXPECT_EQ(w_->CurrentArea, arMit) << answer;
-    EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 3) << answer;
+    EXPECT_EQ(w_->CurrentArea(), arMit) << answer;
+    EXPECT_EQ(w_->PageCtrl(arMit)->currentIndex(), 3) << answer;
     EXPECT_EQ(level->OwnerId(), owner) << answer;
     EXPECT_EQ(level->CurrentCell().Left, col) << answer;
     EXPECT_EQ(level->CurrentCell().Top, 4) << answer;
@@ -265,10 +265,10 @@ TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
 // The current sheet's selected rows, then the levels below them: 建築工事's row 仮設工事 and
 // the sheet it owns, nothing of 内装工事 or 解体撤去工事.
 TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
-  TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
+  TLevelTree::TNode* building = w_->Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->SelectArea(arMit, true, false);
   w_->ShowNodeSheet(arMit, building, sfTotals);
-  w_->cxMitPageCtrl->setCurrentIndex(2);
+  w_->PageCtrl(arMit)->setCurrentIndex(2);
   TDBSheet* sheet = w_->LevelSheet(arMit, 2);
   sheet->ExtendSelection(TGridRect{0, 3, sheet->ColCount() - 1, 3});
   ASSERT_EQ(sheet->GetRecordSelection().Left, 0);
@@ -292,7 +292,7 @@ TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
   EXPECT_FALSE(pages[0].contains(QString::fromUtf8("内装工事")));
   EXPECT_FALSE(pages.join('\n').contains(QString::fromUtf8("石膏ボード")));  // 内装工事's rows
   // The run ends on the page it started from.
-  EXPECT_EQ(w_->cxMitPageCtrl->currentIndex(), 2);
+  EXPECT_EQ(w_->PageCtrl(arMit)->currentIndex(), 2);
 }
 
 TEST_F(PrintWindow, TheTitleSheetPrintsAsAJobOfItsOwn) {
@@ -322,7 +322,7 @@ TEST_F(PrintWindow, CancelStopsTheRunAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(dir_ / "cancelled.pdf"));
   EXPECT_FALSE(fs::exists(dir_ / "cancelled.pdf.part"));
   EXPECT_FALSE(ProgramPrinter().Printing);
-  EXPECT_FALSE(w_->Busy);
+  EXPECT_FALSE(w_->Busy());
 }
 
 TEST_F(PrintWindow, CancelInThePrintDialogPrintsNothing) {
@@ -335,7 +335,7 @@ TEST_F(PrintWindow, CancelInThePrintDialogPrintsNothing) {
 
 TEST_F(PrintWindow, ThePreviewStepsAndZoomsAndItsPrintButtonPrints) {
   w_->SelectArea(arMit, true, false);
-  w_->cxMitPageCtrl->setCurrentIndex(1);
+  w_->PageCtrl(arMit)->setCurrentIndex(1);
   int steps = 0;
   QString firstText, lastText;
   dialogs.On<TZoPreviewForm>([&](TZoPreviewForm& f) {
@@ -373,7 +373,7 @@ TEST_F(PrintWindow, ThePreviewStepsAndZoomsAndItsPrintButtonPrints) {
 
 TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   w_->SelectArea(arMit, true, false);
-  w_->cxMitPageCtrl->setCurrentIndex(0);
+  w_->PageCtrl(arMit)->setCurrentIndex(0);
   w_->Document().DiscardChanges();
   dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
@@ -390,9 +390,9 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   });
   Trigger("VMPageSetup");
   EXPECT_EQ(messages_.Texts().front(), "マージンの値が正しくありません。");
-  EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 2500);
-  EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[1], 1250);
-  EXPECT_EQ(w_->MitTitleSheet->PaperOrientation(), 2);
+  EXPECT_EQ(w_->TitleSheet()->PrintMargins()[0], 2500);
+  EXPECT_EQ(w_->TitleSheet()->PrintMargins()[1], 1250);
+  EXPECT_EQ(w_->TitleSheet()->PaperOrientation(), 2);
   EXPECT_TRUE(w_->Document().Modified());
 }
 
@@ -400,7 +400,7 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
 // layout view the layout's margins are shown and not editable.
 TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
   w_->SelectArea(arMit, true, false);
-  w_->cxMitPageCtrl->setCurrentIndex(1);
+  w_->PageCtrl(arMit)->setCurrentIndex(1);
   dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_FALSE(f.PaperSave->isEnabled());
     EXPECT_TRUE(f.LeftMarginEdit->isEnabled());
@@ -409,14 +409,14 @@ TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
     return f.result();
   });
   Trigger("VMPageSetup");
-  EXPECT_EQ(w_->MitSheetCtrl.Margins().Left, 3000);
-  EXPECT_EQ(w_->MitTitleSheet->PrintMargins()[0], 500);
+  EXPECT_EQ(w_->Document().MitSheetCtrl.Margins().Left, 3000);
+  EXPECT_EQ(w_->TitleSheet()->PrintMargins()[0], 500);
 }
 
 TEST_F(PrintWindow, ThePrintRangeIsSetFromTheSelectionAndClearedByAWholeSheetOrTheClearCommand) {
   w_->SelectArea(arMit, true, false);
-  w_->cxMitPageCtrl->setCurrentIndex(0);
-  TSpreadSheet& title = *w_->MitTitleSheet;
+  w_->PageCtrl(arMit)->setCurrentIndex(0);
+  TSpreadSheet& title = *w_->TitleSheet();
   title.ExtendSelection(TGridRect{3, 3, 5, 8});
   Trigger("VMPrintSelON");
   EXPECT_EQ(title.PrintArea(), (TGridRect{3, 3, 5, 8}));
@@ -498,8 +498,8 @@ std::vector<double> InkProfile(const QImage& image, bool rows, int bands) {
 
 TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
   w_->SelectArea(arMit, true, false);
-  w_->cxMitPageCtrl->setCurrentIndex(1);
-  const TRect before = w_->MitSheetCtrl.Margins();
+  w_->PageCtrl(arMit)->setCurrentIndex(1);
+  const TRect before = w_->Document().MitSheetCtrl.Margins();
   dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_FALSE(f.LeftMarginEdit->isEnabled());
     EXPECT_FALSE(f.PaperSave->isEnabled());
@@ -507,14 +507,14 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
     return f.result();
   });
   Trigger("VMPageSetup");
-  EXPECT_EQ(w_->MitSheetCtrl.Margins(), before);
+  EXPECT_EQ(w_->Document().MitSheetCtrl.Margins(), before);
 }
 
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->SelectArea(arMit, true, false);
-  TLevelTree::TNode* building = w_->MitTree->GetFirstNode()->child(0);  // 建築工事
+  TLevelTree::TNode* building = w_->Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->ShowNodeSheet(arMit, building, sfTotals);
-  w_->cxMitPageCtrl->setCurrentIndex(2);
+  w_->PageCtrl(arMit)->setCurrentIndex(2);
   ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;
   dialogs.On<TZoPreviewForm>([&](TZoPreviewForm& f) {

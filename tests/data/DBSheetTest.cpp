@@ -170,8 +170,8 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   sheet.InputCellText(8, 3, "1", true);
   sheet.InputCellText(9, 3, "2", true);
   sheet.SetTracking(true);
-  sheet.ForceRow(8).Changed |= 1;
-  sheet.ForceRow(9).Changed |= 1;
+  sheet.ForceRow(8).Changed |= rcWriteBack;
+  sheet.ForceRow(9).Changed |= rcWriteBack;
   ASSERT_TRUE(sheet.WriteLevel(false));
   EXPECT_EQ(sheet.GetRowId(2), 50);  // the settings record first
   EXPECT_EQ(sheet.GetRowId(8), 51);
@@ -265,7 +265,7 @@ TEST_F(DBSheetTest, AFullDiskLosesNoTypedRowAndReports) {
   sheet.SetTracking(false);
   for (int r = 3; r < 13; ++r) {
     sheet.InputCellText(r, 5, std::string(2000, 'x'), true);
-    sheet.ForceRow(r).Changed |= 1;
+    sheet.ForceRow(r).Changed |= rcWriteBack;
   }
   sheet.SetTracking(true);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -539,7 +539,7 @@ TEST_F(DBSheetTest, RestoringTheLayoutsAttributesRewritesTheRestyledRows) {
   EXPECT_EQ(steps, 0);
 
   sheet.SetCellStyle(3, 3, true, 5);
-  sheet.ForceRow(3).Changed |= 1;
+  sheet.ForceRow(3).Changed |= rcWriteBack;
   ASSERT_TRUE(sheet.WriteLevel(true));
   EXPECT_TRUE(sheet.ShowLevel(-1));
   EXPECT_TRUE(sheet.ShowLevel(0));

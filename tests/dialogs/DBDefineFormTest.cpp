@@ -192,12 +192,12 @@ TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
   form.InsertColumnsCommand();
   ASSERT_EQ(form.ColumnStrokes[daDocument].GetCount(), 1u);
   const TStrokeItem* e = form.ColumnStrokes[daDocument].GetItem(0);
-  EXPECT_EQ(e->Action, 2);
+  EXPECT_EQ(e->Action, saColsInserted);
   EXPECT_EQ(e->SrcIndex, 4);
   EXPECT_EQ(e->AcCount, 1);
   EXPECT_EQ(s.GetCellText(drName, 3), SJ("数量"));
 
-  // Clearing registered column 3 (数量) asks once and logs entry 8 with the outer columns.
+  // Clearing registered column 3 (数量) asks once and logs a column clear of the outer columns.
   messages.Clear();
   messages.Answer(vela::mrYes);
   s.SetCurrentCell(3, 1, false, true);
@@ -208,7 +208,7 @@ TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
   EXPECT_EQ(s.GetCellText(drName, 3), "");
   e = form.ColumnStrokes[daDocument].GetItem(1);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->Action, 8);
+  EXPECT_EQ(e->Action, saColsCleared);
   EXPECT_EQ(e->SrcIndex, 5);
   EXPECT_EQ(e->DesIndex, 5);
 
@@ -221,9 +221,9 @@ TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
   EXPECT_EQ(messages.Texts()[0], "データベースが再編成されます。実行しますか？");
   const TStrokeList& fields = form.FieldStrokes[daDocument];
   ASSERT_EQ(fields.GetCount(), 3u);
-  EXPECT_EQ(fields.GetItem(0)->Action, 8);  // 数量 (field 1) gone
+  EXPECT_EQ(fields.GetItem(0)->Action, saColsCleared);  // 数量 (field 1) gone
   EXPECT_EQ(fields.GetItem(0)->SrcIndex, 1);
-  EXPECT_EQ(fields.GetItem(1)->Action, 6);  // 単価: field 2 -> 3
+  EXPECT_EQ(fields.GetItem(1)->Action, saColsMoved);  // 単価: field 2 -> 3
   EXPECT_EQ(fields.GetItem(1)->DesIndex, 3);
 }
 
@@ -258,7 +258,7 @@ TEST_F(DBDefineForm, OkAfterTextEditsAsksAndNoDropsTheChanges) {
   EXPECT_EQ(again.ChangeFlags[daDocument], dcRoundChanged);
   again.CollectValueStrokes(daDocument, again.ChangeFlags[daDocument]);
   ASSERT_EQ(again.ColumnStrokes[daDocument].GetCount(), 1u);
-  EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->Action, 16);
+  EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->Action, saRoundingApplied);
   EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->SrcIndex, 4);
   EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->AcCount, 1);
 }

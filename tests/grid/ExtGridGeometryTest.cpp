@@ -459,13 +459,13 @@ TEST_F(GridFixture, SideColumnAtTheFarEdge) {
 TEST_F(GridFixture, CellBoxesInThePlainView) {
   Size(600, 400, TScrollStyle::ssNone);
   g.SetColMmmWidth(5, -2000);
-  const TCellBox box = g.GetCellBox(5, 7, true, false, true);
+  const TCellBox box = g.GetCellBox(5, 7, cbPartial | cbHiddenWidths);
   EXPECT_EQ(box.RealCol, 5);
   EXPECT_EQ(box.MajorRow, 7);
   EXPECT_EQ(box.Rect, (TGridRect{5, 7, 5, 7}));
   EXPECT_EQ(box.Width, 76);  // hidden, counted by magnitude
   EXPECT_EQ(box.Height, 23);
-  const TCellBox fixed = g.GetCellBox(1, 0, false, false, false);
+  const TCellBox fixed = g.GetCellBox(1, 0, {});
   EXPECT_EQ(fixed.Rect, (TGridRect{1, 0, 1, 0}));
   EXPECT_EQ(fixed.Height, 20);
   const TCellSpan span = g.GetCellSpan(4, 9, true);

@@ -245,7 +245,7 @@ TEST_F(LayoutFixture, HitTestAndPixelsWalkGridRows) {
 }
 
 TEST_F(LayoutFixture, CellBoxOfASpanningCell) {
-  const TCellBox box = g.GetCellBox(5, 12, true, false, false);
+  const TCellBox box = g.GetCellBox(5, 12, cbPartial);
   EXPECT_EQ(box.RealCol, 8);
   EXPECT_EQ(box.MajorRow, 4);
   EXPECT_EQ(box.Rect, (TGridRect{4, 12, 5, 12}));

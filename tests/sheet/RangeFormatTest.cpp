@@ -437,7 +437,7 @@ TEST(ColumnFormulaCells, DotsGoIntoTheEmptyCellsOfRowsInUseAndComeOutAgain) {
   sheet.SetSheetCtrl(&defs);
   const std::string before = SheetBytes(sheet);
 
-  sheet.SetColumnFormulaCells(5, 1, 14, true);
+  sheet.SetColumnFormulaCells(5, 1, saColFormulaSet, true);
   EXPECT_EQ(sheet.GetCellInputText(3, 5), ".");
   EXPECT_DOUBLE_EQ(static_cast<double>(sheet.GetCell(3, 5)->Value), 8);
   EXPECT_EQ(sheet.GetCellInputText(4, 5), "own");
@@ -446,12 +446,12 @@ TEST(ColumnFormulaCells, DotsGoIntoTheEmptyCellsOfRowsInUseAndComeOutAgain) {
   EXPECT_TRUE(sheet.Undo());
   EXPECT_EQ(SheetBytes(sheet), before);
 
-  sheet.SetColumnFormulaCells(5, 1, 14, true);
-  sheet.SetColumnFormulaCells(5, 1, 15, true);
+  sheet.SetColumnFormulaCells(5, 1, saColFormulaSet, true);
+  sheet.SetColumnFormulaCells(5, 1, saColFormulaRemoved, true);
   EXPECT_EQ(sheet.GetCellKind(3, 5), cvEmpty);
   EXPECT_EQ(sheet.GetCellInputText(4, 5), "own");
   EXPECT_EQ(SheetBytes(sheet), before);
-  sheet.SetColumnFormulaCells(5, 1, 13, true);  // not an action of this operation
+  sheet.SetColumnFormulaCells(5, 1, saUnused13, true);  // not an action of this operation
   EXPECT_EQ(SheetBytes(sheet), before);
 }
 

@@ -348,7 +348,7 @@ TEST(SheetControl, BeginAndEndActionFrameTrackedChanges) {
   };
   s.OnSheetUpdated = [&](TSpreadSheet*) { ++updated; };
   EXPECT_EQ(s.GetNewUndo(false), 7);
-  s.BeginAction(22, {3, 3, 4, 4}, 0, 0);
+  s.BeginAction(saUndoRange, {3, 3, 4, 4}, 0, 0);
   EXPECT_EQ(undoAsks, (std::vector<bool>{false, true}));
 
   clip.SetSource(cmCut, {3, 3, 4, 4}, &source, nullptr);

@@ -68,21 +68,21 @@ struct OpCase {
 
 TEST_F(RowOps, EachOperationAdjustsTheSheetAndItsUndoRestoresEveryByte) {
   const std::vector<OpCase> cases = {
-      {"insert rows", [](TSpreadSheet& s) { s.InsertRows(4, 2); }, 3, {1, 4, 0, 2},
+      {"insert rows", [](TSpreadSheet& s) { s.InsertRows(4, 2); }, 3, {saRowsInserted, 4, 0, 2},
        {{3, 5, "=A1+B1", 3}, {6, 5, "=A4*2", 20}, {8, 5, "=SUM(C1:C4)", 23}, {9, 6, "text", 0}}},
-      {"delete rows", [](TSpreadSheet& s) { s.DeleteRows(4, 1); }, 4, {3, 4, 0, 1},
+      {"delete rows", [](TSpreadSheet& s) { s.DeleteRows(4, 1); }, 4, {saRowsDeleted, 4, 0, 1},
        {{3, 5, "=A1+B1", 3}, {5, 5, "=SUM(C1)", 3}, {6, 6, "text", 0}}},
-      {"clear rows", [](TSpreadSheet& s) { s.ClearRows(4, 1); }, 3, {7, 4, 0, 1},
+      {"clear rows", [](TSpreadSheet& s) { s.ClearRows(4, 1); }, 3, {saRowsCleared, 4, 0, 1},
        {{4, 5, "", 0}, {6, 5, "=SUM(C1:C2)", 3}}},
-      {"move rows down", [](TSpreadSheet& s) { s.RecordsMoved(4, 7, 1); }, 5, {5, 4, 7, 1},
+      {"move rows down", [](TSpreadSheet& s) { s.RecordsMoved(4, 7, 1); }, 5, {saRowsMoved, 4, 7, 1},
        {{7, 5, "=A5*2", 20}, {6, 6, "text", 0}, {5, 5, "=SUM(C1)", 3}}},
-      {"insert columns", [](TSpreadSheet& s) { s.InsertColumns(4, 1); }, 3, {2, 4, 0, 1},
+      {"insert columns", [](TSpreadSheet& s) { s.InsertColumns(4, 1); }, 3, {saColsInserted, 4, 0, 1},
        {{3, 6, "=A1+C1", 3}, {3, 5, "2", 2}, {4, 6, "=A2*2", 20}, {6, 6, "=SUM(D1:D2)", 23}}},
-      {"delete columns", [](TSpreadSheet& s) { s.DeleteColumns(3, 1); }, 3, {4, 3, 0, 1},
+      {"delete columns", [](TSpreadSheet& s) { s.DeleteColumns(3, 1); }, 3, {saColsDeleted, 3, 0, 1},
        {{3, 3, "2", 2}, {6, 4, "=SUM(B1:B2)", 0}}},
-      {"clear columns", [](TSpreadSheet& s) { s.ClearColumns(3, 1); }, 3, {8, 3, 0, 1},
+      {"clear columns", [](TSpreadSheet& s) { s.ClearColumns(3, 1); }, 3, {saColsCleared, 3, 0, 1},
        {{3, 5, "=A1+B1", 2}, {4, 5, "=A2*2", 0}}},
-      {"move columns", [](TSpreadSheet& s) { s.ColumnsMoved(3, 4, 1); }, 3, {6, 3, 4, 1},
+      {"move columns", [](TSpreadSheet& s) { s.ColumnsMoved(3, 4, 1); }, 3, {saColsMoved, 3, 4, 1},
        {{3, 3, "2", 2}, {3, 4, "1", 1}, {3, 5, "=B1+A1", 3}}},
   };
   const std::string before = SheetBytes(sheet);
@@ -95,8 +95,8 @@ TEST_F(RowOps, EachOperationAdjustsTheSheetAndItsUndoRestoresEveryByte) {
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(strokes[0], c.stroke);
     // Clearing tells no partner sheet; the others tell it what the stroke says.
-    const bool clear = c.stroke[0] == 7 || c.stroke[0] == 8;
-    static constexpr int kActionOfStroke[] = {0, acROWADD, acCOLADD, acROWDEL, acCOLDEL, acROWMOVE, acCOLMOVE};
+    const bool clear = c.stroke[0] == saRowsCleared || c.stroke[0] == saColsCleared;
+    static constexpr int kActionOfStroke[] = {0, acROWADD, acCOLADD, acROWDEL, acCOLDEL, acROWMOVE, acCOLMOVE};  // by TSheetAction
     if (clear) {
       EXPECT_TRUE(accepted.empty());
     } else {
