@@ -623,6 +623,71 @@ void TTable::EmptyTable() {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// TTableAppender
+
+TTableAppender::TTableAppender(TTable& table) : table_(table) {
+  table_.CheckActive();
+  values_.resize(table_.file_->Fields().size());
+  blobs_.resize(values_.size());
+}
+
+void TTableAppender::SetValue(int field, const TValue& v) {
+  const auto i = static_cast<std::size_t>(field);
+  values_.at(i) = ConvertForField(table_.file_->Fields()[i], v);
+  blobs_[i] = {};
+  set_.push_back(field);
+}
+
+void TTableAppender::SetBlob(int field, std::string_view bytes) {
+  const auto i = static_cast<std::size_t>(field);
+  if (table_.file_->Fields().at(i).DataType != TFieldType::Blob)
+    throw ETableError("Field '" + table_.file_->Fields()[i].Name + "' is no blob (" + table_.tableName_ + ")");
+  values_[i] = TValue();
+  blobs_[i] = bytes;
+  set_.push_back(field);
+}
+
+void TTableAppender::Clear() {
+  for (int f : set_) {
+    values_[static_cast<std::size_t>(f)] = TValue();
+    blobs_[static_cast<std::size_t>(f)] = {};
+  }
+  set_.clear();
+}
+
+TBookmark TTableAppender::Append() {
+  try {
+    table_.CheckBrowseMode();
+    TTableFile& file = *table_.file_;
+    const auto& defs = file.Fields();
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (defs[i].Required && values_[i].IsNull() && blobs_[i].empty())
+        throw ETableError("Field '" + defs[i].Name + "' must have a value (" + table_.tableName_ + ")");
+    file.BeforeChange();
+    std::int64_t id = 0;
+    {
+      TStmt st(file, file.InsertSql());
+      for (std::size_t i = 0; i < defs.size(); ++i) {
+        const int pos = static_cast<int>(i) + 1;
+        if (blobs_[i].empty())
+          BindStored(st, pos, defs[i], values_[i]);
+        else if (sqlite3_bind_blob64(*st, pos, blobs_[i].data(), blobs_[i].size(), SQLITE_STATIC) != SQLITE_OK)
+          file.Fail("Value cannot be bound");
+      }
+      st.Step("Record cannot be written");
+      id = sqlite3_last_insert_rowid(file.Db());
+    }
+    file.NoteRecordChange(id);
+    Clear();
+    table_.Notify(TDataEvent::DataSetChanged);
+    return TBookmark{id};
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
 TChangeMark ChangeMark(const TTable& table) { return TTableFile::MarkOf(table); }
 
 bool ChangedSince(const TTable& table, const TBookmark& record, const TChangeMark& mark) {
