@@ -561,7 +561,16 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   TImportRunResult result;
   ResetState();
   fields_ = std::make_unique<TFields>(table_);
-  append_ = std::make_unique<vela::TTableAppender>(table_);
+  // The fixed fields and the cells the lines can fill: a field the insert names costs it even
+  // when it stays NULL.
+  std::vector<std::string> written{"ID", "PARENT", "LINE", "IDLINK", "IDCODE", "UNDO", "ATTR", "COUNT", "PERCENT"};
+  std::array<bool, kAreaDataFields> fillable = formulaField_;
+  for (int m : mapping_)
+    if (m >= 0 && m < kAreaDataFields) fillable[static_cast<std::size_t>(m)] = true;
+  for (int f = 0; f < kAreaDataFields; ++f)
+    if (fillable[static_cast<std::size_t>(f)] && fields_->Cells[static_cast<std::size_t>(f)])
+      written.push_back(fields_->Cells[static_cast<std::size_t>(f)]->FieldName());
+  append_ = std::make_unique<vela::TTableAppender>(table_, written);
   lastRecord_ = 0;
   nextId_ = NextId();
   if (nextId_ < 0) {

@@ -626,22 +626,50 @@ void TTable::EmptyTable() {
 // ---------------------------------------------------------------------------------------------
 // TTableAppender
 
-TTableAppender::TTableAppender(TTable& table) : table_(table) {
+TTableAppender::TTableAppender(TTable& table, const std::vector<std::string>& fields) : table_(table) {
   table_.CheckActive();
-  values_.resize(table_.file_->Fields().size());
-  blobs_.resize(values_.size());
+  const auto& defs = table_.file_->Fields();
+  position_.assign(defs.size(), 0);
+  for (const std::string& name : fields) {
+    const int f = table_.FieldByName(name).Index();
+    if (position_[static_cast<std::size_t>(f)] == 0) {
+      fields_.push_back(f);
+      position_[static_cast<std::size_t>(f)] = static_cast<int>(fields_.size());
+    }
+  }
+  // A post stores a String field left NULL as empty text.
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].DataType == TFieldType::String && position_[i] == 0) {
+      fields_.push_back(static_cast<int>(i));
+      position_[i] = static_cast<int>(fields_.size());
+    }
+  std::string names, marks;
+  for (int f : fields_) {
+    names += (names.empty() ? "" : ",") + QuoteId(defs[static_cast<std::size_t>(f)].Name);
+    marks += marks.empty() ? "?" : ",?";
+  }
+  sql_ = "INSERT INTO data(" + names + ") VALUES(" + marks + ")";
+  values_.resize(defs.size());
+  blobs_.resize(defs.size());
+}
+
+std::size_t TTableAppender::Slot(int field) const {
+  const auto i = static_cast<std::size_t>(field);
+  if (i >= position_.size() || position_[i] == 0)
+    throw ETableError("Field " + std::to_string(field) + " is not one the appender writes (" + table_.tableName_ + ")");
+  return i;
 }
 
 void TTableAppender::SetValue(int field, const TValue& v) {
-  const auto i = static_cast<std::size_t>(field);
-  values_.at(i) = ConvertForField(table_.file_->Fields()[i], v);
+  const std::size_t i = Slot(field);
+  values_[i] = ConvertForField(table_.file_->Fields()[i], v);
   blobs_[i] = {};
   set_.push_back(field);
 }
 
 void TTableAppender::SetBlob(int field, std::string_view bytes) {
-  const auto i = static_cast<std::size_t>(field);
-  if (table_.file_->Fields().at(i).DataType != TFieldType::Blob)
+  const std::size_t i = Slot(field);
+  if (table_.file_->Fields()[i].DataType != TFieldType::Blob)
     throw ETableError("Field '" + table_.file_->Fields()[i].Name + "' is no blob (" + table_.tableName_ + ")");
   values_[i] = TValue();
   blobs_[i] = bytes;
@@ -667,9 +695,10 @@ TBookmark TTableAppender::Append() {
     file.BeforeChange();
     std::int64_t id = 0;
     {
-      TStmt st(file, file.InsertSql());
-      for (std::size_t i = 0; i < defs.size(); ++i) {
-        const int pos = static_cast<int>(i) + 1;
+      TStmt st(file, sql_);
+      for (int f : fields_) {
+        const auto i = static_cast<std::size_t>(f);
+        const int pos = position_[i];
         if (blobs_[i].empty())
           BindStored(st, pos, defs[i], values_[i]);
         else if (sqlite3_bind_blob64(*st, pos, blobs_[i].data(), blobs_[i].size(), SQLITE_STATIC) != SQLITE_OK)

@@ -205,7 +205,7 @@ TEST_F(TableTest, AnAppenderWritesNewRecordsAsPostsDo) {
             blob = t.FieldByName("0").Index(), code = t.FieldByName("CODE").Index();
   const TChangeMark mark = ChangeMark(t);
   const TBookmark first = t.GetBookmark();
-  TTableAppender a(t);
+  TTableAppender a(t, {"ID", "PARENT", "LINE", "COUNT", "0"});
   const std::string bytes("\x01\x00x", 3);
   a.SetValue(id, 2);
   a.SetValue(parent, 1);
@@ -221,6 +221,7 @@ TEST_F(TableTest, AnAppenderWritesNewRecordsAsPostsDo) {
   a.SetValue(id, 3);
   EXPECT_THROW(a.Append(), ETableError);
   EXPECT_THROW(a.SetValue(count, 40000), ETableError);
+  EXPECT_THROW(a.SetValue(t.FieldByName("PERCENT").Index(), 1.5), ETableError);  // not named
   a.SetValue(id, 2);
   a.SetValue(parent, 1);
   a.SetValue(line, 2);
