@@ -1,4 +1,4 @@
-// Importing 100,000 lines of area text (three levels, an owner row added where a line skips one; a Japanese text, two numbers and a
+// Importing 5,000 and 25,000 lines of area text (three levels, an owner row added where a line skips one; a Japanese text, two numbers and a
 // quoted code per line) into a level table, beside bare prepared inserts of the same rows,
 // blobs made beforehand, into a table of the same schema. Both in one transaction.
 #include <benchmark/benchmark.h>
@@ -20,13 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLines = 100000;
-
-std::string MakeFile() {
+std::string MakeFile(int lines) {
   std::string text;
   const std::string name = vela::SjisFromUtf8("\"基礎工事　品目");
-  for (int i = 0; i < kLines; ++i) {
-    // 1,000 rows at the top, each owning nine of level 2 that own nine each.
+  for (int i = 0; i < lines; ++i) {
+    // One row at the top for every hundred lines, each owning nine of level 2 that own nine each.
     const int level = i % 100 == 0 ? 1 : (i % 10 == 0 ? 2 : 3);
     text += std::to_string(level);
     text += ",2,,,1,,,";
@@ -91,9 +89,10 @@ void BareInsert(const fs::path& file, const std::vector<TStoredRow>& rows) {
   sqlite3_close(db);
 }
 
-void Import100k(benchmark::State& state) {
+void ImportAreaText(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
   const fs::path& root = testsupport::ScratchRoot("vela_bench_areatext");
-  const std::string file = MakeFile();
+  const std::string file = MakeFile(lines);
   TSheetCtrl defs;
   for (int f = 0; f < 4; ++f) {
     TDBDefRecord r;
@@ -132,7 +131,7 @@ void Import100k(benchmark::State& state) {
     }
     const auto t1 = std::chrono::steady_clock::now();
     state.PauseTiming();
-    if (!r.Ok || r.RowsImported != kLines) {
+    if (!r.Ok || r.RowsImported != lines) {
       state.SkipWithError("import failed");
       break;
     }
@@ -149,11 +148,12 @@ void Import100k(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (n == 0 || ours == 0) return;
-  state.counters["import_lines_per_s"] = kLines * n / ours;
-  state.counters["bare_rows_per_s"] = kLines * n / bare;
+  state.counters["import_lines_per_s"] = lines * n / ours;
+  state.counters["bare_rows_per_s"] = lines * n / bare;
   state.counters["import_share_of_bare"] = bare / ours;
 }
 
 }  // namespace
 
-BENCHMARK(Import100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportAreaText)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ImportAreaText)->Arg(25000)->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -25,6 +25,7 @@
 
 namespace vela {
 class TTable;
+class TTableAppender;
 class TField;
 }  // namespace vela
 class TSheetCtrl;
@@ -192,6 +193,7 @@ class TAreaTextImport {
   void StageRow(const TParsedImportLine& parsed);
   [[nodiscard]] bool WriteStagedRow(TImportRunResult& result);
   void MarkOwner(int id, int attr);
+  void AppendRow(int id, int parent, int line, int attr, int count, double percent);
   void Log(const std::string& reason, std::string_view line, TImportRunResult& result);
   void LogAlone(const std::string& text, TImportRunResult& result);
   int NextId();
@@ -201,6 +203,8 @@ class TAreaTextImport {
   TImportOptions options_;
   TImportMapping mapping_;
   std::unique_ptr<TFields> fields_;
+  std::unique_ptr<vela::TTableAppender> append_;
+  std::int64_t lastRecord_ = 0;  // the record appended last
   char sep_;
   char quote_;
   int levelField_ = -1;  // other text: the level field's place among the fields after the skipped ones

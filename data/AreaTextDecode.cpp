@@ -4,7 +4,9 @@
 #include "platform/Files.h"
 #include "platform/Sjis.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Decoding
@@ -49,23 +51,61 @@ bool IsUtf8(std::string_view s, bool& multiByte) {
   return true;
 }
 
-// Single bytes, half-width katakana and lead-trail pairs; then the converter, which also
-// refuses codes that are not assigned.
+// Which codes the converter takes, asked once for each single byte and each lead-trail pair:
+// a line is then checked by looking its characters up, not by converting it. The converter
+// reads one character at a time, so the line converts exactly when each of them does.
+struct TCp932Codes {
+  std::array<bool, 256> Single{};
+  std::vector<bool> Pair = std::vector<bool>(1 << 16);
+  bool AsciiTaken = true;  // every byte below 0x80 converts
+};
+
+const TCp932Codes& Cp932Codes() {
+  static const TCp932Codes codes = [] {
+    TCp932Codes c;
+    for (int b = 0; b < 256; ++b) {
+      const char one = static_cast<char>(b);
+      c.Single[static_cast<std::size_t>(b)] = vela::SjisToUtf8Checked(std::string_view(&one, 1)).has_value();
+      if (b < 0x80) c.AsciiTaken = c.AsciiTaken && c.Single[static_cast<std::size_t>(b)];
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!vela::IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!vela::IsSjisTrailByte(static_cast<unsigned char>(trail))) continue;
+        const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        c.Pair[static_cast<std::size_t>(lead << 8 | trail)] = vela::SjisToUtf8Checked(std::string_view(two, 2)).has_value();
+      }
+    }
+    return c;
+  }();
+  return codes;
+}
+
+// Single bytes, half-width katakana and lead-trail pairs that the converter takes (it also
+// refuses codes that are not assigned).
 bool IsCp932(std::string_view s) {
+  const TCp932Codes& codes = Cp932Codes();
   bool wide = false;
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
-      wide = wide || c >= 0x80;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xA1 && c <= 0xDF) {
+      if (!codes.Single[c]) return false;
+      wide = true;
       ++i;
       continue;
     }
     if (!vela::IsSjisLeadByte(c) || i + 1 >= s.size() || !vela::IsSjisTrailByte(static_cast<unsigned char>(s[i + 1])))
       return false;
+    if (!codes.Pair[static_cast<std::size_t>(c << 8 | static_cast<unsigned char>(s[i + 1]))]) return false;
     wide = true;
     i += 2;
   }
-  return !wide || vela::SjisToUtf8Checked(s).has_value();
+  // A line of ASCII alone is taken without the converter.
+  return !wide || codes.AsciiTaken || vela::SjisToUtf8Checked(s).has_value();
 }
 
 bool IsAscii(std::string_view s) {

@@ -343,25 +343,29 @@ const std::string* TAreaTextImport::CheckFields() const {
   return nullptr;
 }
 
+// The fixed fields of a new row; its cells are set apart.
+void TAreaTextImport::AppendRow(int id, int parent, int line, int attr, int count, double percent) {
+  vela::TTableAppender& a = *append_;
+  a.SetValue(fields_->Id.Index(), id);
+  a.SetValue(fields_->Parent.Index(), parent);
+  a.SetValue(fields_->Line.Index(), line);
+  a.SetValue(fields_->IdLink.Index(), -1);
+  a.SetValue(fields_->IdCode.Index(), std::string());
+  a.SetValue(fields_->Undo.Index(), 0);
+  a.SetValue(fields_->Attr.Index(), attr);
+  a.SetValue(fields_->Count.Index(), count);
+  a.SetValue(fields_->Percent.Index(), percent);
+}
+
 bool TAreaTextImport::InsertImportLevelRow(int j) {
   if (j < 1 || j > kAreaMaxLevels || owner_[j] < 0 || owner_[j - 1] < 0 || lastLine_[j] < 1 || lastLine_[j] > kAreaMaxLine)
     return false;
   try {
-    table_.Insert();
-    fields_->Id.SetAsInteger(owner_[j]);
-    fields_->Parent.SetAsInteger(owner_[j - 1]);
-    fields_->Line.SetAsInteger(lastLine_[j]);
-    fields_->IdLink.SetAsInteger(-1);
-    fields_->IdCode.SetAsString("");
-    fields_->Undo.SetAsInteger(0);
-    fields_->Attr.SetAsInteger(4);
-    fields_->Count.SetAsInteger(0);
-    fields_->Percent.SetAsFloat(0);
-    table_.Post();
+    AppendRow(owner_[j], owner_[j - 1], lastLine_[j], 4, 0, 0);
+    lastRecord_ = append_->Append().RecordId;
     return true;
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import owner row not inserted");
-    if (table_.State() == vela::TDataSetState::Insert) table_.Cancel();
     return false;
   }
 }
@@ -420,7 +424,7 @@ void TAreaTextImport::StageRow(const TParsedImportLine& p) {
     rec.Kind = 1;
     rec.InputText = ImportFieldValue(split_[i], formula);
     rec.ValueKind = InputKind(rec.InputText, formula);
-    row.Blobs[static_cast<std::size_t>(m)] = CellBlobBytes(rec);
+    CellBlobBytes(rec, row.Blobs[static_cast<std::size_t>(m)]);
     row.Filled.push_back(m);
     highest = std::max(highest, m);
   }
@@ -455,22 +459,13 @@ bool TAreaTextImport::WriteStagedRow(TImportRunResult& result) {
   staged_.Waiting = false;
   const TStagedRow& row = staged_;
   try {
-    table_.Insert();
-    fields_->Id.SetAsInteger(row.Id);
-    fields_->Parent.SetAsInteger(row.Parent);
-    fields_->Line.SetAsInteger(row.Line);
-    fields_->IdLink.SetAsInteger(-1);
-    fields_->IdCode.SetAsString("");
-    fields_->Undo.SetAsInteger(0);
-    fields_->Attr.SetAsInteger(row.Attr);
-    fields_->Percent.SetAsFloat(row.Percent);
-    for (int f : row.Filled) fields_->Cells[static_cast<std::size_t>(f)]->SetAsString(row.Blobs[static_cast<std::size_t>(f)]);
-    fields_->Count.SetAsInteger(row.Count);
-    table_.Post();
+    AppendRow(row.Id, row.Parent, row.Line, row.Attr, row.Count, row.Percent);
+    for (int f : row.Filled)
+      append_->SetBlob(fields_->Cells[static_cast<std::size_t>(f)]->Index(), row.Blobs[static_cast<std::size_t>(f)]);
+    lastRecord_ = append_->Append().RecordId;
     return true;
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import row not inserted");
-    if (table_.State() == vela::TDataSetState::Insert) table_.Cancel();
     LogAlone(importlog::AbortFile(), result);
     --result.RowsImported;
     return false;
@@ -566,6 +561,17 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   TImportRunResult result;
   ResetState();
   fields_ = std::make_unique<TFields>(table_);
+  // The fixed fields and the cells the lines can fill: a field the insert names costs it even
+  // when it stays NULL.
+  std::vector<std::string> written{"ID", "PARENT", "LINE", "IDLINK", "IDCODE", "UNDO", "ATTR", "COUNT", "PERCENT"};
+  std::array<bool, kAreaDataFields> fillable = formulaField_;
+  for (int m : mapping_)
+    if (m >= 0 && m < kAreaDataFields) fillable[static_cast<std::size_t>(m)] = true;
+  for (int f = 0; f < kAreaDataFields; ++f)
+    if (fillable[static_cast<std::size_t>(f)] && fields_->Cells[static_cast<std::size_t>(f)])
+      written.push_back(fields_->Cells[static_cast<std::size_t>(f)]->FieldName());
+  append_ = std::make_unique<vela::TTableAppender>(table_, written);
+  lastRecord_ = 0;
   nextId_ = NextId();
   if (nextId_ < 0) {
     result.Ok = false;
@@ -605,8 +611,13 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
     result.OwnerRowsInserted = 0;
     result.Stopped = true;
   }
-  if (kept.Valid()) table_.GotoBookmark(kept);
+  // The cursor stays where it was, else it stands on the row written last, as after a post.
+  if (kept.Valid())
+    table_.GotoBookmark(kept);
+  else if (committed && lastRecord_ > 0)
+    table_.GotoBookmark(vela::TBookmark{lastRecord_});
   table_.EnableControls();
+  append_.reset();
   fields_.reset();
   if (result.RowsImported == 0) {
     result.Ok = false;

@@ -188,6 +188,14 @@ std::string CellBlobBytes(const TBlobCellRecord& record) {
   return out.TakeData();
 }
 
+void CellBlobBytes(const TBlobCellRecord& record, std::string& out) {
+  CheckCellTexts(record);
+  TMemoryStream stream(std::move(out));
+  stream.Clear();
+  WriteCellRecords(stream, record);
+  out = stream.TakeData();
+}
+
 void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record) { ReadColumnBlob(field.AsString(), record); }
 
 void ReadColumnBlob(std::string_view bytes, TBlobColumnRecord& record) {

@@ -85,6 +85,8 @@ void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record);
 void WriteCellBlob(vela::TField& field, const TBlobCellRecord& record);
 // The bytes WriteCellBlob stores, for a writer that sets many fields at once.
 std::string CellBlobBytes(const TBlobCellRecord& record);
+// The same into out, whose bytes are reused.
+void CellBlobBytes(const TBlobCellRecord& record, std::string& out);
 void ReadColumnBlob(vela::TField& field, TBlobColumnRecord& record);
 void ReadColumnBlob(std::string_view bytes, TBlobColumnRecord& record);
 void WriteColumnBlob(vela::TField& field, const TBlobColumnRecord& record);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,19 +42,26 @@ TFixture& Fixture() {
 // Every row under an owner the table holds (or the top), at a LINE a level shows, no deeper
 // than ten levels, of a type the import makes, with cells a sheet can read back.
 void CheckRows(vela::TTable& t) {
+  static const std::vector<vela::TField*> cells = [&t] {
+    std::vector<vela::TField*> c;
+    for (int f = 0; f < kAreaDataFields; ++f) c.push_back(&t.FieldByName(std::to_string(f)));
+    return c;
+  }();
+  vela::TField &id = t.FieldByName("ID"), &parent = t.FieldByName("PARENT"), &lineField = t.FieldByName("LINE"),
+               &attr = t.FieldByName("ATTR"), &count = t.FieldByName("COUNT");
   std::map<int, int> parentOf;
+  TBlobCellRecord rec;
   for (t.First(); !t.Eof(); t.Next()) {
-    const int line = t.FieldByName("LINE").AsInteger();
-    const int type = t.FieldByName("ATTR").AsInteger() & 0xFF;
+    const int line = lineField.AsInteger();
+    const int type = attr.AsInteger() & 0xFF;
     if (line < 1 || line > kAreaMaxLine) std::abort();
     if (type != 2 && type != 4 && (type < 8 || type > 13)) std::abort();
-    if (t.FieldByName("COUNT").AsInteger() > kAreaDataFields + 2) std::abort();
-    for (int f = 0; f < kAreaDataFields; ++f) {
-      TBlobCellRecord rec;
-      ReadCellBlob(t.FieldByName(std::to_string(f)), rec);
+    if (count.AsInteger() > kAreaDataFields + 2) std::abort();
+    for (vela::TField* cell : cells) {
+      ReadCellBlob(*cell, rec);
       if (rec.InputText.size() > kAreaFieldLimit) std::abort();
     }
-    parentOf[t.FieldByName("ID").AsInteger()] = t.FieldByName("PARENT").AsInteger();
+    parentOf[id.AsInteger()] = parent.AsInteger();
   }
   for (const auto& [id, parent] : parentOf) {
     int depth = 1;
@@ -87,6 +95,11 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TFixture& fx = Fixture();
+  // Each input runs in one transaction, rolled back when it ends: the table is empty again with
+  // its record numbers where they were, nothing is committed to the file, and an input keeps no
+  // memory that the next one does not reuse (libFuzzer runs it again and scans for leaks when
+  // it does). The import's own transaction is a savepoint of it.
+  vela::TTableTransaction input(fx.table);
   // The first byte picks the format and the target's level.
   const std::uint8_t mode = size > 0 ? data[0] : 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);

@@ -347,6 +347,7 @@ class TTable {
   friend class TTableFile;
   friend class TTableTransaction;
   friend class TTableCommitGroup;
+  friend class TTableAppender;
   struct TRecord {
     std::int64_t Id = 0;  // 0: none
     std::vector<TValue> Values;
@@ -453,6 +454,40 @@ class TTableTransaction {
   // the file byte for byte as it was (a released savepoint would still commit).
   bool outermost_ = false;
   bool done_ = false;
+};
+
+// New records of one table written straight from the caller's values by one prepared insert of
+// the fields named (the others NULL, a String field empty, as a post leaves them): a pass that
+// adds many rows of its own makes no record buffer and copies no blob. Each Append is a post of
+// a new record as Post makes it (the same checks, errors and change notes); the cursor stays
+// where it was. Values are addressed by TField::Index and are NULL again after each Append,
+// whatever its outcome.
+class TTableAppender {
+ public:
+  // Names as FieldByName takes them; an unknown one throws ETableError.
+  TTableAppender(TTable& table, const std::vector<std::string>& fields);
+  TTableAppender(const TTableAppender&) = delete;
+  TTableAppender& operator=(const TTableAppender&) = delete;
+
+  // Converted and checked as TField::SetValue does; a field not named throws ETableError.
+  void SetValue(int field, const TValue& v);
+  // A Blob field's bytes, read by Append (they must live until then); empty is NULL.
+  void SetBlob(int field, std::string_view bytes);
+  // A required field left NULL or a key already taken throws ETableError.
+  TBookmark Append();
+
+ private:
+  void Clear();
+
+  std::size_t Slot(int field) const;
+
+  TTable& table_;
+  std::string sql_;
+  std::vector<int> fields_;     // the statement's fields, in its order
+  std::vector<int> position_;   // each field's parameter, 0 for one not in the statement
+  std::vector<TValue> values_;
+  std::vector<std::string_view> blobs_;
+  std::vector<int> set_;  // the fields given since the last Append
 };
 
 // One transaction over several table files, for a step that writes them all: either every

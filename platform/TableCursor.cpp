@@ -644,6 +644,100 @@ void TTable::EmptyTable() {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// TTableAppender
+
+TTableAppender::TTableAppender(TTable& table, const std::vector<std::string>& fields) : table_(table) {
+  table_.CheckActive();
+  const auto& defs = table_.file_->Fields();
+  position_.assign(defs.size(), 0);
+  for (const std::string& name : fields) {
+    const int f = table_.FieldByName(name).Index();
+    if (position_[static_cast<std::size_t>(f)] == 0) {
+      fields_.push_back(f);
+      position_[static_cast<std::size_t>(f)] = static_cast<int>(fields_.size());
+    }
+  }
+  // A post stores a String field left NULL as empty text.
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].DataType == TFieldType::String && position_[i] == 0) {
+      fields_.push_back(static_cast<int>(i));
+      position_[i] = static_cast<int>(fields_.size());
+    }
+  std::string names, marks;
+  for (int f : fields_) {
+    names += (names.empty() ? "" : ",") + QuoteId(defs[static_cast<std::size_t>(f)].Name);
+    marks += marks.empty() ? "?" : ",?";
+  }
+  sql_ = "INSERT INTO data(" + names + ") VALUES(" + marks + ")";
+  values_.resize(defs.size());
+  blobs_.resize(defs.size());
+}
+
+std::size_t TTableAppender::Slot(int field) const {
+  const auto i = static_cast<std::size_t>(field);
+  if (i >= position_.size() || position_[i] == 0)
+    throw ETableError("Field " + std::to_string(field) + " is not one the appender writes (" + table_.tableName_ + ")");
+  return i;
+}
+
+void TTableAppender::SetValue(int field, const TValue& v) {
+  const std::size_t i = Slot(field);
+  values_[i] = ConvertForField(table_.file_->Fields()[i], v);
+  blobs_[i] = {};
+  set_.push_back(field);
+}
+
+void TTableAppender::SetBlob(int field, std::string_view bytes) {
+  const std::size_t i = Slot(field);
+  if (table_.file_->Fields()[i].DataType != TFieldType::Blob)
+    throw ETableError("Field '" + table_.file_->Fields()[i].Name + "' is no blob (" + table_.tableName_ + ")");
+  values_[i] = TValue();
+  blobs_[i] = bytes;
+  set_.push_back(field);
+}
+
+void TTableAppender::Clear() {
+  for (int f : set_) {
+    values_[static_cast<std::size_t>(f)] = TValue();
+    blobs_[static_cast<std::size_t>(f)] = {};
+  }
+  set_.clear();
+}
+
+TBookmark TTableAppender::Append() {
+  try {
+    table_.CheckBrowseMode();
+    TTableFile& file = *table_.file_;
+    const auto& defs = file.Fields();
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (defs[i].Required && values_[i].IsNull() && blobs_[i].empty())
+        throw ETableError("Field '" + defs[i].Name + "' must have a value (" + table_.tableName_ + ")");
+    file.BeforeChange();
+    std::int64_t id = 0;
+    {
+      TStmt st(file, sql_);
+      for (int f : fields_) {
+        const auto i = static_cast<std::size_t>(f);
+        const int pos = position_[i];
+        if (blobs_[i].empty())
+          BindStored(st, pos, defs[i], values_[i]);
+        else if (sqlite3_bind_blob64(*st, pos, blobs_[i].data(), blobs_[i].size(), SQLITE_STATIC) != SQLITE_OK)
+          file.Fail("Value cannot be bound");
+      }
+      st.Step("Record cannot be written");
+      id = sqlite3_last_insert_rowid(file.Db());
+    }
+    file.NoteRecordChange(id);
+    Clear();
+    table_.Notify(TDataEvent::DataSetChanged);
+    return TBookmark{id};
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
 TChangeMark ChangeMark(const TTable& table) { return TTableFile::MarkOf(table); }
 
 bool ChangedSince(const TTable& table, const TBookmark& record, const TChangeMark& mark) {

@@ -1,6 +1,7 @@
 // The fields of the area text: reading, the typed input a field becomes, how a cell leaves,
 // the header, decoding a file and the scan that decides whether it is importable.
 #include "AreaTextSupport.h"
+#include "platform/Sjis.h"
 
 using namespace areatext;
 using testsupport::SJ;
@@ -211,6 +212,25 @@ TEST(AreaTextDecode, Utf8WithOrWithoutMarkIsConverted) {
     EXPECT_EQ(s.Lines[0].Text, "1,\"" + SJ("工事") + "\"");
     EXPECT_FALSE(s.Lines[0].Unconvertible);
   }
+}
+
+TEST(AreaTextDecode, EveryCodeIsTakenExactlyWhenTheConverterTakesIt) {
+  // Each byte and each pair after a kana, which keeps the line from reading as UTF-8.
+  const std::string kana = SJ("あ");
+  std::string file;
+  std::vector<std::string> lines;
+  for (int a = 1; a < 256; ++a) {
+    if (a == '\n' || a == '\r') continue;
+    lines.push_back(kana + static_cast<char>(a));
+    for (int b = 1; b < 256; ++b)
+      if (b != '\n' && b != '\r') lines.push_back(kana + static_cast<char>(a) + static_cast<char>(b));
+  }
+  for (const std::string& l : lines) file += l + "\n";
+  const TAreaTextSource s = DecodeAreaText(file);
+  ASSERT_FALSE(s.Utf8);
+  ASSERT_EQ(s.Lines.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    ASSERT_EQ(s.Lines[i].Unconvertible, !vela::SjisToUtf8Checked(lines[i]).has_value()) << i;
 }
 
 TEST(AreaTextDecode, TextCodePage932CannotHoldIsReportedByLine) {

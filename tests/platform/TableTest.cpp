@@ -196,6 +196,47 @@ TEST_F(TableTest, RequiredFieldsAndKeyViolations) {
   EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1);
 }
 
+TEST_F(TableTest, AnAppenderWritesNewRecordsAsPostsDo) {
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  Add(t, 1, 0, 1);
+  const int id = t.FieldByName("ID").Index(), parent = t.FieldByName("PARENT").Index(),
+            line = t.FieldByName("LINE").Index(), count = t.FieldByName("COUNT").Index(),
+            blob = t.FieldByName("0").Index(), code = t.FieldByName("CODE").Index();
+  const TChangeMark mark = ChangeMark(t);
+  const TBookmark first = t.GetBookmark();
+  TTableAppender a(t, {"ID", "PARENT", "LINE", "COUNT", "0"});
+  const std::string bytes("\x01\x00x", 3);
+  a.SetValue(id, 2);
+  a.SetValue(parent, 1);
+  a.SetValue(line, 1);
+  a.SetValue(code, "ABCDEFGHIJ");
+  a.SetBlob(blob, bytes);
+  const TBookmark added = a.Append();
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1);  // the cursor stays
+  EXPECT_TRUE(ChangedSince(t, added, mark));
+  EXPECT_FALSE(ChangedSince(t, first, mark));
+  // A required field left out, a SmallInt out of range and a key taken are refused; the
+  // values are gone after a refusal.
+  a.SetValue(id, 3);
+  EXPECT_THROW(a.Append(), ETableError);
+  EXPECT_THROW(a.SetValue(count, 40000), ETableError);
+  EXPECT_THROW(a.SetValue(t.FieldByName("PERCENT").Index(), 1.5), ETableError);  // not named
+  a.SetValue(id, 2);
+  a.SetValue(parent, 1);
+  a.SetValue(line, 2);
+  EXPECT_THROW(a.Append(), ETableError);
+  a.SetValue(parent, 1);
+  a.SetValue(line, 2);
+  EXPECT_THROW(a.Append(), ETableError);
+  EXPECT_EQ(t.RecordCount(), 2);
+  ASSERT_TRUE(t.GotoBookmark(added));
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 2);
+  EXPECT_EQ(t.FieldByName("CODE").AsString(), "ABCDEFGH");  // cut to its size
+  EXPECT_EQ(t.FieldByName("0").AsString(), bytes);
+  EXPECT_TRUE(t.FieldByName("COUNT").IsNull());
+}
+
 TEST_F(TableTest, NavigatesInIndexOrderWithEqualKeysInInsertionOrder) {
   TTable t(dir.Path(), "T.DB");
   t.SetIndexName("I_PLINE");
