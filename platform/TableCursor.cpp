@@ -540,21 +540,26 @@ void TTable::Post() {
   for (std::size_t i = 0; i < defs.size(); ++i)
     if (defs[i].Required && buffer_.Values[i].IsNull())
       throw ETableError("Field '" + defs[i].Name + "' must have a value (" + tableName_ + ")");
-  if (state_ == TDataSetState::Insert || modified_) file_->BeforeChange();
+  std::vector<std::size_t> cols;
+  if (state_ == TDataSetState::Edit && modified_) {
+    // A field set to what the record holds is left alone: a record posted unchanged costs no
+    // write (and its transaction no sync). The record as read by Edit counts only while no
+    // cursor has written the file since.
+    const bool asRead = currentVersion_ == file_->version && current_.Id == buffer_.Id &&
+                        current_.Values.size() == defs.size() && loaded_.size() == defs.size();
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (changed_[i] && !(asRead && loaded_[i] && current_.Values[i] == buffer_.Values[i])) cols.push_back(i);
+  }
+  if (state_ == TDataSetState::Insert || !cols.empty()) file_->BeforeChange();
   if (state_ == TDataSetState::Insert) {
     TStmt st(*file_, file_->InsertSql());
     for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
     st.Step("Record cannot be written");
     buffer_.Id = sqlite3_last_insert_rowid(file_->Db());
     file_->NoteRecordChange(buffer_.Id);
-  } else if (modified_) {
+  } else if (!cols.empty()) {
     std::string sql = "UPDATE data SET ";
-    std::vector<std::size_t> cols;
-    for (std::size_t i = 0; i < defs.size(); ++i)
-      if (changed_[i]) {
-        sql += (cols.empty() ? "" : ",") + QuoteId(defs[i].Name) + "=?";
-        cols.push_back(i);
-      }
+    for (std::size_t k = 0; k < cols.size(); ++k) sql += (k ? "," : "") + QuoteId(defs[cols[k]].Name) + "=?";
     TStmt st(*file_, sql + " WHERE " + kRowId + "=?");
     for (std::size_t k = 0; k < cols.size(); ++k)
       BindStored(st, static_cast<int>(k) + 1, defs[cols[k]], buffer_.Values[cols[k]]);
