@@ -48,7 +48,7 @@ enum class TDialogResult { Chosen, Refused, Cancelled };
 // leaves the level shown and its sheet modified. Empty when every level was written.
 QString UnwrittenLevel(TMDIChild& w, int area) {
   for (int page = kLevelPages - 1; page >= 1; --page) {
-    const TDBSheet* sheet = w.LevelSheet(area, page);
+    const TDBSheet* sheet = w.MadeLevelSheet(area, page);
     if (!sheet || !sheet->LevelShown() || !sheet->Modified()) continue;
     const QString caption = w.PageCtrl(area)->tabText(page);
     return caption.isEmpty() ? QString("(%1)").arg(page) : caption;
