@@ -140,6 +140,7 @@ TMDIChild::~TMDIChild() {
   for (auto& area : sheets_)
     for (TDBSheet*& s : area) s = nullptr;
   MitTitleSheet = MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
+  doc_->SetTitleSheet(nullptr);
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
   MitTree = TanTree = SynTree = nullptr;
@@ -240,6 +241,7 @@ void TMDIChild::BuildAreas() {
   // The layout controllers of the root sheets of the document and reference areas.
   for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
   MitTitleSheet = new TSpreadSheet;
+  doc_->SetTitleSheet(MitTitleSheet);
   static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(MitTitleSheet);
   setCentralWidget(cxMitPageCtrl);  // BasePanel
 }

@@ -431,7 +431,6 @@ class TMDIChild : public QMainWindow {
   QTabWidget* MakePageCtrl(int area);
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void SetupTitleSheet();
-  void RebuildAreaTree(int area);
   void DecideRecalculation(TOpenMode openMode);
   [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
   void CloseTables() { doc_->CloseTables(); }
