@@ -548,7 +548,8 @@ void TTable::Post() {
     const bool asRead = currentVersion_ == file_->version && current_.Id == buffer_.Id &&
                         current_.Values.size() == defs.size() && loaded_.size() == defs.size();
     for (std::size_t i = 0; i < defs.size(); ++i)
-      if (changed_[i] && !(asRead && loaded_[i] && current_.Values[i] == buffer_.Values[i])) cols.push_back(i);
+      if (changed_[i] && !(asRead && loaded_[i] && SameStoredValue(defs[i], current_.Values[i], buffer_.Values[i])))
+        cols.push_back(i);
   }
   if (state_ == TDataSetState::Insert || !cols.empty()) file_->BeforeChange();
   if (state_ == TDataSetState::Insert) {
