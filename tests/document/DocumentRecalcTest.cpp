@@ -63,8 +63,9 @@ void ExpectSameRows(const std::vector<std::string>& a, const std::vector<std::st
   EXPECT_EQ(a.size(), b.size());
 }
 
+// Never deleted: at exit the application it needs is gone.
 TMainForm& Form(const fs::path& root) {
-  static std::unique_ptr<TMainForm> form;
+  static TMainForm* form = nullptr;
   if (!form) {
     const fs::path app = root / "App";
     fs::create_directories(app / "BIN");
@@ -73,7 +74,7 @@ TMainForm& Form(const fs::path& root) {
     setup.ProgramFile = app / "BIN" / "velakt3";
     setup.DataHome = root / "share";
     setup.NotifyDesktop = false;
-    form = std::make_unique<TMainForm>(setup);
+    form = new TMainForm(setup);
   }
   return *form;
 }
