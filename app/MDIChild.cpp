@@ -91,10 +91,12 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   SetupSheet(MitRootSheet, arMit, 1);
   SetupSheet(TanRootSheet, arTan, 1);
   SetupSheet(SynRootSheet, arSyn, 1);
-  for (int area = 0; area < kAreaCount; ++area) {
-    TDBSheet* parentSheet = sheets_[area][1];
-    for (int i = 0; i < 9; ++i) parentSheet = AddLevelSheet(area, parentSheet);
-  }
+  // Pages 2..10 get their sheets when first used: most documents never show most of them.
+  for (int area = 0; area < kAreaCount; ++area)
+    for (int page = 2; page < kLevelPages; ++page) {
+      QTabWidget* pages = PageCtrl(area);
+      pages->setTabVisible(pages->addTab(PageWidget(nullptr), QString()), false);
+    }
   BuildPopups();
   WireEvents();
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl}) {
@@ -113,6 +115,7 @@ TMDIChild::~TMDIChild() {
   for (auto& area : sheets_)
     for (TDBSheet*& s : area) s = nullptr;
   MitTitleSheet = MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
+  doc_->SetTitleSheet(nullptr);
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
   MitTree = TanTree = SynTree = nullptr;
@@ -142,6 +145,13 @@ QTabWidget* TMDIChild::PageCtrl(int area) const {
 }
 
 TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
+  if (TDBSheet* made = MadeLevelSheet(area, pageIndex)) return made;
+  if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages) return nullptr;
+  // Making a page's sheet changes nothing the caller can see but the sheet itself.
+  return const_cast<TMDIChild*>(this)->AddLevelSheet(area, pageIndex);
+}
+
+TDBSheet* TMDIChild::MadeLevelSheet(int area, int pageIndex) const {
   if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages) return nullptr;
   return sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)];
 }
@@ -202,6 +212,7 @@ void TMDIChild::BuildAreas() {
   // The layout controllers of the root sheets of the document and reference areas.
   for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
   MitTitleSheet = new TSpreadSheet;
+  doc_->SetTitleSheet(MitTitleSheet);
   static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(MitTitleSheet);
   setCentralWidget(cxMitPageCtrl);  // BasePanel
 }
@@ -295,15 +306,21 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   sheet->OnSheetUpdated = [this](TSpreadSheet* s) { MdiSheetUpdated(s); };
 }
 
-TDBSheet* TMDIChild::AddLevelSheet(int area, TDBSheet* parentSheet) {
-  QTabWidget* pages = PageCtrl(area);
+TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {
+  TDBSheet* parentSheet = LevelSheet(area, pageIndex - 1);
   auto* sheet = new TDBSheet;
-  const int index = pages->addTab(PageWidget(sheet), QString());
-  pages->setTabVisible(index, false);
-  if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, index));
+  static_cast<QVBoxLayout*>(PageCtrl(area)->widget(pageIndex)->layout())->addWidget(sheet);
+  if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, pageIndex));
   sheet->SetParentSheet(parentSheet);
-  sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(index)] = sheet;
-  SetupSheet(sheet, area, pages->count() - 1);
+  sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)] = sheet;
+  SetupSheet(sheet, area, pageIndex);
+  // What the sheets made up front were given since.
+  SetSheetColumnCount(sheet, SheetCtrlOf(area));
+  if (main_) {
+    sheet->SetIsCellOnCycle(main_->SystemCtrl().CellCycle() == 1);
+    sheet->SetLinesDrawing(main_->SystemCtrl().LayoutLines());
+  }
+  WireSheetMenu(sheet);
   return sheet;
 }
 
@@ -317,7 +334,7 @@ void TMDIChild::SetSheetColumnCount(TDBSheet* sheet, TSheetCtrl& sheetCtrl, bool
 void TMDIChild::ApplySystemSettings(int area) {
   TSystemCtrl& system = main_->SystemCtrl();
   for (int page = 1; page < kLevelPages; ++page) {
-    TDBSheet* sheet = LevelSheet(area, page);
+    TDBSheet* sheet = MadeLevelSheet(area, page);
     if (!sheet) continue;
     SetSheetColumnCount(sheet, SheetCtrlOf(area));
     // The setting switches cycling both ways, so that the environment dialog can turn it off.
@@ -330,7 +347,7 @@ void TMDIChild::ApplySystemSettingsToAll() {
   TSystemCtrl& system = main_->SystemCtrl();
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
-      if (TDBSheet* sheet = LevelSheet(area, page)) {
+      if (TDBSheet* sheet = MadeLevelSheet(area, page)) {
         sheet->SetIsCellOnCycle(system.CellCycle() == 1);
         sheet->SetLinesDrawing(system.LayoutLines());
       }
@@ -352,7 +369,7 @@ void TMDIChild::ForgetOwnerNodes(int area) {
 void TMDIChild::RebuildTreesIfRequested() {
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
-      if (TDBSheet* sheet = LevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
+      if (TDBSheet* sheet = MadeLevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
   for (int area = 0; area < kAreaCount; ++area) Tree(area)->RebuildIfRequested();
 }
 

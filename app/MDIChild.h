@@ -105,8 +105,10 @@ class TMDIChild : public QMainWindow {
   TDBSheet* RootSheet(int area) const;
   // The document area's title sheet, on its page 0.
   TSpreadSheet* TitleSheet() const { return MitTitleSheet; }
-  // The level sheet on a page 1..10, null elsewhere.
+  // The level sheet on a page 1..10, null elsewhere. A page's sheet is made when first asked for.
   TDBSheet* LevelSheet(int area, int pageIndex) const;
+  // The same, null for a page whose sheet is not made yet (it shows no level then).
+  TDBSheet* MadeLevelSheet(int area, int pageIndex) const;
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
@@ -139,7 +141,8 @@ class TMDIChild : public QMainWindow {
 
   // ---- structure (MDIChild.cpp) ----
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
-  TDBSheet* AddLevelSheet(int area, TDBSheet* parentSheet);
+  // Makes the sheet of page 2..10 (and of the pages above it that have none).
+  TDBSheet* AddLevelSheet(int area, int pageIndex);
   void ApplySystemSettings(int area);
   void ApplySystemSettingsToAll();
   // forcePlain: 63 columns whatever the definitions say (the database definition run).
@@ -396,8 +399,8 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void SetupTitleSheet();
   void WireEvents();
+  void WireSheetMenu(TSpreadSheet* sheet);
   void BuildPopups();
-  void RebuildAreaTree(int area);
   void DecideRecalculation(TOpenMode openMode);
   [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
   void CloseTables() { doc_->CloseTables(); }

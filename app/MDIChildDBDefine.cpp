@@ -355,6 +355,6 @@ void TMDIChild::RemapLayoutFiles(int area, const TStrokeList& fieldStrokes, TSid
 void TMDIChild::ResetAreaLayouts(int area) {
   if (area != arMit && area != arTan) return;
   for (int page = 2; page < kLevelPages; ++page)
-    if (TDBSheet* sheet = LevelSheet(area, page)) sheet->SelectLayout(-1);
+    if (TDBSheet* sheet = MadeLevelSheet(area, page)) sheet->SelectLayout(-1);
 }
 

@@ -85,14 +85,17 @@ void TMDIChild::WireEvents() {
   connect(cxTreePageCtrl, &QTabWidget::currentChanged, this, [this](int) { TreePageCtrlChange(); });
   connect(dxDockTanPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arTan); });
   connect(dxDockSynPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arSyn); });
-  std::vector<TSpreadSheet*> sheets{MitTitleSheet};
+  // The sheets of pages 2..10 are wired as they are made.
+  WireSheetMenu(MitTitleSheet);
   for (int area = 0; area < kAreaCount; ++area)
-    for (int page = 1; page < kLevelPages; ++page) sheets.push_back(LevelSheet(area, page));
-  for (TSpreadSheet* sheet : sheets)
-    connect(sheet, &QWidget::customContextMenuRequested, this, [this, sheet](const QPoint& pos) {
-      PopupDataPopup();
-      PopupData->popup(sheet->viewport()->mapToGlobal(pos));
-    });
+    if (TDBSheet* sheet = MadeLevelSheet(area, 1)) WireSheetMenu(sheet);
+}
+
+void TMDIChild::WireSheetMenu(TSpreadSheet* sheet) {
+  connect(sheet, &QWidget::customContextMenuRequested, this, [this, sheet](const QPoint& pos) {
+    PopupDataPopup();
+    PopupData->popup(sheet->viewport()->mapToGlobal(pos));
+  });
 }
 
 bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area, 1); }

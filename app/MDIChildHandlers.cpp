@@ -115,14 +115,14 @@ void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }
 void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
   if (!node || doc_->GridCtrl.SharedState() != 0) return;
   const int parentId = node->parent() ? TCustomDBTreeView::GetNodeID(node->parent()) : -1;
-  TDBSheet* active = LevelSheet(area, PageCtrl(area)->currentIndex());
+  TDBSheet* active = MadeLevelSheet(area, PageCtrl(area)->currentIndex());
   if (active && parentId >= 0 && active->OwnerId() == parentId)
     active->GoToRecord(parentId, TCustomDBTreeView::GetNodeID(node), TCustomDBTreeView::GetNodeLine(node));
 }
 
 void TMDIChild::CloseAreaLevels(int area) {
   for (int page = kLevelPages - 1; page >= 1; --page) {
-    TDBSheet* sheet = LevelSheet(area, page);
+    TDBSheet* sheet = MadeLevelSheet(area, page);
     if (sheet && sheet->LevelShown() && !sheet->ShowLevel(-1))
       qCWarning(lcApp) << "level not written back before a tree change, page" << page;
     if (page > 1) PageCtrl(area)->setTabVisible(page, false);

@@ -41,7 +41,7 @@ namespace navsteps {
 // totals up and closes, or writes back. False when the page shows nothing.
 bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
   if (i > 1 && i > level) w.PageCtrl(area)->setTabVisible(i, false);
-  TDBSheet* sheet = w.LevelSheet(area, i);
+  TDBSheet* sheet = w.MadeLevelSheet(area, i);
   if (!sheet || !sheet->LevelShown()) return false;
   const bool rootOnly = i == 1 && (level == 0 || level == 1);
   if (rootOnly) {
@@ -83,7 +83,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
   for (int i = pages->count() - 1; i >= 1; --i) {
     if (!SettlePage(w, area, i, level, flags)) continue;
     // The pages above already hold the target's owners.
-    if (!flags.Has(sfWriteBack) && w.LevelSheet(area, i)->OwnerId() == target) break;
+    if (!flags.Has(sfWriteBack) && w.MadeLevelSheet(area, i)->OwnerId() == target) break;
   }
   if (level >= 1 && level < pages->count()) {
     for (int p = level; p >= 1; --p) {
@@ -105,7 +105,7 @@ void EndEditingAll(TMDIChild& w) {
   };
   close(w.TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)
-    for (int p = 1; p < kLevelPages; ++p) close(w.LevelSheet(area, p));
+    for (int p = 1; p < kLevelPages; ++p) close(w.MadeLevelSheet(area, p));
 }
 
 bool OwnsLevel(const TLevelTree::TNode* node) {
@@ -305,7 +305,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
 
 TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {
   for (int p = 1; p < kLevelPages; ++p)
-    if (TDBSheet* sheet = LevelSheet(area, p); sheet && sheet->LevelShown() && sheet->OwnerId() == ownerId) {
+    if (TDBSheet* sheet = MadeLevelSheet(area, p); sheet && sheet->LevelShown() && sheet->OwnerId() == ownerId) {
       if (pageIndex) *pageIndex = p;
       return sheet;
     }

@@ -1,9 +1,10 @@
-// Saving a document window: the questions by save kind, open mode and version, the shown levels
-// and side files written back into the work folder, the tables closed, the undo-marked rows
-// purged and the folder archived over the document file (app/DocumentPack.h).
+// Saving a document window: the questions by save kind, open mode and version, the save dialog,
+// the shown levels written back; the document writes its side files, closes its tables, purges
+// and archives the work folder and opens the tables again (document/DocumentSave.cpp).
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildHost.h"
 #include "app/MDIChildNav.h"
 #include "document/SavePlan.h"
 #include "controls/RecentFilesMenu.h"
@@ -23,32 +24,13 @@ using namespace navsteps;
 
 namespace {
 
-constexpr const char* kExtentFiles[kAreaCount] = {"MITEXTENT.VQV", "TANEXTENT.VQV", "SYNEXTENT.VQV"};
-constexpr const char* kUndoFiles[] = {"TITLUNDO.UND", "MITUNDO.UND", "TANUNDO.UND", "SYNUNDO.UND"};
-
-// Whether the area holds at least one live data row.
-bool AreaHasRows(TMDIChild& w, int area) {
-  if (auto* tree = dynamic_cast<TCustomDBTreeView*>(w.Tree(area))) return tree->HasRows();
-  vela::TTable& t = w.Refer(area);
-  if (!t.Active()) return false;
-  try {
-    for (t.First(); !t.Eof(); t.Next())
-      if (t.FieldByName("UNDO").AsInteger() == 0 && t.FieldByName("LINE").AsInteger() >= 1 &&
-          t.FieldByName("PARENT").AsInteger() >= 0)
-        return true;
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), std::string("data rows not counted: ") + e.what());
-  }
-  return false;
-}
-
 enum class TDialogResult { Chosen, Refused, Cancelled };
 
 // The caption of the deepest page whose level could not be written back: a failed write
 // leaves the level shown and its sheet modified. Empty when every level was written.
 QString UnwrittenLevel(TMDIChild& w, int area) {
   for (int page = kLevelPages - 1; page >= 1; --page) {
-    const TDBSheet* sheet = w.LevelSheet(area, page);
+    const TDBSheet* sheet = w.MadeLevelSheet(area, page);
     if (!sheet || !sheet->LevelShown() || !sheet->Modified()) continue;
     const QString caption = w.PageCtrl(area)->tabText(page);
     return caption.isEmpty() ? QString("(%1)").arg(page) : caption;
@@ -79,34 +61,9 @@ bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
     *unwrittenLevel = UnwrittenLevel(*this, area);
     if (!unwrittenLevel->isEmpty()) return false;
   }
-  doc_->TitleUndoCtrl.Clear(nullptr);
-  for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
-  for (const char* name : kUndoFiles) {
-    std::error_code ec;
-    fs::remove(vela::NativePath(doc_->WorkFolder, name), ec);
-    if (ec) qCWarning(lcApp) << "undo file not deleted:" << name << ec.message().c_str();
-  }
-  if (!full) return true;
-  bool ok = true;
-  std::string why;
-  for (int area = 0; area < kAreaCount; ++area)
-    doc_->VelaInfo.SetDataFlag(area, AreaHasRows(*this, area) ? 1 : 0);
-  if (!doc_->VelaInfo.SaveToFile(vela::NativePath(doc_->WorkFolder, "VELAINFO.VLZ"), &why)) {
-    qCWarning(lcApp) << "information file not written:" << why.c_str();
-    ok = false;
-  }
   // The title shows the totals the levels have just passed up.
-  RecalcTitleSheet(arMit);
-  if (!MitTitleSheet->SaveToFile(vela::NativePath(doc_->WorkFolder, "MITTITLE.VQV"), &why)) {
-    qCWarning(lcApp) << "title sheet not written:" << why.c_str();
-    ok = false;
-  }
-  for (int area = 0; area < kAreaCount; ++area)
-    if (!SheetCtrlOf(area).SaveExtentFile(vela::NativePath(doc_->WorkFolder, kExtentFiles[area]), &why)) {
-      qCWarning(lcApp) << "extent file not written:" << kExtentFiles[area] << why.c_str();
-      ok = false;
-    }
-  return ok;
+  if (full) RecalcTitleSheet(arMit);
+  return doc_->FlushSideFiles(full);
 }
 
 namespace {
@@ -173,7 +130,6 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   if (kind != skClose && target.empty()) return true;
 
   bool sideFiles = true;
-  int nextTan = -1, nextSyn = -1;
   if (!target.empty()) {
     if (doc_->RecalcNeeded) Recalculate(0, {});
     QString unwritten;
@@ -190,60 +146,27 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
       KeepWorkFolder();  // the session ends: what was written stays in the folder for a reopening
       return true;
     }
-    nextTan = GetNewID(arTan);
-    nextSyn = GetNewID(arSyn);
   } else {
     (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
-  }
-  CloseTables();
-  if (target.empty()) {
+    CloseTables();
     // A reopened folder holds edits no document file has: it stays to be reopened again.
     if (doc_->OpenMode == TOpenMode::ReopenedFolder) KeepWorkFolder();
     return true;
   }
 
-  std::string why;
-  // Without a readable highest ID nothing of that table may go: -1 would keep none.
-  if (nextTan < 0) nextTan = HighestRecordId(doc_->WorkFolder, "TANDATA.DB", &why) + 1;
-  if (nextSyn < 0) nextSyn = HighestRecordId(doc_->WorkFolder, "SYNDATA.DB", &why) + 1;
-  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(doc_->WorkFolder, -1, nextTan - 1, nextSyn - 1, &why))
-    qCWarning(lcApp) << "undo rows not purged:" << why.c_str();  // every reader skips them
-
-  main_->ProgressBar()->setMaximum(100);
-  main_->SetProgressSteps(0);
-  main_->SetProgress(0);
-  doc_->ArchiveError = false;
-  bool saved = false;
-  if (!sideFiles) {
-    doc_->ArchiveError = true;
-    ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
-  } else {
-    TPackOptions options;
-    options.Kind = TPackKind::Document;
-    options.OnProgress = [this](int percent) { ArchiveProgress(percent); };
-    saved = SaveWorkFolder(doc_->WorkFolder, target, options);
-    doc_->ArchiveError = !saved;
-  }
-  main_->SetProgress(100);
-
-  bool result = true;
+  const bool history = newName || doc_->OpenMode == TOpenMode::NewDocument;
+  TSaveOptions options;
+  options.SideFilesWritten = sideFiles;
+  if (kind == skOptimise)
+    options.Tables = TTablesAfterSave::Closed;
+  else if (kind == skClose)
+    options.Tables = mayCancel ? TTablesAfterSave::ReopenedIfFailed : TTablesAfterSave::Closed;
+  TWindowDocumentHost host(*this);
+  const bool saved = doc_->Save(target, options, host);
+  if (saved && history) main_->HistoryMenu()->AddHistory(CaptionPath().string());
   if (!saved && kind == skClose) {
-    if (mayCancel)
-      result = false;
-    else
-      KeepWorkFolder();  // the session ends: what was typed stays in the folder for a reopening
+    if (mayCancel) return false;
+    KeepWorkFolder();  // the session ends: what was typed stays in the folder for a reopening
   }
-  if (!(result && (kind == skClose || kind == skOptimise))) {
-    std::string reason;
-    if (!OpenTables(&reason)) {
-      qCWarning(lcApp) << "tables not reopened after the save:" << reason.c_str();
-      ShowMessageDialog(vela::SjisFromUtf8("データファイルに異常があります。"), vela::mtError, vela::mbOK);
-    }
-  }
-  if (saved) {
-    if (newName || doc_->OpenMode == TOpenMode::NewDocument) main_->HistoryMenu()->AddHistory(CaptionPath().string());
-    doc_->NoteStored();
-    doc_->OpenMode = TOpenMode::DocumentFile;
-  }
-  return result;
+  return true;
 }

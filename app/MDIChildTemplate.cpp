@@ -18,7 +18,7 @@ void TMDIChild::RegisterTemplate() {
   if (MitTitleSheet && MitTitleSheet->EditorMode()) MitTitleSheet->CloseEditor(true);
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
-      if (TDBSheet* sheet = LevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
+      if (TDBSheet* sheet = MadeLevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
 
   fs::path target;
   {

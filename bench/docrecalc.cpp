@@ -225,9 +225,10 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
 BENCHMARK(BM_DocumentRecalcVsSheetsRecalcAll)->Arg(100)->Arg(kRowsPerLevel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
-  const fs::path work = WorkFolder(kRowsPerLevel);
-  const fs::path target = Root() / "DOC.VLQ";
-  const fs::path bare = Root() / "BARE.VLQ";
+  const int rows = static_cast<int>(state.range(0));
+  const fs::path work = WorkFolder(rows);
+  const fs::path target = Root() / ("DOC" + std::to_string(rows) + ".VLQ");
+  const fs::path bare = Root() / ("BARE" + std::to_string(rows) + ".VLQ");
   auto w = std::make_unique<TMDIChild>(&Form());
   w->KeepWorkFolder();
   if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
@@ -253,6 +254,6 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   state.counters["ratio"] = saveSeconds / bareSeconds;
   w->SetSaveOnClose(false);
 }
-BENCHMARK(BM_DocumentSaveVsArchiveWriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DocumentSaveVsArchiveWriter)->Arg(100)->Arg(kRowsPerLevel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

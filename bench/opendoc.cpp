@@ -1,6 +1,6 @@
-// Opening a document of 10,000 rows over the three areas (the archive extracted into a new work
-// folder, then the window loaded: information file, tables, trees, root levels, title sheet)
-// beside the bare extraction of the same archive, in the same run.
+// Opening a document of 10,000 (or 2,500) rows over the three areas (the archive extracted into a
+// new work folder, then the window loaded: information file, tables, trees, root levels, title
+// sheet) beside the bare extraction of the same archive, in the same run.
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "app/MDIChild.h"
@@ -37,7 +37,7 @@ void PutCell(vela::TTable& t, int field, const std::string& input) {
 }
 
 // Chains of full levels: on each level the first row owns the next level.
-void FillTable(const fs::path& dir, const char* name, int levels) {
+void FillTable(const fs::path& dir, const char* name, int levels, int rowsPerLevel) {
   std::string error;
   if (!CreateSheetTable(dir, name, &error)) std::abort();
   vela::TTable t(dir, name);
@@ -46,7 +46,7 @@ void FillTable(const fs::path& dir, const char* name, int levels) {
   int id = 0;
   for (int level = 0, owner = 0; level < levels; ++level) {
     const int first = id + 1;
-    for (int line = 1; line <= 1000; ++line) {
+    for (int line = 1; line <= rowsPerLevel; ++line) {
       t.Insert();
       t.FieldByName("ID").SetAsInteger(++id);
       t.FieldByName("PARENT").SetAsInteger(owner);
@@ -65,16 +65,18 @@ void FillTable(const fs::path& dir, const char* name, int levels) {
   pass.Commit();
 }
 
-// 4,000 document rows, 3,000 reference rows and 3,000 extended rows in the sample's side files.
-fs::path Document() {
-  const fs::path doc = Root() / "BIG.VLQ";
+// 4, 3 and 3 levels of rowsPerLevel document, reference and extended rows in the sample's side
+// files.
+fs::path Document(int rowsPerLevel) {
+  const std::string size = std::to_string(rowsPerLevel);
+  const fs::path doc = Root() / ("BIG" + size + ".VLQ");
   if (fs::exists(doc)) return doc;
-  const fs::path work = Root() / "work";
+  const fs::path work = Root() / ("work" + size);
   std::string error;
   if (!BuildSampleWorkFolder(work, &error)) std::abort();
-  FillTable(work, "MITDATA.DB", 4);
-  FillTable(work, "TANDATA.DB", 3);
-  FillTable(work, "SYNDATA.DB", 3);
+  FillTable(work, "MITDATA.DB", 4, rowsPerLevel);
+  FillTable(work, "TANDATA.DB", 3, rowsPerLevel);
+  FillTable(work, "SYNDATA.DB", 3, rowsPerLevel);
   TArchiver a;
   a.SetOptions(a.Options().Without(oRecurseFolders).Without(oStoreEmptyFolders));
   a.OnAddFile = AcceptDocumentFile;
@@ -101,7 +103,7 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_OpenVsExtract(benchmark::State& state) {
-  const fs::path doc = Document();
+  const fs::path doc = Document(static_cast<int>(state.range(0)));
   const std::string name = vela::SjisFromUtf8(doc.string());
   TMainForm form(Setup());
   double openSeconds = 0, extractSeconds = 0;
@@ -133,6 +135,6 @@ void BM_OpenVsExtract(benchmark::State& state) {
   state.counters["ratio"] = openSeconds / extractSeconds;
   state.counters["doc_KB"] = static_cast<double>(fs::file_size(doc)) / 1024;
 }
-BENCHMARK(BM_OpenVsExtract)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenVsExtract)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

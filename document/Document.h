@@ -6,6 +6,7 @@
 // document window (app/TMDIChild) shows it and drives it; tests and benchmarks drive it alone.
 #include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
+#include "document/DocumentHost.h"
 #include "document/SavePlan.h"
 #include "document/WorkFolders.h"
 #include "foundation/GridCtrl.h"
@@ -27,6 +28,7 @@
 
 class TComputeChain;
 class TDBSheet;
+class TSpreadSheet;
 class TSystemCtrl;
 
 // The tree of an area's levels.
@@ -79,6 +81,19 @@ struct TRecalcResult {
 struct TAreaLevels {
   std::vector<TLevelChain> Levels;
   std::optional<vela::TChangeMark> Mark;
+};
+
+// What becomes of the tables after a save (document/DocumentSave.cpp).
+enum class TTablesAfterSave {
+  Reopened,         // the document stays open
+  Closed,           // the document closes (or is optimised) after it
+  ReopenedIfFailed, // a close the user may still cancel: open again when the save failed
+};
+
+struct TSaveOptions {
+  // False: a side file could not be written; nothing is archived and the user is told.
+  bool SideFilesWritten = true;
+  TTablesAfterSave Tables = TTablesAfterSave::Reopened;
 };
 
 class TDocument {
@@ -136,6 +151,36 @@ class TDocument {
   TAreaLevels ReadAreaLevels(int area);
   // Reads them again when the area's table may have been written since.
   void RefreshAreaLevels(int area, TAreaLevels& levels);
+
+  // Loads the document of a work folder (document/DocumentLoad.cpp): the information file and
+  // its version rule (the host asks where the rule asks), the column definitions, the tables,
+  // the extents, the cell formats and rates, the trees and the title sheet where the document
+  // has them (the host showing each area's top level between), the undo files' names. False
+  // when it may not or cannot be loaded: the host has told the user why, the tables are closed.
+  [[nodiscard]] bool Load(const std::filesystem::path& folder, TOpenMode mode, TDocumentHost& host);
+  // After the load the document is as stored (a new one: changed), unless it is to be
+  // recalculated at once: its information file asks for it, or the user does for a document
+  // another program wrote. True then, the request cleared from the information file; the
+  // caller recalculates and notes RecalculatedOnOpen.
+  [[nodiscard]] bool SettleAfterLoad(TOpenMode mode, TDocumentHost& host);
+  // The area's tree built again from its table, with the title and node field of the load.
+  void RebuildTree(int area);
+  // The title sheet of the document area; none without a window.
+  TSpreadSheet* TitleSheet() const { return titleSheet_; }
+  void SetTitleSheet(TSpreadSheet* sheet) { titleSheet_ = sheet; }
+
+  // Writes the side files back into the work folder once the level sheets are written back
+  // (document/DocumentSave.cpp): the undo steps cleared and their files removed; full, also the
+  // information file with the areas' data flags, the title sheet and the extents. False when
+  // one of those could not be written.
+  [[nodiscard]] bool FlushSideFiles(bool full);
+  // Saves the work folder into target after FlushSideFiles: the tables closed, the undo-marked
+  // rows purged, the folder archived over target (the host shows progress; the messages of a
+  // failure are told), the tables opened again as options say. True when saved: the document
+  // is then as stored, a document file.
+  [[nodiscard]] bool Save(const std::filesystem::path& target, const TSaveOptions& options, TDocumentHost& host);
+  // Whether the area holds at least one live data row.
+  bool AreaHasRows(int area);
 
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
@@ -200,9 +245,14 @@ class TDocument {
   std::unique_ptr<TWorkFolderLock> folderLock_;
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
+  TSpreadSheet* titleSheet_ = nullptr;
   bool modified_ = false;
   // The recalculation's sheets of each area, kept between walks; gone before the tables close.
   std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;
+
+  [[nodiscard]] bool ReadSettings(TOpenMode mode, TDocumentHost& host);
+  [[nodiscard]] bool VersionAllows(TOpenMode mode, TDocumentHost& host);
+  void Tell(TDocumentHost& host, TDocText id, const std::string& why);
 
   void SetModified(bool modified) { modified_ = modified; }
 };

@@ -162,10 +162,29 @@ void SyncFolder(const fs::path& folder) {
   }
 }
 
+thread_local const TUnsyncedReplaces* tUnsynced = nullptr;
+thread_local const fs::path* tUnsyncedFolder = nullptr;
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return a == b || fs::equivalent(a, b, ec);
+}
+
 }  // namespace
+
+TUnsyncedReplaces::TUnsyncedReplaces(fs::path folder) : folder_(std::move(folder)), outer_(tUnsynced) {
+  tUnsynced = this;
+  tUnsyncedFolder = &folder_;
+}
+
+TUnsyncedReplaces::~TUnsyncedReplaces() {
+  tUnsynced = outer_;
+  tUnsyncedFolder = outer_ ? &outer_->folder_ : nullptr;
+}
 
 bool AtomicReplace(const fs::path& target, std::string_view content, std::string* errorText) {
   fs::path folder = target.parent_path();
+  const bool sync = !tUnsyncedFolder || !SameFolder(folder, *tUnsyncedFolder);
   std::string tmpl = TempTemplate(target);
   int fd = MakeLockedTemp(tmpl);
   if (fd < 0) {
@@ -173,7 +192,7 @@ bool AtomicReplace(const fs::path& target, std::string_view content, std::string
     return false;
   }
   fs::path tmp = tmpl;
-  bool ok = WriteAll(fd, tmp, content) && SyncFile(fd, tmp);
+  bool ok = WriteAll(fd, tmp, content) && (!sync || SyncFile(fd, tmp));
   std::string err = ok ? std::string() : ErrnoText("cannot write", tmp);
   TakeTargetMode(fd, target);
   if (::close(fd) != 0 && ok) {
@@ -189,7 +208,7 @@ bool AtomicReplace(const fs::path& target, std::string_view content, std::string
     if (errorText) *errorText = err;
     return false;
   }
-  SyncFolder(folder);
+  if (sync) SyncFolder(folder);
   return true;
 }
 

@@ -34,6 +34,22 @@ bool RemoveFolderIfEmpty(const fs::path& folder);
 [[nodiscard]] bool AtomicReplaceWith(const fs::path& target, const std::function<void(std::string& out)>& produce,
                        std::string* errorText = nullptr);
 
+// Inside its scope, on its thread, AtomicReplace of a file directly in `folder` skips its syncs
+// (the file's and the folder's); the rename still leaves the old file or the new one whole. For
+// a work folder's side files that are archived, and the archive synced, right afterwards: a
+// crash before that leaves the document file as it was.
+class TUnsyncedReplaces {
+ public:
+  explicit TUnsyncedReplaces(fs::path folder);
+  ~TUnsyncedReplaces();
+  TUnsyncedReplaces(const TUnsyncedReplaces&) = delete;
+  TUnsyncedReplaces& operator=(const TUnsyncedReplaces&) = delete;
+
+ private:
+  fs::path folder_;
+  const TUnsyncedReplaces* outer_;
+};
+
 // Steps of writing a file whose failure tests provoke: every write of AtomicReplace and of the
 // archive file layer, the syncs and the renames of AtomicReplace and CommitReplace, and the
 // commit of a table file's transaction (platform/Table.h).

@@ -95,11 +95,24 @@ void BindValue(TTableFile& file, sqlite3_stmt* s, int pos, const TValue& v, bool
   if (rc != SQLITE_OK) file.Fail("Value cannot be bound");
 }
 
+bool IsStoredOtherwise(const TFieldDef& f, const TValue& v) {
+  return (f.DataType == TFieldType::String && v.IsNull()) ||
+         (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty());
+}
+
+TValue StoredValue(const TFieldDef& f, const TValue& v) {
+  if (!IsStoredOtherwise(f, v)) return v;
+  return f.DataType == TFieldType::String ? TValue(std::string()) : TValue();
+}
+
+bool SameStoredValue(const TFieldDef& f, const TValue& a, const TValue& b) {
+  if (!IsStoredOtherwise(f, a) && !IsStoredOtherwise(f, b)) return a == b;
+  return StoredValue(f, a) == StoredValue(f, b);
+}
+
 void BindStored(TStmt& st, int pos, const TFieldDef& f, const TValue& v) {
-  if (f.DataType == TFieldType::String && v.IsNull())
-    st.Bind(pos, TValue(std::string()));
-  else if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty())
-    st.Bind(pos, TValue());
+  if (IsStoredOtherwise(f, v))
+    st.Bind(pos, StoredValue(f, v));
   else
     st.Bind(pos, v, true);
 }

@@ -348,6 +348,7 @@ class TTable {
   friend class TTableTransaction;
   friend class TTableCommitGroup;
   friend class TTableAppender;
+  friend class TTableFilesKept;
   struct TRecord {
     std::int64_t Id = 0;  // 0: none
     std::vector<TValue> Values;
@@ -522,6 +523,21 @@ class TTableCommitGroup {
   std::vector<TMember> members_;  // in commit order
   bool done_ = false;
   bool intact_ = true;
+};
+
+// Keeps the files of the open tables among these connected for the scope, after the tables
+// are closed: a cursor opened on one of them meanwhile (the tables opened again, a purge) takes
+// the file as it was left, without reading and checking its definition again. Only for files
+// nothing but this program changes in the scope: a save that closes its tables to archive them.
+class TTableFilesKept {
+ public:
+  explicit TTableFilesKept(const std::vector<TTable*>& tables);
+  ~TTableFilesKept();
+  TTableFilesKept(const TTableFilesKept&) = delete;
+  TTableFilesKept& operator=(const TTableFilesKept&) = delete;
+
+ private:
+  std::vector<std::shared_ptr<TTableFile>> files_;
 };
 
 // The table's controls stay disabled for the scope (a null table: nothing).

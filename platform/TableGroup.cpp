@@ -154,3 +154,14 @@ void TTableCommitGroup::Commit() {
 }
 
 }  // namespace vela
+
+namespace vela {
+
+TTableFilesKept::TTableFilesKept(const std::vector<TTable*>& tables) {
+  for (TTable* t : tables)
+    if (t && t->file_ && std::find(files_.begin(), files_.end(), t->file_) == files_.end()) files_.push_back(t->file_);
+}
+
+TTableFilesKept::~TTableFilesKept() = default;
+
+}  // namespace vela

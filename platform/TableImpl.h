@@ -224,6 +224,8 @@ class TStmt {
 // A buffer value as it is stored: an empty string or blob and a blank are one. The buffer
 // outlives the statement's use of it.
 void BindStored(TStmt& st, int pos, const TFieldDef& f, const TValue& v);
+// Whether two values of the field are stored alike (an empty text and none are, for instance).
+bool SameStoredValue(const TFieldDef& f, const TValue& a, const TValue& b);
 
 // The statements of one cursor. The live one stands on the row of the cursor's current record,
 // which reads its fields from it on first access; a steppable live statement goes on from

@@ -1,0 +1,41 @@
+#pragma once
+// What a document asks and tells while it is loaded and saved, and how far it has come. The
+// document window answers through its own progress bar and pages; the base class shows every
+// question and message through the message service (platform/MessageService.h), so a test
+// scripts a document with no window as it scripts the window.
+#include <string>
+
+// The document's questions and messages; their texts are in document/DocumentMessages.cpp.
+enum class TDocText {
+  DataDamaged,         // the folder cannot be loaded
+  ConvertFirst,        // a file version before 2: to be converted first
+  ProgramTooOld,       // a file version after 2.0: a newer program is needed
+  AdditionsMayBeLost,  // a later release of 2.0: load it anyway?
+  ForeignProgram,      // written by another program: recalculate it?
+  TablesNotReopened,   // the tables could not be opened again after a save
+  SideFilesNotSaved,   // a side file could not be written: nothing was archived
+};
+
+struct TDocNotice {
+  TDocText Id;
+  std::string Text;  // Shift-JIS, as shown
+  int DialogType;
+  unsigned Buttons;
+};
+
+// The notice with its text; the file version's numbers where the text names them.
+TDocNotice DocNotice(TDocText id, int major = 0, int minor = 0, int release = 0);
+
+class TDocumentHost {
+ public:
+  virtual ~TDocumentHost() = default;
+  // Shows the notice; the answer (vela::mrYes ...).
+  virtual int Ask(const TDocNotice& notice);
+  // Loading: the open's progress in percent (100 more when the document's file was extracted).
+  virtual void LoadProgress(int percent) { (void)percent; }
+  // Loading: the area's top level is shown where the host shows levels (its column count and
+  // the program's settings first). A table error or damaged record may throw.
+  virtual void ShowTopLevel(int area) { (void)area; }
+  // Saving: 0 when the archive is begun, 1..99 while it is written, 100 when it is done.
+  virtual void SaveProgress(int percent) { (void)percent; }
+};

@@ -1,0 +1,138 @@
+// Loading a document from its work folder: the information file and the version rule, the
+// column definitions, the tables and side files, the trees and the title sheet.
+#include "document/Document.h"
+
+#include "document/DocumentFiles.h"
+#include "document/DocumentLog.h"
+#include "foundation/RecordStream.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+#include "sheet/SSheet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file of the work folder, found ignoring case as the system names it.
+fs::path InFolder(const fs::path& folder, const char* name) { return vela::NativePath(folder, name); }
+
+}  // namespace
+
+void TDocument::Tell(TDocumentHost& host, TDocText id, const std::string& why) {
+  if (!why.empty()) qCWarning(lcDocument) << "document not loaded:" << why.c_str();
+  (void)host.Ask(DocNotice(id));
+}
+
+bool TDocument::VersionAllows(TOpenMode mode, TDocumentHost& host) {
+  const int major = VelaInfo.MajorVersion(), minor = VelaInfo.MinorVersion(), release = VelaInfo.Release();
+  if (major < 2) {
+    (void)host.Ask(DocNotice(TDocText::ConvertFirst, major, minor, release));
+    return false;
+  }
+  if (major > 2 || minor > 0) {
+    (void)host.Ask(DocNotice(TDocText::ProgramTooOld, major, minor, release));
+    return false;
+  }
+  if (mode != TOpenMode::NewDocument && release > 1)
+    return host.Ask(DocNotice(TDocText::AdditionsMayBeLost, major, minor, release)) == vela::mrYes;
+  return true;
+}
+
+// Up to the cell formats: the information file, the definitions, the tables and extents.
+bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
+  VelaInfo.ScanLayoutFiles(WorkFolder);
+  std::string why;
+  if (!VelaInfo.LoadFromFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why)) {
+    Tell(host, TDocText::DataDamaged, why);
+    return false;
+  }
+  if (mode == TOpenMode::NewDocument)
+    for (int area = 0; area < kAreaCount; ++area) VelaInfo.SetDataFlag(area, 0);
+  if (!VersionAllows(mode, host)) return false;
+
+  for (int area = 0; area < kAreaCount; ++area)
+    // Damaged: no definitions, so the area cannot be edited (missing: none to begin with).
+    (void)SheetCtrlOf(area).LoadDefineFile(InFolder(WorkFolder, kAreaFiles[area].Define));
+  TreeTitles = {VelaInfo.MitTitle(), VelaInfo.TanTitle(), vela::SjisFromUtf8("(拡張シート)")};
+  for (int area = 0; area < kAreaCount; ++area) {
+    const std::string field = SheetCtrlOf(area).GetTreeFieldName();
+    if (!field.empty()) TreeTextFields[static_cast<std::size_t>(area)] = field;
+  }
+  if (!OpenTables(&why)) {
+    Tell(host, TDocText::DataDamaged, why);
+    return false;
+  }
+  for (int area = 0; area < kAreaCount; ++area)
+    (void)SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));  // else the defaults
+  return true;
+}
+
+bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host) {
+  WorkFolder = folder;
+  OpenMode = mode;
+  if (!ReadSettings(mode, host)) return false;
+  const int base = mode == TOpenMode::DocumentFile ? 100 : 0;
+  host.LoadProgress(base + 20);
+  // An unreadable list keeps its file and stands in with the defaults; a list not written back
+  // is written whole with its next entry.
+  if (!GridCtrl.LoadAll(true)) qCWarning(lcDocument) << "font or format list not read or not written back";
+  (void)GridCtrl.LoadRates();  // missing: no rates; damaged: none either
+  host.LoadProgress(base + 30);
+  try {
+    for (int area = 0; area < kAreaCount; ++area) {
+      RebuildTree(area);
+      host.LoadProgress(base + 40 + 10 * area);
+    }
+    for (int area = 0; area < kAreaCount; ++area) {
+      host.ShowTopLevel(area);
+      host.LoadProgress(base + 70 + 10 * area);
+    }
+    if (titleSheet_) {
+      const TSpreadSheet::TSheetLoadResult title = titleSheet_->LoadFromFile(InFolder(WorkFolder, "MITTITLE.VQV"));
+      // A damaged title sheet would be saved back empty: the document is not loaded.
+      if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
+    }
+  } catch (const vela::ETableError& e) {
+    CloseTables();
+    Tell(host, TDocText::DataDamaged, e.what());
+    return false;
+  } catch (const EReadError& e) {
+    CloseTables();
+    Tell(host, TDocText::DataDamaged, e.what());
+    return false;
+  }
+  if (titleSheet_) titleSheet_->SetTracking(true);
+  TitleUndoCtrl.SetUndoFileName(InFolder(WorkFolder, kTitleUndoFile));
+  for (int area = 0; area < kAreaCount; ++area)
+    UndoCtrlOf(area).SetUndoFileName(InFolder(WorkFolder, kAreaFiles[area].Undo));
+  return true;
+}
+
+bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
+  if (mode == TOpenMode::NewDocument) {
+    NoteChange(TDocChange::NewDocument);
+    return false;
+  }
+  NoteStored();
+  bool recalc = (VelaInfo.Flags() & kVelaInfoRecalcOnOpen) != 0;
+  const int program = VelaInfo.ProgNumber();
+  if (!recalc && program != kVelaProgram && program >= 1000)
+    recalc = host.Ask(DocNotice(TDocText::ForeignProgram)) == vela::mrYes;
+  if (!recalc) return false;
+  VelaInfo.SetFlags(0);
+  std::string why;
+  if (!VelaInfo.SaveToFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why))
+    qCWarning(lcDocument) << "information file not rewritten:" << why.c_str();  // the next save writes it
+  return true;
+}
+
+void TDocument::RebuildTree(int area) {
+  TLevelTree* tree = Tree(area);
+  if (!tree) return;
+  // Each setter rebuilds only when its value changes; the last rebuild is the one that counts.
+  tree->SetTableTextField(TreeTextFields[static_cast<std::size_t>(area)]);
+  tree->SetRootTitle(TreeTitles[static_cast<std::size_t>(area)]);
+  tree->RebuildTree();
+}

@@ -1,0 +1,51 @@
+// The texts of the document's questions and messages, as the user has always seen them.
+#include "document/DocumentHost.h"
+
+#include "foundation/FileHelpers.h"
+#include "platform/MessageService.h"
+#include "platform/Sjis.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string VersionText(int major, int minor, int release, const char* second) {
+  char head[160];
+  std::snprintf(head, sizeof head, "当データは、ファイルバージョン %d.%d.%d で作成されています。", major, minor, release);
+  return std::string(head) + "\r\n\r\n" + second;
+}
+
+}  // namespace
+
+TDocNotice DocNotice(TDocText id, int major, int minor, int release) {
+  using namespace vela;
+  auto notice = [id](const std::string& utf8, int type, unsigned buttons) {
+    return TDocNotice{id, SjisFromUtf8(utf8), type, buttons};
+  };
+  switch (id) {
+    case TDocText::DataDamaged:
+      return notice("データファイルに異常があります。\r\n\r\n当データはロードできません。", mtError, mbOK);
+    case TDocText::ConvertFirst:
+      return notice(VersionText(major, minor, release, "データコンバート処理を行ってください。"), mtError, mbOK);
+    case TDocText::ProgramTooOld:
+      return notice(VersionText(major, minor, release,
+                                "このプログラムではロードできません。\r\n\r\nプログラムのバージョンアップを行ってください。"),
+                    mtError, mbOK);
+    case TDocText::AdditionsMayBeLost:
+      return notice(VersionText(major, minor, release,
+                                "当プログラムのバージョンでは追加情報が失われる場合があります。\r\n\r\nこのままデータをロードしますか？"),
+                    mtConfirmation, mbYes | mbNo);
+    case TDocText::ForeignProgram:
+      return notice("データファイルは当アプリケーション以外で作成されています。\r\n\r\n全データの再計算を行いますか？",
+                    mtInformation, mbYes | mbNo);
+    case TDocText::TablesNotReopened:
+      return notice("データファイルに異常があります。", mtError, mbOK);
+    case TDocText::SideFilesNotSaved:
+      return notice("ファイルを保存できません。ディスクを確認してください。", mtError, mbOK);
+  }
+  return notice("", mtError, mbOK);
+}
+
+int TDocumentHost::Ask(const TDocNotice& notice) {
+  return ShowMessageDialog(notice.Text, notice.DialogType, notice.Buttons);
+}

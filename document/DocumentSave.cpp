@@ -1,0 +1,100 @@
+// Saving a document: the side files written back into the work folder, the tables closed, the
+// undo-marked rows purged, the folder archived over the document file, the tables reopened.
+#include "document/Document.h"
+
+#include "document/DocumentFiles.h"
+#include "document/DocumentLog.h"
+#include "document/DocumentPack.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "sheet/SSheet.h"
+
+namespace fs = std::filesystem;
+
+bool TDocument::AreaHasRows(int area) {
+  if (auto* tree = dynamic_cast<TCustomDBTreeView*>(Tree(area))) return tree->HasRows();
+  vela::TTable& t = Refer(area);
+  if (!t.Active()) return false;
+  try {
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("UNDO").AsInteger() == 0 && t.FieldByName("LINE").AsInteger() >= 1 &&
+          t.FieldByName("PARENT").AsInteger() >= 0)
+        return true;
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("data rows not counted: ") + e.what());
+  }
+  return false;
+}
+
+bool TDocument::FlushSideFiles(bool full) {
+  TitleUndoCtrl.Clear(nullptr);
+  for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
+  for (const char* name : {kTitleUndoFile, kAreaFiles[arMit].Undo, kAreaFiles[arTan].Undo, kAreaFiles[arSyn].Undo}) {
+    std::error_code ec;
+    fs::remove(vela::NativePath(WorkFolder, name), ec);
+    if (ec) qCWarning(lcDocument) << "undo file not deleted:" << name << ec.message().c_str();
+  }
+  if (!full) return true;
+  // The archive made from them next is synced before it replaces the document file: until then
+  // the document file is the copy that counts.
+  vela::TUnsyncedReplaces unsynced(WorkFolder);
+  bool ok = true;
+  std::string why;
+  for (int area = 0; area < kAreaCount; ++area) VelaInfo.SetDataFlag(area, AreaHasRows(area) ? 1 : 0);
+  if (!VelaInfo.SaveToFile(vela::NativePath(WorkFolder, "VELAINFO.VLZ"), &why)) {
+    qCWarning(lcDocument) << "information file not written:" << why.c_str();
+    ok = false;
+  }
+  if (titleSheet_ && !titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why)) {
+    qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
+    ok = false;
+  }
+  for (int area = 0; area < kAreaCount; ++area)
+    if (!SheetCtrlOf(area).SaveExtentFile(vela::NativePath(WorkFolder, kAreaFiles[area].Extent), &why)) {
+      qCWarning(lcDocument) << "extent file not written:" << kAreaFiles[area].Extent << why.c_str();
+      ok = false;
+    }
+  return ok;
+}
+
+bool TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocumentHost& host) {
+  int nextTan = GetNewID(arTan);
+  int nextSyn = GetNewID(arSyn);
+  // The files stay connected while closed: opened again below, they are not read and checked
+  // whole a second time.
+  vela::TTableFilesKept kept({&AttribTable, &MitRefer, &TanRefer, &SynRefer});
+  CloseTables();
+  std::string why;
+  // Without a readable highest ID nothing of that table may go: -1 would keep none.
+  if (nextTan < 0) nextTan = HighestRecordId(WorkFolder, "TANDATA.DB", &why) + 1;
+  if (nextSyn < 0) nextSyn = HighestRecordId(WorkFolder, "SYNDATA.DB", &why) + 1;
+  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(WorkFolder, -1, nextTan - 1, nextSyn - 1, &why))
+    qCWarning(lcDocument) << "undo rows not purged:" << why.c_str();  // every reader skips them
+
+  host.SaveProgress(0);
+  ArchiveError = false;
+  bool saved = false;
+  if (!options.SideFilesWritten) {
+    ArchiveError = true;
+    (void)host.Ask(DocNotice(TDocText::SideFilesNotSaved));
+  } else {
+    TPackOptions pack;
+    pack.Kind = TPackKind::Document;
+    pack.OnProgress = [&host](int percent) { host.SaveProgress(percent); };
+    saved = SaveWorkFolder(WorkFolder, target, pack);
+    ArchiveError = !saved;
+  }
+  host.SaveProgress(100);
+
+  const bool reopen = options.Tables == TTablesAfterSave::Reopened ||
+                      (options.Tables == TTablesAfterSave::ReopenedIfFailed && !saved);
+  if (reopen && !OpenTables(&why)) {
+    qCWarning(lcDocument) << "tables not reopened after the save:" << why.c_str();
+    (void)host.Ask(DocNotice(TDocText::TablesNotReopened));
+  }
+  if (saved) {
+    NoteStored();
+    OpenMode = TOpenMode::DocumentFile;
+  }
+  return saved;
+}

@@ -1,0 +1,141 @@
+// A document loaded, edited, recalculated, saved and loaded again with no window: what was
+// typed and the totals the recalculation passed up come back from the document file.
+#include "document/Document.h"
+
+#include "DocumentFixtures.h"
+#include "app/SampleDocument.h"
+#include "bench/support/TenLevels.h"
+#include "container/Archiver.h"
+#include "data/LevelTables.h"
+#include "document/ComputeChain.h"
+#include "platform/MessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace docmodel;
+using testsupport::SJ;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kQuantity = kFixedCols + sfQuantity;
+constexpr int kAmount = kFixedCols + sfAmount;
+
+// The record whose cell in the field has this input text; -1 when none has.
+int RecordWithInput(vela::TTable& refer, int field, const std::string& text) {
+  for (refer.First(); !refer.Eof(); refer.Next()) {
+    TBlobCellRecord cell;
+    ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
+    if (cell.InputText == text && refer.FieldByName("UNDO").AsInteger() == 0) return refer.FieldByName("ID").AsInteger();
+  }
+  return -1;
+}
+
+std::string InputOf(vela::TTable& refer, int id, int field) {
+  TBlobCellRecord cell;
+  if (refer.FindKey({id})) ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
+  return cell.InputText;
+}
+
+// The column total of the document area's top level, as a sheet of the document shows it.
+long double TopLevelTotal(TDocument& doc) {
+  TComputeChain chain(doc, arMit);
+  TDBSheet* top = chain.Sheet(1);
+  EXPECT_TRUE(top->ShowLevel(0));
+  const long double total = top->GetSumValue(2, kAmount);
+  chain.Close(false);
+  return total;
+}
+
+// Types the quantity into the record's row on its level, which is then written back.
+void TypeQuantity(TDocument& doc, int id, const std::string& text) {
+  int parent = -1, line = -1;
+  ASSERT_TRUE(doc.FindLiveRecord(arMit, id, parent, line));
+  const TLevelChain levels = ChainFromTable(doc.MitRefer, doc.MitSheetCtrl, parent);
+  ASSERT_FALSE(levels.empty());
+  TComputeChain chain(doc, arMit);
+  chain.Show(levels);
+  TDBSheet* sheet = chain.Holding(parent);
+  ASSERT_NE(sheet, nullptr);
+  int row = -1;
+  for (int r = sheet->FixedRows(); r < sheet->RowCount() && row < 0; ++r)
+    if (sheet->GetRowId(r) == id) row = r;
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(sheet->InputCellText(row, kQuantity, text, true));
+  chain.Close(true);
+}
+
+fs::path Extracted(const fs::path& file, const fs::path& folder) {
+  TArchiver a;
+  a.SetFileName(file);
+  a.SetExtractPath(folder);
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  return folder;
+}
+
+struct TStoreCase {
+  const char* What;
+  std::function<fs::path(const fs::path& dir)> Make;
+  std::function<int(TDocument&)> Edited;  // the record whose quantity is typed
+};
+
+}  // namespace
+
+TEST(DocumentStore, AnEditRecalculatedAndSavedWithoutAWindowComesBackOnReopening) {
+  const TStoreCase cases[] = {
+      {"the sample", SampleFolder,
+       [](TDocument& doc) { return RecordWithInput(doc.MitRefer, sfName, SJ("副資材")); }},
+      {"ten levels", [](const fs::path& dir) { return benchsupport::TenLevelWorkFolder(dir / "TEN.VDR", 4); },
+       // The second row of the deepest level: its amount goes up through every level.
+       [](TDocument&) { return 9 * 4 + 2; }},
+  };
+  for (const TStoreCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vela::ScriptedMessages msgs;
+    TempDir dir, reopened;
+    TDocumentHost host;
+    TDocument doc;
+    ASSERT_TRUE(doc.Load(c.Make(dir.Path()), TOpenMode::ReopenedFolder, host));
+    EXPECT_FALSE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
+    const int id = c.Edited(doc);
+    ASSERT_GT(id, 0);
+    // As last saved: every level's totals passed up.
+    EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+    const long double before = TopLevelTotal(doc);
+    TypeQuantity(doc, id, "7");
+    EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+    const long double recalculated = TopLevelTotal(doc);
+    EXPECT_GT(recalculated, before);
+
+    const fs::path file = dir / "SAVED.VLQ";
+    ASSERT_TRUE(doc.FlushSideFiles(true));
+    ASSERT_TRUE(doc.Save(file, {}, host));
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_FALSE(doc.ArchiveError);
+    EXPECT_TRUE(doc.MitRefer.Active());
+    EXPECT_EQ(doc.OpenMode, TOpenMode::DocumentFile);
+
+    TDocument again;
+    ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
+    EXPECT_FALSE(again.SettleAfterLoad(TOpenMode::DocumentFile, host));
+    EXPECT_EQ(InputOf(again.MitRefer, id, sfQuantity), "7");
+    EXPECT_EQ(static_cast<double>(TopLevelTotal(again)), static_cast<double>(recalculated));
+    EXPECT_TRUE(msgs.Texts().empty());
+  }
+}
+
+TEST(DocumentStore, TheSampleGainsTheTypedAmountWithItsOverhead) {
+  TempDir dir;
+  TDocumentHost host;
+  TDocument doc;
+  ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
+  // 副資材: 1 × 12,000 becomes 3 × 12,000; the overhead row adds its 10 %.
+  TypeQuantity(doc, RecordWithInput(doc.MitRefer, sfName, SJ("副資材")), "3");
+  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), static_cast<double>(kSampleTotal + 26400));
+  doc.DiscardChanges();
+}
