@@ -79,7 +79,7 @@ TMainForm& Form(const fs::path& root) {
     setup.ProgramFile = app / "BIN" / "velakt3";
     setup.DataHome = root / "share";
     setup.NotifyDesktop = false;
-    form = new TMainForm(setup);
+    form = std::make_unique<TMainForm>(setup);
   }
   return *form;
 }
