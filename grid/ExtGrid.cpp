@@ -486,8 +486,12 @@ void TExtGrid::ResetView(bool AClearExtents) {
     fColExtents.Clear();
     fRowExtents.Clear();
   }
+  // One scroll range for the reset view, not one for each fixed extent on the way.
+  const bool inRange = fInScrollRange;
+  fInScrollRange = true;
   ApplyFixedColWidths();
   ApplyFixedRowHeights();
+  fInScrollRange = inRange;
   UpdateScrollRange();
   RepaintGrid();
 }

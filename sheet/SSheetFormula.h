@@ -154,6 +154,8 @@ class TExprArray {
   // Holds the tokens in the block every equal shared array holds, made to measure.
   void Share();
   bool Shared() const { return block_ && block_->Pooled; }
+  // Same tokens and texts.
+  bool SameTokens(const TExprArray& other) const;
 
   // A token of this array with its value; the text is cut to 255 bytes.
   TExprToken MakeToken(char kind, int index, std::string_view text = {}, bool logical = false,

@@ -73,10 +73,7 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
       return ieOther;
     }
     if (engine.RefsReachCell(refs, row, col)) return ieCircular;
-    FoldUnaryMinus(infix);
-    TExprArray postfix;
-    ToPostfix(infix, postfix);
-    formula.Expr = std::move(postfix);
+    formula.Expr = engine.Postfix(col, infix);
     formula.RefList = std::move(refs);
     formula.RefList.ShrinkToFit();
     engine.Register(row, col, formula.RefList);

@@ -16,6 +16,18 @@ void TssFormulaEngine::Clear() {
   dependents_.Clear();
 }
 
+TExprArray TssFormulaEngine::Postfix(int col, const TExprArray& infix) {
+  TPostfixMemo& memo = postfixMemo_[col];
+  if (memo.Postfix.Count() > 0 && memo.Infix.SameTokens(infix)) return memo.Postfix;
+  TExprArray folded = infix;
+  FoldUnaryMinus(folded);
+  TExprArray postfix;
+  ToPostfix(folded, postfix);
+  memo.Infix = infix;
+  memo.Postfix = postfix;
+  return postfix;
+}
+
 void TssFormulaEngine::Register(int row, int col, const TssRefList& refs) {
   dependents_.RemoveDependent(row, col);
   dependents_.AddDependent(row, col, refs);

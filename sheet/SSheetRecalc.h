@@ -254,6 +254,10 @@ class TssFormulaEngine {
   void Register(int row, int col, const TssRefList& refs);
   void Unregister(int row, int col);
 
+  // Infix to postfix (unary minus folded). The rows of a level repeat a column's formula, so
+  // the last result of each column is kept and shared while the infix stays the same.
+  TExprArray Postfix(int col, const TExprArray& infix);
+
   // The circular test: true when (row, col) is the target or reads it, directly or through
   // other formulas; marks 1 and 253 never count. Each cell is visited once.
   bool RefersToCell(int row, int col, int targetRow, int targetCol);
@@ -293,6 +297,10 @@ class TssFormulaEngine {
   TssEngineHost& host_;
   TssFormulaCellList formulaCells_;
   TssDependentsList dependents_;
+  struct TPostfixMemo {
+    TExprArray Infix, Postfix;
+  };
+  std::unordered_map<int, TPostfixMemo> postfixMemo_;
   std::vector<std::uint32_t> visitStamps_;
   std::vector<int> visitNext_;
   std::uint32_t visitGeneration_ = 0;

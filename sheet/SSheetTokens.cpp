@@ -49,6 +49,12 @@ bool TExprArray::TBlock::SameAs(const TBlock& o) const {
          std::memcmp(Tokens(), o.Tokens(), static_cast<std::size_t>(Count) * sizeof(TExprToken)) == 0;
 }
 
+bool TExprArray::SameTokens(const TExprArray& other) const {
+  if (block_ == other.block_) return true;
+  if (!block_ || !other.block_) return Count() == other.Count();
+  return block_->SameAs(*other.block_);
+}
+
 std::size_t TExprArray::TBlock::ComputeHash() const {
   std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(Count);
   const auto mix = [&h](std::uint64_t v) {
