@@ -326,6 +326,7 @@ class TssCellStore {
   // Base behaviour of the host's decisions.
   bool BaseCanDropCell(TssCell& cell, int row, int col);
   void BaseCellChanged(int row, int col);
+  void BaseCellsChanged();
 
  private:
   TssStoreHost& host_;
