@@ -298,6 +298,10 @@ class TssCellStore {
   TssRow* GetRow(int row) const { return Rows.Get(row - 1); }
   TssColumn* GetColumn(int col) const { return Columns.Get(col - 1); }
   TssCell& ForceCell(int row, int col);
+  // Asks for the cell's memory ahead of its use: a walk down a column meets a cell a row.
+  void PrefetchCell(int row, int col) const {
+    if (const TssCell* c = FindCell(row, col)) __builtin_prefetch(c);
+  }
   TssRow& ForceRow(int row);
   TssColumn& ForceColumn(int col);
 
