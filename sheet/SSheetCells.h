@@ -302,7 +302,10 @@ class TssCellStore {
   TssColumn* GetColumn(int col) const { return Columns.Get(col - 1); }
   TssCell& ForceCell(int row, int col);
   // Asks for memory ahead of its use, since a walk down a column meets a new row each cell: the
-  // cell's slot first, then, once that is near, the cell itself (whose fields span two lines).
+  // row first, then its slot for the cell, then the cell itself (whose fields span two lines).
+  void PrefetchRow(int row) const {
+    if (const TssRow* r = GetRow(row)) __builtin_prefetch(r);
+  }
   void PrefetchSlot(int row, int col) const {
     if (const TssRow* r = GetRow(row)) r->PrefetchSlot(col - 1);
   }

@@ -323,6 +323,7 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   // The cell is looked up once: a view of it, or of the position's defaults when missing.
   TssCell* found = s_.Cells().FindCell(row, col);
   constexpr int kAhead = 8;  // rows: about the time a cell takes against a memory fetch
+  s_.Cells().PrefetchRow(row + 3 * kAhead);
   s_.Cells().PrefetchSlot(row + 2 * kAhead, col);
   s_.Cells().PrefetchCell(row + kAhead, col);
   const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
