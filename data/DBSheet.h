@@ -140,6 +140,7 @@ class TCustumDBSheet : public TSpreadSheet {
   bool RowDiffersFromRecord(int row);
   bool IsEmptyRow(int row) const;
   void CellChanged(int row, int col) override;
+  bool PlainCellChanges() const override { return false; }
   // Structure and range actions (DBSheetActions.cpp): the rows an action touched are written
   // when it ends; removed records keep the action's undo generation.
   void BeginAction(int action, const TGridRect& rect, int firstLostRecord, int lostRecordCount) override;

@@ -123,6 +123,7 @@ class TReportSheet : public TSpreadSheet {
   void ApplyFixedRowHeights() override;
   bool EnterCellText(int row, int col, const std::string& text, bool recalc) override;
   bool CanDropCell(TssCell& cell, int row, int col) override;
+  bool PlainCellChanges() const override { return false; }
   void GetCellColors(const TCellBox& box, const TPixelRect& rect, int flags, TCellColors& colors) override;
   void GetDisplayText(int row, int col, int& kind, int& hJust, int& vJust, std::string& text) override;
   bool ShowInCell(int row, int col, int bitInfo) override;

@@ -298,6 +298,11 @@ class TSpreadSheet : public TExtGrid,
   //      SSheetActions.cpp; the base behaviour of each is noted) ----
   bool CanDropCell(TssCell& cell, int row, int col) override;
   void CellChanged(int row, int col) override;        // tracking: modified, OnSheetUpdated, drop empty
+  // Whether CellChanged and CanDropCell keep their base behaviour, so a range change may mark
+  // the sheet once and skip the drop check of cells that hold an input.
+  virtual bool PlainCellChanges() const { return true; }
+  // Tracking: modified and OnSheetUpdated once for a batch of changed cells, none dropped.
+  void CellsChanged() { fStore.BaseCellsChanged(); }
   void DisplayTextChanged(int row, int col) override;  // nothing
   void RowTypeChanged(int row, int oldType) override;  // nothing
   // Switches the window's input method; a platform without one does nothing.

@@ -209,6 +209,9 @@ class TssRow {
 
   int Count() const { return static_cast<int>(cells_.size()); }
   TssCell* GetCell(int i) const;  // nullptr outside the list
+  void PrefetchSlot(int i) const {
+    if (i >= 0 && i < Count()) __builtin_prefetch(&cells_[static_cast<std::size_t>(i)]);
+  }
   // i < 0 ignored; frees the old cell; grows with holes; trims trailing holes.
   void PutCell(int i, std::unique_ptr<TssCell> cell);
   void ClearCells() { cells_.clear(); }
@@ -298,6 +301,20 @@ class TssCellStore {
   TssRow* GetRow(int row) const { return Rows.Get(row - 1); }
   TssColumn* GetColumn(int col) const { return Columns.Get(col - 1); }
   TssCell& ForceCell(int row, int col);
+  // Asks for memory ahead of its use, since a walk down a column meets a new row each cell: the
+  // row first, then its slot for the cell, then the cell itself (whose fields span two lines).
+  void PrefetchRow(int row) const {
+    if (const TssRow* r = GetRow(row)) __builtin_prefetch(r);
+  }
+  void PrefetchSlot(int row, int col) const {
+    if (const TssRow* r = GetRow(row)) r->PrefetchSlot(col - 1);
+  }
+  void PrefetchCell(int row, int col) const {
+    if (const TssCell* c = FindCell(row, col)) {
+      __builtin_prefetch(c);
+      __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+    }
+  }
   TssRow& ForceRow(int row);
   TssColumn& ForceColumn(int col);
 
@@ -326,6 +343,7 @@ class TssCellStore {
   // Base behaviour of the host's decisions.
   bool BaseCanDropCell(TssCell& cell, int row, int col);
   void BaseCellChanged(int row, int col);
+  void BaseCellsChanged();
 
  private:
   TssStoreHost& host_;

@@ -97,6 +97,7 @@ class TRangeStyler {
   void ChangeColumn(int col, const TGridRect& cover);
   void DropColumnLine(int col, int side);
   void ChangeCell(int row, int col, const TGridRect& cover);
+  void StyleChanged(int row, int col, const TssCell& cell);
   void ChangeCellRound(int row, int col);
   void DropFacingLines(int row, int col);
   void DropFacingLine(int gridRow, int gridCol, int side, TSide newLine);
@@ -112,6 +113,8 @@ class TRangeStyler {
   bool whole_ = false;  // whole-column mode: the column settings change too
   int leftN_ = -1, rightN_ = -1, topN_ = -1, bottomN_ = -1;
   bool changed_ = false;
+  bool plain_ = false;    // the sheet's cell changes are the base ones
+  bool touched_ = false;  // a cell changed whose notice is still due
   std::map<TStyleKey, int> found_;
   std::map<TStyleKey, int>::const_iterator last_ = found_.end();
   // A cell's new format follows from its format and the range edges its cover meets (outside
@@ -184,6 +187,7 @@ void TRangeStyler::WriteCellUndo(int tag, int row, int col, const TssCell& cell)
 }
 
 void TRangeStyler::Run() {
+  plain_ = s_.PlainCellChanges();
   const TGridRect clip{range_.Left, range_.Top, range_.Right, cellBottom_};
   for (int c = range_.Left; c <= range_.Right; ++c) {
     if (whole_) ChangeColumns(c);
@@ -197,6 +201,7 @@ void TRangeStyler::Run() {
       DropFacingLines(r, c);
     }
   }
+  if (touched_) s_.CellsChanged();
 }
 
 // ---- column settings (whole-column mode) ----
@@ -317,6 +322,10 @@ int TRangeStyler::CellStyled(const TssCellView& view, int col, const TGridRect& 
 void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   // The cell is looked up once: a view of it, or of the position's defaults when missing.
   TssCell* found = s_.Cells().FindCell(row, col);
+  constexpr int kAhead = 8;  // rows: about the time a cell takes against a memory fetch
+  s_.Cells().PrefetchRow(row + 3 * kAhead);
+  s_.Cells().PrefetchSlot(row + 2 * kAhead, col);
+  s_.Cells().PrefetchCell(row + kAhead, col);
   const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
   const bool stored = found != nullptr;
   const int style = view->StyleIndex;
@@ -330,7 +339,7 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
       cell.RefreshDisplayText(row, col, shown);
       s_.RecalcDependents(row, col, false);
     }
-    s_.CellChanged(row, col);
+    StyleChanged(row, col, cell);
     changed_ = true;
   } else if (whole_ && stored) {
     WriteCellUndo(kUndoCellStyle, row, col, *view);
@@ -347,6 +356,15 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
       changed_ = true;
     }
   }
+}
+
+// A cell that holds an input stays whatever its format: the sheet is marked once at the end.
+void TRangeStyler::StyleChanged(int row, int col, const TssCell& cell) {
+  if (plain_ && !cell.GetInputText().empty()) {
+    touched_ = true;
+    return;
+  }
+  s_.CellChanged(row, col);
 }
 
 void TRangeStyler::ChangeCellRound(int row, int col) {

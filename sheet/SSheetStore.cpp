@@ -298,7 +298,12 @@ bool TssCellStore::BaseCanDropCell(TssCell& cell, int row, int col) {
 
 void TssCellStore::BaseCellChanged(int row, int col) {
   if (!Tracking) return;
+  BaseCellsChanged();
+  DropCellIfEmpty(row, col);
+}
+
+void TssCellStore::BaseCellsChanged() {
+  if (!Tracking) return;
   Modified = true;
   host_.SheetUpdated();
-  DropCellIfEmpty(row, col);
 }

@@ -456,3 +456,24 @@ TEST(ColumnFormulaCells, DotsGoIntoTheEmptyCellsOfRowsInUseAndComeOutAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells that hold an input and cells with none: each takes the format, the sheet is marked
+// and told, and undo leaves no cell the format made.
+TEST_F(RangeFormat, AFormatOverCellsWithAndWithoutInputMarksTheSheetAndUndoMakesNoCell) {
+  int updates = 0;
+  sheet.OnSheetUpdated = [&](TSpreadSheet*) { ++updates; };
+  const std::string before = SheetBytes(sheet);
+  sheet.SetRangeBackColor({3, 3, 6, 6}, 0x00FF00);
+  EXPECT_EQ(Attrib(3, 3).BackColor, 0x00FF00u);  // a value
+  EXPECT_EQ(Attrib(6, 6).BackColor, 0x00FF00u);  // no cell before
+  EXPECT_TRUE(sheet.Modified());
+  EXPECT_GT(updates, 0);
+  ASSERT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+  EXPECT_EQ(sheet.Cells().FindCell(6, 6), nullptr);
+  EXPECT_EQ(sheet.GetCellText(3, 3), "1234");
+}
+
+}  // namespace
