@@ -503,17 +503,10 @@ bool TTable::GotoBookmark(const TBookmark& bookmark) {
 
 namespace {
 
-// Whether a buffer value is stored as the value read: a blank text and an empty blob are
-// stored as one; numbers compare by their bits.
+// Whether a buffer value is stored as the value read; numbers compare by their bits.
 bool SameStored(const TFieldDef& f, const TValue& set, const TValue& held) {
-  auto stored = [&](const TValue& v) {
-    if (f.DataType == TFieldType::String && v.IsNull()) return TValue(std::string());
-    if (f.DataType == TFieldType::Blob && v.IsBytes() && v.Bytes().empty()) return TValue();
-    return v;
-  };
-  const TValue a = stored(set), b = stored(held);
-  if (a.IsFloat() && b.IsFloat()) return std::bit_cast<std::uint64_t>(a.Float()) == std::bit_cast<std::uint64_t>(b.Float());
-  return a == b;
+  if (set.IsFloat() && held.IsFloat()) return std::bit_cast<std::uint64_t>(set.Float()) == std::bit_cast<std::uint64_t>(held.Float());
+  return SameStoredValue(f, set, held);
 }
 
 }  // namespace
