@@ -24,7 +24,7 @@ QString PathText(const fs::path& p) { return QString::fromStdString(p.string());
 bool DefinesNoColumn(TMDIChild& w) {
   for (int area : {arMit, arTan})
     for (int field = 0; field < kDataFieldCount; ++field)
-      if (w.SheetCtrlOf(area).IsFieldDefined(field)) return false;
+      if (w.Document().SheetCtrlOf(area).IsFieldDefined(field)) return false;
   return true;
 }
 

@@ -228,7 +228,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
     if (mode != TOpenMode::ReopenedFolder) DiscardFolder(folder);
     return false;
   }
-  child->AdoptWorkFolderLock(std::move(lock));
+  child->Document().AdoptWorkFolderLock(std::move(lock));
   child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : PathText(path));
   QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
   sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -236,7 +236,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   if (!child->LoadDocument(folder, mode)) {
     finish();
     historyMenu_->RemoveHistory(entry);
-    if (mode == TOpenMode::ReopenedFolder) child->KeepWorkFolder();
+    if (mode == TOpenMode::ReopenedFolder) child->Document().KeepWorkFolder();
     child->Document().WorkFolder = folder;  // the window removes the folder it goes with
     delete sub;
     return false;

@@ -52,10 +52,10 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
   tree->setMouseTracking(true);  // HotTrack
   tree->SetOwnerWindow(this);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  tree->SetDataSource(&Table(area));
-  tree->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
-  tree->OnGetNewUndo = [this, area](QObject*, bool up) { return GetUndoCount(area, up); };
-  tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
+  tree->SetDataSource(&doc_->Table(area));
+  tree->OnGetNewID = [this, area](QObject*) { return doc_->GetNewID(area); };
+  tree->OnGetNewUndo = [this, area](QObject*, bool up) { return doc_->GetUndoCount(area, up); };
+  tree->OnSetNewUndo = [this, area](QObject*, int undo) { doc_->SetUndoCount(area, undo); };
   tree->OnReBuildAfter = [this, area](TCustomDBTreeView*) { ForgetOwnerNodes(area); };
   tree->OnSyncChange = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node) { TreeSyncChange(area, node); };
   // The whole tree goes when the event before names no node; the event after loses the node it
@@ -120,7 +120,7 @@ TMDIChild::~TMDIChild() {
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
   MitTree = TanTree = SynTree = nullptr;
   for (int area = 0; area < kAreaCount; ++area) doc_->SetTree(area, nullptr);
-  CloseTables();
+  doc_->CloseTables();
   const bool remove = !doc_->WorkFolderKept();
   doc_->ReleaseWorkFolderLock();
   try {
@@ -315,7 +315,7 @@ TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {
   sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)] = sheet;
   SetupSheet(sheet, area, pageIndex);
   // What the sheets made up front were given since.
-  SetSheetColumnCount(sheet, SheetCtrlOf(area));
+  SetSheetColumnCount(sheet, doc_->SheetCtrlOf(area));
   if (main_) {
     sheet->SetIsCellOnCycle(main_->SystemCtrl().CellCycle() == 1);
     sheet->SetLinesDrawing(main_->SystemCtrl().LayoutLines());
@@ -336,7 +336,7 @@ void TMDIChild::ApplySystemSettings(int area) {
   for (int page = 1; page < kLevelPages; ++page) {
     TDBSheet* sheet = MadeLevelSheet(area, page);
     if (!sheet) continue;
-    SetSheetColumnCount(sheet, SheetCtrlOf(area));
+    SetSheetColumnCount(sheet, doc_->SheetCtrlOf(area));
     // The setting switches cycling both ways, so that the environment dialog can turn it off.
     sheet->SetIsCellOnCycle(system.CellCycle() == 1);
     sheet->SetLinesDrawing(system.LayoutLines());
@@ -420,7 +420,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
     mayClose = SaveDocument(skClose, !main_->EndingSession);
   } else if (doc_->Modified() || doc_->OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
-    KeepWorkFolder();
+    doc_->KeepWorkFolder();
     qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << doc_->WorkFolder.c_str();
   }
   if (!mayClose) {

@@ -92,10 +92,6 @@ class TMDIChild : public QMainWindow {
   QMenu* TreePopup() const { return PopupTree; }
 
   // ---- by area ----
-  vela::TTable& Table(int area) { return doc_->Table(area); }
-  vela::TTable& Refer(int area) { return doc_->Refer(area); }
-  TSheetCtrl& SheetCtrlOf(int area) { return doc_->SheetCtrlOf(area); }
-  TUndoRedoCtrl& UndoCtrlOf(int area) { return doc_->UndoCtrlOf(area); }
   TLevelTree* Tree(int area) const;
   QTabWidget* PageCtrl(int area) const;
   // The tab control of the trees (a tab per area but the extended one).
@@ -130,15 +126,6 @@ class TMDIChild : public QMainWindow {
   bool Busy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
 
-  // Ownership of the work folder: held while the window lives, so that another start never
-  // takes the folder for a stale one. The opening road hands it over.
-  void AdoptWorkFolderLock(std::unique_ptr<TWorkFolderLock> lock) { doc_->AdoptWorkFolderLock(std::move(lock)); }
-  const TWorkFolderLock* WorkFolderLock() const { return doc_->WorkFolderLock(); }
-  // The window leaves its work folder in place when it goes (a reopened folder whose load
-  // failed, a document closed without being saved).
-  void KeepWorkFolder() { doc_->KeepWorkFolder(); }
-  bool WorkFolderKept() const { return doc_->WorkFolderKept(); }
-
   // ---- structure (MDIChild.cpp) ----
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   // Makes the sheet of page 2..10 (and of the pages above it that have none).
@@ -160,12 +147,7 @@ class TMDIChild : public QMainWindow {
   void Recalculate(int returnPage);
 
   // ---- handlers (MDIChildHandlers.cpp) ----
-  int GetNewID(int area) { return doc_->GetNewID(area); }
-  int GetUndoCount(int area, bool countUp) { return doc_->GetUndoCount(area, countUp); }
-  void SetUndoCount(int area, int undo) { doc_->SetUndoCount(area, undo); }
-  [[nodiscard]] bool DataBaseRestore(int area, int undo) { return doc_->DataBaseRestore(area, undo); }
   int DefaultLayoutID(int area, QObject* sender);
-  std::filesystem::path MdiGetLayoutName(int id, int& revision) { return doc_->LayoutFileName(id, revision); }
   std::string RootSheetTitle(int area) const;
   bool SheetCanEditCell(TSpreadSheet* sheet);
   void MdiSheetUpdated(TSpreadSheet* sheet);
@@ -216,10 +198,6 @@ class TMDIChild : public QMainWindow {
   TPlace CurrentPlace() const;
   // Back to a place that a walk over the pages (recalculation, printing) left.
   void ReturnToPlace(const TPlace& place);
-  // PARENT and LINE of a live record; false when the table is closed or the record missing,
-  // removed or unreadable.
-  bool FindTanRecord(int id, int& parent, int& line);
-  bool FindSynRecord(int id, int& parent, int& line);
   TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
   void LevelUp();
   void LevelDown();
@@ -402,8 +380,6 @@ class TMDIChild : public QMainWindow {
   void WireSheetMenu(TSpreadSheet* sheet);
   void BuildPopups();
   void DecideRecalculation(TOpenMode openMode);
-  [[nodiscard]] bool OpenTables(std::string* errorText) { return doc_->OpenTables(errorText); }
-  void CloseTables() { doc_->CloseTables(); }
   void Minimise();
   void Restore();
   TLevelTree* MakeLevelTree(int area);

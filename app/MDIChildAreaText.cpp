@@ -44,7 +44,7 @@ class TDocumentTextHost final : public TAreaTextHost {
     else
       w_.ResumeTreeSync();
   }
-  int NewRecordId(int area) override { return w_.GetNewID(area - 1); }
+  int NewRecordId(int area) override { return w_.Document().GetNewID(area - 1); }
   void BeforeImport(int area) override;
   void AfterImport(int area) override;
   bool Recalculate() override;
@@ -81,8 +81,8 @@ TAreaSheetInfo TDocumentTextHost::AreaSheet(int area) {
   TDBSheet* root = w_.LevelSheet(a, 1);
   TDBSheet* sheet = w_.ActiveLevelSheet(a, false);
   if (!sheet && a == arMit) sheet = root;
-  i.Defs = &w_.SheetCtrlOf(a);
-  i.Table = w_.Table(a).Active() ? &w_.Table(a) : nullptr;
+  i.Defs = &w_.Document().SheetCtrlOf(a);
+  i.Table = w_.Document().Table(a).Active() ? &w_.Document().Table(a) : nullptr;
   i.RootLastRow = root ? root->LastRecord() : 0;
   const TLevelTree* tree = w_.Tree(a);
   i.HasData = (tree && tree->HasRows()) || i.RootLastRow >= 3;

@@ -80,7 +80,7 @@ bool TMDIChild::ApplyDBDefine() {
   EndEditOthers(-1);
   TZoDBDefineForm dialog(this);
   for (int a = 0; a < kAreaCount; ++a) {
-    dialog.Defines[static_cast<std::size_t>(a)] = &SheetCtrlOf(a).Defines();
+    dialog.Defines[static_cast<std::size_t>(a)] = &doc_->SheetCtrlOf(a).Defines();
     dialog.HasData[static_cast<std::size_t>(a)] = AreaHoldsData(a);
   }
   dialog.LoadDefinitions();
@@ -109,7 +109,7 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
   TDefineSnapshot snapshot;
   for (int a = 0; a < kAreaCount; ++a) {
     const auto i = static_cast<std::size_t>(a);
-    TSheetCtrl& ctrl = SheetCtrlOf(a);
+    TSheetCtrl& ctrl = doc_->SheetCtrlOf(a);
     snapshot.Defines[i] = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
     snapshot.Extents[i] = StreamBytes([&](vela::TStream& s) { return ctrl.WriteExtents(s); }, "extents");
   }
@@ -146,12 +146,12 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
   std::unique_ptr<vela::TTableCommitGroup> tables;
   try {
     tables = std::make_unique<vela::TTableCommitGroup>(
-        std::vector<vela::TTable*>{&Table(arMit), &Table(arTan), &Table(arSyn)});
+        std::vector<vela::TTable*>{&doc_->Table(arMit), &doc_->Table(arTan), &doc_->Table(arSyn)});
     for (int a : {arMit, arTan, arSyn}) {
       const TStrokeList& log = dialog.ColumnStrokes[static_cast<std::size_t>(a)];
       if (log.GetCount() > 0) {
         Tree(a)->RebuildTree(true);
-        SheetCtrlOf(a).Widths().Clear();
+        doc_->SheetCtrlOf(a).Widths().Clear();
         ApplyColumnStrokes(a, log);
       } else if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) {
         Tree(a)->RebuildTree(true);
@@ -160,7 +160,7 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
     for (int a : {arSyn, arTan, arMit}) {
       const auto i = static_cast<std::size_t>(a);
       dialog.CollectValueStrokes(a, dialog.ChangeFlags[i]);
-      TSheetCtrl& ctrl = SheetCtrlOf(a);
+      TSheetCtrl& ctrl = doc_->SheetCtrlOf(a);
       dialog.ReadDefinitions(a, ctrl.Defines());
       // Serialising also settles the tree-display column and the link state of the area.
       std::string bytes = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
@@ -204,8 +204,8 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
     const auto i = static_cast<std::size_t>(a);
     vela::TMemoryStream defines(snapshot.Defines[i]), extents(snapshot.Extents[i]);
     // Our own snapshot of before the definition.
-    (void)SheetCtrlOf(a).ReadDefines(defines);
-    (void)SheetCtrlOf(a).ReadExtents(extents);
+    (void)doc_->SheetCtrlOf(a).ReadDefines(defines);
+    (void)doc_->SheetCtrlOf(a).ReadExtents(extents);
   }
   doc_->TreeTextFields = snapshot.TreeFields;
   doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
@@ -244,7 +244,7 @@ void TMDIChild::FinishDefine() {
   for (int a = 0; a < kAreaCount; ++a) ApplySystemSettings(a);
   try {
     for (int a : {arSyn, arTan, arMit}) {
-      const std::string field = SheetCtrlOf(a).GetTreeFieldName();
+      const std::string field = doc_->SheetCtrlOf(a).GetTreeFieldName();
       if (field.empty() || field == Tree(a)->TableTextField()) continue;
       doc_->TreeTextFields[static_cast<std::size_t>(a)] = field;
       Tree(a)->SetTableTextField(field);
@@ -272,7 +272,7 @@ void TMDIChild::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
   if (!root || PageCtrl(area)->count() < 2) return;
   TLevelTree* tree = Tree(area);
   root->SetReplaying(true);
-  SetSheetColumnCount(root, SheetCtrlOf(area), true);
+  SetSheetColumnCount(root, doc_->SheetCtrlOf(area), true);
   const TDBTvRecordList& records = tree->RecordList();
   // The tree's own root item has no owner (-1) and is skipped; each further owner is a level.
   int previous = -1;
@@ -302,7 +302,7 @@ void TMDIChild::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
   root->SelectLayout(-1);
   if (area == arMit) root->SetSheetReference(3);
   root->SetSheetLevel(1);
-  SetSheetColumnCount(root, SheetCtrlOf(area));
+  SetSheetColumnCount(root, doc_->SheetCtrlOf(area));
   root->SetReplaying(false);
   tree->RequestRebuild();
 }

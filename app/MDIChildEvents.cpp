@@ -114,7 +114,7 @@ void TMDIChild::PageCtrlChange(int area) {
   // Navigation may load the page's level after this change: the bars follow once it is shown.
   QTimer::singleShot(0, this, [this] { UpdateCellStatus(0, false); });
   if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
-  UndoCtrlOf(area).Clear(nullptr);
+  doc_->UndoCtrlOf(area).Clear(nullptr);
 }
 
 void TMDIChild::PageCtrlMouseDown(int area) {

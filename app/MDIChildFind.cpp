@@ -84,7 +84,7 @@ void ShowMatch(TSpreadSheet* sheet, const TZoSearchForm& form) {
 
 void TMDIChild::ClearUndo() {
   doc_->TitleUndoCtrl.Clear(nullptr);
-  for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
+  for (int area = 0; area < kAreaCount; ++area) doc_->UndoCtrlOf(area).Clear(nullptr);
 }
 
 void TMDIChild::FindReplace(int mode) {

@@ -24,7 +24,7 @@ std::string TMDIChild::RootSheetTitle(int area) const {
 
 bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   const int area = AreaOf(sheet);
-  return PageIndexOf(sheet) >= 1 && area >= 0 && SheetCtrlOf(area).Defines().GetCount() > 0;
+  return PageIndexOf(sheet) >= 1 && area >= 0 && doc_->SheetCtrlOf(area).Defines().GetCount() > 0;
 }
 
 void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { doc_->NoteChange(TDocChange::SheetEdited); }
@@ -151,7 +151,7 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool d
       undo->Clear(nullptr);
   } else {
     if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
-    UndoCtrlOf(area).Clear(nullptr);
+    doc_->UndoCtrlOf(area).Clear(nullptr);
   }
   doc_->NoteChange(TDocChange::TreeStructure);
 }

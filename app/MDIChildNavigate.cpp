@@ -160,7 +160,7 @@ void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flag
   for (const TChainStep& s : chain)
     if (s.Id < 0) {
       // A node without a record ID: the chain comes from the table.
-      std::vector<TChainStep> fromTable = ChainFromTable(Refer(area), SheetCtrlOf(area), NodeRecordId(node));
+      std::vector<TChainStep> fromTable = ChainFromTable(doc_->Refer(area), doc_->SheetCtrlOf(area), NodeRecordId(node));
       if (fromTable.empty()) return;
       chain = std::move(fromTable);
       break;
@@ -223,7 +223,7 @@ void TMDIChild::NavigateTree(int area, int kind) {
 }
 
 void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
-  if (!sheet || SheetCtrlOf(area).Defines().GetCount() == 0 || ActivePage(area) >= 10 || row <= 2) return;
+  if (!sheet || doc_->SheetCtrlOf(area).Defines().GetCount() == 0 || ActivePage(area) >= 10 || row <= 2) return;
   const int type = sheet->GetRowType(row);
   if (type != rtLowerEmpty && type != rtLowerData) {
     if (ShowMessageDialog(vela::SjisFromUtf8("下位データを作成します。よろしいですか？"), vela::mtConfirmation,
@@ -238,13 +238,10 @@ void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
   ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), {});
 }
 
-bool TMDIChild::FindTanRecord(int id, int& parent, int& line) { return doc_->FindLiveRecord(arTan, id, parent, line); }
-bool TMDIChild::FindSynRecord(int id, int& parent, int& line) { return doc_->FindLiveRecord(arSyn, id, parent, line); }
-
 void TMDIChild::ShowLinkedRow(int area, int linkedId) {
   if (linkedId == -1 || (area != arTan && area != arSyn)) return;
   int parent = -1, line = -1;
-  if (!(area == arTan ? FindTanRecord(linkedId, parent, line) : FindSynRecord(linkedId, parent, line))) return;
+  if (!doc_->FindLiveRecord(area, linkedId, parent, line)) return;
   ShowOwnerLevel(area, parent);
   TDBSheet* sheet = LevelSheet(area, ActivePage(area));
   if (sheet && sheet->OwnerId() == parent) sheet->GoToRecord(parent, linkedId, line);
@@ -256,7 +253,7 @@ void TMDIChild::ShowOwnerLevel(int area, int ownerId) {
     return;
   }
   // A tree whose nodes carry no IDs (or one not yet rebuilt): the owners from the table.
-  const std::vector<TChainStep> chain = ChainFromTable(Refer(area), SheetCtrlOf(area), ownerId);
+  const std::vector<TChainStep> chain = ChainFromTable(doc_->Refer(area), doc_->SheetCtrlOf(area), ownerId);
   if (!chain.empty()) ShowChain(*this, area, chain, sfTotals);
 }
 

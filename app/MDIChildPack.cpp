@@ -29,7 +29,7 @@ void TMDIChild::SavePackAndClose() {
   std::string why;
   if (doc_->ArchiveError) {
     // The save has said why; what it could not write stays in the work folder.
-    if (!OpenTables(&why)) {
+    if (!doc_->OpenTables(&why)) {
       qCWarning(lcApp) << "tables not reopened after the failed save:" << why.c_str();
       ShowMessageDialog(vela::SjisFromUtf8("データファイルに異常があります。"), vela::mtError, vela::mbOK);
     }
@@ -50,7 +50,7 @@ void TMDIChild::SavePackAndClose() {
       close();
     return;
   }
-  if (!OpenTables(&why)) {
+  if (!doc_->OpenTables(&why)) {
     qCWarning(lcApp) << "tables not reopened after the pack:" << why.c_str();
     ShowMessageDialog(vela::SjisFromUtf8("データファイルに異常があります。"), vela::mtError, vela::mbOK);
   }

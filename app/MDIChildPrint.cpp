@@ -107,7 +107,7 @@ void TMDIChild::PrepareLevelPrint(TCustumDBSheet& sheet) {
   sheet.SetPrintLayoutSheet(printLayout_);
   sheet.OnGetLayoutName = [this](TCustumDBSheet* s) -> std::filesystem::path {
     int revision = 0;
-    return s->LayoutId() >= 0 ? MdiGetLayoutName(s->LayoutId(), revision) : std::filesystem::path();
+    return s->LayoutId() >= 0 ? doc_->LayoutFileName(s->LayoutId(), revision) : std::filesystem::path();
   };
   // The root levels of the reference and extended areas print their lists without a total.
   const int area = AreaOf(&sheet);
@@ -331,7 +331,7 @@ void TMDIChild::PageSetup() {
     return;
   }
   EndEditOthers(-1);
-  const TRect& am = SheetCtrlOf(area).Margins();
+  const TRect& am = doc_->SheetCtrlOf(area).Margins();
   const std::array<int, 4> areaMargins{am.Left, am.Top, am.Right, am.Bottom};
   const TLayoutCtrl* layout = sheet->LayoutCtrl();
   const TPageSetupSheet kind = !level                  ? TPageSetupSheet::Title
@@ -350,7 +350,7 @@ void TMDIChild::PageSetup() {
   if (offer.MarginsEditable) {
     const std::array<int, 4> m = form.Margins();
     if (level)
-      SheetCtrlOf(area).SetMargins(TRect{m[0], m[1], m[2], m[3]});
+      doc_->SheetCtrlOf(area).SetMargins(TRect{m[0], m[1], m[2], m[3]});
     else
       sheet->SetPrintMargins(m);
     doc_->NoteChange(TDocChange::PrintSettings);

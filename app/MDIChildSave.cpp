@@ -53,7 +53,7 @@ void TMDIChild::ArchiveProgress(int percent) {
 
 bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
-    if (SheetCtrlOf(area).Defines().GetCount() == 0) continue;
+    if (doc_->SheetCtrlOf(area).Defines().GetCount() == 0) continue;
     busy_ = true;
     ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
     busy_ = false;
@@ -121,7 +121,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
         if (r == TDialogResult::Cancelled) {
           if (mayCancel) return false;
           // The user asked to keep the edits and the session ends: the folder stays to reopen.
-          KeepWorkFolder();
+          doc_->KeepWorkFolder();
           break;
         }
       }
@@ -143,14 +143,14 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
                             vela::mtError, vela::mbOK);
       if (kind != skClose) return true;
       if (mayCancel) return false;
-      KeepWorkFolder();  // the session ends: what was written stays in the folder for a reopening
+      doc_->KeepWorkFolder();  // the session ends: what was written stays in the folder for a reopening
       return true;
     }
   } else {
     (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
-    CloseTables();
+    doc_->CloseTables();
     // A reopened folder holds edits no document file has: it stays to be reopened again.
-    if (doc_->OpenMode == TOpenMode::ReopenedFolder) KeepWorkFolder();
+    if (doc_->OpenMode == TOpenMode::ReopenedFolder) doc_->KeepWorkFolder();
     return true;
   }
 
@@ -166,7 +166,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   if (saved && history) main_->HistoryMenu()->AddHistory(CaptionPath().string());
   if (!saved && kind == skClose) {
     if (mayCancel) return false;
-    KeepWorkFolder();  // the session ends: what was typed stays in the folder for a reopening
+    doc_->KeepWorkFolder();  // the session ends: what was typed stays in the folder for a reopening
   }
   return true;
 }

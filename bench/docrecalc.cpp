@@ -165,7 +165,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   const fs::path work = WorkFolder(rows);
   const fs::path bareFile = Root() / ("bare" + std::to_string(rows) + ".DB");
   auto w = std::make_unique<TMDIChild>(&Form());
-  w->KeepWorkFolder();
+  w->Document().KeepWorkFolder();
   if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
     state.SkipWithError("document not loaded");
     return;
@@ -230,7 +230,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   const fs::path target = Root() / ("DOC" + std::to_string(rows) + ".VLQ");
   const fs::path bare = Root() / ("BARE" + std::to_string(rows) + ".VLQ");
   auto w = std::make_unique<TMDIChild>(&Form());
-  w->KeepWorkFolder();
+  w->Document().KeepWorkFolder();
   if (!w->LoadDocument(work, TOpenMode::ReopenedFolder)) {
     state.SkipWithError("document not loaded");
     return;

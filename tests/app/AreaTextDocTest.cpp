@@ -48,7 +48,7 @@ int LiveRows(vela::TTable& t) {
 // Every row of the area deleted, as a user empties its sheets.
 void DeleteAllRows(TMDIChild& w, int area) {
   w.CloseAreaLevels(area);
-  vela::TTable& t = w.Table(area);
+  vela::TTable& t = w.Document().Table(area);
   t.First();
   while (!t.Eof()) {
     if (t.FieldByName("LINE").AsInteger() >= 1)
@@ -99,7 +99,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
     first[area - 1] = ExportFromMenu(form, dialogs, msgs, area, r.Docs() / ("AREA" + std::to_string(area)));
-    rows[area - 1] = LiveRows(w.Table(area - 1));
+    rows[area - 1] = LiveRows(w.Document().Table(area - 1));
     EXPECT_TRUE(fs::exists(r.Docs() / ("AREA" + std::to_string(area) + ".CSV")));
     const std::string& text = first[area - 1];
     ASSERT_EQ(text.rfind("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",", 0), 0u) << U8(text);
@@ -114,7 +114,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
 
   TMDIChild& c = Open(form, copy);
   for (int area = 0; area < 2; ++area) DeleteAllRows(c, area);
-  ASSERT_EQ(LiveRows(c.Table(arMit)), 0);
+  ASSERT_EQ(LiveRows(c.Document().Table(arMit)), 0);
   c.PageCtrl(arTan)->setCurrentIndex(1);
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
@@ -126,7 +126,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
     Trigger(form, "VMDataImport");
     ASSERT_EQ(msgs.Texts().size(), 1u) << msgs.Texts().back();
     EXPECT_EQ(msgs.Texts()[0], std::string(area == 1 ? "書類" : "参照") + "シートにデータを追加します。\r\n\r\nよろしいですか？");
-    EXPECT_EQ(LiveRows(c.Table(area - 1)), rows[area - 1]);
+    EXPECT_EQ(LiveRows(c.Document().Table(area - 1)), rows[area - 1]);
     EXPECT_TRUE(c.Document().Modified());
     EXPECT_FALSE(c.Busy());
   }
@@ -179,7 +179,7 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   TDBSheet* shown = w.LevelSheet(arMit, 2);
   const int owner = shown->OwnerId();
   const int lastRow = shown->LastRecord();
-  const std::size_t before = RowsUnder(w.Table(arMit), owner).size();
+  const std::size_t before = RowsUnder(w.Document().Table(arMit), owner).size();
 
   const std::string level = ExportFromMenu(form, dialogs, msgs, 4, r.Docs() / "LEVEL.CSV");
   EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層のデータをエクスポートします。\r\n\r\nよろしいですか？");
@@ -196,7 +196,7 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   Trigger(form, "VMDataImport");
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_EQ(msgs.Texts()[0], "階層順出力されたデータはインポートはできません。");
-  EXPECT_EQ(RowsUnder(w.Table(arMit), owner).size(), before);
+  EXPECT_EQ(RowsUnder(w.Document().Table(arMit), owner).size(), before);
 
   const fs::path in = r.Docs() / "IN.CSV";
   WriteFile(in, SJ("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",\"品名\",\"数量\"\r\n"
@@ -220,13 +220,13 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), r.app / "LOG" / "IMPORT.TXT");
   EXPECT_NE(ReadFile(r.app / "LOG" / "IMPORT.TXT").find(SJ("閉じない")), std::string::npos);
 
-  const std::vector<TStoredRow> level2 = RowsUnder(w.Table(arMit), owner);
+  const std::vector<TStoredRow> level2 = RowsUnder(w.Document().Table(arMit), owner);
   ASSERT_EQ(level2.size(), before + 1);
   const TStoredRow& added = level2.back();
   EXPECT_EQ(added.Name, SJ("追加工事"));
   EXPECT_EQ(added.Line, lastRow - 2 + 1);
   EXPECT_EQ(added.Attr, rtLowerData);  // the next line went below it
-  const std::vector<TStoredRow> level3 = RowsUnder(w.Table(arMit), added.Id);
+  const std::vector<TStoredRow> level3 = RowsUnder(w.Document().Table(arMit), added.Id);
   ASSERT_EQ(level3.size(), 1u);
   EXPECT_EQ(level3[0].Name, SJ("明細"));
   EXPECT_EQ(level3[0].Line, 1);

@@ -533,9 +533,9 @@ TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2, 4, 5}));
   EXPECT_EQ(LiveAndMarkedIds(w.Document().MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(w.GetNewID(arMit), 6);
+  EXPECT_EQ(w.Document().GetNewID(arMit), 6);
   // The ID 5 an undone step may bring back is not given again.
-  EXPECT_EQ(w.GetNewID(arTan), 6);
+  EXPECT_EQ(w.Document().GetNewID(arTan), 6);
   CloseAll(form);
 }
 
@@ -547,7 +547,7 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   TMDIChild& w = Open(form, doc);
   docfix::AddRecord(w.Document().TanRefer, 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
   int parent = 0, line = 0;
-  ASSERT_TRUE(w.FindTanRecord(2, parent, line));
+  ASSERT_TRUE(w.Document().FindLiveRecord(arTan, 2, parent, line));
   EXPECT_EQ(parent, 1);
   EXPECT_EQ(line, 1);
   w.ShowLinkedRow(arTan, 2);
@@ -562,7 +562,7 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   w.Document().TanRefer.Edit();
   w.Document().TanRefer.FieldByName("UNDO").SetAsInteger(-1);
   w.Document().TanRefer.Post();
-  EXPECT_FALSE(w.FindTanRecord(2, parent, line));
+  EXPECT_FALSE(w.Document().FindLiveRecord(arTan, 2, parent, line));
   EXPECT_EQ(parent, -1);
   w.ShowLinkedRow(arTan, 2);
   EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);

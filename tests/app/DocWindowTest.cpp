@@ -458,17 +458,17 @@ TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
   TempDir t;
   docfix::WriteWorkFolder(t.Path());
   TMDIChild w(&form);
-  EXPECT_EQ(w.GetNewID(arMit), -1);  // closed
+  EXPECT_EQ(w.Document().GetNewID(arMit), -1);  // closed
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
-  EXPECT_EQ(w.GetNewID(arMit), 6);
-  EXPECT_EQ(w.GetNewID(arSyn), 1);
-  EXPECT_EQ(w.GetUndoCount(arMit, true), -2);
-  EXPECT_EQ(w.GetUndoCount(arMit, true), -3);
-  EXPECT_EQ(w.GetUndoCount(arMit, false), -3);
-  w.SetUndoCount(arTan, -10);
-  EXPECT_EQ(w.GetUndoCount(arTan, true), -11);
-  w.SetUndoCount(arTan, -5);
-  EXPECT_EQ(w.GetUndoCount(arTan, false), -11);
+  EXPECT_EQ(w.Document().GetNewID(arMit), 6);
+  EXPECT_EQ(w.Document().GetNewID(arSyn), 1);
+  EXPECT_EQ(w.Document().GetUndoCount(arMit, true), -2);
+  EXPECT_EQ(w.Document().GetUndoCount(arMit, true), -3);
+  EXPECT_EQ(w.Document().GetUndoCount(arMit, false), -3);
+  w.Document().SetUndoCount(arTan, -10);
+  EXPECT_EQ(w.Document().GetUndoCount(arTan, true), -11);
+  w.Document().SetUndoCount(arTan, -5);
+  EXPECT_EQ(w.Document().GetUndoCount(arTan, false), -11);
   EXPECT_TRUE(w.SheetCanEditCell(w.RootSheet(arMit)));
   EXPECT_FALSE(w.SheetCanEditCell(w.RootSheet(arSyn)));  // no definitions
   EXPECT_EQ(w.DefaultLayoutID(arMit, w.TitleSheet()), -1);
@@ -492,7 +492,7 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   }
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
-  EXPECT_TRUE(w.DataBaseRestore(arMit, -4));
+  EXPECT_TRUE(w.Document().DataBaseRestore(arMit, -4));
   ASSERT_TRUE(w.Document().MitRefer.Active());
   EXPECT_EQ(w.Document().MitRefer.IndexFieldNames(), "ID");
   ASSERT_TRUE(w.Document().MitRefer.FindKey({3}));
@@ -504,10 +504,10 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   const std::string name = w.Document().MitRefer.TableName();
   w.Document().MitRefer.Close();
   w.Document().MitRefer.SetTableName("GONE.DB");
-  EXPECT_FALSE(w.DataBaseRestore(arMit, -2));
+  EXPECT_FALSE(w.Document().DataBaseRestore(arMit, -2));
   EXPECT_FALSE(w.Document().MitRefer.Active());
   w.Document().MitRefer.SetTableName(name);
-  EXPECT_TRUE(w.DataBaseRestore(arMit, -2));
+  EXPECT_TRUE(w.Document().DataBaseRestore(arMit, -2));
   ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
   EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
 }

@@ -79,7 +79,7 @@ class LevelWidths : public LevelShow, public ::testing::WithParamInterface<bool>
 };
 
 TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
-  const TSheetCtrl& area = w.SheetCtrlOf(arMit);
+  const TSheetCtrl& area = w.Document().SheetCtrlOf(arMit);
   ASSERT_NE(area.GetColExtent(3), 2000);
   w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(1, 3);

@@ -123,7 +123,7 @@ class PackClose : public TSampleTest {
  protected:
   PackClose() : TSampleTest(AddDeadWeight) { dialogs.Exec<TFrmCnvtPack>(); }  // it packs and closes
   // The reference table's highest ID, its record removed under undo.
-  const int removedTan = w.GetNewID(arTan) - 1;
+  const int removedTan = w.Document().GetNewID(arTan) - 1;
   testsupport::ScriptedDialogs dialogs;
 };
 
@@ -168,7 +168,7 @@ TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAn
   TDBSheet* items = again.LevelSheet(arMit, 3);
   EXPECT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "石膏ボード");
   EXPECT_GE(items->GetRowLinkId(3), 0);
-  EXPECT_EQ(again.GetNewID(arTan), removedTan + 1);
+  EXPECT_EQ(again.Document().GetNewID(arTan), removedTan + 1);
   EXPECT_TRUE(msgs.Texts().empty());
 }
 

@@ -87,7 +87,7 @@ TMainForm& Form(const fs::path& root) {
 // The window's whole-document recalculation of a work folder, left in place.
 void RecalculateInWindow(const fs::path& root, const fs::path& folder) {
   TMDIChild w(&Form(root));
-  w.KeepWorkFolder();
+  w.Document().KeepWorkFolder();
   ASSERT_TRUE(w.LoadDocument(folder, TOpenMode::ReopenedFolder));
   EXPECT_EQ(w.Recalculate(0, {}), 0);
   w.Document().DiscardChanges();
