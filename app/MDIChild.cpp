@@ -63,10 +63,10 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
   tree->OnTreeDoDelete = [this, area, whole = std::make_shared<bool>(false)](TCustomDBTreeView*,
                                                                             TLevelTree::TNode* node, bool after) {
     if (!after) *whole = node == nullptr;
-    TreeStructureChange(area, after, *whole);
+    TreeStructureChange(area, {.After = after, .WholeTree = *whole});
   };
   tree->OnTreeDoMove = [this, area](TCustomDBTreeView*, TLevelTree::TNode*, TLevelTree::TNode*, bool after) {
-    TreeStructureChange(area, after, false, false);
+    TreeStructureChange(area, {.After = after, .Move = true});
   };
   return tree;
 }

@@ -162,8 +162,13 @@ class TMDIChild : public QMainWindow {
   void SheetKeyPress(TExtGrid* grid, char16_t& key);
   void SheetWriteError(TCustumDBSheet* sheet, const std::string& reason);
   void TreeSyncChange(int area, TLevelTree::TNode* node);
-  // Before (after false) and after a delete or move of the tree's records.
-  void TreeStructureChange(int area, bool after, bool wholeTree, bool deletion = true);
+  // Before and after a delete or move of the tree's records.
+  struct TTreeChange {
+    bool After = false;      // told once the records changed, else before
+    bool WholeTree = false;  // every record of the tree deleted
+    bool Move = false;       // records moved, else deleted
+  };
+  void TreeStructureChange(int area, const TTreeChange& change);
   // Writes back and closes every level of the area, the root level too.
   void CloseAreaLevels(int area);
 

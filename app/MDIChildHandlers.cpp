@@ -132,8 +132,9 @@ void TMDIChild::CloseAreaLevels(int area) {
 // The tree changes records of levels the sheets may show: they are written back and closed
 // first; afterwards the question of recalculating is asked (a whole document tree deleted is
 // recalculated without one).
-void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool deletion) {
-  if (!after) {
+void TMDIChild::TreeStructureChange(int area, const TTreeChange& change) {
+  const bool wholeTree = change.WholeTree;
+  if (!change.After) {
     CloseAreaLevels(area);
     PageCtrl(area)->setCurrentIndex(area == arMit && wholeTree ? 0 : 1);
     return;
@@ -146,7 +147,7 @@ void TMDIChild::TreeStructureChange(int area, bool after, bool wholeTree, bool d
     LoadRootSheet(area, true);
     doc_->RecalcNeeded = true;
   }
-  if (deletion) {
+  if (!change.Move) {
     for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
       undo->Clear(nullptr);
   } else {

@@ -342,8 +342,12 @@ void TMDIChild::PageSetup() {
       layout ? layout->Margins() : std::array<std::int32_t, 4>{}, layout ? layout->PaperSize() : 9,
       layout ? layout->PaperOrientation() : 0, areaMargins);
   TZoPageSetupForm form(printer, this);
-  form.Prepare(offer.Margins, offer.PaperSaveAllowed, offer.MarginsEditable, main_ && main_->SystemCtrl().InchInput() != 0,
-               offer.PaperCode, offer.Orientation);
+  form.Prepare({.Margins = offer.Margins,
+                .PaperSaveAllowed = offer.PaperSaveAllowed,
+                .MarginsEditable = offer.MarginsEditable,
+                .Inch = main_ && main_->SystemCtrl().InchInput() != 0,
+                .PaperCode = offer.PaperCode,
+                .Orientation = offer.Orientation});
   if (offer.PaperSaveAllowed && offer.Orientation != 0) form.PaperSave->setChecked(true);
   const int answer = vela::TDialogService::RunDialog(form);
   if (answer != QDialog::Accepted) return;

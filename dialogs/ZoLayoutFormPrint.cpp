@@ -46,7 +46,7 @@ bool TZoLayoutForm::EditPageSetup() {
   TReportSheet& s = *sheet_;
   const bool inch = s.SystemCtrl() && s.SystemCtrl()->InchInput() != 0;
   TZoPageSetupForm form(printer, this);
-  form.Prepare(s.PrintMargins(), true, true, inch, s.PaperSize(), s.PaperOrientation());
+  form.Prepare({.Margins = s.PrintMargins(), .Inch = inch, .PaperCode = s.PaperSize(), .Orientation = s.PaperOrientation()});
   form.PaperSave->setChecked(s.PaperOrientation() != 0);
   const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return false;

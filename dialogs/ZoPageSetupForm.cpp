@@ -146,8 +146,10 @@ TZoPageSetupForm::TZoPageSetupForm(TPrinterObject& printer, QWidget* parent) : Q
   all->addLayout(buttons);
 }
 
-void TZoPageSetupForm::Prepare(const std::array<int, 4>& margins, bool paperSaveAllowed, bool marginsEditable,
-                               bool inch, int paperCode, int orientation) {
+void TZoPageSetupForm::Prepare(const TPageSetupStart& start) {
+  const std::array<int, 4>& margins = start.Margins;
+  const bool inch = start.Inch;
+  const int paperCode = start.PaperCode, orientation = start.Orientation;
   inch_ = inch;
   if (inch) {
     MarginGroup->setTitle(U(" 余白（インチ） "));
@@ -171,9 +173,9 @@ void TZoPageSetupForm::Prepare(const std::array<int, 4>& margins, bool paperSave
   }
   busy_ = false;
   RefreshPrinterControls();
-  PaperSave->setEnabled(paperSaveAllowed);
+  PaperSave->setEnabled(start.PaperSaveAllowed);
   for (TQeNumEdit* e : {LeftMarginEdit, RightMarginEdit, TopMarginEdit, BottomMarginEdit})
-    e->setEnabled(marginsEditable);
+    e->setEnabled(start.MarginsEditable);
 }
 
 void TZoPageSetupForm::RefreshPrinterControls() {

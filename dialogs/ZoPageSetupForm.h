@@ -14,6 +14,18 @@ class QRadioButton;
 class TPrinterObject;
 class TQeNumEdit;
 
+// What the page setup starts from: the margins (left, top, right, bottom in 0.01 mm), whether
+// the paper may be kept with the sheet and the margins changed, inch or mm, and the paper
+// (orientation 0: the printer's own settings).
+struct TPageSetupStart {
+  std::array<int, 4> Margins{};
+  bool PaperSaveAllowed = true;
+  bool MarginsEditable = true;
+  bool Inch = false;
+  int PaperCode = 9;
+  int Orientation = 0;
+};
+
 class TZoPageSetupForm : public QDialog {
   Q_OBJECT
 
@@ -28,9 +40,7 @@ class TZoPageSetupForm : public QDialog {
   QCheckBox* PaperSave;
   QPushButton *OKBtn, *CancelBtn, *PrinterBtn;
 
-  // margins: left, top, right, bottom in 0.01 mm.
-  void Prepare(const std::array<int, 4>& margins, bool paperSaveAllowed, bool marginsEditable, bool inch,
-               int paperCode, int orientation);
+  void Prepare(const TPageSetupStart& start);
   void RefreshPrinterControls();
   void PaperSizeBoxChange(int index);
   void PaperBinBoxChange(int index);

@@ -8,9 +8,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TPasteChoice PasteChoiceOf(int kind, bool rounding, bool lines, bool ignoreBlank) {
+TPasteChoice PasteChoiceOf(int kind, TPasteFlags checks) {
+  const std::uint8_t rounding = checks.Has(pfRoundCodes) ? 1 : 0;
+  const std::uint8_t lines = checks.Has(pfLines) ? 1 : 0;
   TPasteChoice c;
-  c.BlankCells = ignoreBlank ? 0 : 1;
+  c.BlankCells = checks.Has(pfSkipEmptyCells) ? 0 : 1;
   switch (kind) {
     case 1: c = {2, rounding, 0, 0, c.BlankCells}; break;
     case 2: c = {1, rounding, 0, 0, c.BlankCells}; break;
@@ -75,8 +77,10 @@ int TZoPasteForm::PasteKind() const {
 
 TPasteChoice TZoPasteForm::Choice() const {
   // A disabled option counts as off whatever its check mark.
-  return PasteChoiceOf(PasteKind(), RoundCheckBox->isEnabled() && RoundCheckBox->isChecked(),
-                       LineCheckBox->isEnabled() && LineCheckBox->isChecked(), EmptyCheckBox->isChecked());
+  const TPasteFlags checks = TPasteFlags(pfRoundCodes, RoundCheckBox->isEnabled() && RoundCheckBox->isChecked()) |
+                             TPasteFlags(pfLines, LineCheckBox->isEnabled() && LineCheckBox->isChecked()) |
+                             TPasteFlags(pfSkipEmptyCells, EmptyCheckBox->isChecked());
+  return PasteChoiceOf(PasteKind(), checks);
 }
 
 void TZoPasteForm::KindChanged() {

@@ -19,8 +19,9 @@ struct TPasteChoice {
   bool operator==(const TPasteChoice&) const = default;
 };
 
-// Kind 0 all, 1 formulas, 2 values, 3 formats, with the three check boxes.
-TPasteChoice PasteChoiceOf(int kind, bool rounding, bool lines, bool ignoreBlank);
+// Kind 0 all, 1 formulas, 2 values, 3 formats, with the three check boxes: pfRoundCodes,
+// pfLines and pfSkipEmptyCells (blank cells ignored).
+TPasteChoice PasteChoiceOf(int kind, TPasteFlags checks);
 // The sheet's paste options for a choice.
 TPasteOptions PasteOptionsOf(const TPasteChoice& choice);
 

@@ -1,5 +1,7 @@
 #pragma once
 // What a paste takes from the clipboard, and the plain-text form of a copy. Plain C++.
+#include "foundation/Flags.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,11 +22,13 @@ struct TPasteOptions {
 // codes' default of none.
 TPasteOptions DefaultPasteOptions(int gridDrawMode);
 
-// The variants of the Paste Special dialog. roundCodes counts in record sheets only; lines only
-// for formats.
+// The variants of the Paste Special dialog, and its check boxes with the kind of target sheet.
+// pfRoundCodes counts in record sheets only (and for values); pfLines only for formats.
 enum class TPasteSpecial { All, Formulas, Values, Formats };
-TPasteOptions PasteSpecialOptions(TPasteSpecial kind, bool recordSheet, bool skipEmptyCells, bool roundCodes,
-                                  bool lines);
+enum TPasteFlag : unsigned { pfRecordSheet = 1, pfSkipEmptyCells = 2, pfRoundCodes = 4, pfLines = 8 };
+using TPasteFlags = TFlags<TPasteFlag>;
+constexpr TPasteFlags operator|(TPasteFlag a, TPasteFlag b) { return TPasteFlags(a) | b; }
+TPasteOptions PasteSpecialOptions(TPasteSpecial kind, TPasteFlags flags);
 
 // Range kinds of a grid rectangle.
 enum TRangeKind : int { rkInvalid = 0, rkCells = 1, rkRows = 2, rkColumns = 3, rkSheet = 4 };

@@ -12,15 +12,15 @@ TPasteOptions DefaultPasteOptions(int gridDrawMode) {
   return {2, 0, 1, 1, 1, 1};
 }
 
-TPasteOptions PasteSpecialOptions(TPasteSpecial kind, bool recordSheet, bool skipEmptyCells, bool roundCodes,
-                                  bool lines) {
-  const std::uint8_t empty = skipEmptyCells ? 0 : 1;
+TPasteOptions PasteSpecialOptions(TPasteSpecial kind, TPasteFlags flags) {
+  const bool recordSheet = flags.Has(pfRecordSheet), roundCodes = flags.Has(pfRoundCodes);
+  const std::uint8_t empty = flags.Has(pfSkipEmptyCells) ? 0 : 1;
   const std::uint8_t round = recordSheet && roundCodes ? 1 : 0;
   switch (kind) {
     case TPasteSpecial::All: return {2, static_cast<std::uint8_t>(recordSheet ? 1 : 0), 1, 1, empty, 1};
     case TPasteSpecial::Formulas: return {2, round, 0, 0, empty, 1};
     case TPasteSpecial::Values: return {1, static_cast<std::uint8_t>(roundCodes ? 1 : 0), 0, 0, empty, 1};
-    case TPasteSpecial::Formats: return {0, 0, 1, static_cast<std::uint8_t>(lines ? 1 : 0), empty, 1};
+    case TPasteSpecial::Formats: return {0, 0, 1, static_cast<std::uint8_t>(flags.Has(pfLines) ? 1 : 0), empty, 1};
   }
   return {};
 }

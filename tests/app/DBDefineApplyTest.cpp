@@ -157,7 +157,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   w.PageCtrl(arMit)->setCurrentIndex(1);
   ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
   w.RootSheet(arMit)->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
-  ASSERT_EQ(w.Document().MitUndoCtrl.Kind(), 2);
+  ASSERT_EQ(w.Document().MitUndoCtrl.Kind(), ukRange);
   w.Document().DiscardChanges();
   w.RefreshAllAreas(true);
   const TRows before = ReadRows(w.Document().MitRefer);
@@ -203,7 +203,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   // The level sheets take the new columns; undo is gone, the document is modified.
   EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 6 + kFixedCols);
   EXPECT_EQ(w.Document().MitUndoCtrl.Sheet(), nullptr);
-  EXPECT_EQ(w.Document().MitUndoCtrl.Kind(), 0);
+  EXPECT_EQ(w.Document().MitUndoCtrl.Kind(), ukNone);
   EXPECT_TRUE(w.Document().Modified());
   EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
 

@@ -37,8 +37,8 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
       {"a tree change", TDocChange::TreeStructure,
        [&msgs](TMDIChild& w) {
          msgs.Answer(vela::mrNo);
-         w.TreeStructureChange(arTan, false, false, false);
-         w.TreeStructureChange(arTan, true, false, false);
+         w.TreeStructureChange(arTan, {.Move = true});
+         w.TreeStructureChange(arTan, {.After = true, .Move = true});
        }},
       {"a sheet's update", TDocChange::SheetEdited, [](TMDIChild& w) { w.MdiSheetUpdated(w.RootSheet(arMit)); }},
   };

@@ -263,7 +263,7 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
   ASSERT_FALSE(s.EditorMode());
-  ASSERT_NE(s.GetUndoKind(), 0);
+  ASSERT_NE(s.GetUndoKind(), ukNone);
   // A click on the tab ends the next edit, keeping its text, and turns the page.
   s.SetCurrentCell(kName + 6, 4, false, true);
   s.setFocus();
@@ -274,7 +274,7 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   EXPECT_FALSE(s.EditorMode());
   EXPECT_EQ(s.GetCellText(4, kName + 6), "y");
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
-  EXPECT_EQ(s.GetUndoKind(), 0);
+  EXPECT_EQ(s.GetUndoKind(), ukNone);
   EXPECT_EQ(w.FocusKindNow(), fkMit);
   // The title sheet's cell shows in the cell-edit box.
   w.TitleSheet()->SetCurrentCell(3, 3, false, true);

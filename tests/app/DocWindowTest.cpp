@@ -680,19 +680,19 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   vela::ScriptedMessages msgs;
-  w.TreeStructureChange(arMit, false, false);
+  w.TreeStructureChange(arMit, {});
   EXPECT_FALSE(w.RootSheet(arMit)->LevelShown());
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   msgs.Answer(vela::mrNo);
-  w.TreeStructureChange(arMit, true, false);
+  w.TreeStructureChange(arMit, {.After = true});
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
   EXPECT_TRUE(w.RootSheet(arMit)->LevelShown());
   EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
   // The whole tree deleted: recalculated at once, back on the title page.
   msgs.Clear();
-  w.TreeStructureChange(arMit, false, true);
-  w.TreeStructureChange(arMit, true, true);
+  w.TreeStructureChange(arMit, {.WholeTree = true});
+  w.TreeStructureChange(arMit, {.After = true, .WholeTree = true});
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Document().RecalcNeeded);
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);

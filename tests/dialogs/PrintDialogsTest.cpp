@@ -323,8 +323,9 @@ namespace {
 struct PageSetup {
   PdfPrinter p;
   TZoPageSetupForm form{p.printer};
-  explicit PageSetup(bool inch = false, bool editable = true, bool paperSave = true) {
-    form.Prepare({500, 600, 700, 800}, paperSave, editable, inch, 9, 0);
+  explicit PageSetup(TPageSetupStart start = {}) {
+    start.Margins = {500, 600, 700, 800};
+    form.Prepare(start);
   }
 };
 
@@ -364,7 +365,7 @@ TEST(PageSetupForm, MarginChecks) {
       {false, "99.9", "99.9", "5.0", "5.0", ""},
   };
   for (const Case& c : cases) {
-    PageSetup s(c.inch);
+    PageSetup s({.Inch = c.inch});
     s.form.LeftMarginEdit->SetText(c.left);
     s.form.RightMarginEdit->SetText(c.right);
     s.form.TopMarginEdit->SetText(c.top);
@@ -372,7 +373,7 @@ TEST(PageSetupForm, MarginChecks) {
     TQeNumEdit* bad = s.form.FirstBadMargin();
     EXPECT_EQ(bad ? bad->objectName().toStdString() : "", c.bad) << c.left << " " << c.right;
   }
-  PageSetup inch(true);
+  PageSetup inch({.Inch = true});
   inch.form.LeftMarginEdit->SetText("1.00");
   EXPECT_EQ(inch.form.Margins()[0], 2540);
   EXPECT_EQ(inch.form.MarginGroup->title(), QString::fromUtf8(" 余白（インチ） "));
@@ -394,7 +395,7 @@ TEST(PageSetupForm, MarginsLeavingNoPrintableAreaAreRefused) {
 }
 
 TEST(PageSetupForm, DisabledMarginsAreNeverChecked) {
-  PageSetup s(false, false, false);
+  PageSetup s({.PaperSaveAllowed = false, .MarginsEditable = false});
   s.form.LeftMarginEdit->SetText("0");
   EXPECT_EQ(s.form.FirstBadMargin(), nullptr);
   EXPECT_FALSE(s.form.PaperSave->isEnabled());
@@ -454,7 +455,7 @@ TEST(PageSetupForm, PaperBinsOfTheChosenPrinterAreListedAndUsed) {
   p.printer.SetPrinterIndex(0);
   p.printer.CapturePrinterSettings();
   TZoPageSetupForm form(p.printer);
-  form.Prepare({500, 600, 700, 800}, false, true, false, 9, 0);
+  form.Prepare({.Margins = {500, 600, 700, 800}, .PaperSaveAllowed = false});
   ASSERT_TRUE(form.PaperBinBox->isEnabled());
   ASSERT_EQ(form.PaperBinBox->count(), 3);
   EXPECT_EQ(form.PaperBinBox->itemText(1), QStringLiteral("tray-1"));

@@ -238,8 +238,8 @@ TEST(PasteForm, KindsEnableTheirOptions) {
 }
 
 TEST(PasteForm, ChoiceTable) {
-  EXPECT_EQ(PasteChoiceOf(0, false, false, false), (TPasteChoice{2, 1, 1, 1, 1}));
-  EXPECT_EQ(PasteChoiceOf(1, true, true, false), (TPasteChoice{2, 1, 0, 0, 1}));
-  EXPECT_EQ(PasteChoiceOf(2, false, false, true), (TPasteChoice{1, 0, 0, 0, 0}));
-  EXPECT_EQ(PasteChoiceOf(3, true, true, false), (TPasteChoice{0, 0, 1, 1, 1}));
+  EXPECT_EQ(PasteChoiceOf(0, {}), (TPasteChoice{2, 1, 1, 1, 1}));
+  EXPECT_EQ(PasteChoiceOf(1, pfRoundCodes | pfLines), (TPasteChoice{2, 1, 0, 0, 1}));
+  EXPECT_EQ(PasteChoiceOf(2, pfSkipEmptyCells), (TPasteChoice{1, 0, 0, 0, 0}));
+  EXPECT_EQ(PasteChoiceOf(3, pfRoundCodes | pfLines), (TPasteChoice{0, 0, 1, 1, 1}));
 }

@@ -120,16 +120,16 @@ TEST_F(UndoFixture, NoCellStepWithoutAnOpenEditor) {
 }
 
 TEST_F(UndoFixture, ARangeStepIsParkedAndRestoredAroundAnUnchangedEdit) {
-  RangeStep(a, 4);
+  RangeStep(a, ukRowsDeleted);
   ctrl.SetTabSheetToo(true);
   object.SetControl(&b);  // a cut of b pasted into a
 
   ctrl.BeginCellEdit(&a);
   EXPECT_EQ(ctrl.Kind(), ukCellEdit);
-  EXPECT_EQ(ctrl.ParkedKind(), 4);
+  EXPECT_EQ(ctrl.ParkedKind(), ukRowsDeleted);
 
   ctrl.CancelCellEdit(&a);
-  EXPECT_EQ(ctrl.Kind(), 4);
+  EXPECT_EQ(ctrl.Kind(), ukRowsDeleted);
   EXPECT_EQ(ctrl.Sheet(), &a);
   EXPECT_EQ(ctrl.StepRect(), MakeRect(1, 2, 4, 8));
   EXPECT_EQ(ctrl.UndoGeneration(), 77);
@@ -151,7 +151,7 @@ TEST_F(UndoFixture, ARangeStepIsParkedAndRestoredAroundAnUnchangedEdit) {
   EXPECT_EQ(ctrl.ParkedKind(), ukNone);
   ctrl.BeginCellEdit(&a);
   ctrl.CancelCellEdit(&a);
-  EXPECT_EQ(ctrl.Kind(), 4);
+  EXPECT_EQ(ctrl.Kind(), ukRowsDeleted);
   ctrl.CancelCellEdit(&a);
   ExpectCleared();
 }
@@ -244,8 +244,9 @@ TEST_F(UndoFixture, RangeStepsOnlyForASheetAndKinds2To5) {
     bool sheet;
     int kind;
     bool opened;
-  } cases[] = {{true, 0, false}, {true, 1, false}, {true, 2, true}, {true, 3, true},
-               {true, 5, true},  {true, 6, false}, {true, -1, false}, {false, 2, false}};
+  } cases[] = {{true, ukNone, false},         {true, ukCellEdit, false},          {true, ukRange, true},
+               {true, ukStructure, true},     {true, ukStructureLast, true},      {true, ukStructureLast + 1, false},
+               {true, -1, false},             {false, ukRange, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     ctrl.BeginCellEdit(&a);
@@ -271,17 +272,17 @@ TEST_F(UndoFixture, RangeStepsOnlyForASheetAndKinds2To5) {
 
 TEST_F(UndoFixture, AStepWithoutRecordsIsExactlyTheFrame) {
   WriteFile(ctrl.UndoFileName(), "an older and much longer step of another sheet");
-  ctrl.BeginRangeStep(&a, 3, MakeRect(0, 0, 0, 0));
+  ctrl.BeginRangeStep(&a, ukStructure, MakeRect(0, 0, 0, 0));
   ASSERT_TRUE(ctrl.EndRangeStep());
   EXPECT_EQ(ReadFile(ctrl.UndoFileName()), kEmptyFrame);
   EXPECT_EQ(ctrl.UndoStream(), nullptr);
-  EXPECT_EQ(ctrl.Kind(), 3);
+  EXPECT_EQ(ctrl.Kind(), ukStructure);
 }
 
 TEST_F(UndoFixture, EachStepReplacesTheFile) {
   RangeStep(a);
   EXPECT_EQ(ReadFile(ctrl.UndoFileName()), "\x09\0\0\0\x41\x06\x02\0\x02\0\x0a\0\0\0"s);
-  ctrl.BeginRangeStep(&b, 5, MakeRect(1, 1, 1, 1));
+  ctrl.BeginRangeStep(&b, ukStructureLast, MakeRect(1, 1, 1, 1));
   // While the new step is open the file holds no other step's records.
   EXPECT_EQ(ReadFile(ctrl.UndoFileName()), kEmptyFrame);
   WriteRecord(*ctrl.UndoStream(), 1615, [](TStream& s) { s.WriteU16(9); });

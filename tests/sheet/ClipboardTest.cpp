@@ -108,7 +108,7 @@ TEST_F(Clipboard, ARangePastedIntoAnotherDocumentHoldsItsCellsFormatsMergesAndFo
 
   b.SelectCell(7, 8);  // E6: three columns right, four rows down
   // Everything, lines too (a record sheet's own Paste keeps the target's lines).
-  b.PasteFromClipboard(PasteSpecialOptions(TPasteSpecial::All, true, false, true, true), true);
+  b.PasteFromClipboard(PasteSpecialOptions(TPasteSpecial::All, pfRecordSheet | pfRoundCodes | pfLines), true);
   EXPECT_TRUE(messages.Shown().empty());
   EXPECT_EQ(b.GetCellInputText(8, 7), "1234.56");
   EXPECT_EQ(U8(b.GetCellText(8, 8)), "品名");
@@ -371,7 +371,7 @@ TEST_F(Clipboard, SkippedEmptyCellsNeitherClearNorCarryTheirFormats) {
     b.ClearSheet();
     Put(b, 3, 4, "keep");
     b.SelectCell(3, 3);
-    b.PasteFromClipboard(PasteSpecialOptions(TPasteSpecial::All, true, c.skip, true, true), true);
+    b.PasteFromClipboard(PasteSpecialOptions(TPasteSpecial::All, pfRecordSheet | pfRoundCodes | pfLines | TPasteFlags(pfSkipEmptyCells, c.skip)), true);
     EXPECT_EQ(b.GetCellText(3, 3), "1");
     EXPECT_EQ(b.GetCellText(3, 4), c.second);
     EXPECT_EQ(b.GetCell(3, 4)->StyleIndex != 0, c.styled);
@@ -396,7 +396,7 @@ TEST_F(Clipboard, PasteSpecialTakesWhatItsVariantNames) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     b.ClearSheet();
     b.SelectCell(3, 3);
-    b.PasteFromClipboard(PasteSpecialOptions(c.kind, true, false, c.kind != TPasteSpecial::Values, true), true);
+    b.PasteFromClipboard(PasteSpecialOptions(c.kind, pfRecordSheet | pfLines | TPasteFlags(pfRoundCodes, c.kind != TPasteSpecial::Values)), true);
     EXPECT_EQ(b.GetCellInputText(3, 3), c.input);
     EXPECT_EQ(b.GetCell(3, 3)->StyleIndex != 0, c.styled);
     EXPECT_EQ(b.GetCell(3, 3)->RoundCode, c.round);

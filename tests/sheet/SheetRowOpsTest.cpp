@@ -191,7 +191,7 @@ TEST_F(RowOps, TheUndoFileOfAStructureStepHoldsTheSnapshotRecords) {
   del.row(4).u16(1615).u16(20).u16(4).u16(3).i32(0).u16(0).u8(cvFormulaNumber).u8(0).u8(marks4).text("=A1*2");
   del.u16(1615).u16(16).u16(4).u16(4).i32(0).u16(0).u8(cvText).u8(0).u8(marksText).text("x");
   del.u16(10).u16(0);
-  EXPECT_EQ(undo.Kind(), 4);
+  EXPECT_EQ(undo.Kind(), ukRowsDeleted);
   EXPECT_EQ(testsupport::ReadFile(dir / "undo.dat"), del.b);
   small.Undo();
   small.InsertColumns(3, 1);
@@ -367,7 +367,7 @@ TEST_F(RowOps, RowsPushedOffTheBottomAreLostOnlyAfterYesAndComeBackWithUndo) {
   ASSERT_TRUE(sheet.InsertRows(4, 1));
   ASSERT_EQ(messages.Texts().size(), 2u);
   EXPECT_EQ(messages.Texts()[1], "一部のデータが失われます。よろしいですか？");
-  EXPECT_EQ(undo.Kind(), 5);
+  EXPECT_EQ(undo.Kind(), ukStructureLast);
   EXPECT_EQ(sheet.GetCellInputText(19, 3), "");
   EXPECT_EQ(sheet.GetCellInputText(7, 5), "=SUM(C1:C3)");
   EXPECT_TRUE(sheet.Undo());
