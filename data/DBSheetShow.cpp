@@ -326,6 +326,8 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
     r.Factor = st.Float(st.percent);
   int lastLoad = st.Int(st.count);
   const int realCols = RealColCount();
+  // The row's cells go in column by column: room for them at once.
+  r.Reserve(realCols);
   int link = 0;  // 1 live, -1 not checkable, 0 dropped
   if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) {
     // A link row without target counts as unchecked and becomes a normal row.

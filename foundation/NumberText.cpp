@@ -3,6 +3,7 @@
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -171,6 +172,15 @@ TParsedNumber ParseNumberText(std::string_view text) {
   if (t.size() > 1 && t.back() == '%') {
     percent = true;
     t.remove_suffix(1);
+  }
+  // Plain digits (most stored numbers) are their own number text.
+  if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      (t.size() > 1 && t[0] == '-' && std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; }))) {
+    const auto v = vela::ParseFloatText(t);
+    if (!v) return result;
+    result.Value = percent ? *v / 100 : *v;
+    result.IsNumber = true;
+    return result;
   }
   // Collect an ASCII number text.
   std::string buf;

@@ -361,7 +361,11 @@ TDateOrder DateOrderOf(std::string_view format) {
 
 }  // namespace
 
-std::optional<long double> ParseShortDate(std::string_view text, int currentYear) {
+namespace {
+
+// currentYear() is asked only for a date without a full year: most texts are no date at all.
+template <class TYear>
+std::optional<long double> ParseShortDateWith(std::string_view text, const TYear& currentYear) {
   const TRegionalSettings& reg = Regional();
   const TDateOrder order = DateOrderOf(reg.ShortDateFormat);
   TDateScanner sc(text);
@@ -378,12 +382,12 @@ std::optional<long double> ParseShortDate(std::string_view text, int currentYear
     }
     if (yearLength <= 2) {
       const int window = reg.TwoDigitYearCenturyWindow;
-      const int base = currentYear - window;
+      const int base = currentYear() - window;
       y += base / 100 * 100;
       if (window > 0 && y < base) y += 100;
     }
   } else {
-    y = currentYear;
+    y = currentYear();
     if (order == TDateOrder::DMY) {
       d = n1;
       m = n2;
@@ -398,7 +402,13 @@ std::optional<long double> ParseShortDate(std::string_view text, int currentYear
   return EncodeDate(y, m, d);
 }
 
-std::optional<long double> ParseShortDate(std::string_view text) { return ParseShortDate(text, CurrentYear()); }
+}  // namespace
+
+std::optional<long double> ParseShortDate(std::string_view text, int currentYear) {
+  return ParseShortDateWith(text, [currentYear] { return currentYear; });
+}
+
+std::optional<long double> ParseShortDate(std::string_view text) { return ParseShortDateWith(text, CurrentYear); }
 
 long double NowSerial() {
   using namespace std::chrono;

@@ -59,6 +59,14 @@ static std::string SpecialText(const DecimalDigits& d) {
 }
 
 std::string GeneralFloatText(long double x, int precision) {
+  // A whole number shorter than the precision is its own text, as the digits below give it.
+  if (const long double a = std::fabs(x); precision >= 1 && a < 1e15L && a == std::truncl(a) && a != 0) {
+    char whole[24];
+    char* p = whole;
+    if (x < 0) *p++ = '-';
+    p = std::to_chars(p, whole + sizeof whole, static_cast<unsigned long long>(a)).ptr;
+    if (p - whole - (x < 0 ? 1 : 0) <= precision) return std::string(whole, p);
+  }
   DecimalDigits d = ToDecimalDigits(x, precision);
   if (d.special) return SpecialText(d);
   if (d.digits == "0") return "0";
@@ -153,6 +161,16 @@ std::optional<long double> ParseFloatText(std::string_view s) {
       return std::nullopt;
   }
   if (s[0] == '+') return std::nullopt;
+  // A whole number of up to 18 digits is exact in a long double: no rounding to get right.
+  if (const std::size_t digits = s.size() - (s[0] == '-' ? 1 : 0); digits >= 1 && digits <= 18) {
+    unsigned long long n = 0;
+    std::size_t i = s.size() - digits;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + static_cast<unsigned>(s[i++] - '0');
+    if (i == s.size()) {
+      const long double v = static_cast<long double>(n);
+      return s[0] == '-' ? -v : v;
+    }
+  }
   long double v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {

@@ -49,11 +49,29 @@ bool ParseRefPart(std::string_view s, TRefPart& part) {
   return true;
 }
 
+// Places a reference of the formula at (row, col): its rectangle, the sheet's check, its slot
+// in refs and its text. -1 when the sheet refuses it.
+int PlaceReference(TFormulaHost& sheet, int row, int col, const TCompiledRefUse& use, TssRefList& refs,
+                   std::string& text) {
+  int top = use.RowA == TCompiledRefUse::kOwnRow ? row : use.RowA;
+  int bottom = use.RowB == TCompiledRefUse::kOwnRow ? row : use.RowB;
+  int left = use.Left, right = use.Right;
+  if (top > bottom) std::swap(top, bottom);
+  if (left > right) std::swap(left, right);
+  TssRangeRecord rec{top, left, use.Range ? bottom : -1, use.Range ? right : -1, use.Mark};
+  if (sheet.FormulaRange(row, col, rec) < 0) return -1;
+  int index = refs.Find(top, left, bottom, right, use.Mark);
+  if (index < 0) index = refs.Add(top, left, bottom, right, use.Mark);
+  text = sheet.CellReferenceText(top, left, row, use.Mark);
+  if (use.Range && (top != bottom || left != right)) text += ":" + sheet.CellReferenceText(bottom, right, row, use.Mark);
+  return index;
+}
+
 class TCompiler {
  public:
   TCompiler(TFormulaHost& sheet, int row, int col, std::string_view text, std::string& normalised,
-            TExprArray& expr, TssRefList& refs)
-      : sheet_(sheet), row_(row), col_(col), norm_(normalised), expr_(expr), refs_(refs) {
+            TExprArray& expr, TssRefList& refs, std::vector<TCompiledRefUse>* uses = nullptr)
+      : sheet_(sheet), row_(row), col_(col), norm_(normalised), expr_(expr), refs_(refs), uses_(uses) {
     w_.reserve(text.size() + 3);
     w_ += ' ';  // W is 1-based
     w_ += '(';
@@ -65,7 +83,17 @@ class TCompiler {
     swap_ = sheet.RCGuideSwap();
     fixedRows_ = sheet.FixedRows();
     fixedCols_ = sheet.FixedCols();
+    // Row letters are checked against the sheet's row count, which the memo does not keep.
+    if (swap_) reusable_ = false;
   }
+
+  // Whether the result may be placed in other rows: nothing in it asked about its own cell
+  // but the references.
+  bool Reusable() const { return reusable_; }
+  int SheetReference() const { return sheetReference_; }
+  int GridDrawModeSeen() const { return gridDrawMode_; }
+  int FixedRowsSeen() const { return fixedRows_; }
+  int FixedColsSeen() const { return fixedCols_; }
 
   int Run() {
     norm_ = "=";
@@ -199,6 +227,7 @@ class TCompiler {
         if (g >= 20 && g <= 29 && gridDrawMode_ != 1) return false;
         if (g >= 40 && g <= 49 && gridDrawMode_ != 3) return false;
       }
+      if (k == fnTTL) reusable_ = false;
       if (k == fnTTL && !sheet_.IsTotalCell(row_, col_)) return false;
       norm_ += name;
       if (info.MaxArgs > 0) {
@@ -248,25 +277,27 @@ class TCompiler {
     auto gridRow = [&](const TRefPart& p) {
       if (swap_) return p.Col;
       if (mark == rmTab && p.Row == 0) return 2;
-      return p.Row > 0 ? fixedRows_ + p.Row - 1 : row_;
+      return p.Row > 0 ? fixedRows_ + p.Row - 1 : TCompiledRefUse::kOwnRow;
     };
     auto gridCol = [&](const TRefPart& p) { return swap_ ? col_ : fixedCols_ + p.Col - 1; };
-    int top = gridRow(a), left = gridCol(a);
-    int bottom = range ? gridRow(b) : top, right = range ? gridCol(b) : left;
+    TCompiledRefUse use;
+    use.RowA = gridRow(a);
+    use.Left = gridCol(a);
+    use.RowB = range ? gridRow(b) : use.RowA;
+    use.Right = range ? gridCol(b) : use.Left;
+    use.Range = range;
+    use.Mark = mark;
     // Row letters of a row the sheet does not have would be written back as "ZZ".
-    if (swap_ && (std::max(top, bottom) >= sheet_.RowCount() || std::min(top, bottom) < 1)) return false;
-    if (top > bottom) std::swap(top, bottom);
-    if (left > right) std::swap(left, right);
-
-    TssRangeRecord rec{top, left, range ? bottom : -1, range ? right : -1, mark};
-    if (sheet_.FormulaRange(row_, col_, rec) < 0) return false;
-
-    int index = refs_.Find(top, left, bottom, right, mark);
-    if (index < 0) index = refs_.Add(top, left, bottom, right, mark);
+    if (swap_ && (std::max(use.RowA, use.RowB) >= sheet_.RowCount() || std::min(use.RowA, use.RowB) < 1))
+      return false;
+    const int index = PlaceReference(sheet_, row_, col_, use, refs_, use.Text);
+    if (index < 0) return false;
     expr_.AddToken(range ? 'r' : 'c', index);
-    norm_ += sheet_.CellReferenceText(top, left, row_, mark);
-    if (range && (top != bottom || left != right))
-      norm_ += ":" + sheet_.CellReferenceText(bottom, right, row_, mark);
+    norm_ += use.Text;
+    if (uses_) {
+      use.Index = index;
+      uses_->push_back(std::move(use));
+    }
     return true;
   }
 
@@ -283,7 +314,23 @@ class TCompiler {
   int sheetReference_, gridDrawMode_;
   bool swap_;
   int fixedRows_, fixedCols_;
+  std::vector<TCompiledRefUse>* uses_;
+  bool reusable_ = true;
 };
+
+// The kept compile of the column, when it holds for (row, col): refs gets the references
+// placed for row.
+bool ReplayCompile(const TFormulaCompileMemo::TEntry& e, TFormulaHost& sheet, int row, int col,
+                   std::string_view text, TssRefList& refs) {
+  if (e.Host != &sheet || e.Body != text || e.SheetReference != sheet.SheetReference() ||
+      e.GridDrawMode != sheet.GridDrawMode() || sheet.RCGuideSwap() || e.FixedRows != sheet.FixedRows() ||
+      e.FixedCols != sheet.FixedCols())
+    return false;
+  std::string placed;
+  for (const TCompiledRefUse& use : e.Uses)
+    if (PlaceReference(sheet, row, col, use, refs, placed) != use.Index || placed != use.Text) return false;
+  return true;
+}
 
 // Index of the ")" that closes the "(" at i.
 int MatchingParen(const TExprArray& e, int i) {
@@ -298,17 +345,56 @@ int MatchingParen(const TExprArray& e, int i) {
 
 }  // namespace
 
+TFormulaCompileMemo::TEntry* TFormulaCompileMemo::Find(int col) {
+  for (auto& [c, e] : entries_)
+    if (c == col) return &e;
+  return nullptr;
+}
+
+TFormulaCompileMemo::TEntry& TFormulaCompileMemo::Slot(int col) {
+  if (TEntry* e = Find(col)) return *e;
+  return entries_.emplace_back(col, TEntry{}).second;
+}
+
+void TFormulaCompileMemo::Clear() { entries_.clear(); }
+
 int CompileCellFormula(TFormulaHost& sheet, int row, int col, std::string_view text,
-                       std::string& normalised, TExprArray* expr, TssRefList& refs) {
+                       std::string& normalised, TExprArray* expr, TssRefList& refs,
+                       TFormulaCompileMemo* memo) {
   if (!expr) return -1;
   if (text.size() > kMaxFormulaText) {
     normalised = "=";
     return static_cast<int>(kMaxFormulaText) + 1;
   }
-  const int result = TCompiler(sheet, row, col, text, normalised, *expr, refs).Run();
+  if (memo && (expr->Count() != 0 || refs.Count() != 0)) memo = nullptr;
+  if (memo) {
+    if (const TFormulaCompileMemo::TEntry* e = memo->Find(col)) {
+      if (ReplayCompile(*e, sheet, row, col, text, refs)) {
+        *expr = e->Infix;
+        normalised = e->Normalised;
+        return 0;
+      }
+      refs.Clear();
+    }
+  }
+  std::vector<TCompiledRefUse> uses;
+  TCompiler compiler(sheet, row, col, text, normalised, *expr, refs, memo ? &uses : nullptr);
+  int result = compiler.Run();
   // The written text, with its "=", may be longer than the typed one; it must still fit a
   // sheet file, or the cell would come back empty.
-  if (result == 0 && normalised.size() > kMaxFormulaText) return static_cast<int>(text.size()) + 1;
+  if (result == 0 && normalised.size() > kMaxFormulaText) result = static_cast<int>(text.size()) + 1;
+  if (memo && result == 0 && compiler.Reusable()) {
+    TFormulaCompileMemo::TEntry& e = memo->Slot(col);
+    e.Host = &sheet;
+    e.Body = std::string(text);
+    e.SheetReference = compiler.SheetReference();
+    e.GridDrawMode = compiler.GridDrawModeSeen();
+    e.FixedRows = compiler.FixedRowsSeen();
+    e.FixedCols = compiler.FixedColsSeen();
+    e.Infix = *expr;
+    e.Normalised = normalised;
+    e.Uses = std::move(uses);
+  }
   return result;
 }
 

@@ -65,6 +65,9 @@ const char* FormulaErrorText(int code) {
 }
 
 int FindFunction(std::string_view name) {
+  // Every function name is letters only: a reference word ("A0", "B1:C3") names none.
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return -1;
   for (int k = 0; k < kFunctionCount; ++k) {
     // Compared up to the name's end without measuring it first: reference words try here too.
     const char* n = kFunctions[k].Name;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -344,11 +345,46 @@ class TFormulaHost {
 // ---------------------------------------------------------------------------------------------
 // Compiler.
 
+// One reference of a compiled formula as written: enough to place it again in another row.
+struct TCompiledRefUse {
+  static constexpr int kOwnRow = std::numeric_limits<int>::min();
+  int RowA = 0, RowB = 0;    // grid rows of the two parts (kOwnRow: the formula's own row)
+  int Left = 0, Right = 0;   // grid columns of the two parts
+  bool Range = false;
+  std::uint8_t Mark = 0;
+  int Index = 0;             // its slot in the reference list
+  std::string Text;          // its normalised text
+};
+
+// The last compile of each column's formula. A level repeats a column's formula down its
+// rows; the next row with the same text takes the kept tokens and text when each reference,
+// placed again for that row, passes the sheet's check, lands on the same slot of the list and
+// reads the same: what compiling the text there would give.
+class TFormulaCompileMemo {
+ public:
+  struct TEntry {
+    const TFormulaHost* Host = nullptr;
+    std::string Body;
+    int SheetReference = 0, GridDrawMode = 0, FixedRows = 0, FixedCols = 0;
+    TExprArray Infix;
+    std::string Normalised;
+    std::vector<TCompiledRefUse> Uses;
+  };
+  TEntry* Find(int col);
+  TEntry& Slot(int col);
+  void Clear();
+
+ private:
+  std::vector<std::pair<int, TEntry>> entries_;  // a few columns hold formulas
+};
+
 // text: without its "="; expr receives the infix tokens (nullptr gives -1), refs the
 // references, normalised "=" and the normalised text. 0 on success, else the 1-based
-// position (in text) of the last character of the token where compiling stopped.
+// position (in text) of the last character of the token where compiling stopped. With a
+// memo (and expr and refs empty) a column's repeated formula is not scanned again.
 int CompileCellFormula(TFormulaHost& sheet, int row, int col, std::string_view text,
-                       std::string& normalised, TExprArray* expr, TssRefList& refs);
+                       std::string& normalised, TExprArray* expr, TssRefList& refs,
+                       TFormulaCompileMemo* memo = nullptr);
 void FoldUnaryMinus(TExprArray& expr);
 void ToPostfix(const TExprArray& infix, TExprArray& postfix);  // appends
 

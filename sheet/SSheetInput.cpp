@@ -64,7 +64,7 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
     std::string normalised;
     TExprArray infix;
     TssRefList refs;
-    const int p = CompileCellFormula(host, row, col, body, normalised, &infix, refs);
+    const int p = CompileCellFormula(host, row, col, body, normalised, &infix, refs, &engine.CompileMemo());
     if (p != 0) {
       // Ending in an operator or an opening character: the user may be pointing.
       if (p == static_cast<int>(text.size()) && !text.empty() && text[0] == '=' &&

@@ -257,6 +257,8 @@ class TssFormulaEngine {
   // Infix to postfix (unary minus folded). The rows of a level repeat a column's formula, so
   // the last result of each column is kept and shared while the infix stays the same.
   TExprArray Postfix(int col, const TExprArray& infix);
+  // The last compile of each column's formula (see CompileCellFormula).
+  TFormulaCompileMemo& CompileMemo() { return compileMemo_; }
 
   // The circular test: true when (row, col) is the target or reads it, directly or through
   // other formulas; marks 1 and 253 never count. Each cell is visited once.
@@ -301,6 +303,7 @@ class TssFormulaEngine {
     TExprArray Infix, Postfix;
   };
   std::unordered_map<int, TPostfixMemo> postfixMemo_;
+  TFormulaCompileMemo compileMemo_;
   std::vector<std::uint32_t> visitStamps_;
   std::vector<int> visitNext_;
   std::uint32_t visitGeneration_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "foundation/GridCtrl.h"
@@ -209,6 +210,60 @@ TEST_F(DBSheetLoadTest, AVariedLevelLoadsAsAlways) {
   sheet.DiscardLevel();
   sheet.SetGridCtrl(nullptr);
   EXPECT_EQ(dumps, kExpectedLoads);
+}
+
+// Formulas down the columns of two levels, where a reference names the own row by number,
+// merges with another, reads a total row or the second value, spans the own row, fails or
+// holds an error: each loaded formula is what compiling its text alone at its cell gives.
+TEST_F(DBSheetLoadTest, RepeatedFormulasLoadAsEachAlone) {
+  std::map<std::pair<int, int>, std::string> inputs;  // (parent * 100 + line, field) -> text
+  const auto addRow = [&](int id, int parent, int line, int attr, const char* amount, const char* price) {
+    std::vector<TStoredCell> cells{Input(0, std::to_string(line).c_str())};
+    if (*amount) cells.push_back(Input(1, amount));
+    if (*price) cells.push_back(Input(4, price));
+    Add(table, id, parent, line, attr, cells);
+    inputs[{parent * 100 + line, 1}] = amount;
+    inputs[{parent * 100 + line, 4}] = price;
+  };
+  const char* amounts[] = {"=A0*3", "=A0*3", "=A0*3",  "=B1*2",      "=A5+A0", "",      "=B6+A0",
+                           "=1/0",  "=A0+",  "=A0*3", "=SUM(A0:A5)", "=!A0",   "=A0*3", "=A0*3"};
+  Add(table, 1, 0, -9, 0, {});
+  for (int line = 1; line <= 14; ++line)
+    addRow(line + 1, 0, line, line == 6 ? rtSubTotal : rtNormal, amounts[line - 1], line % 5 == 0 ? "=B0" : "=B0+A0");
+  for (int line = 1; line <= 6; ++line) addRow(line + 40, 7, line, rtNormal, amounts[line + 1], "=B0+A0");
+  TGridCtrl gc;
+  sheet.SetGridCtrl(&gc);
+  int formulas = 0;
+  for (const int owner : {0, 7, 0}) {
+    ASSERT_TRUE(sheet.ShowLevel(owner));
+    for (int r = sheet.FixedRows(); r < sheet.FixedRows() + 14; ++r)
+      for (const int field : {1, 4}) {
+        const int c = sheet.FixedCols() + field;
+        const TssCell* cell = sheet.Cells().FindCell(r, c);
+        const std::string where = "level " + std::to_string(owner) + " row " + std::to_string(r) + " field " +
+                                  std::to_string(field);
+        if (!cell || !cell->IsFormulaCell() || !cell->Formula) continue;
+        const auto input = inputs.find({owner * 100 + r - sheet.FixedRows() + 1, field});
+        ASSERT_NE(input, inputs.end()) << where;
+        // The total row's own formula reads the range the load worked out afterwards.
+        if (input->second.empty()) continue;
+        TssFormula alone;
+        ASSERT_EQ(CompileFormula(sheet, r, c, input->second, alone), 0) << where;
+        EXPECT_EQ(cell->Formula->GetText(), alone.GetText()) << where;
+        EXPECT_TRUE(cell->Formula->Expr.SameTokens(alone.Expr)) << where;
+        ASSERT_EQ(cell->Formula->RefList.Count(), alone.RefList.Count()) << where;
+        for (int i = 0; i < alone.RefList.Count(); ++i) {
+          const TssRefItem &a = cell->Formula->RefList[i], &b = alone.RefList[i];
+          EXPECT_TRUE(a.Top == b.Top && a.Left == b.Left && a.Bottom == b.Bottom && a.Right == b.Right &&
+                      a.Mark == b.Mark)
+              << where << " reference " << i;
+        }
+        ++formulas;
+      }
+    ASSERT_TRUE(sheet.ShowLevel(-1));
+  }
+  EXPECT_GT(formulas, 40);
+  sheet.SetGridCtrl(nullptr);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ TEST(DateTime, ParseShortDate) {
   for (const char* t : refused) EXPECT_FALSE(ParseShortDate(t, 2026)) << t;
   EXPECT_EQ(ParseShortDate("2/29", 2024), 45351);
   EXPECT_EQ(ParseShortDate("5/6"), EncodeDate(CurrentYear(), 5, 6));
+  EXPECT_EQ(ParseShortDate("1/2/03"), ParseShortDate("1/2/03", CurrentYear()));
 }
 
 TEST(DateTime, Now) {

@@ -1,5 +1,6 @@
 #include "platform/NumText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,33 @@ TEST(NumText, WholeNumberDigitsMatchThePrintfForm) {
         EXPECT_EQ(d.exponent, std::atoi(p + 1)) << buf << " digits " << digits;
         EXPECT_EQ(d.negative, x < 0);
       }
+}
+
+// Whole numbers are written and read without the long double conversions; the results are
+// those of the general forms, also at a precision shorter than the number.
+TEST(NumText, WholeNumbersKeepTheGeneralForms) {
+  struct Case {
+    long double x;
+    int precision;
+    const char* text;
+  } cases[] = {
+      {7, 15, "7"},          {-7, 15, "-7"},         {999, 3, "999"},       {1000, 3, "1E3"},
+      {12345, 3, "1.23E4"},  {-12355, 4, "-1.236E4"}, {100000000000000.0L, 15, "100000000000000"},
+      {999999999999999.0L, 15, "999999999999999"},    {999999999999999.0L, 14, "1E15"},
+      {120, 1, "1E2"},       {5, 1, "5"},            {-0.0L, 15, "0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GeneralFloatText(c.x, c.precision), c.text) << static_cast<double>(c.x) << " at " << c.precision;
+  for (const char* text : {"0", "-0", "007", "-12", "123456789012345678", "999999999999999999",
+                           "1234567890123456789", "-99999999999999999999"}) {
+    long double expected = 0;
+    const std::string_view t(text);
+    std::from_chars(t.data(), t.data() + t.size(), expected);
+    const auto got = ParseFloatText(t);
+    ASSERT_TRUE(got.has_value()) << text;
+    EXPECT_EQ(*got, expected) << text;
+    EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << text;
+  }
 }
 
 TEST(NumText, FixedFloatTextRoundsTheDecimalForm) {

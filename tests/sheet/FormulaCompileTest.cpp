@@ -484,3 +484,67 @@ TEST(FormulaCompile, NormalisedTextsCompileToThemselves) {
     EXPECT_EQ(again.normalised, first.normalised) << f;
   }
 }
+
+namespace {
+
+// Reference texts as a level sheet writes them: the own row as "0", other rows by number.
+class OwnRowHost : public TestHost {
+ public:
+  std::string CellReferenceText(int row, int col, int ownRow, int mark) override {
+    if (mark != rmOwn || row != ownRow) return TestHost::CellReferenceText(row, col, ownRow, mark);
+    return GetColumnLetters(col) + "0";
+  }
+};
+
+std::string RefsText(const TssRefList& refs) {
+  std::string s;
+  for (const TssRefItem& r : refs.Items())
+    s += std::to_string(r.Top) + "," + std::to_string(r.Left) + "," + std::to_string(r.Bottom) + "," +
+         std::to_string(r.Right) + "," + std::to_string(r.Mark) + ";";
+  return s;
+}
+
+}  // namespace
+
+// A column's formulas compiled down its rows with the memo give what compiling each alone
+// gives: where a reference meets the own row, merges with another, flips a range, is refused,
+// reads a total or the second value, and where the column's texts change from row to row.
+TEST(FormulaCompile, AColumnsRepeatedFormulaCompilesAsAlone) {
+  const std::vector<std::vector<const char*>> columns = {
+      {"=A0*B0"},
+      {"=A5+A0"},
+      {"=SUM(A0:A5)", "=SUM(A5:A0)"},
+      {"=A0+1.5", "=A0+1.5", "=B0-1.5"},
+      {"=ttl(a0)"},
+      {"=A0+", "=A0*B0", "=A0+"},
+      {"=IF(A0>0,\"x\",B3)"},
+      {"=!A0+A0"},
+  };
+  for (const int drawMode : {0, 1}) {
+    OwnRowHost host;
+    host.gridDrawMode = drawMode;
+    host.refusedRow = 7;
+    host.rowTypes[9] = 10;  // a total row: its TTL cell compiles
+    host.columnKinds[5] = 6;
+    TFormulaCompileMemo memo;
+    TExprArray firstKept;  // the first column's tokens, which its later rows take over
+    for (int row = 1; row <= 12; ++row) {
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int col = static_cast<int>(c) + 1;
+        std::string_view text = columns[c][static_cast<std::size_t>(row) % columns[c].size()];
+        text.remove_prefix(1);
+        Compiled alone, kept;
+        alone.result = CompileCellFormula(host, row, col, text, alone.normalised, &alone.infix, alone.refs);
+        kept.result = CompileCellFormula(host, row, col, text, kept.normalised, &kept.infix, kept.refs, &memo);
+        const std::string where = std::string(text) + " row " + std::to_string(row) + " mode " + std::to_string(drawMode);
+        EXPECT_EQ(kept.result, alone.result) << where;
+        if (alone.result != 0) continue;
+        EXPECT_EQ(kept.normalised, alone.normalised) << where;
+        EXPECT_TRUE(kept.infix.SameTokens(alone.infix)) << where;
+        EXPECT_EQ(RefsText(kept.refs), RefsText(alone.refs)) << where;
+        if (c == 0 && row == 1) firstKept = kept.infix;
+        if (c == 0) EXPECT_EQ(kept.infix.Data(), firstKept.Data()) << where;
+      }
+    }
+  }
+}
