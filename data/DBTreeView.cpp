@@ -249,11 +249,24 @@ void TCustomDBTreeView::SetRootTitle(const std::string& ATitle) {
   RebuildTree(false);
 }
 
-void TCustomDBTreeView::SetTableTextField(const std::string& AField) {
+namespace {
+std::string UpperField(const std::string& AField) {
   std::string upper = AField;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+}  // namespace
+
+void TCustomDBTreeView::SetTableTextField(const std::string& AField) {
+  std::string upper = UpperField(AField);
   if (upper == fTableTextField) return;
-  fTableTextField = upper;
+  fTableTextField = std::move(upper);
+  RebuildTree(false);
+}
+
+void TCustomDBTreeView::RebuildWith(const std::string& AField, const std::string& ATitle) {
+  fTableTextField = UpperField(AField);
+  fRootTitle = ATitle;
   RebuildTree(false);
 }
 

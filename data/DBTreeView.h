@@ -224,6 +224,8 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   // rebuilds.
   const std::string& TableTextField() const { return fTableTextField; }
   void SetTableTextField(const std::string& AField);
+  // Both of the above, then one rebuild whether they changed or not.
+  void RebuildWith(const std::string& AField, const std::string& ATitle);
   // -1: the whole table under a root item; else the ID of the record whose subtree is shown.
   int RootID() const { return fRootID; }
   void SetRootID(int AID);

@@ -112,6 +112,7 @@ void TCustomDBTreeView::ReadRecords() {
   const bool withText = !fTableTextField.empty();
   int rows = 0;
   std::string blob, text;
+  std::string_view bytes;
   try {
     table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
       const int undo = r.AsInteger(kUndo);
@@ -128,8 +129,12 @@ void TCustomDBTreeView::ReadRecords() {
         it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
         text.clear();
         if (withText) {
-          r.ReadString(kText, blob);
-          CellBlobText(blob, text);
+          if (r.BytesView(kText, bytes)) {
+            CellBlobText(bytes, text);
+          } else {
+            r.ReadString(kText, blob);
+            CellBlobText(blob, text);
+          }
         }
         it.Caption = FitCaption(std::move(text), line);
         ++rows;

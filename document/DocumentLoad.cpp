@@ -131,8 +131,6 @@ bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
 void TDocument::RebuildTree(int area) {
   TLevelTree* tree = Tree(area);
   if (!tree) return;
-  // Each setter rebuilds only when its value changes; the last rebuild is the one that counts.
-  tree->SetTableTextField(TreeTextFields[static_cast<std::size_t>(area)]);
-  tree->SetRootTitle(TreeTitles[static_cast<std::size_t>(area)]);
-  tree->RebuildTree();
+  // One rebuild: the setters of the field and the title would each rebuild as well.
+  tree->RebuildWith(TreeTextFields[static_cast<std::size_t>(area)], TreeTitles[static_cast<std::size_t>(area)]);
 }

@@ -2,6 +2,9 @@
 // key, by one prepared select.
 #include "platform/TableImpl.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vela {
 
 using namespace detail;
@@ -9,8 +12,10 @@ using namespace detail;
 int TScanRow::AsInteger(int field) const {
   const int col = field + first_;
   switch (sqlite3_column_type(stmt_, col)) {
-    case SQLITE_INTEGER:
-      return IntegerOf(TValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, col))));
+    case SQLITE_INTEGER: {
+      const std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+      return static_cast<int>(std::clamp(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, col)), lo, hi));
+    }
     case SQLITE_NULL:
       return 0;
     default:

@@ -106,11 +106,16 @@ void TTableFile::LoadDefinition() {
   }
   for (std::size_t i = 0; i < fields_.size(); ++i) byName_[Upper(fields_[i].Name)] = static_cast<int>(i);
   {
-    // The data table must have exactly our columns.
+    // The data table must have exactly our columns, none of them hidden or generated: the
+    // selects read them as "*".
     std::vector<std::string> cols;
-    TStmt st(*this, "SELECT name FROM pragma_table_info('data') ORDER BY cid");
-    while (st.Step("Table definition cannot be read")) cols.push_back(ColumnValue(*st, 0).IsBytes() ? ColumnValue(*st, 0).Bytes() : "");
-    bool ok = cols.size() == fields_.size() + 1 && cols[0] == kRowId;
+    bool plain = true;
+    TStmt st(*this, "SELECT name, hidden FROM pragma_table_xinfo('data') ORDER BY cid");
+    while (st.Step("Table definition cannot be read")) {
+      cols.push_back(ColumnValue(*st, 0).IsBytes() ? ColumnValue(*st, 0).Bytes() : "");
+      plain = plain && sqlite3_column_type(*st, 1) == SQLITE_INTEGER && sqlite3_column_int(*st, 1) == 0;
+    }
+    bool ok = plain && cols.size() == fields_.size() + 1 && cols[0] == kRowId;
     for (std::size_t i = 0; ok && i < fields_.size(); ++i) ok = cols[i + 1] == fields_[i].Name;
     if (!ok) throw ETableError("Table definition of " + Name() + " is damaged");
   }
@@ -147,11 +152,12 @@ void TTableFile::LoadDefinition() {
         sqlite3_column_int(*st, 0) != static_cast<int>(indexes_.size()))
       throw ETableError("Index definition of " + Name() + " is damaged");
   }
-  selectList_ = kRowId;
+  // The row ID and the fields in their order, as checked above: a list of 70 names costs a
+  // prepare of each cursor statement a quarter more to parse.
+  selectList_ = "*";
   insertSql_ = "INSERT INTO data(";
   std::string values;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    selectList_ += "," + QuoteId(fields_[i].Name);
     insertSql_ += (i ? "," : "") + QuoteId(fields_[i].Name);
     values += i ? ",?" : "?";
   }

@@ -32,6 +32,18 @@ TEST_F(DBTreeViewTest, AnEmptyTableGivesTheRootItemAlone) {
   EXPECT_EQ(Shape(tree), "見積#15");
 }
 
+TEST_F(DBTreeViewTest, RebuildWithTakesFieldAndTitleInOneRebuild) {
+  Add(1, 0, 1, rtLowerData, {{0, "zero"}, {2, "two"}});
+  int rebuilds = 0;
+  tree.OnReBuildAfter = [&](TCustomDBTreeView*) { ++rebuilds; };
+  // Both new, then both as they are: one rebuild each time.
+  for (int round = 1; round <= 2; ++round) {
+    tree.RebuildWith("0", SJ("見積"));
+    EXPECT_EQ(rebuilds, round);
+    EXPECT_EQ(Shape(tree), "見積#15{zero#4}");
+  }
+}
+
 TEST_F(DBTreeViewTest, RemovedRecordsAreHiddenAndTheirGenerationReported) {
   Add(1, 0, 1, rtLowerData, {{2, "a"}});
   Add(2, 1, 1, rtNormal);

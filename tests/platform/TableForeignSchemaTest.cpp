@@ -51,6 +51,8 @@ TEST(TableFiles, TriggersViewsAndForeignObjectsAreRefused) {
       "CREATE TRIGGER keep BEFORE DELETE ON data BEGIN SELECT RAISE(IGNORE); END;",
       "CREATE TABLE extra(x); CREATE VIEW v AS SELECT * FROM extra;",
       "CREATE INDEX vx_9 ON data(ID);",
+      // A column that is computed would be read as a field.
+      "ALTER TABLE data ADD COLUMN g AS (ID * 2);",
   };
   for (const char* sql : additions) {
     SCOPED_TRACE(sql);
