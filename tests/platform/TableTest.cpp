@@ -237,6 +237,53 @@ TEST_F(TableTest, AnAppenderWritesNewRecordsAsPostsDo) {
   EXPECT_TRUE(t.FieldByName("COUNT").IsNull());
 }
 
+TEST_F(TableTest, QueuedRecordsAreWrittenInOrderAndARefusedOneKeepsThoseBefore) {
+  // 70 records, many to a statement; the one at `taken` has an ID the table holds already.
+  for (const int taken : {-1, 0, 5, 31, 33, 69}) {
+    SCOPED_TRACE(taken);
+    TTable t(dir.Path(), "T.DB");
+    t.Open();
+    t.EmptyTable();
+    Add(t, 1000, 0, 1);
+    const TChangeMark mark = ChangeMark(t);
+    TTableAppender a(t, {"ID", "PARENT", "LINE", "0"});
+    const int id = t.FieldByName("ID").Index(), parent = t.FieldByName("PARENT").Index(),
+              line = t.FieldByName("LINE").Index(), blob = t.FieldByName("0").Index();
+    EXPECT_FALSE(a.Flush().Valid());
+    a.SetValue(parent, 0);
+    EXPECT_THROW(a.Queue(), ETableError);  // ID and LINE missing: refused at once
+    for (int i = 0; i < 70; ++i) {
+      const std::string bytes = "b" + std::to_string(i);
+      a.SetValue(id, i == taken ? 1000 : i + 1);
+      a.SetValue(parent, 0);
+      a.SetValue(line, i + 2);
+      a.SetBlob(blob, bytes);
+      a.Queue();
+    }
+    EXPECT_EQ(a.QueuedCount(), 70u);
+    EXPECT_EQ(t.RecordCount(), 1);  // nothing written yet
+    const int written = taken < 0 ? 70 : taken;
+    TBookmark last;
+    if (taken < 0)
+      last = a.Flush();
+    else
+      EXPECT_THROW(a.Flush(), ETableError);
+    EXPECT_EQ(a.QueuedCount(), 0u);
+    EXPECT_EQ(t.RecordCount(), written + 1);
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1000);  // the cursor stays
+    for (int i = 0; i < written; ++i) {
+      ASSERT_TRUE(t.Locate("ID", {i + 1}));
+      EXPECT_EQ(t.FieldByName("LINE").AsInteger(), i + 2);
+      EXPECT_EQ(t.FieldByName("0").AsString(), "b" + std::to_string(i));
+      EXPECT_TRUE(ChangedSince(t, t.GetBookmark(), mark));
+    }
+    if (taken < 0) {
+      ASSERT_TRUE(t.GotoBookmark(last));
+      EXPECT_EQ(t.FieldByName("ID").AsInteger(), 70);
+    }
+  }
+}
+
 TEST_F(TableTest, NavigatesInIndexOrderWithEqualKeysInInsertionOrder) {
   TTable t(dir.Path(), "T.DB");
   t.SetIndexName("I_PLINE");
