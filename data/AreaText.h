@@ -26,6 +26,7 @@
 namespace vela {
 class TTable;
 class TTableAppender;
+class TTableTransaction;
 class TField;
 }  // namespace vela
 class TSheetCtrl;
@@ -211,9 +212,11 @@ class TAreaTextImport {
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<vela::TTableAppender> append_;
   std::int64_t lastRecord_ = 0;  // the record appended last
-  // Rows are queued and written many to a statement, a batch of lines in a savepoint of its
-  // own; a batch the table refuses goes again row by row, as the lines come.
+  // Rows are queued and a batch of lines written in one statement; a batch the table refuses
+  // goes again row by row, as the lines come. A batch that marks an owner writes in a
+  // savepoint of its own.
   bool batched_ = false;
+  std::unique_ptr<vela::TTableTransaction> batch_;
   char sep_;
   char quote_;
   int levelField_ = -1;  // other text: the level field's place among the fields after the skipped ones

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <optional>
 
 #define VELA_SJ_TEXT(name, utf8)      \
   const std::string& name() {         \
@@ -399,7 +398,10 @@ std::uint8_t InputKind(const std::string& text, bool columnHasFormula) {
 // A normal row that the next lines go below owns a level with data now, as the level sheet
 // would mark it.
 void TAreaTextImport::MarkOwner(int id, int attr) {
-  FlushQueued();  // the owner may be among them
+  // The owner may be among the rows queued. Written before the batch ends, they and the mark
+  // go back together if the rest of the batch is refused.
+  if (batched_ && !batch_) batch_ = std::make_unique<vela::TTableTransaction>(table_);
+  FlushQueued();
   if (!table_.Locate("ID", {id})) return;
   table_.Edit();
   fields_->Attr.SetAsInteger((attr & ~0xFF) | 4);
@@ -637,7 +639,8 @@ bool TAreaTextImport::ImportLines(const TAreaTextSource& source, std::size_t& ne
                                   TImportRunResult& result, int& steps) {
   bool ended = true;
   while (next < source.Lines.size()) {
-    if (batched_ && append_->QueuedCount() >= vela::TTableAppender::kFlushGroup) {
+    // A line queues its row and the owner rows of the levels it skips.
+    if (batched_ && append_->QueuedCount() + kAreaMaxLevels + 1 > vela::TTableAppender::kFlushGroup) {
       ended = false;
       break;
     }
@@ -692,20 +695,26 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   bool committed = false;
   try {
     vela::TTableTransaction tx(table_);
+    // A batch's savepoint ends before the run's transaction does.
+    struct TBatchEnd {
+      std::unique_ptr<vela::TTableTransaction>& Batch;
+      ~TBatchEnd() { Batch.reset(); }
+    } batchEnd{batch_};
     std::size_t next = 0;
     batched_ = true;
     for (bool ended = false; !ended;) {
       const std::size_t from = next;
       const TRunMark mark = MarkRun(result, header);
-      std::optional<vela::TTableTransaction> batch;
-      if (batched_) batch.emplace(table_);
       int steps = 0;
       try {
         ended = ImportLines(source, next, header, result, steps);
-        if (batch) batch->Commit();
+        if (batch_) batch_->Commit();
+        batch_.reset();
       } catch (const TBatchRefused&) {
-        // Throws when the failure ended the transaction: nothing of the run is kept then.
-        batch->Rollback();
+        // A refused flush wrote nothing; what the batch wrote before it goes back. That throws
+        // when the failure ended the transaction: nothing of the run is kept then.
+        if (batch_) batch_->Rollback();
+        batch_.reset();
         RestoreRun(mark, result, header);
         next = from;
         batched_ = false;
@@ -721,6 +730,7 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import rolled back");
   }
+  batch_.reset();
   batched_ = false;
   if (!committed) {
     LogAlone(importlog::AbortFile(), result);

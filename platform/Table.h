@@ -476,23 +476,21 @@ class TTableAppender {
   void SetBlob(int field, std::string_view bytes);
   // A required field left NULL or a key already taken throws ETableError.
   TBookmark Append();
-  // Checked as Append checks it and kept, blobs copied, for the next Flush.
+  // Checked as Append checks it and kept, blobs copied, for the next Flush; at most
+  // kFlushGroup records wait (one more throws ETableError).
   void Queue();
-  // Writes the queued records in their order, many in one statement (one insert statement
-  // per record costs SQLite about as much again). A refused record throws as Append does,
-  // after the ones before it were written; those after it are dropped. The bookmark of the
-  // record written last; an invalid one when none was queued.
+  // Writes the queued records in their order in one statement (one insert statement per
+  // record costs SQLite about as much again): all of them or, when the table refuses one, none
+  // (it throws as Append does). The queue is empty afterwards. The bookmark of the record
+  // written last; an invalid one when none was queued.
   TBookmark Flush();
   std::size_t QueuedCount() const { return queuedRows_; }
-  // The records one statement of a Flush writes at most (SQLite's limit of parameters stays
-  // far off).
-  static constexpr std::size_t kFlushGroup = 32;
+  // The records that can wait for a Flush (SQLite's limit of parameters stays far off).
+  static constexpr std::size_t kFlushGroup = 40;
 
  private:
   void Clear();
   void CheckRecord() const;
-  // count queued records from first on in one statement; the row id of the last.
-  std::int64_t WriteQueued(std::size_t first, std::size_t count);
 
   std::size_t Slot(int field) const;
 

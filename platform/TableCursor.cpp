@@ -739,6 +739,7 @@ TBookmark TTableAppender::Append() {
 void TTableAppender::Queue() {
   try {
     CheckRecord();
+    if (queuedRows_ >= kFlushGroup) throw ETableError("Too many records wait for writing (" + table_.tableName_ + ")");
     const std::size_t n = fields_.size();
     if (queued_.size() < (queuedRows_ + 1) * n) queued_.resize((queuedRows_ + 1) * n);
     TValue* row = queued_.data() + queuedRows_ * n;
@@ -760,60 +761,31 @@ void TTableAppender::Queue() {
   Clear();
 }
 
-std::int64_t TTableAppender::WriteQueued(std::size_t first, std::size_t count) {
-  TTableFile& file = *table_.file_;
-  const auto& defs = file.Fields();
-  const std::size_t n = fields_.size();
-  std::string sql = sql_;
-  if (count > 1) {
-    const std::string one = sql_.substr(sql_.rfind(" VALUES(") + 7);
-    sql.reserve(sql.size() + (count - 1) * (one.size() + 1));
-    for (std::size_t r = 1; r < count; ++r) (sql += ',') += one;
-  }
-  TStmt st(file, sql);
-  const TValue* row = queued_.data() + first * n;
-  for (std::size_t r = 0; r < count; ++r, row += n)
-    for (std::size_t k = 0; k < n; ++k)
-      BindStored(st, static_cast<int>(r * n + k + 1), defs[static_cast<std::size_t>(fields_[k])], row[k]);
-  st.Step("Record cannot be written");
-  return sqlite3_last_insert_rowid(file.Db());
-}
-
 TBookmark TTableAppender::Flush() {
   const std::size_t rows = queuedRows_;
   queuedRows_ = 0;
   if (rows == 0) return TBookmark{};
+  table_.CheckBrowseMode();
   TTableFile& file = *table_.file_;
+  file.BeforeChange();
+  const auto& defs = file.Fields();
+  const std::size_t n = fields_.size();
+  std::string sql = sql_;
+  const std::string one = sql_.substr(sql_.rfind(" VALUES(") + 7);
+  for (std::size_t r = 1; r < rows; ++r) (sql += ',') += one;
   std::int64_t last = 0;
-  std::size_t done = 0;
-  try {
-    table_.CheckBrowseMode();
-    file.BeforeChange();
-    const bool inTransaction = sqlite3_get_autocommit(file.Db()) == 0;
-    while (done < rows) {
-      const std::size_t count = std::min(rows - done, kFlushGroup);
-      try {
-        last = WriteQueued(done, count);
-      } catch (const ETableError&) {
-        // A refused group leaves nothing behind (the statement is undone whole): its records
-        // go again one by one, so that the ones before the refused one are written. Not
-        // when the failure ended the transaction: they would be committed one by one.
-        if (count == 1 || (inTransaction && sqlite3_get_autocommit(file.Db()) != 0)) throw;
-        for (std::size_t r = 0; r < count; ++r) {
-          last = WriteQueued(done, 1);
-          file.NoteRecordChange(last);
-          ++done;
-        }
-        continue;
-      }
-      // The records of one statement take consecutive row ids.
-      for (std::size_t r = 0; r < count; ++r) file.NoteRecordChange(last - static_cast<std::int64_t>(count - 1 - r));
-      done += count;
-    }
-  } catch (...) {
-    if (done > 0) table_.Notify(TDataEvent::DataSetChanged);
-    throw;
+  {
+    // One statement: SQLite undoes the whole of it when a record is refused.
+    TStmt st(file, sql);
+    const TValue* row = queued_.data();
+    for (std::size_t r = 0; r < rows; ++r, row += n)
+      for (std::size_t k = 0; k < n; ++k)
+        BindStored(st, static_cast<int>(r * n + k + 1), defs[static_cast<std::size_t>(fields_[k])], row[k]);
+    st.Step("Record cannot be written");
+    last = sqlite3_last_insert_rowid(file.Db());
   }
+  // The records of one statement take consecutive row ids.
+  for (std::size_t r = 0; r < rows; ++r) file.NoteRecordChange(last - static_cast<std::int64_t>(rows - 1 - r));
   table_.Notify(TDataEvent::DataSetChanged);
   return TBookmark{last};
 }

@@ -237,9 +237,11 @@ TEST_F(TableTest, AnAppenderWritesNewRecordsAsPostsDo) {
   EXPECT_TRUE(t.FieldByName("COUNT").IsNull());
 }
 
-TEST_F(TableTest, QueuedRecordsAreWrittenInOrderAndARefusedOneKeepsThoseBefore) {
-  // 70 records, many to a statement; the one at `taken` has an ID the table holds already.
-  for (const int taken : {-1, 0, 5, 31, 33, 69}) {
+TEST_F(TableTest, QueuedRecordsAreWrittenInOrderAllOfAFlushOrNone) {
+  // 100 records, a flush whenever the queue is full; the one at `taken` has an ID the table
+  // holds already: the flushes before it stay written, its own writes nothing.
+  constexpr int kGroup = static_cast<int>(TTableAppender::kFlushGroup);
+  for (const int taken : {-1, 0, 5, kGroup - 1, kGroup + 2, 99}) {
     SCOPED_TRACE(taken);
     TTable t(dir.Path(), "T.DB");
     t.Open();
@@ -252,23 +254,26 @@ TEST_F(TableTest, QueuedRecordsAreWrittenInOrderAndARefusedOneKeepsThoseBefore) 
     EXPECT_FALSE(a.Flush().Valid());
     a.SetValue(parent, 0);
     EXPECT_THROW(a.Queue(), ETableError);  // ID and LINE missing: refused at once
-    for (int i = 0; i < 70; ++i) {
+    TBookmark last;
+    bool refused = false;
+    for (int i = 0; i < 100 && !refused; ++i) {
       const std::string bytes = "b" + std::to_string(i);
       a.SetValue(id, i == taken ? 1000 : i + 1);
       a.SetValue(parent, 0);
       a.SetValue(line, i + 2);
       a.SetBlob(blob, bytes);
       a.Queue();
+      if (a.QueuedCount() < TTableAppender::kFlushGroup && i < 99) continue;
+      EXPECT_EQ(t.RecordCount(), i + 1 - static_cast<int>(a.QueuedCount()) + 1);  // not written yet
+      try {
+        last = a.Flush();
+      } catch (const ETableError&) {
+        refused = true;
+      }
+      EXPECT_EQ(a.QueuedCount(), 0u);
     }
-    EXPECT_EQ(a.QueuedCount(), 70u);
-    EXPECT_EQ(t.RecordCount(), 1);  // nothing written yet
-    const int written = taken < 0 ? 70 : taken;
-    TBookmark last;
-    if (taken < 0)
-      last = a.Flush();
-    else
-      EXPECT_THROW(a.Flush(), ETableError);
-    EXPECT_EQ(a.QueuedCount(), 0u);
+    EXPECT_EQ(refused, taken >= 0);
+    const int written = taken < 0 ? 100 : taken / kGroup * kGroup;
     EXPECT_EQ(t.RecordCount(), written + 1);
     EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1000);  // the cursor stays
     for (int i = 0; i < written; ++i) {
@@ -279,9 +284,23 @@ TEST_F(TableTest, QueuedRecordsAreWrittenInOrderAndARefusedOneKeepsThoseBefore) 
     }
     if (taken < 0) {
       ASSERT_TRUE(t.GotoBookmark(last));
-      EXPECT_EQ(t.FieldByName("ID").AsInteger(), 70);
+      EXPECT_EQ(t.FieldByName("ID").AsInteger(), 100);
     }
   }
+  // A full queue takes no more.
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  TTableAppender a(t, {"ID", "PARENT", "LINE"});
+  for (int i = 0; i <= kGroup; ++i) {
+    a.SetValue(t.FieldByName("ID").Index(), 2000 + i);
+    a.SetValue(t.FieldByName("PARENT").Index(), 0);
+    a.SetValue(t.FieldByName("LINE").Index(), 1);
+    if (i < kGroup)
+      a.Queue();
+    else
+      EXPECT_THROW(a.Queue(), ETableError);
+  }
+  EXPECT_TRUE(a.Flush().Valid());
 }
 
 TEST_F(TableTest, NavigatesInIndexOrderWithEqualKeysInInsertionOrder) {
