@@ -26,6 +26,7 @@
 namespace vela {
 class TTable;
 class TTableAppender;
+class TTableTransaction;
 class TField;
 }  // namespace vela
 class TSheetCtrl;
@@ -189,6 +190,12 @@ class TAreaTextImport {
   const std::string* CheckFields() const;
   enum class TLineEnd { GoOn, Stop, StopUnread };
   [[nodiscard]] TLineEnd ImportLine(const TAreaTextLine& line, TImportRunResult& result);
+  struct TRunMark;
+  [[nodiscard]] bool ImportLines(const TAreaTextSource& source, std::size_t& next, bool& header,
+                                 TImportRunResult& result, int& steps);
+  void FlushQueued();
+  TRunMark MarkRun(TImportRunResult& result, bool header) const;
+  void RestoreRun(const TRunMark& mark, TImportRunResult& result, bool& header);
   const std::string* StopReason(const TParsedImportLine& parsed) const;
   void StageRow(const TParsedImportLine& parsed);
   [[nodiscard]] bool WriteStagedRow(TImportRunResult& result);
@@ -205,6 +212,11 @@ class TAreaTextImport {
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<vela::TTableAppender> append_;
   std::int64_t lastRecord_ = 0;  // the record appended last
+  // Rows are queued and a batch of lines written in one statement; a batch the table refuses
+  // goes again row by row, as the lines come. A batch that marks an owner writes in a
+  // savepoint of its own.
+  bool batched_ = false;
+  std::unique_ptr<vela::TTableTransaction> batch_;
   char sep_;
   char quote_;
   int levelField_ = -1;  // other text: the level field's place among the fields after the skipped ones

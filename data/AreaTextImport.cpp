@@ -362,7 +362,10 @@ bool TAreaTextImport::InsertImportLevelRow(int j) {
     return false;
   try {
     AppendRow(owner_[j], owner_[j - 1], lastLine_[j], 4, 0, 0);
-    lastRecord_ = append_->Append().RecordId;
+    if (batched_)
+      append_->Queue();
+    else
+      lastRecord_ = append_->Append().RecordId;
     return true;
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import owner row not inserted");
@@ -395,6 +398,10 @@ std::uint8_t InputKind(const std::string& text, bool columnHasFormula) {
 // A normal row that the next lines go below owns a level with data now, as the level sheet
 // would mark it.
 void TAreaTextImport::MarkOwner(int id, int attr) {
+  // The owner may be among the rows queued. Written before the batch ends, they and the mark
+  // go back together if the rest of the batch is refused.
+  if (batched_ && !batch_) batch_ = std::make_unique<vela::TTableTransaction>(table_);
+  FlushQueued();
   if (!table_.Locate("ID", {id})) return;
   table_.Edit();
   fields_->Attr.SetAsInteger((attr & ~0xFF) | 4);
@@ -423,7 +430,8 @@ void TAreaTextImport::StageRow(const TParsedImportLine& p) {
     const bool formula = hasFormula_[static_cast<std::size_t>(m)];
     rec.Kind = 1;
     rec.InputText = ImportFieldValue(split_[i], formula);
-    rec.ValueKind = InputKind(rec.InputText, formula);
+    // A quoted field is text: kept as it stands or forced by its "'".
+    rec.ValueKind = split_[i].Quoted ? 3 : InputKind(rec.InputText, formula);
     CellBlobBytes(rec, row.Blobs[static_cast<std::size_t>(m)]);
     row.Filled.push_back(m);
     highest = std::max(highest, m);
@@ -462,7 +470,10 @@ bool TAreaTextImport::WriteStagedRow(TImportRunResult& result) {
     AppendRow(row.Id, row.Parent, row.Line, row.Attr, row.Count, row.Percent);
     for (int f : row.Filled)
       append_->SetBlob(fields_->Cells[static_cast<std::size_t>(f)]->Index(), row.Blobs[static_cast<std::size_t>(f)]);
-    lastRecord_ = append_->Append().RecordId;
+    if (batched_)
+      append_->Queue();
+    else
+      lastRecord_ = append_->Append().RecordId;
     return true;
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import row not inserted");
@@ -557,6 +568,106 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
   return TLineEnd::GoOn;
 }
 
+namespace {
+
+// A queued row the table refused: the batch goes again row by row.
+struct TBatchRefused {};
+
+}  // namespace
+
+void TAreaTextImport::FlushQueued() {
+  if (!batched_ || append_->QueuedCount() == 0) return;
+  try {
+    const vela::TBookmark last = append_->Flush();
+    if (last.Valid()) lastRecord_ = last.RecordId;
+  } catch (const vela::ETableError&) {
+    vela::LogCaught(lcData(), "import batch refused");
+    throw TBatchRefused{};
+  }
+}
+
+struct TAreaTextImport::TRunMark {
+  std::array<int, kAreaMaxLevels + 1> Owner{}, LastLine{};
+  int FirstLevel = -1, PreviousLevel = 1, LastRowId = -1, LastRowAttr = 0, NextId = -1;
+  TStagedRow Staged;
+  std::int64_t LastRecord = 0;
+  TImportRunResult Result;  // without its log
+  std::size_t LogSize = 0;
+  bool Header = false;
+};
+
+TAreaTextImport::TRunMark TAreaTextImport::MarkRun(TImportRunResult& result, bool header) const {
+  TRunMark m;
+  std::copy(std::begin(owner_), std::end(owner_), m.Owner.begin());
+  std::copy(std::begin(lastLine_), std::end(lastLine_), m.LastLine.begin());
+  m.FirstLevel = firstLevel_;
+  m.PreviousLevel = previousLevel_;
+  m.LastRowId = lastRowId_;
+  m.LastRowAttr = lastRowAttr_;
+  m.NextId = nextId_;
+  m.Staged = staged_;
+  m.LastRecord = lastRecord_;
+  std::string log = std::move(result.Log);
+  m.Result = result;
+  m.LogSize = log.size();
+  result.Log = std::move(log);
+  m.Header = header;
+  return m;
+}
+
+void TAreaTextImport::RestoreRun(const TRunMark& m, TImportRunResult& result, bool& header) {
+  std::copy(m.Owner.begin(), m.Owner.end(), std::begin(owner_));
+  std::copy(m.LastLine.begin(), m.LastLine.end(), std::begin(lastLine_));
+  firstLevel_ = m.FirstLevel;
+  previousLevel_ = m.PreviousLevel;
+  lastRowId_ = m.LastRowId;
+  lastRowAttr_ = m.LastRowAttr;
+  nextId_ = m.NextId;
+  staged_ = m.Staged;
+  lastRecord_ = m.LastRecord;
+  std::string log = std::move(result.Log);
+  log.resize(m.LogSize);
+  result = m.Result;
+  result.Log = std::move(log);
+  header = m.Header;
+}
+
+// The lines from next on, a batch of them when rows are queued; true when the run has ended
+// (the last line read or a stop), the row staged last written. The steps of a batch are
+// counted in steps, to be taken once it is written.
+bool TAreaTextImport::ImportLines(const TAreaTextSource& source, std::size_t& next, bool& header,
+                                  TImportRunResult& result, int& steps) {
+  bool ended = true;
+  while (next < source.Lines.size()) {
+    // A line queues its row and the owner rows of the levels it skips.
+    if (batched_ && append_->QueuedCount() + kAreaMaxLevels + 1 > vela::TTableAppender::kFlushGroup) {
+      ended = false;
+      break;
+    }
+    const TAreaTextLine& line = source.Lines[next++];
+    if (line.Text.empty() && !line.Unconvertible) continue;
+    if (header) {
+      header = false;
+      continue;
+    }
+    const TLineEnd end = ImportLine(line, result);
+    // A line left unread (the row before it was refused) takes no step.
+    if (end != TLineEnd::StopUnread) {
+      if (batched_)
+        ++steps;
+      else if (OnStep)
+        OnStep();
+    }
+    if (end != TLineEnd::GoOn) {
+      result.Stopped = true;
+      break;
+    }
+  }
+  if (ended && !WriteStagedRow(result)) result.Stopped = true;
+  FlushQueued();
+  return ended;
+}
+
 TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   TImportRunResult result;
   ResetState();
@@ -584,27 +695,43 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   bool committed = false;
   try {
     vela::TTableTransaction tx(table_);
-    for (const TAreaTextLine& line : source.Lines) {
-      if (line.Text.empty() && !line.Unconvertible) continue;
-      if (header) {
-        header = false;
+    // A batch's savepoint ends before the run's transaction does.
+    struct TBatchEnd {
+      std::unique_ptr<vela::TTableTransaction>& Batch;
+      ~TBatchEnd() { Batch.reset(); }
+    } batchEnd{batch_};
+    std::size_t next = 0;
+    batched_ = true;
+    for (bool ended = false; !ended;) {
+      const std::size_t from = next;
+      const TRunMark mark = MarkRun(result, header);
+      int steps = 0;
+      try {
+        ended = ImportLines(source, next, header, result, steps);
+        if (batch_) batch_->Commit();
+        batch_.reset();
+      } catch (const TBatchRefused&) {
+        // A refused flush wrote nothing; what the batch wrote before it goes back. That throws
+        // when the failure ended the transaction: nothing of the run is kept then.
+        if (batch_) batch_->Rollback();
+        batch_.reset();
+        RestoreRun(mark, result, header);
+        next = from;
+        batched_ = false;
         continue;
       }
-      const TLineEnd end = ImportLine(line, result);
-      // A line left unread (the row before it was refused) takes no step.
-      if (end != TLineEnd::StopUnread && OnStep) OnStep();
-      if (end != TLineEnd::GoOn) {
-        result.Stopped = true;
-        break;
-      }
+      for (; steps > 0; --steps)
+        if (OnStep) OnStep();
     }
-    if (!WriteStagedRow(result)) result.Stopped = true;
+    batched_ = false;
     // Rows before a stop stay.
     tx.Commit();
     committed = true;
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import rolled back");
   }
+  batch_.reset();
+  batched_ = false;
   if (!committed) {
     LogAlone(importlog::AbortFile(), result);
     result.RowsImported = 0;

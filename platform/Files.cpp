@@ -170,6 +170,27 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   return a == b || fs::equivalent(a, b, ec);
 }
 
+// Whether path is a regular file (not a link) holding exactly content.
+bool HoldsAlready(const fs::path& path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == content.size();
+  if (same) {
+    std::string held(content.size(), '\0');
+    std::size_t got = 0;
+    while (got < held.size()) {
+      const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    same = got == held.size() && held == content;
+  }
+  ::close(fd);
+  return same;
+}
+
 }  // namespace
 
 TUnsyncedReplaces::TUnsyncedReplaces(fs::path folder) : folder_(std::move(folder)), outer_(tUnsynced) {
@@ -185,6 +206,9 @@ TUnsyncedReplaces::~TUnsyncedReplaces() {
 bool AtomicReplace(const fs::path& target, std::string_view content, std::string* errorText) {
   fs::path folder = target.parent_path();
   const bool sync = !tUnsyncedFolder || !SameFolder(folder, *tUnsyncedFolder);
+  // A side file saved again unchanged stays as it is: a new file and a rename for the same
+  // bytes would only cost the save.
+  if (!sync && HoldsAlready(target, content)) return true;
   std::string tmpl = TempTemplate(target);
   int fd = MakeLockedTemp(tmpl);
   if (fd < 0) {

@@ -37,7 +37,8 @@ bool RemoveFolderIfEmpty(const fs::path& folder);
 // Inside its scope, on its thread, AtomicReplace of a file directly in `folder` skips its syncs
 // (the file's and the folder's); the rename still leaves the old file or the new one whole. For
 // a work folder's side files that are archived, and the archive synced, right afterwards: a
-// crash before that leaves the document file as it was.
+// crash before that leaves the document file as it was. A file there that holds the new bytes
+// already is not written again.
 class TUnsyncedReplaces {
  public:
   explicit TUnsyncedReplaces(fs::path folder);

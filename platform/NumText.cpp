@@ -1,6 +1,7 @@
 #include "platform/NumText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,8 +154,43 @@ std::string FixedFloatText(long double x, int decimals) {
   return out;
 }
 
+namespace {
+
+// [-]digits[.digits] of at most 19 significant digits and 27 decimals: the digits and the power
+// of ten are exact in a long double, so one division rounds as from_chars does. nullopt for
+// any other text.
+std::optional<long double> ShortDecimal(std::string_view s) {
+  static constexpr long double kTens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                          1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                          1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  std::size_t i = s[0] == '-' ? 1 : 0;
+  std::uint64_t digits = 0;
+  int significant = 0, decimals = 0, before = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      if (point || before == 0) return std::nullopt;
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    (point ? decimals : before) += 1;
+    if (digits == 0 && c == '0') continue;
+    if (++significant > 19) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (before == 0 || (point && decimals == 0) || decimals > 27) return std::nullopt;
+  long double v = static_cast<long double>(digits);
+  if (decimals > 0) v /= kTens[decimals];
+  return s[0] == '-' ? -v : v;
+}
+
+}  // namespace
+
 std::optional<long double> ParseFloatText(std::string_view s) {
   if (s.empty()) return std::nullopt;
+  if (const std::optional<long double> v = ShortDecimal(s)) return v;
   // from_chars accepts "inf" and "nan" and hex forms under some flags; allow only our grammar.
   for (char c : s) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))

@@ -476,9 +476,21 @@ class TTableAppender {
   void SetBlob(int field, std::string_view bytes);
   // A required field left NULL or a key already taken throws ETableError.
   TBookmark Append();
+  // Checked as Append checks it and kept, blobs copied, for the next Flush; at most
+  // kFlushGroup records wait (one more throws ETableError).
+  void Queue();
+  // Writes the queued records in their order in one statement (one insert statement per
+  // record costs SQLite about as much again): all of them or, when the table refuses one, none
+  // (it throws as Append does). The queue is empty afterwards. The bookmark of the record
+  // written last; an invalid one when none was queued.
+  TBookmark Flush();
+  std::size_t QueuedCount() const { return queuedRows_; }
+  // The records that can wait for a Flush (SQLite's limit of parameters stays far off).
+  static constexpr std::size_t kFlushGroup = 40;
 
  private:
   void Clear();
+  void CheckRecord() const;
 
   std::size_t Slot(int field) const;
 
@@ -489,6 +501,8 @@ class TTableAppender {
   std::vector<TValue> values_;
   std::vector<std::string_view> blobs_;
   std::vector<int> set_;  // the fields given since the last Append
+  std::vector<TValue> queued_;  // fields_.size() values per queued record, in statement order
+  std::size_t queuedRows_ = 0;
 };
 
 // One transaction over several table files, for a step that writes them all: either every

@@ -698,14 +698,19 @@ void TTableAppender::Clear() {
   set_.clear();
 }
 
+void TTableAppender::CheckRecord() const {
+  table_.CheckBrowseMode();
+  const auto& defs = table_.file_->Fields();
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].Required && values_[i].IsNull() && blobs_[i].empty())
+      throw ETableError("Field '" + defs[i].Name + "' must have a value (" + table_.tableName_ + ")");
+}
+
 TBookmark TTableAppender::Append() {
   try {
-    table_.CheckBrowseMode();
+    CheckRecord();
     TTableFile& file = *table_.file_;
     const auto& defs = file.Fields();
-    for (std::size_t i = 0; i < defs.size(); ++i)
-      if (defs[i].Required && values_[i].IsNull() && blobs_[i].empty())
-        throw ETableError("Field '" + defs[i].Name + "' must have a value (" + table_.tableName_ + ")");
     file.BeforeChange();
     std::int64_t id = 0;
     {
@@ -729,6 +734,60 @@ TBookmark TTableAppender::Append() {
     Clear();
     throw;
   }
+}
+
+void TTableAppender::Queue() {
+  try {
+    CheckRecord();
+    if (queuedRows_ >= kFlushGroup) throw ETableError("Too many records wait for writing (" + table_.tableName_ + ")");
+    const std::size_t n = fields_.size();
+    if (queued_.size() < (queuedRows_ + 1) * n) queued_.resize((queuedRows_ + 1) * n);
+    TValue* row = queued_.data() + queuedRows_ * n;
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto i = static_cast<std::size_t>(fields_[k]);
+      if (blobs_[i].empty()) {
+        row[k] = values_[i];
+      } else if (row[k].IsBytes()) {
+        row[k].Bytes().assign(blobs_[i]);
+      } else {
+        row[k] = TValue(blobs_[i]);
+      }
+    }
+    ++queuedRows_;
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  Clear();
+}
+
+TBookmark TTableAppender::Flush() {
+  const std::size_t rows = queuedRows_;
+  queuedRows_ = 0;
+  if (rows == 0) return TBookmark{};
+  table_.CheckBrowseMode();
+  TTableFile& file = *table_.file_;
+  file.BeforeChange();
+  const auto& defs = file.Fields();
+  const std::size_t n = fields_.size();
+  std::string sql = sql_;
+  const std::string one = sql_.substr(sql_.rfind(" VALUES(") + 7);
+  for (std::size_t r = 1; r < rows; ++r) (sql += ',') += one;
+  std::int64_t last = 0;
+  {
+    // One statement: SQLite undoes the whole of it when a record is refused.
+    TStmt st(file, sql);
+    const TValue* row = queued_.data();
+    for (std::size_t r = 0; r < rows; ++r, row += n)
+      for (std::size_t k = 0; k < n; ++k)
+        BindStored(st, static_cast<int>(r * n + k + 1), defs[static_cast<std::size_t>(fields_[k])], row[k]);
+    st.Step("Record cannot be written");
+    last = sqlite3_last_insert_rowid(file.Db());
+  }
+  // The records of one statement take consecutive row ids.
+  for (std::size_t r = 0; r < rows; ++r) file.NoteRecordChange(last - static_cast<std::int64_t>(rows - 1 - r));
+  table_.Notify(TDataEvent::DataSetChanged);
+  return TBookmark{last};
 }
 
 TChangeMark ChangeMark(const TTable& table) { return TTableFile::MarkOf(table); }

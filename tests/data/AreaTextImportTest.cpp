@@ -281,3 +281,34 @@ TEST_F(AreaTextImportTest, TheImportIsOneTransaction) {
   EXPECT_EQ(seen, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(tablesample::CountOnDisk(dir / "MITDATA.DB"), 3);
 }
+
+TEST_F(AreaTextImportTest, ARowTheTableRefusesStopsTheRunAndKeepsTheRowsBefore) {
+  // IDs from 10 on, one of them taken: within the first batch of rows, in a later one, on the
+  // last line. The run goes as if each row had been written as its line was read.
+  struct TCase {
+    int lines, taken;
+  };
+  for (const TCase c : {TCase{12, 14}, TCase{70, 55}, TCase{40, 49}}) {
+    SCOPED_TRACE(c.taken);
+    mit.table.EmptyTable();
+    AddRow(mit.table, {c.taken, 0, 999, 2});
+    std::string text;
+    for (int i = 0; i < c.lines; ++i) text += "1,2,,,1,,,r" + std::to_string(i) + "\r\n";
+    TAreaTextImport run(mit.table, defs, AreaOptions(), Straight());
+    int next = 10, steps = 0;
+    run.OnGetNewID = [&] { return next; };
+    run.OnStep = [&] { ++steps; };
+    const TImportRunResult r = run.Run(DecodeAreaText(text));
+    const int before = c.taken - 10;
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.RowsImported, before);
+    EXPECT_EQ(r.Log, importlog::AbortFile() + "\r\n");
+    EXPECT_EQ(steps, before + 1);
+    const std::vector<TStored> rows = Rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(before + 1));
+    for (int i = 0; i < before; ++i) EXPECT_EQ(Row(10 + i).Inputs.at(0), "r" + std::to_string(i));
+    EXPECT_EQ(Row(c.taken).Line, 999);
+    EXPECT_EQ(mit.table.FieldByName("ID").AsInteger(), c.taken);  // the cursor stays
+  }
+}

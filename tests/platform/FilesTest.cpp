@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace vela;
 using testsupport::ReadFile;
@@ -176,4 +177,32 @@ TEST(MessageService, ScriptedAnswersAndRecordsEveryMessage) {
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(mbYes | mbNo | mbCancel));
   EXPECT_EQ(msgs.Texts()[2], "third");
   EXPECT_EQ(FirstButtonResult(mbCancel | mbOK), mrOk);
+}
+
+TEST(Files, AnUnsyncedReplaceLeavesAFileThatHoldsTheBytesAlready) {
+  TempDir root;
+  const fs::path f = root / "INFO.VLZ";
+  auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  WriteFile(f, "same");
+  WriteFile(root / "OTHER", "same");
+  fs::create_symlink(root / "OTHER", root / "LINK");
+  const ino_t before = inode(f);
+  {
+    TUnsyncedReplaces unsynced(root.Path());
+    ASSERT_TRUE(AtomicReplace(f, "same"));
+    EXPECT_EQ(inode(f), before);  // not written again
+    ASSERT_TRUE(AtomicReplace(root / "LINK", "same"));
+    EXPECT_FALSE(fs::is_symlink(root / "LINK"));  // a link is no file holding the bytes
+    ASSERT_TRUE(AtomicReplace(f, "samE"));
+    EXPECT_EQ(ReadFile(f), "samE");
+  }
+  const ino_t changed = inode(f);
+  EXPECT_NE(changed, before);
+  // Outside the scope a replace writes the file whatever it holds.
+  ASSERT_TRUE(AtomicReplace(f, "samE"));
+  EXPECT_NE(inode(f), changed);
+  EXPECT_EQ(ReadFile(f), "samE");
 }

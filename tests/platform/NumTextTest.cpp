@@ -7,6 +7,9 @@
 #include <string>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <random>
+#include <vector>
 
 using namespace vela;
 
@@ -101,6 +104,29 @@ TEST(NumText, ParseFloatTextAcceptsOnlyItsGrammar) {
   EXPECT_EQ(ParseFloatText("1.5E-6"), 1.5e-6L);
   for (const char* bad : {"", "-", ".", "-.", "+1", " 1", "1 ", "1,000", "inf", "nan", "0x10", "1e99999"})
     EXPECT_FALSE(ParseFloatText(bad).has_value()) << bad;
+}
+
+TEST(NumText, ParseFloatTextGivesWhatFromCharsGives) {
+  // Plain decimals of every length around the short forms' limits, and some beyond them.
+  std::mt19937 random(7);
+  std::vector<std::string> texts = {"0", "-0", "0.0", "007", "1.10", "123456789012345678.9", "9999999999999999999",
+                                    "18446744073709551616", "0.000000000000000000000000001", "1.0000000000000000000000000001"};
+  for (int n = 0; n < 20000; ++n) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 30);
+    for (int d = 0; d < digits; ++d) t += static_cast<char>('0' + random() % 10);
+    if (digits > 1 && random() % 3 != 0) t.insert(t.size() - 1 - random() % (digits - 1), ".");
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    long double expected = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), expected);
+    ASSERT_TRUE(ec == std::errc() && end == t.data() + t.size()) << t;
+    const std::optional<long double> got = ParseFloatText(t);
+    ASSERT_TRUE(got.has_value()) << t;
+    EXPECT_EQ(*got, expected) << t;
+    EXPECT_EQ(std::signbit(*got), std::signbit(expected)) << t;
+  }
 }
 
 TEST(NumText, RoundingAndCheckedTruncation) {

@@ -237,6 +237,72 @@ TEST_F(TableTest, AnAppenderWritesNewRecordsAsPostsDo) {
   EXPECT_TRUE(t.FieldByName("COUNT").IsNull());
 }
 
+TEST_F(TableTest, QueuedRecordsAreWrittenInOrderAllOfAFlushOrNone) {
+  // 100 records, a flush whenever the queue is full; the one at `taken` has an ID the table
+  // holds already: the flushes before it stay written, its own writes nothing.
+  constexpr int kGroup = static_cast<int>(TTableAppender::kFlushGroup);
+  for (const int taken : {-1, 0, 5, kGroup - 1, kGroup + 2, 99}) {
+    SCOPED_TRACE(taken);
+    TTable t(dir.Path(), "T.DB");
+    t.Open();
+    t.EmptyTable();
+    Add(t, 1000, 0, 1);
+    const TChangeMark mark = ChangeMark(t);
+    TTableAppender a(t, {"ID", "PARENT", "LINE", "0"});
+    const int id = t.FieldByName("ID").Index(), parent = t.FieldByName("PARENT").Index(),
+              line = t.FieldByName("LINE").Index(), blob = t.FieldByName("0").Index();
+    EXPECT_FALSE(a.Flush().Valid());
+    a.SetValue(parent, 0);
+    EXPECT_THROW(a.Queue(), ETableError);  // ID and LINE missing: refused at once
+    TBookmark last;
+    bool refused = false;
+    for (int i = 0; i < 100 && !refused; ++i) {
+      const std::string bytes = "b" + std::to_string(i);
+      a.SetValue(id, i == taken ? 1000 : i + 1);
+      a.SetValue(parent, 0);
+      a.SetValue(line, i + 2);
+      a.SetBlob(blob, bytes);
+      a.Queue();
+      if (a.QueuedCount() < TTableAppender::kFlushGroup && i < 99) continue;
+      EXPECT_EQ(t.RecordCount(), i + 1 - static_cast<int>(a.QueuedCount()) + 1);  // not written yet
+      try {
+        last = a.Flush();
+      } catch (const ETableError&) {
+        refused = true;
+      }
+      EXPECT_EQ(a.QueuedCount(), 0u);
+    }
+    EXPECT_EQ(refused, taken >= 0);
+    const int written = taken < 0 ? 100 : taken / kGroup * kGroup;
+    EXPECT_EQ(t.RecordCount(), written + 1);
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1000);  // the cursor stays
+    for (int i = 0; i < written; ++i) {
+      ASSERT_TRUE(t.Locate("ID", {i + 1}));
+      EXPECT_EQ(t.FieldByName("LINE").AsInteger(), i + 2);
+      EXPECT_EQ(t.FieldByName("0").AsString(), "b" + std::to_string(i));
+      EXPECT_TRUE(ChangedSince(t, t.GetBookmark(), mark));
+    }
+    if (taken < 0) {
+      ASSERT_TRUE(t.GotoBookmark(last));
+      EXPECT_EQ(t.FieldByName("ID").AsInteger(), 100);
+    }
+  }
+  // A full queue takes no more.
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  TTableAppender a(t, {"ID", "PARENT", "LINE"});
+  for (int i = 0; i <= kGroup; ++i) {
+    a.SetValue(t.FieldByName("ID").Index(), 2000 + i);
+    a.SetValue(t.FieldByName("PARENT").Index(), 0);
+    a.SetValue(t.FieldByName("LINE").Index(), 1);
+    if (i < kGroup)
+      a.Queue();
+    else
+      EXPECT_THROW(a.Queue(), ETableError);
+  }
+  EXPECT_TRUE(a.Flush().Valid());
+}
+
 TEST_F(TableTest, NavigatesInIndexOrderWithEqualKeysInInsertionOrder) {
   TTable t(dir.Path(), "T.DB");
   t.SetIndexName("I_PLINE");
