@@ -101,6 +101,8 @@ class TGridCtrl {
   bool SetFormatIndex(int& index, int formatIndex);
   bool SetLines(int& index, const TLineRecord& lines);
   int AddAttrib(const TAttribRecord& rec);
+  // The slot those give a format already in the pool, without adding it: -1 when it is new.
+  int IndexOfAttrib(const TAttribRecord& rec) const { return pool_.IndexOf(rec); }
   // Carries into a the fields in which b differs from base; mode 1 keeps a's lines.
   int MergeAttrib(int a, int b, int base, int mode);
 

@@ -209,8 +209,9 @@ class TSpreadSheet : public TExtGrid,
   //      SSheetActions.cpp; the base behaviour of each is noted) ----
   bool CanDropCell(TssCell& cell, int row, int col) override;
   void CellChanged(int row, int col) override;        // tracking: modified, OnSheetUpdated, drop empty
-  // Whether CellChanged and CanDropCell keep their base behaviour, so a range change may mark
-  // the sheet once and skip the drop check of cells that hold an input.
+  // Whether CellChanged, CanDropCell and GetReferenceCell keep their base behaviour, so a range
+  // change may mark the sheet once, skip the drop check of cells that keep their format and,
+  // in the plain view, take each grid cell outside merged blocks as its own data cell.
   virtual bool PlainCellChanges() const { return true; }
   // Tracking: modified and OnSheetUpdated once for a batch of changed cells, none dropped.
   void CellsChanged() { fStore.BaseCellsChanged(); }

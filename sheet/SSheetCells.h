@@ -344,6 +344,9 @@ class TssCellStore {
   bool BaseCanDropCell(TssCell& cell, int row, int col);
   void BaseCellChanged(int row, int col);
   void BaseCellsChanged();
+  // BaseCellChanged for a cell whose format is not the default of its position, which the drop
+  // check keeps: without looking it up again.
+  void BaseKeptCellChanged(TssCell& cell);
 
  private:
   TssStoreHost& host_;

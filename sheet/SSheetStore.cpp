@@ -302,6 +302,13 @@ void TssCellStore::BaseCellChanged(int row, int col) {
   DropCellIfEmpty(row, col);
 }
 
+void TssCellStore::BaseKeptCellChanged(TssCell& cell) {
+  if (!Tracking) return;
+  BaseCellsChanged();
+  // What BaseCanDropCell leaves in a cell without input before its format keeps it.
+  if (cell.GetInputText().empty()) cell.Kind = cvSecondOnly;
+}
+
 void TssCellStore::BaseCellsChanged() {
   if (!Tracking) return;
   Modified = true;
