@@ -477,3 +477,185 @@ TEST_F(RangeFormat, AFormatOverCellsWithAndWithoutInputMarksTheSheetAndUndoMakes
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The walks of a plain sheet against the walk over covers that a sheet with hooks of its own
+// takes: the same cells, undo file, pool order and undo, whichever walk the range gets.
+
+namespace {
+
+class TCoveredSheet : public TSpreadSheet {
+ public:
+  bool PlainCellChanges() const override { return false; }
+  void CellChanged(int row, int col) override {
+    ++told;
+    TSpreadSheet::CellChanged(row, col);
+  }
+  int told = 0;
+};
+
+template <class TSheet>
+struct FormattedSheet {
+  explicit FormattedSheet(const std::function<void(TSpreadSheet&, TGridCtrl&)>& prepare) {
+    sheet.SetColCount(12);
+    sheet.SetRowCount(30);
+    sheet.SetGridCtrl(&ctrl);
+    undo.SetUndoFileName(dir / "undo.dat");
+    undo.SetUndoRedoObject(&shared);
+    sheet.SetUndoRedoCtrl(&undo);
+    sheet.SetTracking(true);
+    for (const auto& [r, c, text] : {std::tuple{3, 3, "1234"}, {3, 4, "abc"}, {4, 3, "=A1*2"}, {5, 5, "3"}, {7, 6, "x"}})
+      EXPECT_TRUE(sheet.InputCellText(r, c, text, true));
+    sheet.RecalcAll();
+    if (prepare) prepare(sheet, ctrl);
+    // Cells made without input leave the row types as they were; undo works them out again.
+    for (int r = 1; r <= sheet.Cells().Rows.Count(); ++r) sheet.Cells().UpdateRowType(r);
+    undo.Clear(nullptr);
+    sheet.SetModified(false);
+    sheet.OnSheetUpdated = [this](TSpreadSheet*) { ++updates; };
+  }
+  std::vector<TAttribRecord> Pool() const {
+    std::vector<TAttribRecord> formats;
+    for (int i = 0; i < ctrl.Pool().GetCount(); ++i) formats.push_back(ctrl.GetAttrib(i));
+    return formats;
+  }
+  std::string UndoFile() const { return testsupport::ReadFile(dir / "undo.dat"); }
+  testsupport::TempDir dir;
+  TGridCtrl ctrl;
+  TUndoRedoObject shared;
+  TUndoRedoCtrl undo;
+  TSheet sheet;
+  int updates = 0;
+};
+
+int StyleOf(TGridCtrl& ctrl, const std::function<void(TAttribRecord&)>& set) {
+  TAttribRecord a = InitAttribRecord();
+  set(a);
+  return ctrl.AddAttrib(a);
+}
+
+struct WalkCase {
+  const char* name;
+  std::function<void(TSpreadSheet&, TGridCtrl&)> prepare;
+  std::function<void(TSpreadSheet&)> run;
+  // Undo gives back a dropped neighbour after its row's type was worked out without it.
+  bool undoExact = true;
+};
+
+TRangeLineRecord Frame() {
+  TRangeLineRecord l = AllLines(lcThick3);
+  l.innerHorz = l.innerVert = lcDots;
+  return l;
+}
+
+TEST(RangeFormatWalks, APlainSheetGetsWhatTheWalkOverCoversGives) {
+  const auto facing = [](bool alsoColoured) {
+    return [alsoColoured](TSpreadSheet& s, TGridCtrl& ctrl) {
+      // Neighbours of (4, 4)-(6, 6) with a line on the range's edge: left, right, top, bottom.
+      const auto put = [&](int r, int c, std::uint8_t TAttribRecord::*line) {
+        s.ForceCell(r, c).SetStyle(StyleOf(ctrl, [&](TAttribRecord& a) {
+          a.*line = lcThin;
+          if (alsoColoured) a.BackColor = 0x00FF00;
+        }));
+      };
+      put(5, 3, &TAttribRecord::RightLine);
+      put(6, 7, &TAttribRecord::LeftLine);
+      put(3, 5, &TAttribRecord::BottomLine);
+      put(7, 4, &TAttribRecord::TopLine);
+    };
+  };
+  const std::vector<WalkCase> cases = {
+      {"a colour over cells with and without input", {}, [](TSpreadSheet& s) { s.SetRangeBackColor({3, 3, 6, 8}, 0xFF); }},
+      {"formats met along the rows in another order than down the columns",
+       [](TSpreadSheet& s, TGridCtrl& ctrl) {
+         s.ForceCell(3, 4).SetStyle(StyleOf(ctrl, [](TAttribRecord& a) { a.FontStyle = 1; }));
+         s.ForceCell(4, 3).SetStyle(StyleOf(ctrl, [](TAttribRecord& a) { a.FontStyle = 2; }));
+       },
+       [](TSpreadSheet& s) { s.SetRangeBackColor({3, 3, 5, 5}, 0xFF); }},
+      {"a frame with inner lines", {}, [](TSpreadSheet& s) { s.SetRangeLines({3, 3, 6, 7}, 0xFF, Frame()); }},
+      {"a frame over one column", {}, [](TSpreadSheet& s) { s.SetRangeLines({5, 3, 5, 8}, 0xFF, Frame()); }},
+      {"a frame over one row", {}, [](TSpreadSheet& s) { s.SetRangeLines({3, 5, 8, 5}, 0xFF, Frame()); }},
+      {"formats the pool holds, and new ones first met inside the range",
+       [](TSpreadSheet& s, TGridCtrl& ctrl) {
+         s.SetRangeBackColor({8, 20, 9, 21}, 0xFF);
+         s.ForceCell(5, 5).SetStyle(StyleOf(ctrl, [](TAttribRecord& a) { a.FontStyle = 1; }));
+         s.ForceCell(7, 4).SetStyle(StyleOf(ctrl, [](TAttribRecord& a) { a.FontStyle = 2; }));
+       },
+       [](TSpreadSheet& s) { s.SetRangeBackColor({3, 3, 6, 8}, 0xFF); }},
+      {"a frame the pool holds, whose neighbours' formats are new",
+       [facing](TSpreadSheet& s, TGridCtrl& ctrl) {
+         s.SetRangeLines({8, 20, 10, 22}, 0xFF, Frame());
+         facing(true)(s, ctrl);
+       },
+       [](TSpreadSheet& s) { s.SetRangeLines({4, 4, 6, 6}, 0xFF, Frame()); }},
+      {"a frame whose neighbours keep a format of their own", facing(true),
+       [](TSpreadSheet& s) { s.SetRangeLines({4, 4, 6, 6}, 0xFF, Frame()); }},
+      {"a frame whose neighbours are left with the default format", facing(false),
+       [](TSpreadSheet& s) { s.SetRangeLines({4, 4, 6, 6}, 0xFF, Frame()); }, false},
+      {"the default colour again, which lets cells without input go",
+       [](TSpreadSheet& s, TGridCtrl&) { s.SetRangeBackColor({3, 3, 6, 8}, 0xFF); },
+       [](TSpreadSheet& s) { s.SetRangeBackColor({3, 3, 6, 8}, 0xFFFFFF); }},
+      {"a selection past the sheet's end", {}, [](TSpreadSheet& s) { s.SetRangeBackColor({8, 25, 40, 60}, 0xFF); }},
+      {"rows the sheet holds nothing in", {}, [](TSpreadSheet& s) { s.SetRangeLines({3, 20, 5, 24}, 0xFF, Frame()); }},
+      {"a rounding code", {}, [](TSpreadSheet& s) { s.SetRangeRoundCode({3, 3, 6, 6}, 11); }},
+      {"a number format", {}, [](TSpreadSheet& s) { s.SetRangeFormat({3, 3, 6, 6}, "#,##0"); }},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormattedSheet<TSpreadSheet> plain(c.prepare);
+    FormattedSheet<TCoveredSheet> covered(c.prepare);
+    const std::string before = SheetBytes(plain.sheet);
+    ASSERT_EQ(SheetBytes(covered.sheet), before);
+    c.run(plain.sheet);
+    c.run(covered.sheet);
+    EXPECT_EQ(SheetBytes(plain.sheet), SheetBytes(covered.sheet));
+    EXPECT_EQ(plain.UndoFile(), covered.UndoFile());
+    EXPECT_EQ(plain.Pool(), covered.Pool());
+    EXPECT_EQ(plain.sheet.Cells().Rows.Count(), covered.sheet.Cells().Rows.Count());
+    EXPECT_TRUE(plain.sheet.Modified());
+    EXPECT_GT(plain.updates, 0);
+    ASSERT_TRUE(plain.sheet.Undo());
+    ASSERT_TRUE(covered.sheet.Undo());
+    EXPECT_EQ(SheetBytes(plain.sheet), SheetBytes(covered.sheet));
+    if (c.undoExact) EXPECT_EQ(SheetBytes(plain.sheet), before);
+    for (int r = 2; r <= 8; ++r)
+      for (int col = 2; col <= 8; ++col)
+        EXPECT_EQ(plain.sheet.GetCell(r, col)->StyleIndex, covered.sheet.GetCell(r, col)->StyleIndex) << r << "," << col;
+  }
+}
+
+// Each cell without input is told on its own, the cells with one once, and the range once.
+TEST(RangeFormatWalks, TheSheetIsToldOfEachCellWithoutInputAndOnceOfTheOthers) {
+  for (const bool lines : {false, true}) {
+    SCOPED_TRACE(lines ? "lines" : "colour");
+    FormattedSheet<TSpreadSheet> f({});
+    const TGridRect range{3, 3, 6, 8};  // 24 cells, 5 of them with an input
+    if (lines)
+      f.sheet.SetRangeLines(range, 0xFF, Frame());
+    else
+      f.sheet.SetRangeBackColor(range, 0xFF);
+    EXPECT_EQ(f.updates, 19 + 1 + 1);
+  }
+}
+
+// A sheet with hooks of its own (report and level sheets) is told of every cell that changed.
+TEST(RangeFormatWalks, ASheetWithHooksOfItsOwnIsToldOfEachCell) {
+  FormattedSheet<TCoveredSheet> f({});
+  f.sheet.told = 0;
+  f.sheet.SetRangeBackColor({3, 3, 6, 8}, 0xFF);
+  EXPECT_EQ(f.sheet.told, 24);
+}
+
+// A merged block takes the format in its top-left cell only, whatever walk its range would get.
+TEST_F(RangeFormat, AMergedBlockInTheRangeIsFormattedThroughItsFirstCell) {
+  sheet.Merges().Add({4, 6, 5, 7, 0});
+  const std::string before = SheetBytes(sheet);
+  sheet.SetRangeBackColor({3, 5, 6, 8}, 0x00FF00);
+  EXPECT_EQ(Attrib(6, 4).BackColor, 0x00FF00u);
+  for (const auto& [r, c] : {std::pair{6, 5}, {7, 4}, {7, 5}}) EXPECT_EQ(sheet.Cells().FindCell(r, c), nullptr) << r << "," << c;
+  EXPECT_EQ(Attrib(8, 6).BackColor, 0x00FF00u);
+  ASSERT_TRUE(sheet.Undo());
+  EXPECT_EQ(SheetBytes(sheet), before);
+}
+
+}  // namespace

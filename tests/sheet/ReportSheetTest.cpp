@@ -408,6 +408,18 @@ TEST_F(ReportSheet, LayoutSettingsTravelByItemName) {
 
 namespace {
 
+// A range format leaves the separators and the band rows not in use without cells.
+TEST_F(ReportSheet, ARangeFormatTakesOnlyTheBandRowsInUse) {
+  r.SetFooterCount(2);
+  r.SetRangeBackColor({1, 18, 4, 25}, 0x0000FF);
+  for (int row = 18; row <= 25; ++row)
+    for (int c = 1; c <= 4; ++c) {
+      const bool inUse = row == 21 || row == 22;
+      EXPECT_EQ(r.Cells().FindCell(row, c) != nullptr, inUse) << row << "," << c;
+      if (inUse) EXPECT_EQ(ctrl.GetAttrib(r.GetCell(row, c)->StyleIndex).BackColor, 0x0000FFu) << row << "," << c;
+    }
+}
+
 // A rule drawn on empty cells (a footer's line) is kept through every save and reload, whether
 // the layout was changed before saving or not.
 TEST_F(ReportSheet, RulesOnEmptyCellsSurviveSaving) {
