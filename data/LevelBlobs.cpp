@@ -71,11 +71,11 @@ void ReadBlobRecords(std::string_view bytes, const THandle& handle) {
 }
 
 // A 16-bit counted text; one of kBlobTextLimit bytes or more is skipped and gives "".
-std::string ReadBlobText(TPayload& in) {
+std::string_view ReadBlobText(TPayload& in) {
   const std::uint16_t n = in.ReadU16();
   const std::string_view s = in.Take(n);
   if (n > kBlobTextLimit) return {};
-  return std::string(s);
+  return s;
 }
 
 // Replaces the blob by what write puts there.
@@ -107,13 +107,13 @@ void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record) {
     switch (tag) {
       case kTagInput:
         record.ValueKind = in.ReadU8();
-        record.InputText = ReadBlobText(in);
+        record.InputText.assign(ReadBlobText(in));
         record.Kind = 1;
         break;
       case kTagValueText: {
-        std::string text = ReadBlobText(in);
+        const std::string_view text = ReadBlobText(in);
         if (!text.empty()) {
-          record.ValueText = std::move(text);
+          record.ValueText.assign(text);
           record.Kind = 2;
         }
         break;

@@ -99,13 +99,17 @@ bool TSpreadSheet::InputCellText(int row, int col, const std::string& text, bool
 
 bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, bool recalc) {
   fInputError = 0;
-  std::string text = typed;
+  // Only what the classification reads of the text: no copy without a handler to change it.
+  std::string updated;
+  const std::string* text = &typed;
   if (OnUpdateCells) {
     bool status = true;
-    text = OnUpdateCells(this, row, col, text, 13, status);
+    updated = typed;
+    updated = OnUpdateCells(this, row, col, updated, 13, status);
     if (!status) return false;
+    text = &updated;
   }
-  const TssCellInput in = ClassifyCellInput(text, GetColumnFormula(col), GetColumnKind(col) == 3,
+  const TssCellInput in = ClassifyCellInput(*text, GetColumnFormula(col), GetColumnKind(col) == 3,
                                             [&](std::string_view name) { return FindColumnRateId(col, std::string(name)); });
   const TOptText input = in.InputText ? TOptText(*in.InputText) : std::nullopt;
   switch (in.Class) {
