@@ -42,20 +42,14 @@ constexpr TAreaText kAreaTexts[kAreaCount] = {
 
 }  // namespace
 
-TLevelTree* TMDIChild::MakeLevelTree(int area) {
-  auto* tree = new TLevelTree;
+// What the window adds to the document's tree: its look and its answers to the user.
+void TMDIChild::SetupTree(int area) {
+  TLevelTree* tree = doc_->Tree(area);
   tree->setHeaderHidden(true);
-  tree->SetRootID(-1);
-  tree->SetNodeLevelMaximum(10);
-  tree->SetTableTextField("0");
   tree->SetDragImageShow(tvdisNever);
   tree->setMouseTracking(true);  // HotTrack
   tree->SetOwnerWindow(this);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  tree->SetDataSource(&doc_->Table(area));
-  tree->OnGetNewID = [this, area](QObject*) { return doc_->GetNewID(area); };
-  tree->OnGetNewUndo = [this, area](QObject*, bool up) { return doc_->GetUndoCount(area, up); };
-  tree->OnSetNewUndo = [this, area](QObject*, int undo) { doc_->SetUndoCount(area, undo); };
   tree->OnReBuildAfter = [this, area](TCustomDBTreeView*) { ForgetOwnerNodes(area); };
   tree->OnSyncChange = [this, area](TCustomDBTreeView*, TLevelTree::TNode* node) { TreeSyncChange(area, node); };
   // The whole tree goes when the event before names no node; the event after loses the node it
@@ -68,7 +62,6 @@ TLevelTree* TMDIChild::MakeLevelTree(int area) {
   tree->OnTreeDoMove = [this, area](TCustomDBTreeView*, TLevelTree::TNode*, TLevelTree::TNode*, bool after) {
     TreeStructureChange(area, {.After = after, .Move = true});
   };
-  return tree;
 }
 
 TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
@@ -111,15 +104,17 @@ TMDIChild::~TMDIChild() {
   // The main window's shared undo object may be gone already when it closes.
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
     undo->SetUndoRedoObject(nullptr);
-  // The sheets post their pending records into the tables; they go first.
+  // The sheets post their pending records into the tables; they go first, and the document's
+  // trees and title sheet stay with the document.
+  GiveBackDocumentWidgets();
   for (auto& area : sheets_)
     for (TDBSheet*& s : area) s = nullptr;
-  MitTitleSheet = MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
-  doc_->SetTitleSheet(nullptr);
+  MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
-  MitTree = TanTree = SynTree = nullptr;
-  for (int area = 0; area < kAreaCount; ++area) doc_->SetTree(area, nullptr);
+  // The window's refresh of the commands goes with it.
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+    undo->OnStepChange = nullptr;
   doc_->CloseTables();
   const bool remove = !doc_->WorkFolderKept();
   doc_->ReleaseWorkFolderLock();
@@ -135,7 +130,35 @@ TMDIChild::~TMDIChild() {
   }
 }
 
-TLevelTree* TMDIChild::Tree(int area) const { return area == arMit ? MitTree : area == arTan ? TanTree : SynTree; }
+void TMDIChild::GiveBackDocumentWidgets() {
+  TSpreadSheet* title = doc_->TitleSheet();
+  title->disconnect(this);
+  title->SetTabSheet(nullptr);
+  title->SetOwnerWindow(nullptr);
+  title->SetClipboardCtrl(nullptr);
+  title->OnFocusHandler = nullptr;
+  title->OnSelectChange = nullptr;
+  title->OnInputChange = nullptr;
+  title->OnKeyDown = nullptr;
+  title->OnKeyPress = nullptr;
+  title->OnSheetUpdated = nullptr;
+  title->OnColRowSized = nullptr;
+  title->OnMouseDown = nullptr;
+  title->setParent(nullptr);
+  for (int area = 0; area < kAreaCount; ++area) {
+    TLevelTree* tree = doc_->Tree(area);
+    tree->disconnect(this);
+    if (eventWatch_) tree->viewport()->removeEventFilter(eventWatch_);
+    tree->SetOwnerWindow(nullptr);
+    tree->OnReBuildAfter = nullptr;
+    tree->OnSyncChange = nullptr;
+    tree->OnTreeDoDelete = nullptr;
+    tree->OnTreeDoMove = nullptr;
+    tree->OnDblClick = nullptr;
+    tree->setParent(nullptr);
+  }
+}
+
 TDBSheet* TMDIChild::RootSheet(int area) const {
   return area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet;
 }
@@ -164,7 +187,7 @@ int TMDIChild::PageIndexOf(const TSpreadSheet* sheet) const {
 }
 
 int TMDIChild::AreaOf(const TSpreadSheet* sheet) const {
-  if (sheet && sheet == MitTitleSheet) return arMit;
+  if (sheet && sheet == doc_->TitleSheet()) return arMit;
   for (int a = 0; a < kAreaCount; ++a)
     for (TDBSheet* s : sheets_[static_cast<std::size_t>(a)])
       if (s && s == sheet) return a;
@@ -211,9 +234,7 @@ void TMDIChild::BuildAreas() {
   SynRootSheet->SetSheetExtentsUsed(true);
   // The layout controllers of the root sheets of the document and reference areas.
   for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
-  MitTitleSheet = new TSpreadSheet;
-  doc_->SetTitleSheet(MitTitleSheet);
-  static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(MitTitleSheet);
+  static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(doc_->TitleSheet());
   setCentralWidget(cxMitPageCtrl);  // BasePanel
 }
 
@@ -223,13 +244,11 @@ void TMDIChild::BuildDocks() {
   cxTreePageCtrl->setTabPosition(QTabWidget::South);
   cxTreePageCtrl->setDocumentMode(true);
   for (int area = 0; area < kAreaCount; ++area) {
-    TLevelTree* tree = MakeLevelTree(area);
-    cxTreePageCtrl->addTab(PageWidget(tree), U(kAreaTexts[area].TreeTab));
-    (area == arMit ? MitTree : area == arTan ? TanTree : SynTree) = tree;
-    doc_->SetTree(area, tree);
+    SetupTree(area);
+    cxTreePageCtrl->addTab(PageWidget(doc_->Tree(area)), U(kAreaTexts[area].TreeTab));
   }
   cxTreePageCtrl->setTabVisible(arSyn, false);
-  SynTree->setVisible(false);
+  doc_->Tree(arSyn)->setVisible(false);
 
   // The panels that may float also carry the pin that lets them hide automatically.
   auto makeDock = [this](const char* title, QWidget* content, Qt::DockWidgetArea where, bool floatable) {
@@ -249,20 +268,12 @@ void TMDIChild::BuildDocks() {
   resizeDocks({dxDockTreePanel}, {200}, Qt::Horizontal);
 }
 
+// What the window adds to the document's title sheet: the top level's page its formulas read,
+// and its answers to the user.
 void TMDIChild::SetupTitleSheet() {
-  TSpreadSheet* s = MitTitleSheet;
-  s->SetGridDrawMode(2);
-  s->SetColCount(kPlainCols);
-  s->SetRowCount(kSheetRows);
-  s->SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
-  s->SetUndoRedoCtrl(&doc_->TitleUndoCtrl);
-  s->SetGridCtrl(&doc_->GridCtrl);
+  TSpreadSheet* s = doc_->TitleSheet();
   s->SetTabSheet(MitRootSheet);
-  s->SetSheetReference(2);
-  s->SetShowZeroValues(true);
-  s->SetDisplayFormulas(false);
   s->SetOwnerWindow(this);
-  s->SetSystemCtrl(&main_->SystemCtrl());
   s->SetClipboardCtrl(&main_->ClipboardCtrl());
   s->setContextMenuPolicy(Qt::CustomContextMenu);
   s->OnFocusHandler = [this](TExtGrid* g, bool update) { return MdiSheetFocusHandler(g, update); };
@@ -278,7 +289,7 @@ void TMDIChild::SetupTitleSheet() {
     sh->SetModified(true);
   };
   s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };
-  MitRootSheet->SetTabSheet(MitTitleSheet);
+  MitRootSheet->SetTabSheet(s);
 }
 
 void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
@@ -370,7 +381,7 @@ void TMDIChild::RebuildTreesIfRequested() {
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
       if (TDBSheet* sheet = MadeLevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
-  for (int area = 0; area < kAreaCount; ++area) Tree(area)->RebuildIfRequested();
+  for (int area = 0; area < kAreaCount; ++area) doc_->Tree(area)->RebuildIfRequested();
 }
 
 void TMDIChild::showEvent(QShowEvent* event) {
@@ -430,7 +441,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   }
   if (dxDockTreePanel->isFloating()) {
     dxDockTreePanel->hide();
-    for (int area = 0; area < kAreaCount; ++area) Tree(area)->clear();
+    for (int area = 0; area < kAreaCount; ++area) doc_->Tree(area)->clear();
     dxDockTreePanel->setFloating(false);
   }
   if (dxDockTanPanel->isFloating()) {

@@ -1,9 +1,10 @@
 #pragma once
 // The document window: one MDI child of the main window per open document. It owns the
 // document (document/Document.h: the work folder with the tables and side files, the areas'
-// table cursors, column definitions and undo controllers, the cell-format pool and the
-// information file) and shows it: each area's tree and ten level sheets, the title sheet.
-// The document's parts are reached through Document().
+// table cursors, column definitions and undo controllers, the cell-format pool, the
+// information file, the trees and the title sheet) and shows it: each area's tree in its dock,
+// ten level sheets per area, the title sheet on the document area's page 0. The document's
+// parts are reached through Document().
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
@@ -92,15 +93,12 @@ class TMDIChild : public QMainWindow {
   QMenu* TreePopup() const { return PopupTree; }
 
   // ---- by area ----
-  TLevelTree* Tree(int area) const;
   QTabWidget* PageCtrl(int area) const;
   // The tab control of the trees (a tab per area but the extended one).
   QTabWidget* TreePageCtrl() const { return cxTreePageCtrl; }
   // The level sheet on page 1 of the area: the top level for the reference and extended areas,
   // the document area's first level.
   TDBSheet* RootSheet(int area) const;
-  // The document area's title sheet, on its page 0.
-  TSpreadSheet* TitleSheet() const { return MitTitleSheet; }
   // The level sheet on a page 1..10, null elsewhere. A page's sheet is made when first asked for.
   TDBSheet* LevelSheet(int area, int pageIndex) const;
   // The same, null for a page whose sheet is not made yet (it shows no level then).
@@ -381,13 +379,16 @@ class TMDIChild : public QMainWindow {
   QTabWidget* MakePageCtrl(int area);
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void SetupTitleSheet();
+  // The document's widgets taken back from the window's docks and page 0, every tie to the
+  // window undone: the document deletes them.
+  void GiveBackDocumentWidgets();
   void WireEvents();
   void WireSheetMenu(TSpreadSheet* sheet);
   void BuildPopups();
   void DecideRecalculation(TOpenMode openMode);
   void Minimise();
   void Restore();
-  TLevelTree* MakeLevelTree(int area);
+  void SetupTree(int area);
   // The database definition's apply (MDIChildDBDefine.cpp).
   struct TDefineSnapshot;
   bool AreaHoldsData(int area) const;
@@ -402,14 +403,10 @@ class TMDIChild : public QMainWindow {
   void PrepareLevelPrint(TCustumDBSheet& sheet);
 
   TMainForm* main_;
-  TLevelTree* MitTree = nullptr;
-  TLevelTree* TanTree = nullptr;
-  TLevelTree* SynTree = nullptr;
   QTabWidget* cxTreePageCtrl = nullptr;
   QTabWidget* cxMitPageCtrl = nullptr;
   QTabWidget* cxTanPageCtrl = nullptr;
   QTabWidget* cxSynPageCtrl = nullptr;
-  TSpreadSheet* MitTitleSheet = nullptr;
   TDBSheet* MitRootSheet = nullptr;  // the areas' sheets on page 1 (sheets_[area][1])
   TDBSheet* TanRootSheet = nullptr;
   TDBSheet* SynRootSheet = nullptr;

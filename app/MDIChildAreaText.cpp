@@ -32,7 +32,7 @@ class TDocumentTextHost final : public TAreaTextHost {
     return a >= 0 && a < kAreaCount && w_.ActiveLevelSheet(a, false) ? a + 1 : 0;
   }
   TAreaSheetInfo AreaSheet(int area) override;
-  TSpreadSheet* TitleSheet() override { return w_.TitleSheet(); }
+  TSpreadSheet* TitleSheet() override { return w_.Document().TitleSheet(); }
   const TGridCtrl* GridCtrl() const override { return &w_.Document().GridCtrl; }
   std::optional<fs::path> AskImportFile() override;
   std::optional<fs::path> AskExportFile(bool tabSeparated) override;
@@ -84,7 +84,7 @@ TAreaSheetInfo TDocumentTextHost::AreaSheet(int area) {
   i.Defs = &w_.Document().SheetCtrlOf(a);
   i.Table = w_.Document().Table(a).Active() ? &w_.Document().Table(a) : nullptr;
   i.RootLastRow = root ? root->LastRecord() : 0;
-  const TLevelTree* tree = w_.Tree(a);
+  const TLevelTree* tree = w_.Document().Tree(a);
   i.HasData = (tree && tree->HasRows()) || i.RootLastRow >= 3;
   if (!sheet || !sheet->LevelShown()) return i;
   i.IsLevelSheet = true;
@@ -127,11 +127,11 @@ void TDocumentTextHost::AfterImport(int area) {
   w_.Document().NoteChange(TDocChange::Imported);
   const int a = area - 1;
   if (a < 0 || a >= kAreaCount) {
-    if (w_.TitleSheet()) w_.TitleSheet()->update();
+    if (w_.Document().TitleSheet()) w_.Document().TitleSheet()->update();
     return;
   }
   w_.SetBusy(false);
-  if (TLevelTree* tree = w_.Tree(a)) {
+  if (TLevelTree* tree = w_.Document().Tree(a)) {
     try {
       tree->RebuildTree();
     } catch (const vela::ETableError&) {

@@ -71,7 +71,7 @@ struct TMDIChild::TDefineSnapshot {
 };
 
 bool TMDIChild::AreaHoldsData(int area) const {
-  if (NodeCount(Tree(area)) > 1) return true;
+  if (NodeCount(doc_->Tree(area)) > 1) return true;
   const TDBSheet* root = LevelSheet(area, 1);
   return root && root->Cells().Rows.Count() >= 3;
 }
@@ -115,16 +115,16 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
   }
   {
     vela::TMemoryStream m;
-    MitTitleSheet->WriteSheetStream(m);
+    doc_->TitleSheet()->WriteSheetStream(m);
     snapshot.Title = m.TakeData();
   }
-  snapshot.TitleModified = MitTitleSheet->Modified();
+  snapshot.TitleModified = doc_->TitleSheet()->Modified();
   snapshot.TreeFields = doc_->TreeTextFields;
 
   int steps = 0;
   for (int a = 0; a < kAreaCount; ++a) {
-    if (dialog.SheetModified(a)) steps += NodeCount(Tree(a));
-    if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) steps += NodeCount(Tree(a));
+    if (dialog.SheetModified(a)) steps += NodeCount(doc_->Tree(a));
+    if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) steps += NodeCount(doc_->Tree(a));
   }
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
@@ -150,11 +150,11 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
     for (int a : {arMit, arTan, arSyn}) {
       const TStrokeList& log = dialog.ColumnStrokes[static_cast<std::size_t>(a)];
       if (log.GetCount() > 0) {
-        Tree(a)->RebuildTree(true);
+        doc_->Tree(a)->RebuildTree(true);
         doc_->SheetCtrlOf(a).Widths().Clear();
         ApplyColumnStrokes(a, log);
       } else if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) {
-        Tree(a)->RebuildTree(true);
+        doc_->Tree(a)->RebuildTree(true);
       }
     }
     for (int a : {arSyn, arTan, arMit}) {
@@ -217,7 +217,7 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
     if (a == arMit) root->SetSheetReference(3);
     ResetAreaLayouts(a);
     ApplySystemSettings(a);
-    TLevelTree* tree = Tree(a);
+    TLevelTree* tree = doc_->Tree(a);
     tree->RecordList().Clear();
     try {
       tree->SetTableTextField(doc_->TreeTextFields[static_cast<std::size_t>(a)]);
@@ -229,10 +229,10 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
   }
   // After the root levels, which its references read.
   vela::TMemoryStream title(snapshot.Title);
-  MitTitleSheet->SetTracking(false);
-  (void)MitTitleSheet->ReadSheetStream(title);  // our own snapshot
-  MitTitleSheet->SetTracking(true);
-  MitTitleSheet->SetModified(snapshot.TitleModified);
+  doc_->TitleSheet()->SetTracking(false);
+  (void)doc_->TitleSheet()->ReadSheetStream(title);  // our own snapshot
+  doc_->TitleSheet()->SetTracking(true);
+  doc_->TitleSheet()->SetModified(snapshot.TitleModified);
   main_->SetProgress(main_->ProgressBar()->maximum());
   main_->SetProgressSteps(0);
   update();
@@ -240,14 +240,14 @@ void TMDIChild::RestoreAfterFailedDefine(const TDefineSnapshot& snapshot) {
 
 void TMDIChild::FinishDefine() {
   doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
-  for (int a = 0; a < kAreaCount; ++a) Tree(a)->RecordList().Clear();
+  for (int a = 0; a < kAreaCount; ++a) doc_->Tree(a)->RecordList().Clear();
   for (int a = 0; a < kAreaCount; ++a) ApplySystemSettings(a);
   try {
     for (int a : {arSyn, arTan, arMit}) {
       const std::string field = doc_->SheetCtrlOf(a).GetTreeFieldName();
-      if (field.empty() || field == Tree(a)->TableTextField()) continue;
+      if (field.empty() || field == doc_->Tree(a)->TableTextField()) continue;
       doc_->TreeTextFields[static_cast<std::size_t>(a)] = field;
-      Tree(a)->SetTableTextField(field);
+      doc_->Tree(a)->SetTableTextField(field);
     }
     RebuildTreesIfRequested();
   } catch (const vela::ETableError&) {
@@ -270,7 +270,7 @@ void TMDIChild::CheckDefineWrites() {
 void TMDIChild::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
   TDBSheet* root = LevelSheet(area, 1);
   if (!root || PageCtrl(area)->count() < 2) return;
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   root->SetReplaying(true);
   SetSheetColumnCount(root, doc_->SheetCtrlOf(area), true);
   const TDBTvRecordList& records = tree->RecordList();

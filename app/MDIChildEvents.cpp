@@ -67,7 +67,7 @@ void TMDIChild::WireEvents() {
     watch->Watch(pages, [this, area](QEvent* e) {
       return e->type() == QEvent::KeyPress && PageTurnKey(static_cast<QKeyEvent*>(e)) && !PageCtrlChanging(area, -1);
     });
-    TLevelTree* tree = Tree(area);
+    TLevelTree* tree = doc_->Tree(area);
     watch->Watch(tree->viewport(), [this, area](QEvent* e) {
       if (e->type() == QEvent::MouseButtonPress) TreeMouseDown(area);
       return false;
@@ -86,7 +86,7 @@ void TMDIChild::WireEvents() {
   connect(dxDockTanPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arTan); });
   connect(dxDockSynPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arSyn); });
   // The sheets of pages 2..10 are wired as they are made.
-  WireSheetMenu(MitTitleSheet);
+  WireSheetMenu(doc_->TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)
     if (TDBSheet* sheet = MadeLevelSheet(area, 1)) WireSheetMenu(sheet);
 }
@@ -132,14 +132,14 @@ void TMDIChild::TreePageCtrlChange() {
 
 void TMDIChild::TreeMouseDown(int area) {
   navsteps::EndEditingAll(*this);
-  ActivateFromTreePanel(Tree(area));
+  ActivateFromTreePanel(doc_->Tree(area));
   SetFocusArea(area, fkTree);
 }
 
 void TMDIChild::TreeDblClick(int area) {
   TreeMouseDown(area);
   if (!CanNavigate(area, 2)) return;
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   NavigateTree(area, tree && tree->FullItemView() ? 0 : 2);
   UpdateCellStatus(2, true);
 }

@@ -178,7 +178,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
   // 2.
   if (settings.Scope == 1) return false;
   // 3. The walk's start and where it stands.
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   if (!tree) return false;
   int start = form.StartOwner;
   int current = form.CurrentOwner;
@@ -198,12 +198,12 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     if (!Visited(form, -1)) {
       form.Visited.push_back(-1);
       ShowNodeSheet(area, nullptr, sfTotals);
-      if (SearchSheet(MitTitleSheet, form, info, action)) {
+      if (SearchSheet(doc_->TitleSheet(), form, info, action)) {
         busy_ = false;
         MakeAreaCurrent(*this, area);
         ShowNodeSheet(area, nullptr, sfTotals);
         form.CurrentOwner = -1;
-        ShowMatch(MitTitleSheet, form);
+        ShowMatch(doc_->TitleSheet(), form);
         return true;
       }
     }

@@ -90,10 +90,10 @@ int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
 }
 
 TSpreadSheet* TMDIChild::ActiveAreaSheet(int area, bool pointingAware) const {
-  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return MitTitleSheet;
+  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return doc_->TitleSheet();
   if (area < 0 || area >= kAreaCount) area = currentArea_;
   const int page = PageCtrl(area)->currentIndex();
-  if (page == 0) return area == arMit ? MitTitleSheet : nullptr;
+  if (page == 0) return area == arMit ? doc_->TitleSheet() : nullptr;
   return LevelSheet(area, page);
 }
 
@@ -116,7 +116,7 @@ void TMDIChild::EndEditOthers(int area) {
 bool TMDIChild::CanNavigate(int area, int purpose) const {
   if (area < 0 || area >= kAreaCount) area = currentArea_;
   const bool pointing = doc_->GridCtrl.SharedState() == 1;
-  TSpreadSheet* sheet = pointing && area == arMit ? MitTitleSheet : ActiveAreaSheet(area, false);
+  TSpreadSheet* sheet = pointing && area == arMit ? doc_->TitleSheet() : ActiveAreaSheet(area, false);
   if (!sheet || !EditorOpen(sheet)) return true;
   return purpose == 1 && area == arMit && currentArea_ == arMit && pointing;
 }
@@ -157,11 +157,11 @@ void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
       madeActive = true;
     }
     doc_->GridCtrl.SetSharedState(0);
-    if ((pass || madeActive) && EditorOpen(MitTitleSheet)) {
-      if (key == 13) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Return, QStringLiteral("\r"));
-      if (key == 27) SendKey(KeyTarget(MitTitleSheet), Qt::Key_Escape, QString());
+    if ((pass || madeActive) && EditorOpen(doc_->TitleSheet())) {
+      if (key == 13) SendKey(KeyTarget(doc_->TitleSheet()), Qt::Key_Return, QStringLiteral("\r"));
+      if (key == 27) SendKey(KeyTarget(doc_->TitleSheet()), Qt::Key_Escape, QString());
     }
-    if (focus) MitTitleSheet->setFocus();
+    if (focus) doc_->TitleSheet()->setFocus();
   } else if (TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false)) {
     if (pass) {
       if (key == 13) {
@@ -344,11 +344,11 @@ void TMDIChild::ToggleRowTotals() {
 
 void TMDIChild::ToggleFullItemView() {
   EndEditOthers(-1);
-  if (auto* tree = dynamic_cast<TDBTreeView*>(Tree(currentArea_))) tree->SetFullItemView(!tree->FullItemView());
+  if (auto* tree = dynamic_cast<TDBTreeView*>(doc_->Tree(currentArea_))) tree->SetFullItemView(!tree->FullItemView());
 }
 
 void TMDIChild::ToggleTreeSync() {
-  auto* tree = dynamic_cast<TDBTreeView*>(Tree(currentArea_));
+  auto* tree = dynamic_cast<TDBTreeView*>(doc_->Tree(currentArea_));
   if (!tree) return;
   const TDBTreeOptions both = static_cast<TDBTreeOptions>(dtSynchronizeDataSet | dtAutoSlider);
   TDBTreeOptions options = tree->Options();

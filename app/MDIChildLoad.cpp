@@ -16,7 +16,7 @@ bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
   cxTreePageCtrl->setCurrentIndex(0);
   DecideRecalculation(openMode);
 
-  MitTitleSheet->setFocus();
+  doc_->TitleSheet()->setFocus();
   currentArea_ = 0;
   focusKind_ = fkMit;
   return true;

@@ -103,7 +103,7 @@ void EndEditingAll(TMDIChild& w) {
   auto close = [](TExtGrid* g) {
     if (g && g->EditorMode()) g->CloseEditor(true);
   };
-  close(w.TitleSheet());
+  close(w.Document().TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)
     for (int p = 1; p < kLevelPages; ++p) close(w.MadeLevelSheet(area, p));
 }
@@ -133,7 +133,7 @@ int TMDIChild::NodeRecordId(const TLevelTree::TNode* node) {
 }
 
 TLevelTree::TNode* TMDIChild::FindNodeById(int area, int id) const {
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
     std::vector<TLevelTree::TNode*> stack{tree->topLevelItem(i)};
     while (!stack.empty()) {
@@ -206,7 +206,7 @@ void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, in
 }
 
 void TMDIChild::NavigateTree(int area, int kind) {
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
   if (!node) return;
   if (kind == 0) {
@@ -350,7 +350,7 @@ void TMDIChild::RefreshAllAreas(bool totals) {
 }
 
 void TMDIChild::RecalcTitleSheet(int area) {
-  if (area == arMit && doc_->GridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) MitTitleSheet->RecalcAll();
+  if (area == arMit && doc_->GridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) doc_->TitleSheet()->RecalcAll();
 }
 
 void TMDIChild::RefreshUpperLevelExtents(int area, int pageIndex) {

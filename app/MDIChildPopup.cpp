@@ -117,7 +117,7 @@ void TMDIChild::BuildPopups() {
   t->addSeparator();
   // The tree's own deletion, with its questions, runs once the menu has closed.
   item(t, "VPTreeDelete", "明細データの削除(&D)", [this] {
-    if (TLevelTree* tree = Tree(currentArea_))
+    if (TLevelTree* tree = doc_->Tree(currentArea_))
       QCoreApplication::postEvent(tree, new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
   });
   t->addSeparator();
@@ -138,7 +138,7 @@ void TMDIChild::PopupDataPopup() {
 
   TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   const bool level = dynamic_cast<TDBSheet*>(sheet) != nullptr;
-  const bool title = sheet && sheet == MitTitleSheet;
+  const bool title = sheet && sheet == doc_->TitleSheet();
   for (const char* name : {"VPRowSeparator", "VPSetRowAttr", "VPDefaultRow", "VPLinkRow"})
     PopupItem(name)->setVisible(level);
   for (const char* name : {"VPMergeON", "VPMergeOFF"}) PopupItem(name)->setVisible(!level);
@@ -171,7 +171,7 @@ void TMDIChild::PopupDataPopup() {
 }
 
 void TMDIChild::PopupTreePopup() {
-  TLevelTree* tree = Tree(currentArea_);
+  TLevelTree* tree = doc_->Tree(currentArea_);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
   PopupItem("VPShowCurNode")->setEnabled(node != nullptr);
   PopupItem("VPTreeDelete")->setEnabled(node != nullptr);

@@ -115,7 +115,7 @@ void TMDIChild::PrepareLevelPrint(TCustumDBSheet& sheet) {
 }
 
 TDBSheet* TMDIChild::OfferedPrintSheet(int area) const {
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   TDBSheet* root = LevelSheet(area, 1);
   if (!tree || !root) return nullptr;
   int lastCol = 0, lastRecord = 0;
@@ -240,12 +240,12 @@ std::vector<TLevelTree::TNode*> ChosenLowerNodes(TLevelTree::TNode* node, TDBShe
 void TMDIChild::RunPrintJob(const TPrintParams& params) {
   TPrintRun& run = *printRun_;
   if (params.Target == 0) {
-    if (MitTitleSheet) run.PrintSheetPages(*MitTitleSheet, params);
+    if (doc_->TitleSheet()) run.PrintSheetPages(*doc_->TitleSheet(), params);
     return;
   }
   const int area = AreaOfTarget(params.Target);
   if (area < 0) return;
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = doc_->Tree(area);
   QTabWidget* pages = PageCtrl(area);
   if (!tree || !pages || pages->count() < 2) return;
   int returnPage = area == arMit ? 0 : 1;

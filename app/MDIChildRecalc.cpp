@@ -27,7 +27,7 @@ namespace {
 
 TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
   const int page = w.ActivePage(area);
-  if (area == arMit && page == 0) return w.TitleSheet();
+  if (area == arMit && page == 0) return w.Document().TitleSheet();
   return w.LevelSheet(area, page);
 }
 
@@ -115,10 +115,10 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
   ShowLevelPage(area, start, -1, {}, sfTotals);
   if (area == arMit && options.SearchFaults) {
     TGridRect rect;
-    if (const int fault = FindFault(MitTitleSheet, options.RoundingCheck, rect)) {
+    if (const int fault = FindFault(doc_->TitleSheet(), options.RoundingCheck, rect)) {
       if (returnPage == 1) ShowLevelPage(arMit, 0, -1, {}, sfTotals | sfWriteBack);
       MakeAreaCurrent(*this, arMit);
-      MakeFaultCurrent(MitTitleSheet, rect);
+      MakeFaultCurrent(doc_->TitleSheet(), rect);
       return endPanels(fault);
     }
   }
@@ -183,8 +183,8 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
       HideTanPanel(*this);
     return fault;
   }
-  if (current != arMit || first == MitTitleSheet) {
-    const bool root = first == MitTitleSheet;
+  if (current != arMit || first == doc_->TitleSheet()) {
+    const bool root = first == doc_->TitleSheet();
     TSpreadSheet* sheet = root ? MitRootSheet : ActiveSheetOf(*this, arMit);
     if (const int fault = check(sheet, rect)) {
       MakeAreaCurrent(*this, arMit);
@@ -210,7 +210,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
 void TMDIChild::SuspendTreeSync() {
   EndEditingAll(*this);
   for (int area = 0; area < kAreaCount; ++area)
-    if (auto* tree = dynamic_cast<TCustomDBTreeView*>(Tree(area))) {
+    if (auto* tree = dynamic_cast<TCustomDBTreeView*>(doc_->Tree(area))) {
       tree->RebuildIfRequested();
       tree->SuspendSync();
     }
@@ -218,7 +218,7 @@ void TMDIChild::SuspendTreeSync() {
 
 void TMDIChild::ResumeTreeSync() {
   for (int area = 0; area < kAreaCount; ++area)
-    if (auto* tree = dynamic_cast<TCustomDBTreeView*>(Tree(area))) {
+    if (auto* tree = dynamic_cast<TCustomDBTreeView*>(doc_->Tree(area))) {
       tree->RebuildIfRequested();
       tree->ResumeSync();
     }

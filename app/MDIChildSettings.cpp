@@ -143,8 +143,8 @@ void TMDIChild::EditLevelInfo() {
   if (titles) {
     doc_->TreeTitles[arMit] = doc_->VelaInfo.MitTitle();
     doc_->TreeTitles[arTan] = doc_->VelaInfo.TanTitle();
-    MitTree->SetRootTitle(doc_->TreeTitles[arMit]);
-    TanTree->SetRootTitle(doc_->TreeTitles[arTan]);
+    doc_->Tree(arMit)->SetRootTitle(doc_->TreeTitles[arMit]);
+    doc_->Tree(arTan)->SetRootTitle(doc_->TreeTitles[arTan]);
   }
   if (!layouts) return;
 
@@ -152,7 +152,7 @@ void TMDIChild::EditLevelInfo() {
   RefreshAllAreas(false);
   const bool anyMit = std::find(mitChanged.begin(), mitChanged.end(), true) != mitChanged.end();
   const bool anyTan = std::find(tanChanged.begin(), tanChanged.end(), true) != tanChanged.end();
-  const int steps = (anyMit ? CountNodes(MitTree) : 0) + (anyTan ? CountNodes(TanTree) : 0);
+  const int steps = (anyMit ? CountNodes(doc_->Tree(arMit)) : 0) + (anyTan ? CountNodes(doc_->Tree(arTan)) : 0);
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
@@ -164,8 +164,8 @@ void TMDIChild::EditLevelInfo() {
         ResetTanLevelSettings(id, dialog.ResetAttributes);
     }
   };
-  if (anyTan) walk(TanTree, tanChanged, false);
-  if (anyMit) walk(MitTree, mitChanged, true);
+  if (anyTan) walk(doc_->Tree(arTan), tanChanged, false);
+  if (anyMit) walk(doc_->Tree(arMit), mitChanged, true);
   doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
   ResetAreaLayouts(arMit);
   ResetAreaLayouts(arTan);

@@ -15,7 +15,7 @@
 namespace fs = std::filesystem;
 
 void TMDIChild::RegisterTemplate() {
-  if (MitTitleSheet && MitTitleSheet->EditorMode()) MitTitleSheet->CloseEditor(true);
+  if (doc_->TitleSheet() && doc_->TitleSheet()->EditorMode()) doc_->TitleSheet()->CloseEditor(true);
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
       if (TDBSheet* sheet = MadeLevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
@@ -38,7 +38,7 @@ void TMDIChild::RegisterTemplate() {
   main_->SetProgressSteps(0);
   main_->SetProgress(0);
   std::string why;
-  if (!MitTitleSheet->SaveToFile(vela::NativePath(doc_->WorkFolder, "MITTITLE.VQV"), &why)) {
+  if (!doc_->TitleSheet()->SaveToFile(vela::NativePath(doc_->WorkFolder, "MITTITLE.VQV"), &why)) {
     main_->SetProgress(100);
     vela::LogCaught(lcApp(), "title sheet not written: " + why);
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);

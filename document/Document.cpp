@@ -4,6 +4,7 @@
 #include "document/ComputeChain.h"
 #include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
+#include "sheet/SSheet.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -15,11 +16,49 @@ TDocument::TDocument() {
   VelaInfo.SetVelaSysVers(20000);
   VelaInfo.SetVelaSysProg(kVelaProgram);
   GridCtrl.SetAttribTable(&AttribTable);
+  for (int area = 0; area < kAreaCount; ++area) MakeTree(area);
+  MakeTitleSheet();
 }
 
 TDocument::~TDocument() {
+  // The recalculation's sheets follow the trees; the trees and the title sheet read the tables.
   for (auto& chain : chains_) chain.reset();
+  titleSheet_.reset();
+  for (auto& tree : trees_) tree.reset();
   CloseTables();
+}
+
+// What the tree needs to show and change the area's table: the window adds its look and its
+// answers to the user.
+void TDocument::MakeTree(int area) {
+  auto tree = std::make_unique<TLevelTree>();
+  tree->SetRootID(-1);
+  tree->SetNodeLevelMaximum(10);
+  tree->SetTableTextField("0");
+  tree->SetDataSource(&Table(area));
+  tree->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
+  tree->OnGetNewUndo = [this, area](QObject*, bool up) { return GetUndoCount(area, up); };
+  tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
+  trees_[static_cast<std::size_t>(area)] = std::move(tree);
+}
+
+void TDocument::MakeTitleSheet() {
+  titleSheet_ = std::make_unique<TSpreadSheet>();
+  TSpreadSheet& s = *titleSheet_;
+  s.SetGridDrawMode(2);
+  s.SetColCount(kPlainCols);
+  s.SetRowCount(kSheetRows);
+  s.SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
+  s.SetUndoRedoCtrl(&TitleUndoCtrl);
+  s.SetGridCtrl(&GridCtrl);
+  s.SetSheetReference(2);
+  s.SetShowZeroValues(true);
+  s.SetDisplayFormulas(false);
+}
+
+void TDocument::SetSystemCtrl(TSystemCtrl* system) {
+  system_ = system;
+  titleSheet_->SetSystemCtrl(system);
 }
 
 vela::TTable& TDocument::Table(int area) { return area == arMit ? MitTable : area == arTan ? TanTable : SynTable; }
@@ -32,11 +71,7 @@ TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) {
 }
 
 TLevelTree* TDocument::Tree(int area) const {
-  return area >= 0 && area < kAreaCount ? trees_[static_cast<std::size_t>(area)] : nullptr;
-}
-
-void TDocument::SetTree(int area, TLevelTree* tree) {
-  if (area >= 0 && area < kAreaCount) trees_[static_cast<std::size_t>(area)] = tree;
+  return area >= 0 && area < kAreaCount ? trees_[static_cast<std::size_t>(area)].get() : nullptr;
 }
 
 TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {

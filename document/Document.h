@@ -2,8 +2,10 @@
 // One open document without its window: the work folder with its tables and side files, the
 // three areas (document, reference and extended sheets), each with its two table cursors,
 // column definitions, undo controller and level layout controllers, the cell-format pool, the
-// information file, and whether the document has changed since it was loaded or saved. The
-// document window (app/TMDIChild) shows it and drives it; tests and benchmarks drive it alone.
+// information file, each area's tree and the title sheet, and whether the document has changed
+// since it was loaded or saved. The trees and the title sheet are widgets made without a parent:
+// the document window (app/TMDIChild) places them in its docks and pages while it shows the
+// document and drives it; tests and benchmarks drive it alone and never show them.
 #include "data/DBTreeView.h"
 #include "data/VelaInfoCtrl.h"
 #include "document/DocumentHost.h"
@@ -116,12 +118,11 @@ class TDocument {
   vela::TTable& Refer(int area);
   TSheetCtrl& SheetCtrlOf(int area);
   TUndoRedoCtrl& UndoCtrlOf(int area);
-  // The tree that shows an area's levels; none without a window.
+  // The tree of an area's levels (null for another area); built from the table by the load.
   TLevelTree* Tree(int area) const;
-  void SetTree(int area, TLevelTree* tree);
-  // The program's settings the level sheets follow; none without a program.
+  // The program's settings the level sheets and the title sheet follow; none without a program.
   TSystemCtrl* SystemCtrl() const { return system_; }
-  void SetSystemCtrl(TSystemCtrl* system) { system_ = system; }
+  void SetSystemCtrl(TSystemCtrl* system);
   // The layout controller of a level page (1..10) of the document or reference area, made on
   // first use; null for the extended area (its levels have no layouts) and other pages.
   TLayoutCtrl* LayoutCtrlOf(int area, int page);
@@ -165,9 +166,9 @@ class TDocument {
   [[nodiscard]] bool SettleAfterLoad(TOpenMode mode, TDocumentHost& host);
   // The area's tree built again from its table, with the title and node field of the load.
   void RebuildTree(int area);
-  // The title sheet of the document area; none without a window.
-  TSpreadSheet* TitleSheet() const { return titleSheet_; }
-  void SetTitleSheet(TSpreadSheet* sheet) { titleSheet_ = sheet; }
+  // The title sheet of the document area. Its formulas read the top level's totals through
+  // its tab sheet, the top level's page of the window that shows it.
+  TSpreadSheet* TitleSheet() const { return titleSheet_.get(); }
 
   // Writes the side files back into the work folder once the level sheets are written back
   // (document/DocumentSave.cpp): the undo steps cleared and their files removed; full, also the
@@ -236,16 +237,18 @@ class TDocument {
   bool FindLiveRecord(int area, int id, int& parent, int& line);
 
  private:
+  void MakeTree(int area);
+  void MakeTitleSheet();
   TComputeChain& ComputeChainOf(int area);
   TRecalcResult WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
                          const TRecalcOptions& options, const std::function<void()>& step);
 
-  std::array<TLevelTree*, kAreaCount> trees_{};
+  std::array<std::unique_ptr<TLevelTree>, kAreaCount> trees_;
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
   std::unique_ptr<TWorkFolderLock> folderLock_;
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
-  TSpreadSheet* titleSheet_ = nullptr;
+  std::unique_ptr<TSpreadSheet> titleSheet_;
   bool modified_ = false;
   // The recalculation's sheets of each area, kept between walks; gone before the tables close.
   std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;

@@ -12,7 +12,8 @@
 namespace fs = std::filesystem;
 
 bool TDocument::AreaHasRows(int area) {
-  if (auto* tree = dynamic_cast<TCustomDBTreeView*>(Tree(area))) return tree->HasRows();
+  // A tree built from the table knows; one never built (the tables opened without a load) does not.
+  if (const TLevelTree* tree = Tree(area); tree->topLevelItemCount() > 0) return tree->HasRows();
   vela::TTable& t = Refer(area);
   if (!t.Active()) return false;
   try {
@@ -45,7 +46,9 @@ bool TDocument::FlushSideFiles(bool full) {
     qCWarning(lcDocument) << "information file not written:" << why.c_str();
     ok = false;
   }
-  if (titleSheet_ && !titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why)) {
+  // Its formulas read the top level through the window's page: with no window showing the
+  // document they cannot, and the file keeps the title as it was loaded.
+  if (titleSheet_->TabSheet() && !titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why)) {
     qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
     ok = false;
   }

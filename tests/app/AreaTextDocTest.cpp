@@ -56,7 +56,7 @@ void DeleteAllRows(TMDIChild& w, int area) {
     else
       t.Next();
   }
-  w.Tree(area)->RebuildTree();
+  w.Document().Tree(area)->RebuildTree();
   w.LoadRootSheet(area, true);
 }
 
@@ -92,7 +92,7 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   vela::ScriptedMessages msgs;
 
   TMDIChild& w = Open(form, doc);
-  const double total = Num(w.TitleSheet(), 7, 4);
+  const double total = Num(w.Document().TitleSheet(), 7, 4);
   ASSERT_DOUBLE_EQ(total, static_cast<double>(kSampleTotal));
   std::string first[2];
   int rows[2];
@@ -130,8 +130,8 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
     EXPECT_TRUE(c.Document().Modified());
     EXPECT_FALSE(c.Busy());
   }
-  EXPECT_TRUE(c.Tree(arMit)->HasRows());
-  EXPECT_DOUBLE_EQ(Num(c.TitleSheet(), 7, 4), total);
+  EXPECT_TRUE(c.Document().Tree(arMit)->HasRows());
+  EXPECT_DOUBLE_EQ(Num(c.Document().TitleSheet(), 7, 4), total);
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
     EXPECT_EQ(U8(ExportFromMenu(form, dialogs, msgs, area, r.Docs() / ("BACK" + std::to_string(area) + ".CSV"))),

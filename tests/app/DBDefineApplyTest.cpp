@@ -194,7 +194,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
     EXPECT_EQ(after.at(id), want);
   }
   // The totals are what they were.
-  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 
   // The layout's heading follows 金額; the one naming the removed field shows "ZZ".
   EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
@@ -256,9 +256,9 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
         want[id][k.map(f)] = Renumbered(text, k.map);
       }
     EXPECT_EQ(ReadRows(w.Document().MitRefer), want);
-    EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+    EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
     // The tree still names its nodes after 品名.
-    EXPECT_EQ(w.Tree(arMit)->TableTextField(), std::to_string(k.map(sfName)));
+    EXPECT_EQ(w.Document().Tree(arMit)->TableTextField(), std::to_string(k.map(sfName)));
   }
 }
 
@@ -295,7 +295,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     TSession session;
     auto [form, msgs, w] = session.Parts();
     w.PageCtrl(arMit)->setCurrentIndex(1);
-    const double total = Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol);
+    const double total = Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol);
     const std::string shown = w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity);
     ASSERT_FALSE(shown.empty());
     // What the levels hold is written back first: that is the folder the user had.
@@ -335,7 +335,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 7 + kFixedCols);
     EXPECT_EQ(w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity), shown)
         << "the root level shows its rows again";
-    EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), total);
+    EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), total);
 
     // Still usable: the same change goes through once the disk works.
     msgs.Clear();
@@ -425,9 +425,9 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(w.Tree(arMit)->TableTextField(), std::to_string(kCode));
+  EXPECT_EQ(w.Document().Tree(arMit)->TableTextField(), std::to_string(kCode));
   // No row has a code yet: every node shows its LINE.
-  const QTreeWidgetItem* top = w.Tree(arMit)->topLevelItem(0);
+  const QTreeWidgetItem* top = w.Document().Tree(arMit)->topLevelItem(0);
   ASSERT_NE(top, nullptr);
   ASSERT_GT(top->childCount(), 0);
   EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
@@ -462,7 +462,7 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
     if (const int field = w.Document().MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
       linkedAfter[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
   EXPECT_EQ(linkedAfter, linkedBefore);
-  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 }
 
 // A rounding changed for level 3 re-rounds that column in the level-3 rows only.

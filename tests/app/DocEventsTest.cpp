@@ -134,8 +134,8 @@ TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
   EXPECT_TRUE(w.DataPopup()->isVisible());
   w.DataPopup()->hide();
   QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5),
-                             w.Tree(arMit)->viewport()->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(w.Tree(arMit)->viewport(), &treeMenu);
+                             w.Document().Tree(arMit)->viewport()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.Document().Tree(arMit)->viewport(), &treeMenu);
   EXPECT_TRUE(w.TreePopup()->isVisible());
   w.TreePopup()->hide();
 }
@@ -154,7 +154,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
   // Cut and copy follow the main window's commands: off while a tree has the focus.
   EXPECT_TRUE(Item(w, "VPEditCopy"));
-  QTest::mouseClick(w.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseClick(w.Document().Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_EQ(w.CurrentArea(), arMit);
   w.PopupDataPopup();
@@ -277,14 +277,14 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   EXPECT_EQ(s.GetUndoKind(), ukNone);
   EXPECT_EQ(w.FocusKindNow(), fkMit);
   // The title sheet's cell shows in the cell-edit box.
-  w.TitleSheet()->SetCurrentCell(3, 3, false, true);
+  w.Document().TitleSheet()->SetCurrentCell(3, 3, false, true);
   QApplication::processEvents();
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "M: ");
 }
 
 TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   TMDIChild& w = Open();
-  TLevelTree* tree = w.Tree(arMit);
+  TLevelTree* tree = w.Document().Tree(arMit);
   TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
   ASSERT_NE(building, nullptr);
   TLevelTree::TNode* root = building->parent();
@@ -407,9 +407,9 @@ TEST_F(DocEvents, Screenshot) {
   SaveShot(WithOverlays(*form_, {w.DataPopup()}), "events-main-window-popup");
   SaveShot(*w.DataPopup(), "events-sheet-popup");
   w.DataPopup()->hide();
-  w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "建築工事"));
+  w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "建築工事"));
   w.PopupTreePopup();
-  w.TreePopup()->popup(w.Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
+  w.TreePopup()->popup(w.Document().Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
   QApplication::processEvents();
   SaveShot(*w.TreePopup(), "events-tree-popup");
   w.TreePopup()->hide();
@@ -418,7 +418,7 @@ TEST_F(DocEvents, Screenshot) {
 
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   TMDIChild& w = Open();
-  w.Tree(arMit)->SetSelected(NodeNamed(w.Tree(arMit), "仮設工事"));
+  w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "仮設工事"));
   w.NavigateTree(arMit, 2);
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& s = *w.LevelSheet(arMit, 3);
@@ -464,10 +464,10 @@ TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
 
 TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalculate) {
   TMDIChild& w = Open();
-  TLevelTree::TNode* node = NodeNamed(w.Tree(arMit), "解体撤去工事");
+  TLevelTree::TNode* node = NodeNamed(w.Document().Tree(arMit), "解体撤去工事");
   ASSERT_NE(node, nullptr);
   const int id = TCustomDBTreeView::GetNodeID(node);
-  w.Tree(arMit)->SetSelected(node);
+  w.Document().Tree(arMit)->SetSelected(node);
   w.SetFocusArea(arMit, fkTree);
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrOk);  // delete
@@ -478,7 +478,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   QApplication::processEvents();
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
-  EXPECT_EQ(NodeNamed(w.Tree(arMit), "解体撤去工事"), nullptr);
+  EXPECT_EQ(NodeNamed(w.Document().Tree(arMit), "解体撤去工事"), nullptr);
   EXPECT_TRUE(w.Document().RecalcNeeded);
   EXPECT_TRUE(w.Document().Modified());
   // The tree stamps with the current generation; it never counts up itself.
@@ -495,13 +495,13 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   first.TreePanel()->setFloating(true);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   ASSERT_EQ(C().ActiveChild(), second);
-  QTest::mouseClick(first.Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseClick(first.Document().Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
   EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
   first.TreePanel()->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
-  first.ActivateFromTreePanel(first.Tree(arMit));
+  first.ActivateFromTreePanel(first.Document().Tree(arMit));
   EXPECT_EQ(C().ActiveChild(), second);
 }
 
@@ -524,7 +524,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   EXPECT_TRUE(tree.AutoHide());
   EXPECT_FALSE(tree.IsShownOut());
   EXPECT_TRUE(tree.isVisible());  // its strip
-  EXPECT_FALSE(w.Tree(arMit)->isVisible());
+  EXPECT_FALSE(w.Document().Tree(arMit)->isVisible());
   EXPECT_LT(tree.width(), 40);
   EXPECT_GT(w.PageCtrl(arMit)->width(), w.width() - 60);
   // Neither the show command nor the pop-up's hide item touches it.
@@ -537,7 +537,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   QTest::mouseClick(tree.Strip(), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(tree.IsShownOut());
-  EXPECT_TRUE(w.Tree(arMit)->isVisible());
+  EXPECT_TRUE(w.Document().Tree(arMit)->isVisible());
   EXPECT_GT(tree.width(), 100);
   // While the focus stays in it, it stays out; once pointer and focus have gone, so does it.
   PointAt(w.RootSheet(arMit));

@@ -111,7 +111,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
   EXPECT_TRUE(w.Document().Modified());
 
   // An undo file and a stray file stay out of the archive.
@@ -133,7 +133,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
 
   TMDIChild& again = Open(form, doc);
   EXPECT_DOUBLE_EQ(Num(again.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal) + 1925);
-  EXPECT_DOUBLE_EQ(Num(again.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
+  EXPECT_DOUBLE_EQ(Num(again.Document().TitleSheet(), 7, 4), static_cast<double>(kSampleTotal) + 1925);
   again.PageCtrl(arMit)->setCurrentIndex(1);
   Down(again, 1, 3);
   Down(again, 2, 3);
@@ -198,7 +198,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
        }},
       {"tree double clicks",
        [&] {
-         TLevelTree* tree = w.Tree(arMit);
+         TLevelTree* tree = w.Document().Tree(arMit);
          for (int id : {w.LevelSheet(arMit, 1)->GetRowId(3), 0}) {
            tree->SetSelected(w.FindNodeById(arMit, id));
            w.TreeDblClick(arMit);
@@ -437,7 +437,7 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   EXPECT_FALSE(w.Document().RecalcNeeded);
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
-  EXPECT_DOUBLE_EQ(Num(w.TitleSheet(), 7, 4), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), 7, 4), static_cast<double>(kSampleTotal));
   for (int p = 2; p < kLevelPages; ++p) EXPECT_FALSE(w.LevelSheet(arMit, p)->LevelShown()) << p;
   EXPECT_TRUE(msgs.Texts().empty());
   w.Document().DiscardChanges();

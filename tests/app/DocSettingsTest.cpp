@@ -32,7 +32,7 @@ constexpr int kQty = kFixedCols + sfQuantity;
 constexpr int kNote = kFixedCols + sfNote;
 constexpr int kRate = 2;  // the rate column of the dialog's sheet
 
-long double Total(TMDIChild& w) { return w.TitleSheet()->GetCell(7, 4)->Value; }
+long double Total(TMDIChild& w) { return w.Document().TitleSheet()->GetCell(7, 4)->Value; }
 
 // The sample with its note column made a simulation column.
 void MakeNoteSimulation(const fs::path& work) {
@@ -255,8 +255,8 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.EditLevelInfo();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_TRUE(w.Document().Modified());
-  ASSERT_GT(w.Tree(arMit)->topLevelItemCount(), 0);
-  EXPECT_EQ(U8(TLevelTree::NodeText(w.Tree(arMit)->topLevelItem(0))), "内装改修見積");
+  ASSERT_GT(w.Document().Tree(arMit)->topLevelItemCount(), 0);
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.Document().Tree(arMit)->topLevelItem(0))), "内装改修見積");
   TVelaInfoCtrl file;
   ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / "VELAINFO.VLZ"));
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
@@ -280,7 +280,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   });
   w.EditLevelInfo();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(U8(TLevelTree::NodeText(w.Tree(arMit)->topLevelItem(0))), "内装改修見積");
+  EXPECT_EQ(U8(TLevelTree::NodeText(w.Document().Tree(arMit)->topLevelItem(0))), "内装改修見積");
 }
 
 TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
@@ -355,8 +355,8 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
   std::array<bool, 11> changed{};
   changed[2] = true;
   const int building = w.LevelSheet(arMit, 1)->GetRowId(3), electric = w.LevelSheet(arMit, 1)->GetRowId(4);
-  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Tree(arMit), changed), (std::vector<int>{building, electric}));
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Document().Tree(arMit), changed), (std::vector<int>{building, electric}));
   changed = {};
   changed[1] = true;
-  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Tree(arMit), changed), std::vector<int>{0});
+  EXPECT_EQ(TMDIChild::OwnersOfChangedLevels(w.Document().Tree(arMit), changed), std::vector<int>{0});
 }

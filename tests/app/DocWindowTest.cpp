@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <csignal>
@@ -73,19 +74,19 @@ void CloseAll(TMainForm& form) {
 
 // What a user sees of the sample document: title, root levels and tree.
 void ExpectSampleShown(TMDIChild& w) {
-  EXPECT_EQ(Utf8(w.TitleSheet()->GetCellText(3, 3)), "御見積書");
-  EXPECT_EQ(Utf8(w.TitleSheet()->GetCellText(4, 4)), "倉庫新築工事");
+  EXPECT_EQ(Utf8(w.Document().TitleSheet()->GetCellText(3, 3)), "御見積書");
+  EXPECT_EQ(Utf8(w.Document().TitleSheet()->GetCellText(4, 4)), "倉庫新築工事");
   EXPECT_EQ(w.RootSheet(arMit)->OwnerId(), 0);
   EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(3, 3)), "直接工事費");
   EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(4, 3)), "諸経費");
   EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(4, 5)->Value), 12500);
   EXPECT_EQ(Utf8(w.RootSheet(arTan)->GetCellText(3, 3)), "型枠");
-  ASSERT_EQ(w.Tree(arMit)->topLevelItemCount(), 1);
-  QTreeWidgetItem* root = w.Tree(arMit)->topLevelItem(0);
+  ASSERT_EQ(w.Document().Tree(arMit)->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = w.Document().Tree(arMit)->topLevelItem(0);
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root)), "見積書");
   ASSERT_EQ(root->childCount(), 1);
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root->child(0))), "直接工事費");
-  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.Tree(arTan)->topLevelItem(0))), "単価表");
+  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.Document().Tree(arTan)->topLevelItem(0))), "単価表");
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);  // the title page
   EXPECT_FALSE(w.Document().Modified());
 }
@@ -117,8 +118,8 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
   EXPECT_EQ(w.RootSheet(arTan)->LinkTanTable(), nullptr);
   EXPECT_EQ(w.RootSheet(arTan)->LinkSynTable(), &w.Document().SynRefer);
   EXPECT_EQ(w.RootSheet(arSyn)->LinkSynTable(), nullptr);
-  EXPECT_EQ(w.TitleSheet()->TabSheet(), w.RootSheet(arMit));
-  EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.TitleSheet());
+  EXPECT_EQ(w.Document().TitleSheet()->TabSheet(), w.RootSheet(arMit));
+  EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.Document().TitleSheet());
   EXPECT_EQ(w.Document().UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_TRUE(w.ExtendedPanel()->isHidden());
@@ -471,7 +472,7 @@ TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
   EXPECT_EQ(w.Document().GetUndoCount(arTan, false), -11);
   EXPECT_TRUE(w.SheetCanEditCell(w.RootSheet(arMit)));
   EXPECT_FALSE(w.SheetCanEditCell(w.RootSheet(arSyn)));  // no definitions
-  EXPECT_EQ(w.DefaultLayoutID(arMit, w.TitleSheet()), -1);
+  EXPECT_EQ(w.DefaultLayoutID(arMit, w.Document().TitleSheet()), -1);
 }
 
 TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
@@ -662,14 +663,42 @@ TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
   for (const char* name : {"建築工事", "電気設備工事", "諸経費"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   EXPECT_TRUE(totalShown);
-  ASSERT_GE(w.Tree(arMit)->topLevelItemCount(), 1);
-  EXPECT_GE(w.Tree(arMit)->topLevelItem(0)->childCount(), 1);
+  ASSERT_GE(w.Document().Tree(arMit)->topLevelItemCount(), 1);
+  EXPECT_GE(w.Document().Tree(arMit)->topLevelItem(0)->childCount(), 1);
   form.MdiArea()->subWindowList()[0]->showMaximized();
   w.PageCtrl(arMit)->setCurrentIndex(1);
   w.ReferencePanel()->show();
   QApplication::processEvents();
   SaveShot(form.grab().toImage(), "docwin-sample");
   CloseAll(form);
+}
+
+// The trees and the title sheet are the document's: the window hands them back before its
+// docks and pages go, so that the document deletes each once, after the window's own widgets.
+TEST(DocWindow, AClosedWindowLeavesItsTreesAndTitleSheetToTheDocument) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  ASSERT_TRUE(form.OpenDocument(doc));
+  TMDIChild& w = *form.DocumentWindows()[0];
+  std::vector<QWidget*> owned{w.Document().TitleSheet()};
+  for (int area = 0; area < kAreaCount; ++area) owned.push_back(w.Document().Tree(area));
+  EXPECT_EQ(owned[0]->parentWidget(), w.PageCtrl(arMit)->widget(0));
+  EXPECT_TRUE(w.TreePanel()->isAncestorOf(owned[1]));
+  const QPointer<QWidget> pages = w.PageCtrl(arMit), docks = w.TreePanel();
+  int deleted = 0, deletedWithTheWindow = 0;
+  for (QWidget* o : owned)
+    QObject::connect(o, &QObject::destroyed, [&deleted, &deletedWithTheWindow, pages, docks] {
+      ++deleted;
+      if (pages || docks) ++deletedWithTheWindow;
+    });
+  CloseAll(form);
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  EXPECT_EQ(deleted, 4);
+  EXPECT_EQ(deletedWithTheWindow, 0);
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+  EXPECT_TRUE(msgs.Texts().empty());
 }
 
 TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {

@@ -115,7 +115,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   w.LevelUp();
   EXPECT_EQ(Name(w, 1, 3), "建築工事");  // the start level's owner row lies above it
   EXPECT_EQ(Name(w, 1, 4), "電気設備工事");
-  EXPECT_EQ(U8(w.TitleSheet()->GetCellInputText(5, 3)), "工事名称");
+  EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(5, 3)), "工事名称");
   EXPECT_TRUE(w.Document().Modified());
 
   // Written through: the reopened document holds the replaced texts.
@@ -130,7 +130,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
 
 TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
   testsupport::ScriptedDialogs dialogs;
-  const std::string total = U8(w.TitleSheet()->GetCell(7, 4)->GetSearchText());
+  const std::string total = U8(w.Document().TitleSheet()->GetCell(7, 4)->GetSearchText());
   ASSERT_FALSE(total.empty());
   int foundRow = -1;
   dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
@@ -138,7 +138,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
     f.CharValueBox->setCurrentIndex(1);
     f.WholeCheck->setChecked(true);
     Click(f.FindBtn);  // the shown value is found
-    foundRow = w.CurrentArea() == arMit && w.ActiveAreaSheet(arMit, false) == w.TitleSheet() ? f.MatchRow : -1;
+    foundRow = w.CurrentArea() == arMit && w.ActiveAreaSheet(arMit, false) == w.Document().TitleSheet() ? f.MatchRow : -1;
     Click(f.ReplaceBtn);  // now the replace dialog
     EXPECT_TRUE(f.CharValueBox->isHidden());
     f.CharDesEdit->setText("1");
@@ -147,8 +147,8 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
   });
   w.FindReplace(0);
   EXPECT_EQ(foundRow, 7);
-  EXPECT_EQ(U8(w.TitleSheet()->GetCellInputText(7, 4)), "=!F0");
-  EXPECT_EQ(U8(w.TitleSheet()->GetCell(7, 4)->GetSearchText()), total);
+  EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(7, 4)), "=!F0");
+  EXPECT_EQ(U8(w.Document().TitleSheet()->GetCell(7, 4)->GetSearchText()), total);
 }
 
 TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {

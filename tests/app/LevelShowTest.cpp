@@ -65,7 +65,7 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   Wander(level2);
   TLevelTree::TNode* node = w.FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
   ASSERT_NE(node, nullptr);
-  w.Tree(arMit)->SetSelected(node);
+  w.Document().Tree(arMit)->SetSelected(node);
   w.ShowNodeSheet(arMit, node, sfTotals);
   ASSERT_NE(level2.OwnerId(), first);
   ExpectAtStart(level2);
@@ -101,7 +101,7 @@ TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   EXPECT_EQ(level2.GetColMmmWidth(5), 2000);
   EXPECT_EQ(level2.GetColMmmWidth(3), area.GetColExtent(3));
 
-  TSpreadSheet& title = *w.TitleSheet();
+  TSpreadSheet& title = *w.Document().TitleSheet();
   QFont heading = title.font();
   heading.setPointSize(18);
   heading.setBold(true);

@@ -99,7 +99,7 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   form.AcFileNewExecute();
   ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
   TMDIChild& w = *form.DocumentWindows()[0];
-  TSpreadSheet& title = *w.TitleSheet();
+  TSpreadSheet& title = *w.Document().TitleSheet();
   EXPECT_EQ(U8(title.GetCellText(3, 4)), "御　見　積　書");
   EXPECT_EQ(U8(title.GetCellText(6, 3)), "工事場所");
   for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
@@ -217,7 +217,7 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
   for (TMDIChild* w : form.DocumentWindows())
     if (w != &source) made = w;
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(vela::SjisToUtf8(made->TitleSheet()->GetCellText(3, 3)), "御見積書");
+  EXPECT_EQ(vela::SjisToUtf8(made->Document().TitleSheet()->GetCellText(3, 3)), "御見積書");
   EXPECT_EQ(made->RootSheet(arMit)->GetCellText(3, 3), "");
   CloseAll(form);
 }

@@ -161,7 +161,7 @@ TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAn
   // Values and links as before.
   msgs.Clear();
   TMDIChild& again = Open(form, doc);
-  EXPECT_DOUBLE_EQ(static_cast<double>(again.TitleSheet()->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(static_cast<double>(again.Document().TitleSheet()->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
   again.PageCtrl(arMit)->setCurrentIndex(1);
   again.CreateLowerLevel(again.LevelSheet(arMit, 1), arMit, 3);
   again.CreateLowerLevel(again.LevelSheet(arMit, 2), arMit, 4);  // 内装工事: linked rows

@@ -265,7 +265,7 @@ TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
 // The current sheet's selected rows, then the levels below them: 建築工事's row 仮設工事 and
 // the sheet it owns, nothing of 内装工事 or 解体撤去工事.
 TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
-  TLevelTree::TNode* building = w_->Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
+  TLevelTree::TNode* building = w_->Document().Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->SelectArea(arMit, true, false);
   w_->ShowNodeSheet(arMit, building, sfTotals);
   w_->PageCtrl(arMit)->setCurrentIndex(2);
@@ -390,9 +390,9 @@ TEST_F(PrintWindow, PageSetupStoresTheTitleSheetsMarginsAndPaper) {
   });
   Trigger("VMPageSetup");
   EXPECT_EQ(messages_.Texts().front(), "マージンの値が正しくありません。");
-  EXPECT_EQ(w_->TitleSheet()->PrintMargins()[0], 2500);
-  EXPECT_EQ(w_->TitleSheet()->PrintMargins()[1], 1250);
-  EXPECT_EQ(w_->TitleSheet()->PaperOrientation(), 2);
+  EXPECT_EQ(w_->Document().TitleSheet()->PrintMargins()[0], 2500);
+  EXPECT_EQ(w_->Document().TitleSheet()->PrintMargins()[1], 1250);
+  EXPECT_EQ(w_->Document().TitleSheet()->PaperOrientation(), 2);
   EXPECT_TRUE(w_->Document().Modified());
 }
 
@@ -410,13 +410,13 @@ TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
   });
   Trigger("VMPageSetup");
   EXPECT_EQ(w_->Document().MitSheetCtrl.Margins().Left, 3000);
-  EXPECT_EQ(w_->TitleSheet()->PrintMargins()[0], 500);
+  EXPECT_EQ(w_->Document().TitleSheet()->PrintMargins()[0], 500);
 }
 
 TEST_F(PrintWindow, ThePrintRangeIsSetFromTheSelectionAndClearedByAWholeSheetOrTheClearCommand) {
   w_->SelectArea(arMit, true, false);
   w_->PageCtrl(arMit)->setCurrentIndex(0);
-  TSpreadSheet& title = *w_->TitleSheet();
+  TSpreadSheet& title = *w_->Document().TitleSheet();
   title.ExtendSelection(TGridRect{3, 3, 5, 8});
   Trigger("VMPrintSelON");
   EXPECT_EQ(title.PrintArea(), (TGridRect{3, 3, 5, 8}));
@@ -512,7 +512,7 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
 
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->SelectArea(arMit, true, false);
-  TLevelTree::TNode* building = w_->Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
+  TLevelTree::TNode* building = w_->Document().Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->ShowNodeSheet(arMit, building, sfTotals);
   w_->PageCtrl(arMit)->setCurrentIndex(2);
   ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));

@@ -2,10 +2,13 @@
 #include "document/Document.h"
 
 #include "DocumentFixtures.h"
+#include "platform/MessageService.h"
+#include "sheet/SSheet.h"
 
 #include <gtest/gtest.h>
 
 using namespace docmodel;
+using testsupport::SJ;
 using testsupport::TempDir;
 
 namespace {
@@ -90,4 +93,35 @@ TEST(Document, LayoutControllersAreMadeOncePerLevelPageOfTheAreasWithLayouts) {
   EXPECT_EQ(doc.LayoutCtrlOf(arSyn, 2), nullptr);
   EXPECT_EQ(doc.LayoutCtrlOf(arMit, 0), nullptr);
   EXPECT_EQ(doc.LayoutCtrlOf(arMit, kLevelPages), nullptr);
+}
+
+// The trees and the title sheet are the document's own: a load with no window fills them and
+// shows none of them. With no window's top level page for its formulas to read, the title
+// sheet is not written back: its file stays as loaded.
+TEST(Document, ALoadWithoutAWindowFillsItsTreesAndTitleSheetUnshown) {
+  vela::ScriptedMessages msgs;
+  TempDir dir;
+  TDocumentHost host;
+  TDocument doc;
+  const fs::path work = SampleFolder(dir.Path());
+  const std::string title = testsupport::ReadFile(vela::NativePath(work, "MITTITLE.VQV"));
+  ASSERT_TRUE(doc.Load(work, TOpenMode::ReopenedFolder, host));
+  TLevelTree* tree = doc.Tree(arMit);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(TLevelTree::NodeText(tree->topLevelItem(0)), doc.VelaInfo.MitTitle());
+  EXPECT_GT(tree->topLevelItem(0)->childCount(), 0);
+  EXPECT_TRUE(tree->HasRows());
+  EXPECT_EQ(doc.TitleSheet()->GetCellInputText(5, 3), SJ("工事名称"));
+  EXPECT_EQ(doc.TitleSheet()->GetCellInputText(7, 4), "=!F0");
+  EXPECT_EQ(doc.TitleSheet()->TabSheet(), nullptr);
+  for (QWidget* w : {static_cast<QWidget*>(tree), static_cast<QWidget*>(doc.Tree(arTan)),
+                     static_cast<QWidget*>(doc.Tree(arSyn)), static_cast<QWidget*>(doc.TitleSheet())}) {
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(doc.Tree(kAreaCount), nullptr);
+  ASSERT_TRUE(doc.FlushSideFiles(true));
+  EXPECT_EQ(testsupport::ReadFile(vela::NativePath(work, "MITTITLE.VQV")), title);
+  EXPECT_TRUE(msgs.Texts().empty());
+  doc.DiscardChanges();
 }
