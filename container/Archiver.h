@@ -135,6 +135,9 @@ class TArchiverRoot {
   // Deletes the archive and opens it anew (empty). False when there was no file; a file
   // that cannot be deleted is an error, so new entries never land behind old ones.
   bool Reset();
+  // Opens a new, empty archive over an existing regular file, which is written in place: it
+  // keeps its inode, and a lock held on it holds on. False when there is no such file.
+  bool ResetInPlace();
   // Closes and deletes the archive file; true when a file was deleted.
   bool DeleteArchive();
   // Only while the archive holds no entry.
@@ -204,6 +207,7 @@ class TArchiverRoot {
   TArchiveHeader header_;
   bool open_ = false;
   bool pendingNew_ = false;  // opened on a missing file, not yet written
+  bool newInPlace_ = false;  // the next open starts a new archive over the file there
   bool changed_ = false;
   int nesting_ = 0;
   TOperation operation_ = opNone;

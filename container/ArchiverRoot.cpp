@@ -155,7 +155,8 @@ void TArchiverRoot::DoOpen() {
   if (fileName_.empty()) throw EArchiver(messages_->FileNameNeeded);
   try {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(fileName_, ec))) {
+    if (newInPlace_ || !fs::exists(fs::symlink_status(fileName_, ec))) {
+      newInPlace_ = false;
       NewArchive();
     } else {
       try {
@@ -175,6 +176,7 @@ void TArchiverRoot::DoOpen() {
   } catch (...) {
     open_ = false;
     pendingNew_ = false;
+    newInPlace_ = false;
     ReleaseFile();
     throw;
   }
@@ -250,6 +252,16 @@ bool TArchiverRoot::Reset() {
   bool existed = !fileName_.empty() && fs::exists(fs::symlink_status(fileName_, ec));
   if (!existed) return false;
   if (!DeleteArchive()) throw EArchiver(FormatText(messages_->CannotDeleteArchive, NameText(fileName_)));
+  DoOpen();
+  return true;
+}
+
+bool TArchiverRoot::ResetInPlace() {
+  if (ShowBusyIfRunning()) return false;
+  Close();
+  std::error_code ec;
+  if (fileName_.empty() || !fs::is_regular_file(fs::symlink_status(fileName_, ec))) return false;
+  newInPlace_ = true;
   DoOpen();
   return true;
 }

@@ -194,7 +194,8 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     };
     archiver.OnAddFile = options.Kind == TPackKind::Document ? AcceptDocumentFile : AcceptTemplateFile;
     archiver.SetFileName(*temp);
-    archiver.Reset();  // the empty temporary file becomes an empty archive
+    // The empty temporary file becomes an empty archive, the file the lock is on.
+    if (!archiver.ResetInPlace()) throw EArchiver("the temporary file " + temp->string() + " is gone");
     if (!archiver.AddDirectory(workFolder)) {
       failed = true;
       if (reason.empty()) reason = "the work folder " + workFolder.string() + " could not be archived whole";

@@ -467,6 +467,7 @@ class TTableAppender {
  public:
   // Names as FieldByName takes them; an unknown one throws ETableError.
   TTableAppender(TTable& table, const std::vector<std::string>& fields);
+  ~TTableAppender();
   TTableAppender(const TTableAppender&) = delete;
   TTableAppender& operator=(const TTableAppender&) = delete;
 
@@ -503,6 +504,7 @@ class TTableAppender {
   std::vector<int> set_;  // the fields given since the last Append
   std::vector<TValue> queued_;  // fields_.size() values per queued record, in statement order
   std::size_t queuedRows_ = 0;
+  int tempStore_ = -1;  // the connection's temp_store before, put back at the end
 };
 
 // One transaction over several table files, for a step that writes them all: either every

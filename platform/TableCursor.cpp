@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 
+#include "platform/Log.h"
 #include "platform/TableChanges.h"
 #include "platform/TableImpl.h"
 
@@ -665,6 +666,30 @@ TTableAppender::TTableAppender(TTable& table, const std::vector<std::string>& fi
   sql_ = "INSERT INTO data(" + names + ") VALUES(" + marks + ")";
   values_.resize(defs.size());
   blobs_.resize(defs.size());
+  // A statement of many records journals more pages than fit the statement journal's memory;
+  // spilled, each goes to a temporary file. It is kept in memory while the appender lives
+  // (taken by the transactions that begin meanwhile). Temporary storage only: what a commit
+  // makes durable is the same.
+  TTableFile& file = *table_.file_;
+  try {
+    TStmt st(file, "PRAGMA temp_store");
+    const int was = st.Step("Table cannot be read") ? sqlite3_column_int(*st, 0) : 2;
+    if (was != 2) {
+      file.Exec("PRAGMA temp_store=MEMORY");
+      tempStore_ = was;
+    }
+  } catch (const ETableError&) {
+    LogCaught(lcPlatform(), "temporary storage left as it is");  // slower, not otherwise
+  }
+}
+
+TTableAppender::~TTableAppender() {
+  if (tempStore_ < 0 || !table_.file_) return;
+  try {
+    table_.file_->Exec("PRAGMA temp_store=" + std::to_string(tempStore_));
+  } catch (...) {
+    LogCaught(lcPlatform(), "temporary storage not set back");
+  }
 }
 
 std::size_t TTableAppender::Slot(int field) const {

@@ -231,6 +231,23 @@ TEST_F(DocumentPackSave, AFailureAtAnyStepLeavesTheOldFileAndTheWorkFolder) {
   EXPECT_TRUE(ReadFile(target) == written);
 }
 
+TEST_F(DocumentPackSave, TheArchiveBeingWrittenIsNoStaleFileToAnotherSave) {
+  // Another save of the same document clears what killed saves left beside it: not the file
+  // this save writes, which it holds locked.
+  WriteFile(target, "the old document");
+  int removed = -1;
+  vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
+    if (s == TFileStep::Sync && p.parent_path() == target.parent_path()) removed = vela::RemoveStaleTempFiles(target);
+    return 0;
+  });
+  const bool saved = SaveWorkFolder(work, target);
+  vela::SetFileFaultHook(std::move(old));
+  EXPECT_EQ(removed, 0);
+  ASSERT_TRUE(saved);
+  EXPECT_NE(ReadFile(target), "the old document");
+  EXPECT_EQ(FilesIn(target.parent_path()), 1);
+}
+
 TEST_F(DocumentPackSave, AFullDiskKeepsTheOldDocument) {
   WriteFile(target, "the old document");
   std::signal(SIGXFSZ, SIG_IGN);

@@ -167,6 +167,33 @@ TEST(Archiver, ResetStartsAnEmptyArchive) {
   EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"NEW.DB"});
 }
 
+TEST(Archiver, ResetInPlaceWritesANewArchiveIntoTheSameFile) {
+  TempDir t;
+  fs::create_directories(t / "w");
+  WriteFile(t / "w" / "NEW.DB", "new");
+  WriteFile(t / "a.vlq", "not an archive yet");
+  struct stat before {};
+  ASSERT_EQ(::stat((t / "a.vlq").c_str(), &before), 0);
+  TArchiver a;
+  a.SetFileName(t / "a.vlq");
+  ASSERT_TRUE(a.ResetInPlace());
+  EXPECT_TRUE(a.AddDirectory(t / "w"));
+  a.Close();
+  struct stat after {};
+  ASSERT_EQ(::stat((t / "a.vlq").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"NEW.DB"});
+  // No file, or a link in its place: nothing to write into.
+  TArchiver missing;
+  missing.SetFileName(t / "b.vlq");
+  EXPECT_FALSE(missing.ResetInPlace());
+  fs::create_symlink(t / "a.vlq", t / "c.vlq");
+  TArchiver link;
+  link.SetFileName(t / "c.vlq");
+  EXPECT_FALSE(link.ResetInPlace());
+  EXPECT_FALSE(fs::exists(t / "b.vlq"));
+}
+
 TEST(Archiver, ResetThatCannotDeleteFailsAndAppendsNothing) {
   TempDir t;
   // A path that cannot be deleted even by root: a folder that is not empty.
