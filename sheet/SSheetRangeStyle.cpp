@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -98,29 +99,44 @@ class TColumnRecords {
   void Open(int left, int right, std::size_t perColumn) {
     left_ = left;
     count_ = static_cast<std::size_t>(right - left + 1);
-    while (cols_.size() < count_) cols_.push_back(std::make_unique<vela::TMemoryStream>());
+    if (cols_.size() < count_) cols_.resize(count_);
     for (std::size_t i = 0; i < count_; ++i) {
-      cols_[i]->Clear();
-      cols_[i]->Reserve(perColumn);
+      cols_[i].Size = 0;
+      if (cols_[i].Capacity < perColumn) cols_[i].Grow(perColumn);
     }
   }
-  vela::TMemoryStream& Column(int col) { return *cols_[static_cast<std::size_t>(col - left_)]; }
+  void Put(int col, const TRecordBytes& record) {
+    TColumn& c = cols_[static_cast<std::size_t>(col - left_)];
+    const std::string_view bytes = record.Bytes();
+    if (c.Size + bytes.size() > c.Capacity) c.Grow(2 * c.Capacity + bytes.size());
+    std::memcpy(c.Data.get() + c.Size, bytes.data(), bytes.size());
+    c.Size += bytes.size();
+  }
   void MoveTo(vela::TMemoryStream& s) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-      s.Append(cols_[i]->Data().data(), cols_[i]->Data().size());
-      kept += cols_[i]->Data().capacity();
-      cols_[i]->Clear();
+      s.Append(cols_[i].Data.get(), cols_[i].Size);
+      kept += cols_[i].Capacity;
     }
     if (kept > kMostKept) cols_.clear();
   }
 
  private:
+  struct TColumn {
+    std::unique_ptr<char[]> Data;
+    std::size_t Size = 0, Capacity = 0;
+    void Grow(std::size_t capacity) {
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (Size) std::memcpy(grown.get(), Data.get(), Size);
+      Data = std::move(grown);
+      Capacity = capacity;
+    }
+  };
   static constexpr std::size_t kMostKept = std::size_t{8} << 20;
   bool taken_ = false;
   int left_ = 0;
   std::size_t count_ = 0;
-  std::vector<std::unique_ptr<vela::TMemoryStream>> cols_;
+  std::vector<TColumn> cols_;
 };
 
 // One ChangeRangeStyle: the range in grid coordinates, its neighbours, and the formats found.
@@ -168,7 +184,9 @@ class TRangeStyler {
   TSide Line(int which) const { return RangeLine(lines_, which); }
   bool Bit(std::uint8_t b) const { return (mask_.Lines & b) != 0; }
   bool Separator(int row) const { return separators_ && row % 10 == 0; }
-  bool AtEdge(int r, int c) const { return c == range_.Left || c == range_.Right || r == range_.Top || r == cellBottom_; }
+  // Edges bits of a direct walk's cell.
+  unsigned RowEdges(int r) const { return (r == range_.Top ? 4u : 0u) | (r == cellBottom_ ? 8u : 0u); }
+  unsigned ColEdges(int c) const { return (c == range_.Left ? 1u : 0u) | (c == range_.Right ? 2u : 0u); }
   void RunCovers();
   void RunDown();
   void RunAlongRows();
@@ -179,13 +197,14 @@ class TRangeStyler {
   int AddStyled(int style, const TLineRecord& lines);
   unsigned Edges(const TGridRect& cover) const;
   TLineRecord EdgeLines(TLineRecord lines, unsigned edges, int col) const;
-  TStyled CellStyled(const TssCellView& view, int col, const TGridRect& cover);
+  TStyled CellStyled(int style, unsigned edges, int col);
   void WriteCellUndo(int tag, int row, int col, const TssCell& cell);
   void ChangeColumns(int col);
   void ChangeColumn(int col, const TGridRect& cover);
   void DropColumnLine(int col, int side);
   void ChangeCell(int row, int col, const TGridRect& cover);
-  void ChangeCellAlongRows(int row, int col);
+  void ChangeCellAlongRows(TssRow*& cells, int row, int col, unsigned edges);
+  int DefaultStyle(int col) const { return defaults_[static_cast<std::size_t>(col - range_.Left)]; }
   void StyleChanged(int row, int col, TssCell& cell);
   void ChangeCellRound(int row, int col);
   template <class F>
@@ -198,7 +217,7 @@ class TRangeStyler {
   int NewFormat(const TNewFormat& format);
   void Met(int format, const TWalkPos& at);
   void AddNewFormatsFrom(const TWalkPos& from);
-  void WriteColumnUndo(int walkCol, int row, int col, const TssCell& cell);
+  void WriteColumnUndo(int walkCol, int row, int col, int style, const TssCell* cell);
 
   TSpreadSheet& s_;
   TGridCtrl& ctrl_;
@@ -350,7 +369,7 @@ void TRangeStyler::RunDown() {
     for (int r = range_.Top; r <= cellBottom_; ++r) {
       if (Separator(r)) continue;
       if (s_.CanFormatCell(r, c)) ChangeCell(r, c, {c, r, c, r});
-      if (AtEdge(r, c)) DropFacingLines(r, c);
+      if (RowEdges(r) | ColEdges(c)) DropFacingLines(r, c);
     }
 }
 
@@ -421,34 +440,41 @@ void TRangeStyler::RunAlongRows() {
   }
   for (int r = range_.Top; r <= cellBottom_; ++r) {
     if (Separator(r)) continue;
+    TssRow* cells = s_.Cells().GetRow(r);
+    const unsigned rowEdges = RowEdges(r);
     for (int c = range_.Left; c <= range_.Right; ++c) {
-      if (s_.CanFormatCell(r, c)) ChangeCellAlongRows(r, c);
-      if (!AtEdge(r, c)) continue;
+      const unsigned edges = rowEdges | ColEdges(c);
+      if (s_.CanFormatCell(r, c)) ChangeCellAlongRows(cells, r, c, edges);
+      if (!edges) continue;
       ForFacing(r, c, [&](int gridRow, int gridCol, int side, TSide newLine, int order) {
         DropFacingLineAlongRows(r, c, gridRow, gridCol, side, newLine, order);
       });
+      cells = s_.Cells().GetRow(r);
     }
   }
   if (undo_) records_->MoveTo(*undo_);
 }
 
-void TRangeStyler::WriteColumnUndo(int walkCol, int row, int col, const TssCell& cell) {
-  if (undo_) TSpreadSheet::WriteCellValueUndo(records_->Column(walkCol), kUndoCellStyle, row, col, cell);
+// A missing cell's record holds the position's defaults, as its view does.
+void TRangeStyler::WriteColumnUndo(int walkCol, int row, int col, int style, const TssCell* cell) {
+  if (undo_)
+    records_->Put(walkCol, CellValueUndoRecord(kUndoCellStyle, row, col, style, cell ? cell->Options : 0,
+                                               cell ? cell->Changed : 0));
 }
 
-void TRangeStyler::ChangeCellAlongRows(int row, int col) {
-  TssCell* found = s_.Cells().FindCell(row, col);
-  const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
-  const int style = view->StyleIndex;
-  const TGridRect cover{col, row, col, row};
-  TStyled next = CellStyled(view, col, cover);
+// cells: the row's cells, made when the row gets its first.
+void TRangeStyler::ChangeCellAlongRows(TssRow*& cells, int row, int col, unsigned edges) {
+  TssCell* found = cells ? cells->GetCell(col - 1) : nullptr;
+  const int style = found ? found->StyleIndex : DefaultStyle(col);
+  TStyled next = CellStyled(style, edges, col);
   if (next.Pending >= 0) {
     AddNewFormatsFrom({col, row, 0});
-    next = CellStyled(view, col, cover);
+    next = CellStyled(style, edges, col);
   }
   if (next.Index == style) return;
-  WriteColumnUndo(col, row, col, *view);
+  WriteColumnUndo(col, row, col, style, found);
   TssCell& cell = found ? *found : s_.ForceCell(row, col);
+  if (!cells) cells = s_.Cells().GetRow(row);
   cell.SetStyle(next.Index);
   StyleChanged(row, col, cell);
   changed_ = true;
@@ -476,7 +502,7 @@ void TRangeStyler::DropFacingLineAlongRows(int r, int c, int gridRow, int gridCo
     index = f->Style;
     ctrl_.SetLines(index, f->Lines);
   }
-  WriteColumnUndo(c, f->Row, f->Col, *s_.GetCell(f->Row, f->Col));
+  WriteColumnUndo(c, f->Row, f->Col, f->Style, s_.Cells().FindCell(f->Row, f->Col));
   s_.ForceCell(f->Row, f->Col).SetStyle(index);
   s_.CellChanged(f->Row, f->Col);
   changed_ = true;
@@ -501,13 +527,13 @@ void TRangeStyler::AddNewFormatsFrom(const TWalkPos& from) {
     if (Separator(r)) continue;
     for (int c = r == r0 ? c0 : range_.Left; c <= range_.Right; ++c) {
       const bool first = r == r0 && c == c0;
+      const unsigned edges = RowEdges(r) | ColEdges(c);
       if ((!first || order0 == 0) && s_.CanFormatCell(r, c)) {
         const TssCell* found = s_.Cells().FindCell(r, c);
-        const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(r, c);
-        const TStyled next = CellStyled(view, c, {c, r, c, r});
+        const TStyled next = CellStyled(found ? found->StyleIndex : DefaultStyle(c), edges, c);
         if (next.Pending >= 0) Met(next.Pending, {c, r, 0});
       }
-      if (!AtEdge(r, c)) continue;
+      if (!edges) continue;
       ForFacing(r, c, [&](int gridRow, int gridCol, int side, TSide newLine, int order) {
         if (first && order < order0) return;
         int index = -1;
@@ -650,11 +676,10 @@ TLineRecord TRangeStyler::EdgeLines(TLineRecord lines, unsigned edges, int col) 
   return lines;
 }
 
-TStyled TRangeStyler::CellStyled(const TssCellView& view, int col, const TGridRect& cover) {
-  const int style = view->StyleIndex;
-  const unsigned edges = Edges(cover);
+// The cell's format (or the position's default) and the range edges its cover meets.
+TStyled TRangeStyler::CellStyled(int style, unsigned edges, int col) {
   if (!whole_ && memo_.Set && memo_.Style == style && memo_.Edges == edges) return memo_.Next;
-  const TStyled next = Styled(style, EdgeLines(view->GetLines(), edges, col));
+  const TStyled next = Styled(style, EdgeLines(ctrl_.GetLines(style), edges, col));
   if (!whole_) memo_ = {true, style, edges, next};
   return next;
 }
@@ -669,7 +694,7 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
   const bool stored = found != nullptr;
   const int style = view->StyleIndex;
-  const int next = CellStyled(view, col, cover).Index;
+  const int next = CellStyled(style, Edges(cover), col).Index;
   if (next != style) {
     WriteCellUndo(kUndoCellStyle, row, col, *view);
     TssCell& cell = found ? *found : s_.ForceCell(row, col);
@@ -705,7 +730,7 @@ void TRangeStyler::StyleChanged(int row, int col, TssCell& cell) {
     touched_ = true;
     return;
   }
-  if (direct_ && cell.StyleIndex != defaults_[static_cast<std::size_t>(col - range_.Left)])
+  if (direct_ && cell.StyleIndex != DefaultStyle(col))
     return s_.Cells().BaseKeptCellChanged(cell);
   s_.CellChanged(row, col);
 }
