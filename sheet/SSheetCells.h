@@ -348,8 +348,8 @@ class TssCellStore {
   bool BaseCanDropCell(TssCell& cell, int row, int col);
   void BaseCellChanged(int row, int col);
   void BaseCellsChanged();
-  // BaseCellChanged for a cell whose format is not the default of its position, which the drop
-  // check keeps: without looking it up again.
+  // BaseCellChanged for a cell without input whose format is not the default of its position,
+  // which the drop check keeps: without looking it up again.
   void BaseKeptCellChanged(TssCell& cell);
 
  private:

@@ -197,7 +197,14 @@ class TRangeStyler {
   int AddStyled(int style, const TLineRecord& lines);
   unsigned Edges(const TGridRect& cover) const;
   TLineRecord EdgeLines(TLineRecord lines, unsigned edges, int col) const;
-  TStyled CellStyled(int style, unsigned edges, int col);
+  TStyled CellStyled(int style, unsigned edges, int col) {
+    if (whole_) return CellStyledNew(style, edges, col);
+    // Outside whole-column mode a range without lines gives each edge the same.
+    if (!mask_.Lines) edges = 0;
+    if (memo_.Set && memo_.Style == style && memo_.Edges == edges) return memo_.Next;
+    return CellStyledNew(style, edges, col);
+  }
+  TStyled CellStyledNew(int style, unsigned edges, int col);
   void WriteCellUndo(int tag, int row, int col, const TssCell& cell);
   void ChangeColumns(int col);
   void ChangeColumn(int col, const TGridRect& cover);
@@ -314,11 +321,12 @@ bool TRangeStyler::Prepare(const TGridRect& rect) {
 void TRangeStyler::OpenUndo() {
   undo_ = s_.RangeUndoStream();
   if (!undo_) return;
-  // A style record of 14 bytes a cell, within reason for a whole-column selection.
-  constexpr std::size_t kRecord = 14, kMost = std::size_t{4} << 20;
+  // A style record of 14 bytes a cell, within reason for a whole-column selection, and the
+  // frame's end (so that closing the step does not copy it all).
+  constexpr std::size_t kRecord = 14, kMost = std::size_t{4} << 20, kEnd = 64;
   const std::size_t cells = static_cast<std::size_t>(range_.Right - range_.Left + 1) *
                             static_cast<std::size_t>(std::max(cellBottom_ - range_.Top + 1, 0));
-  undo_->Reserve(undo_->Data().size() + std::min(cells * kRecord, kMost));
+  undo_->Reserve(undo_->Data().size() + std::min(cells * kRecord, kMost) + kEnd);
 }
 
 void TRangeStyler::WriteCellUndo(int tag, int row, int col, const TssCell& cell) {
@@ -677,8 +685,7 @@ TLineRecord TRangeStyler::EdgeLines(TLineRecord lines, unsigned edges, int col) 
 }
 
 // The cell's format (or the position's default) and the range edges its cover meets.
-TStyled TRangeStyler::CellStyled(int style, unsigned edges, int col) {
-  if (!whole_ && memo_.Set && memo_.Style == style && memo_.Edges == edges) return memo_.Next;
+TStyled TRangeStyler::CellStyledNew(int style, unsigned edges, int col) {
   const TStyled next = Styled(style, EdgeLines(ctrl_.GetLines(style), edges, col));
   if (!whole_) memo_ = {true, style, edges, next};
   return next;
@@ -726,12 +733,12 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
 // A cell that holds an input stays whatever its format: the sheet is marked once at the end.
 // So does one whose format is not its column's default, which a direct walk knows.
 void TRangeStyler::StyleChanged(int row, int col, TssCell& cell) {
-  if (plain_ && !cell.GetInputText().empty()) {
+  if (!plain_) return s_.CellChanged(row, col);
+  if (!cell.GetInputText().empty()) {
     touched_ = true;
     return;
   }
-  if (direct_ && cell.StyleIndex != DefaultStyle(col))
-    return s_.Cells().BaseKeptCellChanged(cell);
+  if (direct_ && cell.StyleIndex != DefaultStyle(col)) return s_.Cells().BaseKeptCellChanged(cell);
   s_.CellChanged(row, col);
 }
 

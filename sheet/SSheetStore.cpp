@@ -297,8 +297,8 @@ void TssCellStore::BaseCellChanged(int row, int col) {
 void TssCellStore::BaseKeptCellChanged(TssCell& cell) {
   if (!Tracking) return;
   BaseCellsChanged();
-  // What BaseCanDropCell leaves in a cell without input before its format keeps it.
-  if (cell.GetInputText().empty()) cell.Kind = cvSecondOnly;
+  // What BaseCanDropCell leaves in it before its format keeps it.
+  cell.Kind = cvSecondOnly;
 }
 
 void TssCellStore::BaseCellsChanged() {

@@ -617,7 +617,9 @@ TEST(RangeFormatWalks, APlainSheetGetsWhatTheWalkOverCoversGives) {
     ASSERT_TRUE(plain.sheet.Undo());
     ASSERT_TRUE(covered.sheet.Undo());
     EXPECT_EQ(SheetBytes(plain.sheet), SheetBytes(covered.sheet));
-    if (c.undoExact) EXPECT_EQ(SheetBytes(plain.sheet), before);
+    if (c.undoExact) {
+      EXPECT_EQ(SheetBytes(plain.sheet), before);
+    }
     for (int r = 2; r <= 8; ++r)
       for (int col = 2; col <= 8; ++col)
         EXPECT_EQ(plain.sheet.GetCell(r, col)->StyleIndex, covered.sheet.GetCell(r, col)->StyleIndex) << r << "," << col;
