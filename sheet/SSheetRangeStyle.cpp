@@ -530,7 +530,8 @@ void TRangeStyler::Met(int format, const TWalkPos& at) {
 // the other new formats, which are added in the order of a walk down the columns (all that went
 // before found theirs), then the walk goes on adding as the other walks do.
 void TRangeStyler::AddNewFormatsFrom(const TWalkPos& from) {
-  const auto [c0, r0, order0] = from;
+  // Plain copies: clang 14 cannot capture a structured binding in a lambda.
+  const int c0 = std::get<0>(from), r0 = std::get<1>(from), order0 = std::get<2>(from);
   for (int r = r0; r <= cellBottom_; ++r) {
     if (Separator(r)) continue;
     for (int c = r == r0 ? c0 : range_.Left; c <= range_.Right; ++c) {
