@@ -113,11 +113,9 @@ class TColumnRecords {
     c.Size += bytes.size();
   }
   void MoveTo(vela::TMemoryStream& s) {
+    for (std::size_t i = 0; i < count_; ++i) s.Append(cols_[i].Data.get(), cols_[i].Size);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-      s.Append(cols_[i].Data.get(), cols_[i].Size);
-      kept += cols_[i].Capacity;
-    }
+    for (const TColumn& c : cols_) kept += c.Capacity;
     if (kept > kMostKept) cols_.clear();
   }
 
