@@ -96,13 +96,15 @@ class TColumnRecords {
     return &kept;
   }
   void Give() { taken_ = false; }
+  // Room for perColumn bytes a column, within the bound; more as the records come.
   void Open(int left, int right, std::size_t perColumn) {
     left_ = left;
     count_ = static_cast<std::size_t>(right - left + 1);
     if (cols_.size() < count_) cols_.resize(count_);
+    const std::size_t room = std::min(perColumn, kMostKept / count_);
     for (std::size_t i = 0; i < count_; ++i) {
       cols_[i].Size = 0;
-      if (cols_[i].Capacity < perColumn) cols_[i].Grow(perColumn);
+      if (cols_[i].Capacity < room) cols_[i].Grow(room);
     }
   }
   void Put(int col, const TRecordBytes& record) {
@@ -504,7 +506,7 @@ void TRangeStyler::DropFacingLineAlongRows(int r, int c, int gridRow, int gridCo
   const std::optional<TFacing> f = FacingChangeAlongRows(gridRow, gridCol, side, newLine, index);
   if (!f) return;
   if (index < 0) {
-    AddNewFormatsFrom({c, r, order});
+    if (findOnly_) AddNewFormatsFrom({c, r, order});
     index = f->Style;
     ctrl_.SetLines(index, f->Lines);
   }
