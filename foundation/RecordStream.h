@@ -39,6 +39,7 @@ class TRecordBytes {
   TRecordBytes& Ext(long double v);
   void WriteTo(TStream& stream, std::string_view tail = {}) const;
   void AppendTo(vela::TMemoryStream& stream) const { stream.Append(bytes_, size_); }
+  std::string_view Bytes() const { return {reinterpret_cast<const char*>(bytes_), size_}; }
 
  private:
   TRecordBytes& Put(const void* v, std::size_t n) {

@@ -208,7 +208,9 @@ class TssRow {
   std::uint8_t Changed = 0;
 
   int Count() const { return static_cast<int>(cells_.size()); }
-  TssCell* GetCell(int i) const;  // nullptr outside the list
+  TssCell* GetCell(int i) const {  // nullptr outside the list
+    return i >= 0 && i < Count() ? cells_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
   void PrefetchSlot(int i) const {
     if (i >= 0 && i < Count()) __builtin_prefetch(&cells_[static_cast<std::size_t>(i)]);
   }
@@ -250,7 +252,9 @@ class TssColumn {
 class TssRowsList {
  public:
   int Count() const { return static_cast<int>(rows_.size()); }
-  TssRow* Get(int i) const;
+  TssRow* Get(int i) const {
+    return i >= 0 && i < Count() ? rows_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
   bool Put(int i, std::unique_ptr<TssRow> row);  // false (and nothing) outside the list
   void Grow(int count);                          // holes up to count slots
   void Insert(int i, std::unique_ptr<TssRow> row);
@@ -344,8 +348,8 @@ class TssCellStore {
   bool BaseCanDropCell(TssCell& cell, int row, int col);
   void BaseCellChanged(int row, int col);
   void BaseCellsChanged();
-  // BaseCellChanged for a cell whose format is not the default of its position, which the drop
-  // check keeps: without looking it up again.
+  // BaseCellChanged for a cell without input whose format is not the default of its position,
+  // which the drop check keeps: without looking it up again.
   void BaseKeptCellChanged(TssCell& cell);
 
  private:

@@ -47,6 +47,23 @@ enum : std::uint16_t {
   skPaper = 678,
 };
 
+// An undo step's record of a cell's style (the undo plane's skCellStyle) or rounding code: the
+// position, the value, the cell's options and change bits. Inline: range changes write one a
+// cell.
+inline TRecordBytes CellValueUndoRecord(int tag, int row, int col, std::int32_t value, std::uint8_t options,
+                                        std::uint8_t changed) {
+  const bool style = tag == PlaneTag(skCellStyle, TTagPlane::Undo);
+  TRecordBytes record(static_cast<std::uint16_t>(tag), style ? 10 : 8);
+  record.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(col));
+  if (style) {
+    record.I32(value);
+  } else {
+    record.I16(static_cast<std::int16_t>(value));
+  }
+  record.U8(options).U8(changed);
+  return record;
+}
+
 // Cell texts above this many bytes are skipped when read and count as empty.
 constexpr std::size_t kSheetTextLimit = vela::kFormulaLimit;
 // Grid numbers travel as u16; a position above this cannot be written.

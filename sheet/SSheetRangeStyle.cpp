@@ -1,37 +1,11 @@
 // Formats changed over a rectangle of cells: every change finds or adds its format in the
 // document's pool once, however many cells take it, and writes the cell's undo record first.
-#include "sheet/SSheet.h"
-
-#include "foundation/GridCtrl.h"
-#include "sheet/SSheetFileRecords.h"
+#include "sheet/SSheetRangeStyler.h"
 
 #include <algorithm>
-#include <climits>
-#include <map>
-#include <memory>
-#include <numeric>
-#include <optional>
-#include <tuple>
-#include <utility>
-#include <vector>
+#include <string>
 
-namespace {
-
-constexpr std::uint16_t kUndoColStyle = PlaneTag(skColStyle, TTagPlane::Undo);
-constexpr std::uint16_t kUndoColRound = PlaneTag(skColRound, TTagPlane::Undo);
-constexpr std::uint16_t kUndoCellStyle = PlaneTag(skCellStyle, TTagPlane::Undo);
-constexpr std::uint16_t kUndoCellRound = PlaneTag(skCellRound, TTagPlane::Undo);
-constexpr std::uint16_t kUndoCellOptions = PlaneTag(skCellOptions, TTagPlane::Undo);
-constexpr std::uint8_t kOptionsChanged = 0x10;  // change mark of the cell options
-constexpr std::uint8_t kRangeOptionBits = 0x07;
-
-struct TSide {
-  std::uint8_t Code = 0;
-  TColor Color = 0;
-};
-
-// Sides of a cell, then the two inner lines of a range.
-enum : int { rlLeft, rlTop, rlRight, rlBottom, rlInnerHorz, rlInnerVert };
+namespace rangestyle {
 
 TSide RangeLine(const TRangeLineRecord& l, int which) {
   const auto side = [](std::uint8_t code, std::int32_t color) { return TSide{code, code == 0 ? 0 : static_cast<TColor>(color)}; };
@@ -45,7 +19,6 @@ TSide RangeLine(const TRangeLineRecord& l, int which) {
   }
 }
 
-// Sides in the order of TRangeLine: left, top, right, bottom.
 TSide GetSide(const TLineRecord& l, int side) {
   switch (side) {
     case rlLeft: return {l.Left, l.LeftColor};
@@ -64,174 +37,7 @@ void SetSide(TLineRecord& l, int side, TSide v) {
   }
 }
 
-// Whether painting shows line a rather than b on a shared edge: the larger code, then the
-// smaller colour.
 bool Beats(TSide a, TSide b) { return a.Code != b.Code ? a.Code > b.Code : a.Color < b.Color; }
-
-using TStyleKey = std::tuple<int, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, TColor, TColor, TColor, TColor>;
-
-// The format a cell takes: its slot or, while a walk along the rows looks formats up without
-// adding them, the new format it needs.
-struct TStyled {
-  int Index = 0;
-  int Pending = -1;  // >= 0: the new format
-};
-
-// The place of a change in a walk down each column in turn: column, row, then the cell (0)
-// before its neighbours' facing lines (1..4, in the order ForFacing gives them).
-using TWalkPos = std::tuple<int, int, int>;
-
-// Undo records of a walk along the rows, kept per column and joined column by column, so that
-// the step holds them in the order of a walk down each column in turn. The buffers stay for the
-// next walk (within a bound): fresh memory for each step costs more than writing the records.
-class TColumnRecords {
- public:
-  // The kept buffers, or nullptr while another walk holds them (a handler of the sheet's
-  // notices may format another range).
-  static TColumnRecords* Take() {
-    thread_local TColumnRecords kept;
-    if (kept.taken_) return nullptr;
-    kept.taken_ = true;
-    return &kept;
-  }
-  void Give() { taken_ = false; }
-  void Open(int left, int right, std::size_t perColumn) {
-    left_ = left;
-    count_ = static_cast<std::size_t>(right - left + 1);
-    while (cols_.size() < count_) cols_.push_back(std::make_unique<vela::TMemoryStream>());
-    for (std::size_t i = 0; i < count_; ++i) {
-      cols_[i]->Clear();
-      cols_[i]->Reserve(perColumn);
-    }
-  }
-  vela::TMemoryStream& Column(int col) { return *cols_[static_cast<std::size_t>(col - left_)]; }
-  void MoveTo(vela::TMemoryStream& s) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-      s.Append(cols_[i]->Data().data(), cols_[i]->Data().size());
-      kept += cols_[i]->Data().capacity();
-      cols_[i]->Clear();
-    }
-    if (kept > kMostKept) cols_.clear();
-  }
-
- private:
-  static constexpr std::size_t kMostKept = std::size_t{8} << 20;
-  bool taken_ = false;
-  int left_ = 0;
-  std::size_t count_ = 0;
-  std::vector<std::unique_ptr<vela::TMemoryStream>> cols_;
-};
-
-// One ChangeRangeStyle: the range in grid coordinates, its neighbours, and the formats found.
-class TRangeStyler {
- public:
-  TRangeStyler(TSpreadSheet& s, TGridCtrl& ctrl, const TAttribMask& mask, const TAttribRecord& attrib,
-               const TRangeLineRecord& lines, int round, int options)
-      : s_(s), ctrl_(ctrl), mask_(mask), attrib_(attrib), lines_(lines), round_(round), options_(options) {}
-  TRangeStyler(const TRangeStyler&) = delete;
-  TRangeStyler& operator=(const TRangeStyler&) = delete;
-  ~TRangeStyler() {
-    if (records_ && !ownRecords_) records_->Give();
-  }
-  bool Prepare(const TGridRect& rect);
-  // Before Run, once the step is open: the step's records and room for a record a cell.
-  void OpenUndo();
-  void Run();
-  bool Changed() const { return changed_; }
-  // The range widened by its neighbours; with rows as records for the action.
-  TGridRect Widened() const {
-    return {leftN_ >= 0 ? leftN_ : range_.Left, topN_ >= 0 ? topN_ : range_.Top,
-            rightN_ >= 0 ? rightN_ : range_.Right, bottomN_ >= 0 ? bottomN_ : range_.Bottom};
-  }
-  TGridRect ActionRect() const {
-    const TGridRect w = Widened();
-    return {w.Left, s_.RecordOfRow(w.Top), w.Right, s_.RecordOfRow(w.Bottom)};
-  }
-
- private:
-  // A neighbour's format once its facing line is gone.
-  struct TFacing {
-    int Row = 0, Col = 0, Style = 0;
-    TLineRecord Lines;
-  };
-  // A format new to the pool that a walk along the rows meets: added in the order of a walk
-  // down the columns, at the first place that walk would meet it.
-  struct TNewFormat {
-    int Style = 0;
-    TLineRecord Lines;
-    bool Facing = false;
-    TWalkPos First{INT_MAX, INT_MAX, INT_MAX};
-  };
-
-  // The colour of a line whose code is 0 counts as 0.
-  TSide Line(int which) const { return RangeLine(lines_, which); }
-  bool Bit(std::uint8_t b) const { return (mask_.Lines & b) != 0; }
-  bool Separator(int row) const { return separators_ && row % 10 == 0; }
-  bool AtEdge(int r, int c) const { return c == range_.Left || c == range_.Right || r == range_.Top || r == cellBottom_; }
-  void RunCovers();
-  void RunDown();
-  void RunAlongRows();
-  bool AlongRows();
-  bool KeepsEveryCell();
-  bool FacingLinesKept();
-  TStyled Styled(int style, const TLineRecord& lines);
-  int AddStyled(int style, const TLineRecord& lines);
-  unsigned Edges(const TGridRect& cover) const;
-  TLineRecord EdgeLines(TLineRecord lines, unsigned edges, int col) const;
-  TStyled CellStyled(const TssCellView& view, int col, const TGridRect& cover);
-  void WriteCellUndo(int tag, int row, int col, const TssCell& cell);
-  void ChangeColumns(int col);
-  void ChangeColumn(int col, const TGridRect& cover);
-  void DropColumnLine(int col, int side);
-  void ChangeCell(int row, int col, const TGridRect& cover);
-  void ChangeCellAlongRows(int row, int col);
-  void StyleChanged(int row, int col, TssCell& cell);
-  void ChangeCellRound(int row, int col);
-  template <class F>
-  void ForFacing(int r, int c, F&& f);
-  std::optional<TFacing> FacingChange(int gridRow, int gridCol, int side, TSide newLine) const;
-  void DropFacingLines(int r, int c);
-  void DropFacingLine(int gridRow, int gridCol, int side, TSide newLine);
-  void DropFacingLineAlongRows(int r, int c, int gridRow, int gridCol, int side, TSide newLine, int order);
-  std::optional<TFacing> FacingChangeAlongRows(int gridRow, int gridCol, int side, TSide newLine, int& index);
-  int NewFormat(const TNewFormat& format);
-  void Met(int format, const TWalkPos& at);
-  void AddNewFormatsFrom(const TWalkPos& from);
-  void WriteColumnUndo(int walkCol, int row, int col, const TssCell& cell);
-
-  TSpreadSheet& s_;
-  TGridCtrl& ctrl_;
-  const TAttribMask& mask_;
-  const TAttribRecord& attrib_;
-  const TRangeLineRecord& lines_;
-  int round_, options_;
-  TGridRect range_;
-  int cellBottom_ = 0;  // the last grid row whose cells change
-  bool whole_ = false;  // whole-column mode: the column settings change too
-  int leftN_ = -1, rightN_ = -1, topN_ = -1, bottomN_ = -1;
-  bool changed_ = false;
-  bool plain_ = false;       // the sheet's cell hooks are the base ones
-  bool direct_ = false;      // each grid cell of the range is its own data cell
-  bool separators_ = false;  // every tenth row a separator
-  bool touched_ = false;     // a cell changed whose notice is still due
-  bool findOnly_ = false;    // formats are looked up without adding new ones
-  std::vector<int> defaults_;  // the default format of each column of the range (direct walks)
-  std::map<TStyleKey, TStyled> found_;
-  std::map<TStyleKey, TStyled>::const_iterator last_ = found_.end();
-  // A cell's new format follows from its format and the range edges its cover meets (outside
-  // whole-column mode, where the column's lines count too): the last answer is kept.
-  struct TCellMemo {
-    bool Set = false;
-    int Style = -1;
-    unsigned Edges = 0;
-    TStyled Next;
-  } memo_;
-  vela::TMemoryStream* undo_ = nullptr;
-  TColumnRecords* records_ = nullptr;
-  std::unique_ptr<TColumnRecords> ownRecords_;
-  std::vector<TNewFormat> newFormats_;
-};
 
 int TRangeStyler::AddStyled(int style, const TLineRecord& l) {
   TAttribRecord rec = attrib_;
@@ -295,11 +101,12 @@ bool TRangeStyler::Prepare(const TGridRect& rect) {
 void TRangeStyler::OpenUndo() {
   undo_ = s_.RangeUndoStream();
   if (!undo_) return;
-  // A style record of 14 bytes a cell, within reason for a whole-column selection.
-  constexpr std::size_t kRecord = 14, kMost = std::size_t{4} << 20;
+  // A style record of 14 bytes a cell, within reason for a whole-column selection, and the
+  // frame's end (so that closing the step does not copy it all).
+  constexpr std::size_t kRecord = 14, kMost = std::size_t{4} << 20, kEnd = 64;
   const std::size_t cells = static_cast<std::size_t>(range_.Right - range_.Left + 1) *
                             static_cast<std::size_t>(std::max(cellBottom_ - range_.Top + 1, 0));
-  undo_->Reserve(undo_->Data().size() + std::min(cells * kRecord, kMost));
+  undo_->Reserve(undo_->Data().size() + std::min(cells * kRecord, kMost) + kEnd);
 }
 
 void TRangeStyler::WriteCellUndo(int tag, int row, int col, const TssCell& cell) {
@@ -350,190 +157,8 @@ void TRangeStyler::RunDown() {
     for (int r = range_.Top; r <= cellBottom_; ++r) {
       if (Separator(r)) continue;
       if (s_.CanFormatCell(r, c)) ChangeCell(r, c, {c, r, c, r});
-      if (AtEdge(r, c)) DropFacingLines(r, c);
+      if (RowEdges(r) | ColEdges(c)) DropFacingLines(r, c);
     }
-}
-
-// ---- the walk along the rows ----
-
-// The cells lie along the rows in memory, and a walk down the columns meets a new row each
-// cell. A walk along the rows gives the same sheet, step and pool when no cell it changes can
-// be dropped (dropping packs the rows, which the order of the walk would show) and the new
-// formats are added in the order of the walk down the columns: they wait to the end.
-bool TRangeStyler::AlongRows() {
-  if (mask_.FormatIndex || mask_.RoundCode || mask_.Options) return false;
-  const long long cells = static_cast<long long>(range_.Right - range_.Left + 1) * (cellBottom_ - range_.Top + 1);
-  const long long room = cells + 2LL * (range_.Right - range_.Left + cellBottom_ - range_.Top + 2);
-  if (ctrl_.Pool().GetCount() + room >= TAttribList::kMaxSlots) return false;
-  return KeepsEveryCell() && FacingLinesKept();
-}
-
-// No cell takes its column's default format, since no format the range gives can be it.
-bool TRangeStyler::KeepsEveryCell() {
-  int checked = -1;
-  for (const int style : defaults_) {
-    if (style == checked) continue;
-    // A new format might take a slot without one.
-    if (!ctrl_.Pool().GetItem(style)) return false;
-    const TAttribRecord format = ctrl_.GetAttrib(style);
-    for (unsigned edges = 0; edges < 16; ++edges) {
-      TAttribRecord rec = attrib_;
-      SetLinesOf(rec, EdgeLines(LinesOf(format), edges, 0));
-      if (ApplyAttribMask(format, rec, mask_) == format) return false;
-    }
-    checked = style;
-  }
-  return true;
-}
-
-// No neighbour whose facing line goes takes its default format.
-bool TRangeStyler::FacingLinesKept() {
-  bool kept = true;
-  const auto check = [&](int gridRow, int gridCol, int side, TSide newLine, int) {
-    const std::optional<TFacing> f = FacingChange(gridRow, gridCol, side, newLine);
-    if (!f) return;
-    TAttribRecord rec = ctrl_.GetAttrib(f->Style);
-    SetLinesOf(rec, f->Lines);
-    const int style = s_.GetDefaultStyle(f->Row, f->Col);
-    if (!ctrl_.Pool().GetItem(style) || rec == ctrl_.GetAttrib(style)) kept = false;
-  };
-  for (int r = range_.Top; r <= cellBottom_ && kept; ++r) {
-    if (Separator(r)) continue;
-    ForFacing(r, range_.Left, check);
-    if (range_.Right != range_.Left) ForFacing(r, range_.Right, check);
-  }
-  for (int c = range_.Left + 1; c < range_.Right && kept; ++c) {
-    if (!Separator(range_.Top)) ForFacing(range_.Top, c, check);
-    if (cellBottom_ != range_.Top && !Separator(cellBottom_)) ForFacing(cellBottom_, c, check);
-  }
-  return kept;
-}
-
-void TRangeStyler::RunAlongRows() {
-  findOnly_ = true;
-  if (undo_) {
-    records_ = TColumnRecords::Take();
-    if (!records_) {
-      ownRecords_ = std::make_unique<TColumnRecords>();
-      records_ = ownRecords_.get();
-    }
-    records_->Open(range_.Left, range_.Right, static_cast<std::size_t>(cellBottom_ - range_.Top + 1) * 14 + 64);
-  }
-  for (int r = range_.Top; r <= cellBottom_; ++r) {
-    if (Separator(r)) continue;
-    for (int c = range_.Left; c <= range_.Right; ++c) {
-      if (s_.CanFormatCell(r, c)) ChangeCellAlongRows(r, c);
-      if (!AtEdge(r, c)) continue;
-      ForFacing(r, c, [&](int gridRow, int gridCol, int side, TSide newLine, int order) {
-        DropFacingLineAlongRows(r, c, gridRow, gridCol, side, newLine, order);
-      });
-    }
-  }
-  if (undo_) records_->MoveTo(*undo_);
-}
-
-void TRangeStyler::WriteColumnUndo(int walkCol, int row, int col, const TssCell& cell) {
-  if (undo_) TSpreadSheet::WriteCellValueUndo(records_->Column(walkCol), kUndoCellStyle, row, col, cell);
-}
-
-void TRangeStyler::ChangeCellAlongRows(int row, int col) {
-  TssCell* found = s_.Cells().FindCell(row, col);
-  const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
-  const int style = view->StyleIndex;
-  const TGridRect cover{col, row, col, row};
-  TStyled next = CellStyled(view, col, cover);
-  if (next.Pending >= 0) {
-    AddNewFormatsFrom({col, row, 0});
-    next = CellStyled(view, col, cover);
-  }
-  if (next.Index == style) return;
-  WriteColumnUndo(col, row, col, *view);
-  TssCell& cell = found ? *found : s_.ForceCell(row, col);
-  cell.SetStyle(next.Index);
-  StyleChanged(row, col, cell);
-  changed_ = true;
-}
-
-// As SetLines finds the format of a neighbour whose facing line goes (index -1: new).
-std::optional<TRangeStyler::TFacing> TRangeStyler::FacingChangeAlongRows(int gridRow, int gridCol, int side,
-                                                                         TSide newLine, int& index) {
-  std::optional<TFacing> f = FacingChange(gridRow, gridCol, side, newLine);
-  if (!f) return f;
-  TAttribRecord rec = ctrl_.GetAttrib(f->Style);
-  if (LinesOf(rec) == f->Lines) return std::nullopt;
-  SetLinesOf(rec, f->Lines);
-  index = ctrl_.IndexOfAttrib(rec);
-  return f;
-}
-
-void TRangeStyler::DropFacingLineAlongRows(int r, int c, int gridRow, int gridCol, int side, TSide newLine,
-                                           int order) {
-  int index = -1;
-  const std::optional<TFacing> f = FacingChangeAlongRows(gridRow, gridCol, side, newLine, index);
-  if (!f) return;
-  if (index < 0) {
-    AddNewFormatsFrom({c, r, order});
-    index = f->Style;
-    ctrl_.SetLines(index, f->Lines);
-  }
-  WriteColumnUndo(c, f->Row, f->Col, *s_.GetCell(f->Row, f->Col));
-  s_.ForceCell(f->Row, f->Col).SetStyle(index);
-  s_.CellChanged(f->Row, f->Col);
-  changed_ = true;
-}
-
-int TRangeStyler::NewFormat(const TNewFormat& format) {
-  newFormats_.push_back(format);
-  return static_cast<int>(newFormats_.size()) - 1;
-}
-
-void TRangeStyler::Met(int format, const TWalkPos& at) {
-  TWalkPos& first = newFormats_[static_cast<std::size_t>(format)].First;
-  first = std::min(first, at);
-}
-
-// A format new to the pool met at `from`: what is still to come of the walk is read first for
-// the other new formats, which are added in the order of a walk down the columns (all that went
-// before found theirs), then the walk goes on adding as the other walks do.
-void TRangeStyler::AddNewFormatsFrom(const TWalkPos& from) {
-  // Plain copies: clang 14 cannot capture a structured binding in a lambda.
-  const int c0 = std::get<0>(from), r0 = std::get<1>(from), order0 = std::get<2>(from);
-  for (int r = r0; r <= cellBottom_; ++r) {
-    if (Separator(r)) continue;
-    for (int c = r == r0 ? c0 : range_.Left; c <= range_.Right; ++c) {
-      const bool first = r == r0 && c == c0;
-      if ((!first || order0 == 0) && s_.CanFormatCell(r, c)) {
-        const TssCell* found = s_.Cells().FindCell(r, c);
-        const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(r, c);
-        const TStyled next = CellStyled(view, c, {c, r, c, r});
-        if (next.Pending >= 0) Met(next.Pending, {c, r, 0});
-      }
-      if (!AtEdge(r, c)) continue;
-      ForFacing(r, c, [&](int gridRow, int gridCol, int side, TSide newLine, int order) {
-        if (first && order < order0) return;
-        int index = -1;
-        const std::optional<TFacing> f = FacingChangeAlongRows(gridRow, gridCol, side, newLine, index);
-        if (f && index < 0) Met(NewFormat({f->Style, f->Lines, true}), {c, r, order});
-      });
-    }
-  }
-  std::vector<std::size_t> order(newFormats_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return newFormats_[a].First < newFormats_[b].First; });
-  for (const std::size_t i : order) {
-    const TNewFormat& f = newFormats_[i];
-    int index = f.Style;
-    if (f.Facing)
-      ctrl_.SetLines(index, f.Lines);
-    else
-      index = AddStyled(f.Style, f.Lines);
-  }
-  newFormats_.clear();
-  found_.clear();
-  last_ = found_.end();
-  memo_ = {};
-  findOnly_ = false;
 }
 
 // ---- column settings (whole-column mode) ----
@@ -651,11 +276,9 @@ TLineRecord TRangeStyler::EdgeLines(TLineRecord lines, unsigned edges, int col) 
   return lines;
 }
 
-TStyled TRangeStyler::CellStyled(const TssCellView& view, int col, const TGridRect& cover) {
-  const int style = view->StyleIndex;
-  const unsigned edges = Edges(cover);
-  if (!whole_ && memo_.Set && memo_.Style == style && memo_.Edges == edges) return memo_.Next;
-  const TStyled next = Styled(style, EdgeLines(view->GetLines(), edges, col));
+// The cell's format (or the position's default) and the range edges its cover meets.
+TStyled TRangeStyler::CellStyledNew(int style, unsigned edges, int col) {
+  const TStyled next = Styled(style, EdgeLines(ctrl_.GetLines(style), edges, col));
   if (!whole_) memo_ = {true, style, edges, next};
   return next;
 }
@@ -670,7 +293,7 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
   const TssCellView view = found ? TssCellView(found, &s_.Cells(), 0, 0) : s_.GetCell(row, col);
   const bool stored = found != nullptr;
   const int style = view->StyleIndex;
-  const int next = CellStyled(view, col, cover).Index;
+  const int next = CellStyled(style, Edges(cover), col).Index;
   if (next != style) {
     WriteCellUndo(kUndoCellStyle, row, col, *view);
     TssCell& cell = found ? *found : s_.ForceCell(row, col);
@@ -702,12 +325,12 @@ void TRangeStyler::ChangeCell(int row, int col, const TGridRect& cover) {
 // A cell that holds an input stays whatever its format: the sheet is marked once at the end.
 // So does one whose format is not its column's default, which a direct walk knows.
 void TRangeStyler::StyleChanged(int row, int col, TssCell& cell) {
-  if (plain_ && !cell.GetInputText().empty()) {
+  if (!plain_) return s_.CellChanged(row, col);
+  if (!cell.GetInputText().empty()) {
     touched_ = true;
     return;
   }
-  if (direct_ && cell.StyleIndex != defaults_[static_cast<std::size_t>(col - range_.Left)])
-    return s_.Cells().BaseKeptCellChanged(cell);
+  if (direct_ && cell.StyleIndex != DefaultStyle(col)) return s_.Cells().BaseKeptCellChanged(cell);
   s_.CellChanged(row, col);
 }
 
@@ -727,33 +350,6 @@ void TRangeStyler::ChangeCellRound(int row, int col) {
   changed_ = true;
 }
 
-// The neighbours whose line on an edge where the range sets an outer line would win or share
-// the edge, as f(grid row, grid column, side, the range's line, order): left, right, top, bottom.
-template <class F>
-void TRangeStyler::ForFacing(int r, int c, F&& f) {
-  const auto within = [](int a, int b, int lo, int hi) { return a >= lo && b <= hi; };
-  TGridCellInfo info;
-  if (c == range_.Left && leftN_ >= 0) {
-    s_.GridCellInfo(leftN_, r, info);
-    if (info.Rect.Right == leftN_ && info.Rect.Top == r && within(info.Rect.Top, info.Rect.Bottom, range_.Top, cellBottom_))
-      f(r, leftN_, rlRight, Line(rlLeft), 1);
-  }
-  if (c == range_.Right && rightN_ >= 0) {
-    s_.GridCellInfo(rightN_, r, info);
-    if (info.Rect.Left == rightN_ && info.Rect.Top == r && within(info.Rect.Top, info.Rect.Bottom, range_.Top, cellBottom_))
-      f(r, rightN_, rlLeft, Line(rlRight), 2);
-  }
-  if (r == range_.Top && topN_ >= 0) {
-    s_.GridCellInfo(c, topN_, info);
-    if (info.Rect.Bottom == topN_ && info.Rect.Left == c && within(info.Rect.Left, info.Rect.Right, range_.Left, range_.Right))
-      f(topN_, c, rlBottom, Line(rlTop), 3);
-  }
-  if (r == cellBottom_ && bottomN_ >= 0) {
-    s_.GridCellInfo(c, bottomN_, info);
-    if (info.Rect.Top == bottomN_ && info.Rect.Left == c && within(info.Rect.Left, info.Rect.Right, range_.Left, range_.Right))
-      f(bottomN_, c, rlTop, Line(rlBottom), 4);
-  }
-}
 
 // Such a neighbour's line goes, so that the new line shows.
 void TRangeStyler::DropFacingLines(int r, int c) {
@@ -789,7 +385,10 @@ void TRangeStyler::DropFacingLine(int gridRow, int gridCol, int side, TSide newL
   changed_ = true;
 }
 
-}  // namespace
+}  // namespace rangestyle
+
+using rangestyle::TRangeStyler;
+
 
 void TSpreadSheet::ChangeRangeStyle(const TGridRect& ARect, const TAttribMask& AMask, const TAttribRecord& AAttrib,
                                     const TRangeLineRecord& ALines, int ARoundCode, int AOptions) {

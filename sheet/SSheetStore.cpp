@@ -9,10 +9,6 @@ static_assert(sizeof(TssCell) <= 112);
 
 // ---- rows ----
 
-TssCell* TssRow::GetCell(int i) const {
-  return i >= 0 && i < Count() ? cells_[static_cast<std::size_t>(i)].get() : nullptr;
-}
-
 void TssRow::PutCell(int i, std::unique_ptr<TssCell> cell) {
   if (i < 0) return;
   const auto at = static_cast<std::size_t>(i);
@@ -52,10 +48,6 @@ bool TssRow::IsChanged() const {
 }
 
 // ---- lists ----
-
-TssRow* TssRowsList::Get(int i) const {
-  return i >= 0 && i < Count() ? rows_[static_cast<std::size_t>(i)].get() : nullptr;
-}
 
 bool TssRowsList::Put(int i, std::unique_ptr<TssRow> row) {
   if (i < 0 || i >= Count()) return false;
@@ -305,8 +297,8 @@ void TssCellStore::BaseCellChanged(int row, int col) {
 void TssCellStore::BaseKeptCellChanged(TssCell& cell) {
   if (!Tracking) return;
   BaseCellsChanged();
-  // What BaseCanDropCell leaves in a cell without input before its format keeps it.
-  if (cell.GetInputText().empty()) cell.Kind = cvSecondOnly;
+  // What BaseCanDropCell leaves in it before its format keeps it.
+  cell.Kind = cvSecondOnly;
 }
 
 void TssCellStore::BaseCellsChanged() {

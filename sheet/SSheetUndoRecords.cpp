@@ -251,15 +251,8 @@ vela::TMemoryStream* TSpreadSheet::RangeUndoStream() const {
 }
 
 void TSpreadSheet::WriteCellValueUndo(vela::TMemoryStream& s, int tag, int row, int col, const TssCell& cell) {
-  const bool style = tag == utCellStyle;
-  TRecordBytes record(static_cast<std::uint16_t>(tag), style ? 10 : 8);
-  record.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(col));
-  if (style) {
-    record.I32(cell.StyleIndex);
-  } else {
-    record.I16(cell.RoundCode);
-  }
-  record.U8(cell.Options).U8(cell.Changed).AppendTo(s);
+  CellValueUndoRecord(tag, row, col, tag == utCellStyle ? cell.StyleIndex : cell.RoundCode, cell.Options, cell.Changed)
+      .AppendTo(s);
 }
 
 void TSpreadSheet::WriteUndoMergeRecords(const TGridRect& rect, bool singleCells) {

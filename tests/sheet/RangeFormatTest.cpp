@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,18 +36,24 @@ TRangeLineRecord AllLines(std::uint8_t code) {
   return l;
 }
 
+// The sheets here: 12 columns and 30 rows, a format pool and an undo file, changes tracked.
+void SetUpSheet(TSpreadSheet& sheet, TGridCtrl& ctrl, TUndoRedoObject& shared, TUndoRedoCtrl& undo,
+                const std::filesystem::path& undoFile) {
+  sheet.SetColCount(12);
+  sheet.SetRowCount(30);
+  sheet.SetGridCtrl(&ctrl);
+  undo.SetUndoFileName(undoFile);
+  undo.SetUndoRedoObject(&shared);
+  sheet.SetUndoRedoCtrl(&undo);
+  sheet.SetTracking(true);
+}
+
 // A plain record sheet with a format pool. Data starts at (3, 3) = A1; rects are (left col,
 // top row, right col, bottom row).
 class RangeFormat : public ::testing::Test {
  protected:
   RangeFormat() {
-    sheet.SetColCount(12);
-    sheet.SetRowCount(30);
-    sheet.SetGridCtrl(&ctrl);
-    undo.SetUndoFileName(dir / "undo.dat");
-    undo.SetUndoRedoObject(&shared);
-    sheet.SetUndoRedoCtrl(&undo);
-    sheet.SetTracking(true);
+    SetUpSheet(sheet, ctrl, shared, undo, dir / "undo.dat");
     Put(3, 3, "1234");
     Put(3, 4, "abc");
     Put(4, 3, "=A1*2");
@@ -497,13 +504,7 @@ class TCoveredSheet : public TSpreadSheet {
 template <class TSheet>
 struct FormattedSheet {
   explicit FormattedSheet(const std::function<void(TSpreadSheet&, TGridCtrl&)>& prepare) {
-    sheet.SetColCount(12);
-    sheet.SetRowCount(30);
-    sheet.SetGridCtrl(&ctrl);
-    undo.SetUndoFileName(dir / "undo.dat");
-    undo.SetUndoRedoObject(&shared);
-    sheet.SetUndoRedoCtrl(&undo);
-    sheet.SetTracking(true);
+    SetUpSheet(sheet, ctrl, shared, undo, dir / "undo.dat");
     for (const auto& [r, c, text] : {std::tuple{3, 3, "1234"}, {3, 4, "abc"}, {4, 3, "=A1*2"}, {5, 5, "3"}, {7, 6, "x"}})
       EXPECT_TRUE(sheet.InputCellText(r, c, text, true));
     sheet.RecalcAll();
@@ -617,7 +618,9 @@ TEST(RangeFormatWalks, APlainSheetGetsWhatTheWalkOverCoversGives) {
     ASSERT_TRUE(plain.sheet.Undo());
     ASSERT_TRUE(covered.sheet.Undo());
     EXPECT_EQ(SheetBytes(plain.sheet), SheetBytes(covered.sheet));
-    if (c.undoExact) EXPECT_EQ(SheetBytes(plain.sheet), before);
+    if (c.undoExact) {
+      EXPECT_EQ(SheetBytes(plain.sheet), before);
+    }
     for (int r = 2; r <= 8; ++r)
       for (int col = 2; col <= 8; ++col)
         EXPECT_EQ(plain.sheet.GetCell(r, col)->StyleIndex, covered.sheet.GetCell(r, col)->StyleIndex) << r << "," << col;

@@ -416,7 +416,9 @@ TEST_F(ReportSheet, ARangeFormatTakesOnlyTheBandRowsInUse) {
     for (int c = 1; c <= 4; ++c) {
       const bool inUse = row == 21 || row == 22;
       EXPECT_EQ(r.Cells().FindCell(row, c) != nullptr, inUse) << row << "," << c;
-      if (inUse) EXPECT_EQ(ctrl.GetAttrib(r.GetCell(row, c)->StyleIndex).BackColor, 0x0000FFu) << row << "," << c;
+      if (inUse) {
+        EXPECT_EQ(ctrl.GetAttrib(r.GetCell(row, c)->StyleIndex).BackColor, 0x0000FFu) << row << "," << c;
+      }
     }
 }
 
