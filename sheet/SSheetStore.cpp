@@ -22,7 +22,7 @@ void TssRow::PutCell(int i, std::unique_ptr<TssCell> cell) {
 }
 
 bool TssRow::IsBlank() const {
-  return cells_.empty() && RecordId == -1 && RowType == rtEmpty && RowFlags == 0 && LinkId == -1;
+  return cells_.empty() && RecordId == -1 && RowType == rtEmpty && RowFlags == 0 && LinkId == -1 && Factor == 0;
 }
 
 int TssRow::LastUsedColumn() const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -350,6 +351,22 @@ TEST_F(CellStore, ListsRefuseAndGrowAsTheirKindSays) {
   EXPECT_EQ(cols.Count(), 4);
   cols.Put(3, nullptr);
   EXPECT_EQ(cols.Count(), 0);
+}
+
+TEST_F(CellStore, PackingKeepsARowHoldingAnyOfItsFields) {
+  store.Tracking = true;
+  const std::function<void(TssRow&)> fields[] = {
+      [](TssRow& r) { r.RecordId = 4; },       [](TssRow& r) { r.Factor = 2.5L; },
+      [](TssRow& r) { r.LinkId = 8; },         [](TssRow& r) { r.RowType = rtSubTotal; },
+      [](TssRow& r) { r.RowFlags = raLF; },
+  };
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    fields[i](store.ForceRow(6));
+    store.ForceCell(6, 4).SetString(6, 4, std::nullopt, "", -1);
+    host.CellChanged(6, 4);  // the row stays with its field
+    EXPECT_EQ(store.Rows.Count(), 6) << i;
+    store.FreeRow(6);
+  }
 }
 
 TEST_F(CellStore, RowQueries) {

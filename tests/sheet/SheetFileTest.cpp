@@ -161,6 +161,18 @@ TEST(SheetFile, ARoundTripKeepsEverythingAndCompilesFormulasAgain) {
   EXPECT_EQ(b.GetCell(6, 4)->Value, 8);
 }
 
+TEST(SheetFile, ARowEmptiedOfItsCellsKeepsItsFactor) {
+  Sheet a;
+  a.SetTracking(true);
+  a.SetRowFactor(8, 0.5L);
+  a.InputCellText(8, 4, "3", true);
+  a.InputCellText(8, 4, "", true);
+  ASSERT_EQ(a.GetCell(8, 4).Stored(), nullptr);
+  Sheet b;
+  ASSERT_TRUE(b.Read(a.Written()));
+  EXPECT_EQ(b.GetRowFactor(8), 0.5L);
+}
+
 TEST(SheetFile, FormulasReadBeforeTheirCellsAreRecalculatedAfterLoading) {
   Sheet s;
   const std::string file = Bytes().Begin().Entry(4, 4, 2, "=B3+1").Entry(5, 4, 2, "41").End();
