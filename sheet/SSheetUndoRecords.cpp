@@ -347,6 +347,26 @@ bool RangeFits(const TCellMergeItem& m, int colCount, int rowCount) {
   return m.Left > 0 && m.Top > 0 && m.Right < colCount && m.Bottom < rowCount;
 }
 
+// A row's record of a range or structure step; `tell`: a changed type is told as the
+// sheet's own changes are.
+void RestoreRow(TSpreadSheet& s, const TUndoRecordData& rec, bool tell) {
+  TMemoryStream p(rec.Payload);
+  const int r = p.ReadU16();
+  const std::int32_t id = p.ReadI32();
+  const std::uint8_t type = p.ReadU8(), flags = p.ReadU8();
+  if (s.GridDrawMode() != 1 || r <= 0 || r >= s.RowCount()) return;
+  TssRow& row = s.ForceRow(r);
+  const int old = row.RowType;
+  if (id != -1) row.RecordId = id;
+  row.RowType = type;
+  row.RowFlags = flags;
+  if (rec.Tag == utRowFull) {
+    row.Factor = p.ReadExt();
+    row.LinkId = p.ReadI32();
+  }
+  if (tell && old != type) s.RowTypeChanged(r, old);
+}
+
 }  // namespace
 
 void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records, TReplayState& st) {
@@ -372,21 +392,9 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
   for (const TUndoRecordData& rec : records) {
     TMemoryStream p(rec.Payload);
     switch (rec.Tag) {
-      case utRowAttrib: case utRowFull: {
-        const int r = p.ReadU16();
-        const std::int32_t id = p.ReadI32();
-        const std::uint8_t type = p.ReadU8(), flags = p.ReadU8();
-        if (GridDrawMode() != 1 || !inRows(r)) break;
-        TssRow& row = ForceRow(r);
-        if (id != -1) row.RecordId = id;
-        row.RowType = type;
-        row.RowFlags = flags;
-        if (rec.Tag == utRowFull) {
-          row.Factor = p.ReadExt();
-          row.LinkId = p.ReadI32();
-        }
+      case utRowAttrib: case utRowFull:
+        RestoreRow(*this, rec, false);
         break;
-      }
       case utExtentCount:
         fRowExtents.Truncate(p.ReadU16());
         st.Heights = true;
@@ -496,6 +504,11 @@ void TSpreadSheet::ReplayUndoRecords(const std::vector<TUndoRecordData>& records
         break;
     }
   }
+  // A cell dropped again works its row's type out before the row's other cells are back, and
+  // the last one frees the row: the rows are put back as they were once all cells are.
+  if (!st.Structure)
+    for (const TUndoRecordData& rec : records)
+      if (rec.Tag == utRowAttrib || rec.Tag == utRowFull) RestoreRow(*this, rec, true);
 }
 
 void TSpreadSheet::MergeWithoutUndo(const TCellMergeItem& rect) {

@@ -214,6 +214,21 @@ TEST_F(RangeFormat, AnOuterLineTakesThePlaceOfTheFacingLinesOfTheNeighbours) {
   EXPECT_EQ(SheetBytes(sheet), before);
 }
 
+// A neighbour left with nothing but its line goes with it; undo brings it back and its row's
+// type with it.
+TEST_F(RangeFormat, UndoingAFrameGivesADroppedNeighboursRowItsTypeBack) {
+  sheet.ForceCell(6, 7).SetStyle(StyleWithLines(lcThin, 0, 0, 0));
+  sheet.Cells().UpdateRowType(6);
+  ASSERT_EQ(sheet.GetRowType(6), rtSecondOnly);
+  const std::string before = SheetBytes(sheet);
+  sheet.SetRangeLines({4, 4, 6, 6}, 0xFF, AllLines(lcThick3));
+  ASSERT_EQ(sheet.Cells().FindCell(6, 7), nullptr);
+  ASSERT_TRUE(sheet.Undo());
+  EXPECT_EQ(Style(6, 7), StyleWithLines(lcThin, 0, 0, 0));
+  EXPECT_EQ(sheet.GetRowType(6), rtSecondOnly);
+  EXPECT_EQ(SheetBytes(sheet), before);
+}
+
 // Cells of two formats side by side, some without an object: each cell's lines follow from
 // its own format and the range edges it meets, and undo gives every cell its old format back.
 TEST_F(RangeFormat, AFrameOverMixedFormatsGivesEachCellItsEdgesAndUndoRestoresThem) {
@@ -539,8 +554,6 @@ struct WalkCase {
   const char* name;
   std::function<void(TSpreadSheet&, TGridCtrl&)> prepare;
   std::function<void(TSpreadSheet&)> run;
-  // Undo gives back a dropped neighbour after its row's type was worked out without it.
-  bool undoExact = true;
 };
 
 TRangeLineRecord Frame() {
@@ -592,7 +605,7 @@ TEST(RangeFormatWalks, APlainSheetGetsWhatTheWalkOverCoversGives) {
       {"a frame whose neighbours keep a format of their own", facing(true),
        [](TSpreadSheet& s) { s.SetRangeLines({4, 4, 6, 6}, 0xFF, Frame()); }},
       {"a frame whose neighbours are left with the default format", facing(false),
-       [](TSpreadSheet& s) { s.SetRangeLines({4, 4, 6, 6}, 0xFF, Frame()); }, false},
+       [](TSpreadSheet& s) { s.SetRangeLines({4, 4, 6, 6}, 0xFF, Frame()); }},
       {"the default colour again, which lets cells without input go",
        [](TSpreadSheet& s, TGridCtrl&) { s.SetRangeBackColor({3, 3, 6, 8}, 0xFF); },
        [](TSpreadSheet& s) { s.SetRangeBackColor({3, 3, 6, 8}, 0xFFFFFF); }},
@@ -618,9 +631,7 @@ TEST(RangeFormatWalks, APlainSheetGetsWhatTheWalkOverCoversGives) {
     ASSERT_TRUE(plain.sheet.Undo());
     ASSERT_TRUE(covered.sheet.Undo());
     EXPECT_EQ(SheetBytes(plain.sheet), SheetBytes(covered.sheet));
-    if (c.undoExact) {
-      EXPECT_EQ(SheetBytes(plain.sheet), before);
-    }
+    EXPECT_EQ(SheetBytes(plain.sheet), before);
     for (int r = 2; r <= 8; ++r)
       for (int col = 2; col <= 8; ++col)
         EXPECT_EQ(plain.sheet.GetCell(r, col)->StyleIndex, covered.sheet.GetCell(r, col)->StyleIndex) << r << "," << col;
