@@ -156,7 +156,7 @@ void TMainCommands::MenuEditClick() {
     return;
   }
   TSpreadSheet* sheet = ActiveSheet();
-  SetEnabled(Action("AcUndo"), sheet && child->FocusKindNow() != fkTree && sheet->GetUndoKind() != 0);
+  SetEnabled(Action("AcUndo"), sheet && child->FocusKindNow() != fkTree && sheet->GetUndoKind() != ukNone);
   const int kind = SelectionKind();
   const bool level = sheet && IsLevelSheet(*sheet);
   switch (kind) {

@@ -315,7 +315,7 @@ void TZoLayoutForm::MenuEditClick() {
     for (QAction* a : {VMRCInsert, VMRCDelete, VMClear}) a->setEnabled(false);
     return;
   }
-  AcUndo->setEnabled(sheet_->GetUndoKind() != 0);
+  AcUndo->setEnabled(sheet_->GetUndoKind() != ukNone);
   const int kind = SelectionKindOf(sheet_, 0, false);
   const bool columns = kind == skColumns;
   VMRCInsert->setText(U(columns ? "列の挿入(&I)" : "行の挿入(&I)"));

@@ -215,7 +215,7 @@ void TZoLayoutForm::UndoCommand() {
     if (box->isUndoAvailable()) box->undo();
     return;
   }
-  if (state_ < 0 || sheet_->GetUndoKind() == 0) return;
+  if (state_ < 0 || sheet_->GetUndoKind() == ukNone) return;
   const int kind = ReportUndoCtrl.Kind();
   const std::optional<TChangeMarks> marks = kind == ukCellEdit ? cellMarks_ : rangeMarks_;
   undoing_ = true;
