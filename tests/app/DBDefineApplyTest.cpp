@@ -143,6 +143,13 @@ void Drive(testsupport::ScriptedDialogs& dialogs, const std::function<void(TZoDB
   });
 }
 
+// A column メーカー inserted before 数量.
+void InsertMaker(TZoDBDefineForm& d) {
+  SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+  d.InsertColumnsCommand();
+  NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
+}
+
 double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->GetCell(row, col)->Value); }
 
 constexpr int kTitleTotalRow = 7, kTitleTotalCol = 4;
@@ -226,13 +233,7 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
     std::function<int(int)> map;
   };
   const Case cases[] = {
-      {"insert before 数量",
-       [](TZoDBDefineForm& d) {
-         SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
-         d.InsertColumnsCommand();
-         NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
-       },
-       kReorganise, [](int f) { return f >= sfQuantity ? f + 1 : f; }},
+      {"insert before 数量", InsertMaker, kReorganise, [](int f) { return f >= sfQuantity ? f + 1 : f; }},
       {"move 備考 before 規格",
        [](TZoDBDefineForm& d) { d.Sheet(daDocument).ColumnsMoved(sfNote + 1, sfStandard + 1, 1); },
        kReorganise,
@@ -431,6 +432,53 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   ASSERT_NE(top, nullptr);
   ASSERT_GT(top->childCount(), 0);
   EXPECT_EQ(top->child(0)->text(0).toStdString(), "(1)");
+}
+
+// The document tree is built once to walk the levels for a replay and once after it, or once
+// for a new display column; a change that touches no row leaves it alone.
+TEST(DBDefineApply, TheTreeIsBuiltOnceAfterTheChange) {
+  testsupport::ScriptedDialogs dialogs;
+  struct Case {
+    const char* name;
+    std::function<void(TZoDBDefineForm&)> edit;
+    int builds;
+    int questions = 1;
+  };
+  const Case cases[] = {
+      {"a column inserted", InsertMaker, 2},
+      {"the tree display column changed",
+       [](TZoDBDefineForm& d) {
+         NameColumn(d.Sheet(daDocument), sfNote + 2, "コード", "<ﾃｷｽﾄ>");
+         d.Sheet(daDocument).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
+         d.Sheet(daDocument).InputCellText(drKind, sfNote + 2, SJ("<ﾂﾘｰ表示>"), false);
+       },
+       1},
+      {"a column renamed",
+       [](TZoDBDefineForm& d) { d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false); }, 0},
+      {"a column formula added",
+       [](TZoDBDefineForm& d) {
+         NameColumn(d.Sheet(daDocument), sfNote + 2, "税込", "<数値>");
+         d.Sheet(daDocument).InputCellText(drFormula, sfNote + 2, "=F0*2", false);
+       },
+       2, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
+    TLevelTree* tree = w.Document().Tree(arMit);
+    int built = 0;
+    const auto kept = tree->OnReBuildAfter;
+    tree->OnReBuildAfter = [&](TCustomDBTreeView* t) {
+      ++built;
+      if (kept) kept(t);
+    };
+    Drive(dialogs, k.edit);
+    for (int i = 0; i < k.questions; ++i) msgs.Answer(vela::mrYes);
+    EXPECT_TRUE(w.ApplyDBDefine());
+    EXPECT_EQ(built, k.builds);
+    tree->OnReBuildAfter = kept;
+  }
 }
 
 // Moving a reference column renumbers the reference rows, and the document's links keep
