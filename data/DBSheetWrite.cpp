@@ -484,18 +484,22 @@ bool TCustumDBSheet::ReadComparedRecords() {
   if (!fLoaded->ById.empty()) return false;
   std::unordered_map<int, int> rowOf;  // record ID -> row
   std::size_t rows = 0;
+  // The cells selected: up to the last the rows hold; a record that stores more is read.
+  int lastCol = FixedCols() - 1;
   for (int row = FixedRows(); row <= LastRecord(); ++row) {
     const TssRow* r = GetRow(row);
     if (!r) continue;
     ++rows;
-    if (!r->IsChanged() && r->RecordId != -1) rowOf.emplace(r->RecordId, row);
+    if (r->IsChanged() || r->RecordId == -1) continue;
+    rowOf.emplace(r->RecordId, row);
+    lastCol = std::max(lastCol, LastComparedColumn(row, 0));
   }
   // A select of the whole level pays only where many of its rows are compared.
   if (rowOf.empty() || rowOf.size() * 3 < rows) return false;
   vela::TTable& t = *Table();
   std::vector<std::string> fields{"ID", "UNDO", "COUNT"};
   std::vector<int> placeOf(kLevelDataFields, -1);  // data field -> its place in the select
-  for (int f = 0; f < kLevelDataFields; ++f)
+  for (int f = 0; f <= lastCol - FixedCols(); ++f)
     if (HasTableField(FixedCols() + f)) {
       placeOf[static_cast<std::size_t>(f)] = static_cast<int>(fields.size());
       fields.push_back(std::to_string(f));
@@ -511,6 +515,7 @@ bool TCustumDBSheet::ReadComparedRecords() {
       record.Place = scan.Bookmark();
       record.Count = scan.AsInteger(2);
       record.LastCol = LastComparedColumn(it->second, record.Count);
+      if (record.LastCol > lastCol) return;
       record.Cells.resize(static_cast<std::size_t>(std::max(0, record.LastCol - FixedCols() + 1)));
       for (int f = 0; f <= record.LastCol - FixedCols(); ++f) {
         const int place = placeOf[static_cast<std::size_t>(f)];

@@ -603,13 +603,16 @@ TEST_F(DBSheetTest, ARecalculatedLevelWritesExactlyTheRowsThatDifferFromTheirRec
       return byId.GetBookmark();
     };
     const TBookmark a = place(first + 1), b = place(first + 2), c = place(first + 3);
-    // Another cursor writes the last record after the load; the recalculation changes row 3 unmarked.
+    // Another cursor writes the last record after the load, with a cell beyond those its row
+    // holds; the recalculation changes row 3 unmarked.
     ASSERT_TRUE(byId.Locate("ID", {first + 3}));
     byId.Edit();
     TBlobCellRecord six;
     six.Kind = 9;
     six.InputText = "6";
     WriteCellBlob(byId.FieldByName("0"), six);
+    WriteCellBlob(byId.FieldByName("4"), six);
+    byId.FieldByName("COUNT").SetAsInteger(sheet.FixedCols() + 5);
     byId.Post();
     const TChangeMark before = ChangeMark(byId);
     sheet.SetTracking(false);
