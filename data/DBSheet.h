@@ -329,6 +329,12 @@ class TCustumDBSheet : public TSpreadSheet {
   int LastComparedColumn(int row, int storedCount) const;
   // The cursor goes to the record the last comparison without a read would have read.
   void FlushRecordPlace();
+  // What the rows to compare hold in their records, by one select of the level, where the load
+  // kept nothing and at least a third of the rows are compared; false when not read.
+  bool ReadComparedRecords();
+  // The data fields by number, found once per write pass for the comparisons that read.
+  vela::TField* ComparedField(int field);
+  std::vector<vela::TField*> fComparedFields;
 
   int fOwnerId = -1;
   int fBatchId = -1;

@@ -6,7 +6,11 @@
 #include <QLoggingCategory>
 
 #include "foundation/GridCtrl.h"
+#include "platform/Log.h"
 #include "platform/Table.h"
+
+#include <algorithm>
+#include <unordered_map>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDBSheet)
 
@@ -34,14 +38,19 @@ void TCustumDBSheet::ReportWriteError(const std::string& reason) {
 // ---- IDs ----
 
 int TCustumDBSheet::NewRecordID() {
-  if (fBatchOpen && fBatchId > 0) return fBatchId++;
+  if (fBatchOpen && fBatchId <= 0) {
+    // The batch is drawn at the pass's first insert: a pass that inserts nothing asks for none.
+    fBatchId = OnGetNewID ? OnGetNewID(this) : -1;
+    fBatchOpen = fBatchId > 0;
+    if (!fBatchOpen) return fBatchId;
+  }
+  if (fBatchOpen) return fBatchId++;
   return OnGetNewID ? OnGetNewID(this) : -1;
 }
 
 void TCustumDBSheet::OpenIDBatch() {
-  fBatchOpen = false;
-  fBatchId = NewRecordID();
-  fBatchOpen = fBatchId > 0;
+  fBatchId = -1;
+  fBatchOpen = true;
 }
 
 void TCustumDBSheet::CloseIDBatch() {
@@ -345,6 +354,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   vela::TTable& t = *Table();
   OpenIDBatch();
   fInPass = true;
+  fComparedFields.clear();
   bool ok = true;
   try {
     vela::TTableTransaction tx(t);
@@ -358,6 +368,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
     ReportWriteError(e.what());
   }
   fInPass = false;
+  fComparedFields.clear();
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
   return ok;
 }
@@ -412,9 +423,11 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
     // off: what they give differently from the record is written without a change mark.
     const bool recalculated = !Replaying() && GridCtrl() && GridCtrl()->Recalculating();
     bool differed = false;
+    bool scanned = false;
     ok = RunWritePass([&] {
            fLoaded->Unplaced = -1;
            bool passOk = WriteSettingsRecord();
+           scanned = recalculated && ReadComparedRecords();
            for (int row = FixedRows(); row <= LastRecord(); ++row) {
              TssRow* r = GetRow(row);
              if (!r) continue;
@@ -431,6 +444,8 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
            FlushRecordPlace();
            return passOk;
          }) && ok;
+    // What the select read is for this pass alone.
+    if (scanned) fLoaded->Clear();
     if (!keepPosition) PositionOnCurrentCell();
     CloseIDBatch();
     SetControlsDisabled(false);
@@ -465,17 +480,83 @@ void TCustumDBSheet::FlushRecordPlace() {
   if (id != -1) LocateRecord(id);
 }
 
+bool TCustumDBSheet::ReadComparedRecords() {
+  if (!fLoaded->ById.empty()) return false;
+  std::unordered_map<int, int> rowOf;  // record ID -> row
+  std::size_t rows = 0;
+  // The cells selected: up to the last the rows hold; a record that stores more is read.
+  int lastCol = FixedCols() - 1;
+  for (int row = FixedRows(); row <= LastRecord(); ++row) {
+    const TssRow* r = GetRow(row);
+    if (!r) continue;
+    ++rows;
+    if (r->IsChanged() || r->RecordId == -1) continue;
+    rowOf.emplace(r->RecordId, row);
+    lastCol = std::max(lastCol, LastComparedColumn(row, 0));
+  }
+  // A select of the whole level pays only where many of its rows are compared.
+  if (rowOf.empty() || rowOf.size() * 3 < rows) return false;
+  vela::TTable& t = *Table();
+  std::vector<std::string> fields{"ID", "UNDO", "COUNT"};
+  std::vector<int> placeOf(kLevelDataFields, -1);  // data field -> its place in the select
+  for (int f = 0; f <= lastCol - FixedCols(); ++f)
+    if (HasTableField(FixedCols() + f)) {
+      placeOf[static_cast<std::size_t>(f)] = static_cast<int>(fields.size());
+      fields.push_back(std::to_string(f));
+    }
+  fLoaded->Mark = vela::ChangeMark(t);
+  try {
+    std::string spare;
+    t.ScanKey({fOwnerId}, fields, [&](const vela::TScanRow& scan) {
+      const int id = scan.AsInteger(0);
+      auto it = rowOf.find(id);
+      if (it == rowOf.end() || scan.AsInteger(1) != 0) return;  // such a row is compared by a read
+      TLoadedRecords::TRecord record;
+      record.Place = scan.Bookmark();
+      record.Count = scan.AsInteger(2);
+      record.LastCol = LastComparedColumn(it->second, record.Count);
+      if (record.LastCol > lastCol) return;
+      record.Cells.resize(static_cast<std::size_t>(std::max(0, record.LastCol - FixedCols() + 1)));
+      for (int f = 0; f <= record.LastCol - FixedCols(); ++f) {
+        const int place = placeOf[static_cast<std::size_t>(f)];
+        if (place < 0) continue;
+        std::string_view bytes;
+        if (!scan.BytesView(place, bytes)) {
+          scan.ReadString(place, spare);
+          bytes = spare;
+        }
+        ReadCellBlob(bytes, record.Cells[static_cast<std::size_t>(f)]);
+      }
+      auto [slot, added] = fLoaded->ById.try_emplace(id, std::move(record));
+      if (!added) slot->second.LastCol = -1;
+    });
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDBSheet(), std::string("level rows compared by reading each: ") + e.what());
+    fLoaded->Clear();
+    return false;
+  }
+  return true;
+}
+
+vela::TField* TCustumDBSheet::ComparedField(int field) {
+  if (fComparedFields.empty())
+    for (int f = 0; f < kLevelDataFields; ++f) fComparedFields.push_back(Table()->FindField(std::to_string(f)));
+  return fComparedFields[static_cast<std::size_t>(field)];
+}
+
 bool TCustumDBSheet::RowDiffersFromRecord(int row) {
   TssRow* r = GetRow(row);
   if (row < FixedRows() || !r || r->RecordId == -1 || !LevelShown() || !fDataLink.Active()) return false;
   vela::TTable& t = *Table();
+  if (!fInPass) fComparedFields.clear();
   if (const TLoadedRecords::TRecord* loaded = fLoaded->Unchanged(t, r->RecordId)) {
     const int last = LastComparedColumn(row, loaded->Count);
     if (last <= loaded->LastCol) {
       // A read would have left the cursor on the record (its UNDO is 0: the load skips others).
       fLoaded->Unplaced = r->RecordId;
       for (int c = FixedCols(); c <= last; ++c)
-        if (HasTableField(c) && CellDiffersFromRecord(row, c, loaded->Cells[static_cast<std::size_t>(c - FixedCols())]))
+        if (ComparedField(c - FixedCols()) &&
+            CellDiffersFromRecord(row, c, loaded->Cells[static_cast<std::size_t>(c - FixedCols())]))
           return true;
       return false;
     }
@@ -485,9 +566,10 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
   if (t.FieldByName("UNDO").AsInteger() != 0) return true;
   const int last = LastComparedColumn(row, t.FieldByName("COUNT").AsInteger());
   for (int c = FixedCols(); c <= last; ++c) {
-    if (!HasTableField(c)) continue;
+    vela::TField* f = ComparedField(c - FixedCols());
+    if (!f) continue;
     TBlobCellRecord rec;
-    ReadCellBlob(t.FieldByName(std::to_string(c - FixedCols())), rec);
+    ReadCellBlob(*f, rec);
     if (CellDiffersFromRecord(row, c, rec)) return true;
   }
   return false;

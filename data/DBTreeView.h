@@ -320,6 +320,8 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void DeleteLowerLevel(int AID) override;
   // 1 + the highest LINE of the live data rows under AID; 1 when there is none.
   int NextLineUnder(int AID);
+  // NextLineUnder(AID) > 1, read only up to the first live data row.
+  bool LevelHasRows(int AID);
   bool LocateID(int AID);
   // Every record deleted for good (their IDs kept by the ID mark). False with the reason when
   // an error stopped it; the records not reached stay.

@@ -301,6 +301,16 @@ int TCustomDBTreeView::NextLineUnder(int AID) {
   return highest + 1;
 }
 
+bool TCustomDBTreeView::LevelHasRows(int AID) {
+  if (!fDataLink.Active()) return false;
+  TWorkScope work(this);
+  vela::TTable& t = *fWork;
+  if (t.FindKey({AID}))
+    for (; !t.Eof() && t.FieldByName("PARENT").AsInteger() == AID; t.Next())
+      if (t.FieldByName("UNDO").AsInteger() == 0 && t.FieldByName("LINE").AsInteger() >= 1) return true;
+  return false;
+}
+
 bool TCustomDBTreeView::LocateID(int AID) {
   vela::TTable* t = fDataLink.DataSet();
   if (!t || !t->Active() || AID == -1) return false;

@@ -370,9 +370,10 @@ int TCustomDBTreeView::NextNodeIDAfter(TNode* AOwner, int AOwnerID, int ALine) {
 void TCustomDBTreeView::UpdateOwnerImage(int ownerId) {
   if (fRebuildRequested || ownerId <= 0) return;
   TNode* node = OwnerNode(ownerId);
-  if (!node) return;
+  // Only a childless node below the top shows by its image whether its level holds rows.
+  if (!NodeHasID(node, ownerId) || IsTopNode(node) || node->childCount() != 0) return;
   try {
-    SyncOwnerImage(node, ownerId, NextLineUnder(ownerId) > 1);
+    SyncOwnerImage(node, ownerId, LevelHasRows(ownerId));
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "owner image not updated");
     RequestRebuild();

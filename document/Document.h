@@ -83,6 +83,7 @@ struct TRecalcResult {
 struct TAreaLevels {
   std::vector<TLevelChain> Levels;
   std::optional<vela::TChangeMark> Mark;
+  std::string TreeField;  // the captions' field when read
 };
 
 // What becomes of the tables after a save (document/DocumentSave.cpp).

@@ -15,12 +15,16 @@ std::vector<TLevelChain> TDocument::LevelWalkOf(int area) { return LevelWalk(Ref
 TAreaLevels TDocument::ReadAreaLevels(int area) {
   TAreaLevels levels;
   if (Refer(area).Active()) levels.Mark = vela::ChangeMark(Refer(area));
+  levels.TreeField = SheetCtrlOf(area).GetTreeFieldName();
   levels.Levels = LevelWalkOf(area);
   return levels;
 }
 
 void TDocument::RefreshAreaLevels(int area, TAreaLevels& levels) {
-  if (levels.Mark && Refer(area).Active() && !vela::FileChangedSince(Refer(area), *levels.Mark)) return;
+  // The walk's captions come from the tree field.
+  if (levels.Mark && Refer(area).Active() && !vela::FileChangedSince(Refer(area), *levels.Mark) &&
+      levels.TreeField == SheetCtrlOf(area).GetTreeFieldName())
+    return;
   levels = ReadAreaLevels(area);
 }
 

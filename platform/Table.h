@@ -315,6 +315,9 @@ class TTable {
   // matches, in the cursor's index order, by one prepared select; the cursor stays, as Scan.
   // Without an index in use it throws as FindKey does.
   void ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const;
+  // The same records, only the named fields, by their place in the list (as Scan's).
+  void ScanKey(const std::vector<TValue>& key, const std::vector<std::string>& fields,
+               const std::function<void(const TScanRow&)>& row) const;
 
   // --- editing ---
   // Edit re-reads the current record and opens it; no current record throws ETableError.
@@ -388,6 +391,8 @@ class TTable {
   void Notify(TDataEvent event);
   void SetState(TDataSetState state);
   void ScanInIndex(int indexNo, const std::vector<std::string>& fields,
+                   const std::function<void(const TScanRow&)>& row) const;
+  void ScanKeyFrom(const std::string& select, const std::vector<TValue>& key,
                    const std::function<void(const TScanRow&)>& row) const;
   void RunScan(const std::string& sql, const std::vector<TValue>& binds, int first,
                const std::function<void(const TScanRow&)>& row) const;

@@ -110,6 +110,20 @@ void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,
 
 void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
+  ScanKeyFrom(SelectFrom(), key, row);
+}
+
+void TTable::ScanKey(const std::vector<TValue>& key, const std::vector<std::string>& fields,
+                     const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  std::string sql = std::string("SELECT ") + kRowId;
+  for (const std::string& name : fields)
+    sql += "," + QuoteId(file_->Fields()[static_cast<std::size_t>(FieldByName(name).Index())].Name);
+  ScanKeyFrom(sql + " FROM data", key, row);
+}
+
+void TTable::ScanKeyFrom(const std::string& select, const std::vector<TValue>& key,
+                         const std::function<void(const TScanRow&)>& row) const {
   if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
   const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
   if (key.empty() || key.size() > nos.size()) throw ETableError("Wrong number of key values for table " + tableName_);
@@ -120,7 +134,7 @@ void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(co
     binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
     where += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=?";
   }
-  RunScan(SelectFrom() + " WHERE " + where + OrderBy(true), binds, 1, row);
+  RunScan(select + " WHERE " + where + OrderBy(true), binds, 1, row);
 }
 
 }  // namespace vela

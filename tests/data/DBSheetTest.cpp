@@ -577,50 +577,61 @@ TEST_F(DBSheetTest, AShownLevelStartsAtItsFirstDataRow) {
 }
 
 // While the document is recalculated a row without change marks is written when what it holds
-// differs from its record, read or as the load read it: a value changed only by the
-// recalculation, a record another cursor wrote after the load; an unchanged row is not rewritten.
+// differs from its record, read, as the load read it or, for a level loaded before, as one select
+// of the level read it: a value changed only by the recalculation, a record another cursor wrote
+// after the load; an unchanged row is not rewritten.
 TEST_F(DBSheetTest, ARecalculatedLevelWritesExactlyTheRowsThatDifferFromTheirRecords) {
   TGridCtrl gc;
   sheet.SetGridCtrl(&gc);
-  gc.SetRecalculating(true);
-  AddRecord(1, 0, -9, 0, {});
-  AddRecord(2, 0, 1, rtNormal, {{0, "2"}});
-  AddRecord(3, 0, 2, rtNormal, {{0, "=1+2"}});
-  AddRecord(4, 0, 3, rtNormal, {{0, "5"}});
-  // The records as the sheet writes them (those above lack the value kinds).
-  ASSERT_TRUE(sheet.ShowLevel(0));
-  ASSERT_TRUE(sheet.ShowLevel(-1));
-  ASSERT_TRUE(sheet.ShowLevel(0));
-  byId.Refresh();
-  auto place = [&](int id) {
-    EXPECT_TRUE(byId.Locate("ID", {id}));
-    return byId.GetBookmark();
-  };
-  const TBookmark a = place(2), b = place(3), c = place(4);
-  // Another cursor writes record 4 after the load; the recalculation changes row 3 unmarked.
-  ASSERT_TRUE(byId.Locate("ID", {4}));
-  byId.Edit();
-  TBlobCellRecord six;
-  six.Kind = 9;
-  six.InputText = "6";
-  WriteCellBlob(byId.FieldByName("0"), six);
-  byId.Post();
-  const TChangeMark before = ChangeMark(byId);
-  sheet.SetTracking(false);
-  ASSERT_TRUE(sheet.InputCellText(3, 3, "3", true));
-  sheet.SetTracking(true);
-  ASSERT_FALSE(sheet.GetRow(3)->IsChanged());
+  for (const bool loadedRecalculating : {true, false}) {
+    SCOPED_TRACE(loadedRecalculating);
+    const int owner = loadedRecalculating ? 0 : 9, first = loadedRecalculating ? 1 : 11;
+    gc.SetRecalculating(true);
+    AddRecord(first, owner, -9, 0, {});
+    AddRecord(first + 1, owner, 1, rtNormal, {{0, "2"}});
+    AddRecord(first + 2, owner, 2, rtNormal, {{0, "=1+2"}});
+    AddRecord(first + 3, owner, 3, rtNormal, {{0, "5"}});
+    // The records as the sheet writes them (those above lack the value kinds).
+    ASSERT_TRUE(sheet.ShowLevel(owner));
+    ASSERT_TRUE(sheet.ShowLevel(-1));
+    gc.SetRecalculating(loadedRecalculating);
+    ASSERT_TRUE(sheet.ShowLevel(owner));
+    gc.SetRecalculating(true);
+    byId.Refresh();
+    auto place = [&](int id) {
+      EXPECT_TRUE(byId.Locate("ID", {id}));
+      return byId.GetBookmark();
+    };
+    const TBookmark a = place(first + 1), b = place(first + 2), c = place(first + 3);
+    // Another cursor writes the last record after the load, with a cell beyond those its row
+    // holds; the recalculation changes row 3 unmarked.
+    ASSERT_TRUE(byId.Locate("ID", {first + 3}));
+    byId.Edit();
+    TBlobCellRecord six;
+    six.Kind = 9;
+    six.InputText = "6";
+    WriteCellBlob(byId.FieldByName("0"), six);
+    WriteCellBlob(byId.FieldByName("4"), six);
+    byId.FieldByName("COUNT").SetAsInteger(sheet.FixedCols() + 5);
+    byId.Post();
+    const TChangeMark before = ChangeMark(byId);
+    sheet.SetTracking(false);
+    ASSERT_TRUE(sheet.InputCellText(3, 3, "3", true));
+    sheet.SetTracking(true);
+    ASSERT_FALSE(sheet.GetRow(3)->IsChanged());
 
-  ASSERT_TRUE(sheet.WriteLevel(true));
-  EXPECT_TRUE(ChangedSince(byId, a, before));
-  EXPECT_FALSE(ChangedSince(byId, b, before));
-  EXPECT_TRUE(ChangedSince(byId, c, before));
-  EXPECT_EQ(Stored(2)->Input(0), "3");
-  EXPECT_EQ(Stored(3)->Input(0), "=1+2");
-  EXPECT_EQ(Stored(4)->Input(0), "5");
-  // Written now, a row is compared by reading: nothing differs any more.
-  const TChangeMark after = ChangeMark(byId);
-  ASSERT_TRUE(sheet.WriteLevel(true));
-  for (const TBookmark& r : {a, b, c}) EXPECT_FALSE(ChangedSince(byId, r, after));
+    ASSERT_TRUE(sheet.WriteLevel(true));
+    EXPECT_TRUE(ChangedSince(byId, a, before));
+    EXPECT_FALSE(ChangedSince(byId, b, before));
+    EXPECT_TRUE(ChangedSince(byId, c, before));
+    EXPECT_EQ(Stored(first + 1)->Input(0), "3");
+    EXPECT_EQ(Stored(first + 2)->Input(0), "=1+2");
+    EXPECT_EQ(Stored(first + 3)->Input(0), "5");
+    // Written now, a row is compared by reading: nothing differs any more.
+    const TChangeMark after = ChangeMark(byId);
+    ASSERT_TRUE(sheet.WriteLevel(true));
+    for (const TBookmark& r : {a, b, c}) EXPECT_FALSE(ChangedSince(byId, r, after));
+    ASSERT_TRUE(sheet.ShowLevel(-1));
+  }
   sheet.SetGridCtrl(nullptr);
 }

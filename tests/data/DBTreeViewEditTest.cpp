@@ -155,6 +155,31 @@ TEST_F(DBTreeEditTest, DeleteLowerLevelKeepsTheRowAndItsNode) {
   EXPECT_EQ(tree.NextLineUnder(10), 3);
 }
 
+TEST_F(DBTreeEditTest, WhetherALevelHoldsRowsIsWhatItsNextLineTells) {
+  struct TCase {
+    int owner;
+    std::vector<std::pair<int, int>> rows;  // LINE, UNDO
+    bool holds;
+  };
+  const std::vector<TCase> cases{
+      {30, {}, false},
+      {31, {{-9, 0}}, false},
+      {32, {{-9, 0}, {1, -1}, {2, -1}}, false},
+      {33, {{-9, 0}, {1, -1}, {2, 0}}, true},
+      {34, {{1, 0}, {2, 0}, {3, 0}}, true},
+      {35, {{-9, 0}, {0, 0}}, false},
+  };
+  int id = 100;
+  for (const TCase& c : cases) {
+    Add(c.owner, 0, c.owner, rtLowerData);
+    for (auto [line, undo] : c.rows) Add(id++, c.owner, line, rtNormal, {}, undo);
+  }
+  for (const TCase& c : cases) {
+    EXPECT_EQ(tree.LevelHasRows(c.owner), c.holds) << c.owner;
+    EXPECT_EQ(tree.LevelHasRows(c.owner), tree.NextLineUnder(c.owner) > 1) << c.owner;
+  }
+}
+
 // ---- moving a node ----
 
 TEST_F(DBTreeEditTest, AMoveIntoAFullLevelIsRefused) {

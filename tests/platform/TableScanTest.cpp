@@ -102,6 +102,19 @@ TEST(TableScanTest, ScanKeyReadsTheRecordsAKeyWalkReadsWithTheirPlaces) {
   EXPECT_EQ(codes, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);  // the cursor stays
   t.ScanKey({6}, [](const TScanRow&) { FAIL(); });
+  // With named fields: only those, by their place in the list, the records and places as before.
+  std::vector<int> named;
+  codes.clear();
+  t.ScanKey({7}, {"code", "ID"}, [&](const TScanRow& r) {
+    named.push_back(r.AsInteger(1));
+    std::string_view bytes;
+    codes.emplace_back(r.BytesView(0, bytes) ? bytes : "-");
+    EXPECT_EQ(r.Bookmark().RecordId, places[named.size() - 1].RecordId);
+  });
+  EXPECT_EQ(named, walked);
+  EXPECT_EQ(codes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);
+  EXPECT_THROW(t.ScanKey({7}, {"ID", "NOPE"}, [](const TScanRow&) { FAIL(); }), ETableError);
 }
 
 TEST(TableScanTest, APostOfTheValuesARecordHoldsWritesNothing) {
