@@ -56,6 +56,42 @@ void TDocument::MakeTitleSheet() {
   s.SetDisplayFormulas(false);
 }
 
+void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn) {
+  TSpreadSheet& title = *titleSheet_;
+  if (title.TabSheet()) {
+    fn(true);
+    return;
+  }
+  TComputeChain& chain = ComputeChainOf(arMit);
+  chain.Attach();
+  TDBSheet* top = nullptr;
+  try {
+    top = chain.HoldTopLevel();
+    title.SetTabSheet(top);
+    fn(top != nullptr);
+  } catch (...) {
+    title.SetTabSheet(nullptr);
+    if (top) top->DiscardLevel();
+    chain.Detach();
+    throw;
+  }
+  title.SetTabSheet(nullptr);
+  if (top && after == TTopLevelAfter::Discard) top->DiscardLevel();
+  chain.Detach();
+}
+
+void TDocument::RecalcTitleWithoutWindow() {
+  // The window recalculates its title page itself; pointing from the title leaves it as it is.
+  if (titleSheet_->TabSheet() || GridCtrl.SharedState() == 1) return;
+  try {
+    WithTitleTopLevel(TTopLevelAfter::WriteBack, [this](bool topShown) {
+      if (topShown) titleSheet_->RecalcAll();
+    });
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("title sheet not recalculated: ") + e.what());
+  }
+}
+
 void TDocument::SetSystemCtrl(TSystemCtrl* system) {
   system_ = system;
   titleSheet_->SetSystemCtrl(system);

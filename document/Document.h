@@ -167,7 +167,9 @@ class TDocument {
   // The area's tree built again from its table, with the title and node field of the load.
   void RebuildTree(int area);
   // The title sheet of the document area. Its formulas read the top level's totals through
-  // its tab sheet, the top level's page of the window that shows it.
+  // its tab sheet: the top level's page of the window that shows it, or with no window the
+  // top level held on the document area's compute chain while the title is loaded,
+  // recalculated and saved.
   TSpreadSheet* TitleSheet() const { return titleSheet_.get(); }
 
   // Writes the side files back into the work folder once the level sheets are written back
@@ -239,6 +241,16 @@ class TDocument {
  private:
   void MakeTree(int area);
   void MakeTitleSheet();
+  // What becomes of the top level the title sheet read with no window.
+  enum class TTopLevelAfter { WriteBack, Discard };
+  // Runs fn with the title sheet reading the top level: through the window's page when a
+  // window shows the document, else held on the document area's compute chain for fn's time
+  // (topShown false: it could not be held, the title reads itself). A table error may throw.
+  void WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn);
+  // With no window, the title sheet recalculated on the top level as the window's title page
+  // is after a recalculation.
+  void RecalcTitleWithoutWindow();
+  [[nodiscard]] bool SaveTitleSheet(std::string* why);
   TComputeChain& ComputeChainOf(int area);
   TRecalcResult WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
                          const TRecalcOptions& options, const std::function<void()>& step);
