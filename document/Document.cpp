@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include "data/DBSheet.h"
+#include "data/LevelTables.h"
 #include "document/ComputeChain.h"
 #include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
@@ -272,6 +273,19 @@ bool TDocument::DataBaseRestore(int area, int undo) {
 int TDocument::DefaultLayoutID(int area, int page) const {
   if (page < 1 || page >= kLevelPages) return -1;
   return area == arMit ? VelaInfo.GetMitLevelLayout(page) : VelaInfo.GetTanLevelLayout(page);
+}
+
+std::string TDocument::RootSheetTitle(int area) const {
+  return area == arMit ? VelaInfo.MitTitle() : VelaInfo.TanTitle();
+}
+
+void TDocument::ResetLevelSettings(int area, int id, bool reset) {
+  if (area != arMit && area != arTan) return;
+  try {
+    (void)ResetLevelSettingsRecord(Table(area), id, reset);  // false: no settings record, so defaults anyway
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), "level settings of " + std::to_string(id) + " not reset: " + e.what());
+  }
 }
 
 fs::path TDocument::LayoutFileName(int id, int& revision) const {

@@ -232,6 +232,11 @@ class TDocument {
   [[nodiscard]] bool DataBaseRestore(int area, int undo);
   // The default layout of a level page (1..10) of the area; -1 for other pages.
   int DefaultLayoutID(int area, int page) const;
+  // The title the top level of the document or reference area prints under.
+  std::string RootSheetTitle(int area) const;
+  // The level the record owns in the document or reference area takes its default layout when
+  // next shown (with reset its cells' display attributes go too); nothing when it owns none.
+  void ResetLevelSettings(int area, int id, bool reset);
   // The layout file catalogued under id, in the work folder; empty when none is.
   std::filesystem::path LayoutFileName(int id, int& revision) const;
   // PARENT and LINE of a live record; false when the table is closed or the record missing,
