@@ -18,9 +18,7 @@ int TMDIChild::DefaultLayoutID(int area, QObject* sender) {
   return doc_->DefaultLayoutID(area, PageIndexOf(qobject_cast<TSpreadSheet*>(sender)));
 }
 
-std::string TMDIChild::RootSheetTitle(int area) const {
-  return area == arMit ? doc_->VelaInfo.MitTitle() : doc_->VelaInfo.TanTitle();
-}
+std::string TMDIChild::RootSheetTitle(int area) const { return doc_->RootSheetTitle(area); }
 
 bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   const int area = AreaOf(sheet);

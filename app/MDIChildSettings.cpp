@@ -40,14 +40,6 @@ int CountNodes(TLevelTree* tree) {
   return n;
 }
 
-void ResetSettings(vela::TTable& table, int id, bool reset) {
-  try {
-    (void)ResetLevelSettingsRecord(table, id, reset);  // false: no settings record, so defaults anyway
-  } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcApp(), "level settings of " + std::to_string(id) + " not reset: " + e.what());
-  }
-}
-
 }  // namespace
 
 void TMDIChild::EditSimulation() {
@@ -99,8 +91,8 @@ std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::a
   return owners;
 }
 
-void TMDIChild::ResetMitLevelSettings(int id, bool reset) { ResetSettings(doc_->MitTable, id, reset); }
-void TMDIChild::ResetTanLevelSettings(int id, bool reset) { ResetSettings(doc_->TanTable, id, reset); }
+void TMDIChild::ResetMitLevelSettings(int id, bool reset) { doc_->ResetLevelSettings(arMit, id, reset); }
+void TMDIChild::ResetTanLevelSettings(int id, bool reset) { doc_->ResetLevelSettings(arTan, id, reset); }
 
 void TMDIChild::EditLevelInfo() {
   EndEditOthers(-1);

@@ -70,6 +70,11 @@ void TComputeChain::PassTotalsUp(int page) {
   if (sheet && upper && sheet->LevelShown()) PassLevelTotals(*sheet, *upper, true);
 }
 
+TDBSheet* TComputeChain::HoldTopLevel() {
+  TDBSheet* top = Sheet(1);
+  return top->ShowLevel(0) ? top : nullptr;
+}
+
 void TComputeChain::Show(const TLevelChain& chain) {
   const int level = static_cast<int>(chain.size());
   if (level < 1 || level >= kLevelPages) return;

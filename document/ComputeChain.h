@@ -38,6 +38,10 @@ class TComputeChain {
   void Close(bool totals);
   // The level on sheet page passes its totals into its owning row on the sheet above.
   void PassTotalsUp(int page);
+  // The top level held on sheet 1, as the window's top level page holds it: the title sheet's
+  // formulas read it there. Null when the level held before could not be written back. A
+  // table error may throw.
+  TDBSheet* HoldTopLevel();
 
  private:
   void ConfigureSheet(int page);

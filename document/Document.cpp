@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include "data/DBSheet.h"
+#include "data/LevelTables.h"
 #include "document/ComputeChain.h"
 #include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
@@ -54,6 +55,42 @@ void TDocument::MakeTitleSheet() {
   s.SetSheetReference(2);
   s.SetShowZeroValues(true);
   s.SetDisplayFormulas(false);
+}
+
+void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn) {
+  TSpreadSheet& title = *titleSheet_;
+  if (title.TabSheet()) {
+    fn(true);
+    return;
+  }
+  TComputeChain& chain = ComputeChainOf(arMit);
+  chain.Attach();
+  TDBSheet* top = nullptr;
+  try {
+    top = chain.HoldTopLevel();
+    title.SetTabSheet(top);
+    fn(top != nullptr);
+  } catch (...) {
+    title.SetTabSheet(nullptr);
+    if (top) top->DiscardLevel();
+    chain.Detach();
+    throw;
+  }
+  title.SetTabSheet(nullptr);
+  if (top && after == TTopLevelAfter::Discard) top->DiscardLevel();
+  chain.Detach();
+}
+
+void TDocument::RecalcTitleWithoutWindow() {
+  // The window recalculates its title page itself; pointing from the title leaves it as it is.
+  if (titleSheet_->TabSheet() || GridCtrl.SharedState() == 1) return;
+  try {
+    WithTitleTopLevel(TTopLevelAfter::WriteBack, [this](bool topShown) {
+      if (topShown) titleSheet_->RecalcAll();
+    });
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), std::string("title sheet not recalculated: ") + e.what());
+  }
 }
 
 void TDocument::SetSystemCtrl(TSystemCtrl* system) {
@@ -236,6 +273,19 @@ bool TDocument::DataBaseRestore(int area, int undo) {
 int TDocument::DefaultLayoutID(int area, int page) const {
   if (page < 1 || page >= kLevelPages) return -1;
   return area == arMit ? VelaInfo.GetMitLevelLayout(page) : VelaInfo.GetTanLevelLayout(page);
+}
+
+std::string TDocument::RootSheetTitle(int area) const {
+  return area == arMit ? VelaInfo.MitTitle() : VelaInfo.TanTitle();
+}
+
+void TDocument::ResetLevelSettings(int area, int id, bool reset) {
+  if (area != arMit && area != arTan) return;
+  try {
+    (void)ResetLevelSettingsRecord(Table(area), id, reset);  // false: no settings record, so defaults anyway
+  } catch (const vela::ETableError& e) {
+    vela::LogCaught(lcDocument(), "level settings of " + std::to_string(id) + " not reset: " + e.what());
+  }
 }
 
 fs::path TDocument::LayoutFileName(int id, int& revision) const {

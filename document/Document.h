@@ -168,7 +168,9 @@ class TDocument {
   // The area's tree built again from its table, with the title and node field of the load.
   void RebuildTree(int area);
   // The title sheet of the document area. Its formulas read the top level's totals through
-  // its tab sheet, the top level's page of the window that shows it.
+  // its tab sheet: the top level's page of the window that shows it, or with no window the
+  // top level held on the document area's compute chain while the title is loaded,
+  // recalculated and saved.
   TSpreadSheet* TitleSheet() const { return titleSheet_.get(); }
 
   // Writes the side files back into the work folder once the level sheets are written back
@@ -231,6 +233,11 @@ class TDocument {
   [[nodiscard]] bool DataBaseRestore(int area, int undo);
   // The default layout of a level page (1..10) of the area; -1 for other pages.
   int DefaultLayoutID(int area, int page) const;
+  // The title the top level of the document or reference area prints under.
+  std::string RootSheetTitle(int area) const;
+  // The level the record owns in the document or reference area takes its default layout when
+  // next shown (with reset its cells' display attributes go too); nothing when it owns none.
+  void ResetLevelSettings(int area, int id, bool reset);
   // The layout file catalogued under id, in the work folder; empty when none is.
   std::filesystem::path LayoutFileName(int id, int& revision) const;
   // PARENT and LINE of a live record; false when the table is closed or the record missing,
@@ -240,6 +247,16 @@ class TDocument {
  private:
   void MakeTree(int area);
   void MakeTitleSheet();
+  // What becomes of the top level the title sheet read with no window.
+  enum class TTopLevelAfter { WriteBack, Discard };
+  // Runs fn with the title sheet reading the top level: through the window's page when a
+  // window shows the document, else held on the document area's compute chain for fn's time
+  // (topShown false: it could not be held, the title reads itself). A table error may throw.
+  void WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn);
+  // With no window, the title sheet recalculated on the top level as the window's title page
+  // is after a recalculation.
+  void RecalcTitleWithoutWindow();
+  [[nodiscard]] bool SaveTitleSheet(std::string* why);
   TComputeChain& ComputeChainOf(int area);
   TRecalcResult WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
                          const TRecalcOptions& options, const std::function<void()>& step);

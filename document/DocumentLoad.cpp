@@ -90,7 +90,10 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
       host.LoadProgress(base + 70 + 10 * area);
     }
     if (titleSheet_) {
-      const TSpreadSheet::TSheetLoadResult title = titleSheet_->LoadFromFile(InFolder(WorkFolder, "MITTITLE.VQV"));
+      TSpreadSheet::TSheetLoadResult title = TSpreadSheet::TSheetLoadResult::Missing;
+      // Its formulas are computed as it is read: on the top level, which the load only reads.
+      WithTitleTopLevel(TTopLevelAfter::Discard,
+                        [&](bool) { title = titleSheet_->LoadFromFile(InFolder(WorkFolder, "MITTITLE.VQV")); });
       // A damaged title sheet would be saved back empty: the document is not loaded.
       if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
     }

@@ -64,6 +64,7 @@ TRecalcResult TDocument::RecalculateArea(int area, const std::vector<TLevelChain
       NoteChange(TDocChange::LevelNotWritten);
     }
   }
+  if (area == arMit && result.Fault == 0) RecalcTitleWithoutWindow();
   return result;
 }
 

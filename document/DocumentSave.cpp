@@ -46,9 +46,7 @@ bool TDocument::FlushSideFiles(bool full) {
     qCWarning(lcDocument) << "information file not written:" << why.c_str();
     ok = false;
   }
-  // Its formulas read the top level through the window's page: with no window showing the
-  // document they cannot, and the file keeps the title as it was loaded.
-  if (titleSheet_->TabSheet() && !titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why)) {
+  if (!SaveTitleSheet(&why)) {
     qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
     ok = false;
   }
@@ -57,6 +55,25 @@ bool TDocument::FlushSideFiles(bool full) {
       qCWarning(lcDocument) << "extent file not written:" << kAreaFiles[area].Extent << why.c_str();
       ok = false;
     }
+  return ok;
+}
+
+bool TDocument::SaveTitleSheet(std::string* why) {
+  const fs::path file = vela::NativePath(WorkFolder, "MITTITLE.VQV");
+  // The window has recalculated its title page on the levels it wrote back.
+  if (titleSheet_->TabSheet()) return titleSheet_->SaveToFile(file, why);
+  bool ok = true;
+  try {
+    WithTitleTopLevel(TTopLevelAfter::WriteBack, [&](bool topShown) {
+      // A title that cannot read the top level keeps its file as it was loaded.
+      if (!topShown) return;
+      if (GridCtrl.SharedState() != 1) titleSheet_->RecalcAll();
+      ok = titleSheet_->SaveToFile(file, why);
+    });
+  } catch (const vela::ETableError& e) {
+    // The top level not read: the file keeps the title as it was loaded.
+    vela::LogCaught(lcDocument(), std::string("top level not read for the title sheet: ") + e.what());
+  }
   return ok;
 }
 

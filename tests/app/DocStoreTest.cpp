@@ -4,6 +4,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
+#include "document/ComputeChain.h"
 #include "document/SavePlan.h"
 
 #include "DocRoot.h"
@@ -124,6 +125,21 @@ void StaleAmount(const fs::path& work) {
   ADD_FAILURE() << "no row 養生";
 }
 
+// The row of the level sheet whose name is the text; -1 when none is.
+int RowNamed(const TSpreadSheet& s, const char* utf8) {
+  for (int row = s.FixedRows(); row < s.RowCount(); ++row)
+    if (s.GetCellText(row, kFixedCols + sfName) == vela::SjisFromUtf8(utf8)) return row;
+  return -1;
+}
+
+// The same edits on a document: a text on its title sheet and a quantity on its top level.
+void EditTitleAndTopLevel(TSpreadSheet& title, TDBSheet& top) {
+  ASSERT_TRUE(title.InputCellText(5, 4, vela::SjisFromUtf8("別邸　外装工事"), true));
+  const int row = RowNamed(top, "電気設備工事");
+  ASSERT_GT(row, 0);
+  ASSERT_TRUE(top.InputCellText(row, kFixedCols + sfQuantity, "2", true));
+}
+
 struct TRoundTrip {
   const char* Name;
   std::function<void(const fs::path& work)> Prepare;
@@ -235,4 +251,41 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
     EXPECT_GT(t.FieldByName("ID").AsInteger(), 0);
   }
   EXPECT_EQ(found, 1);
+}
+
+// A save with no window writes the title sheet with the bytes a window's save of the same
+// document and edits writes.
+TEST(DocStore, ASaveWithoutAWindowWritesTheTitleSheetAsTheWindowsSaveDoes) {
+  docroot::TRoot r;
+  const fs::path windowDoc = r.Sample("window.vlq");
+  const fs::path modelDoc = r.Sample("model.vlq");
+  vela::ScriptedMessages msgs;
+  TempDir loaded, byWindow, byModel;
+  docroot::Extract(modelDoc, loaded.Path());
+  const std::string asLoaded = ReadFile(loaded / "MITTITLE.VQV");
+  {
+    TMainForm form(r.Setup());
+    TMDIChild& w = Open(form, windowDoc);
+    EditTitleAndTopLevel(*w.Document().TitleSheet(), *w.RootSheet(arMit));
+    ASSERT_TRUE(w.SaveDocument(skSave, false));
+    CloseAll(form);
+  }
+  {
+    TDocumentHost host;
+    TDocument doc;
+    ASSERT_TRUE(doc.Load(loaded.Path(), TOpenMode::DocumentFile, host));
+    TComputeChain chain(doc, arMit);
+    TDBSheet* top = chain.HoldTopLevel();
+    ASSERT_NE(top, nullptr);
+    EditTitleAndTopLevel(*doc.TitleSheet(), *top);
+    chain.Close(true);
+    ASSERT_TRUE(doc.FlushSideFiles(true));
+    ASSERT_TRUE(doc.Save(modelDoc, {}, host));
+  }
+  EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+  docroot::Extract(windowDoc, byWindow.Path());
+  docroot::Extract(modelDoc, byModel.Path());
+  const std::string written = ReadFile(byWindow / "MITTITLE.VQV");
+  EXPECT_NE(written, asLoaded);
+  EXPECT_EQ(ReadFile(byModel / "MITTITLE.VQV"), written);
 }

@@ -49,6 +49,9 @@ long double TopLevelTotal(TDocument& doc) {
   return total;
 }
 
+// The title sheet's "=!F0": the amount column's total of the top level.
+double TitleAmount(TDocument& doc) { return static_cast<double>(doc.TitleSheet()->GetCell(7, 4)->Value); }
+
 // Types the quantity into the record's row on its level, which is then written back.
 void TypeQuantity(TDocument& doc, int id, const std::string& text) {
   int parent = -1, line = -1;
@@ -138,4 +141,31 @@ TEST(DocumentStore, TheSampleGainsTheTypedAmountWithItsOverhead) {
   EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
   EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), static_cast<double>(kSampleTotal + 26400));
   doc.DiscardChanges();
+}
+
+// With no window the title sheet reads the top level as the window's title page does: when it
+// is loaded, recalculated after a top-level quantity was typed, saved and loaded again.
+TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
+  vela::ScriptedMessages msgs;
+  TempDir dir, reopened;
+  TDocumentHost host;
+  TDocument doc;
+  ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
+  EXPECT_DOUBLE_EQ(TitleAmount(doc), static_cast<double>(kSampleTotal));
+  ASSERT_TRUE(doc.TitleSheet()->InputCellText(5, 4, SJ("別邸　外装工事"), true));
+  TypeQuantity(doc, RecordWithInput(doc.MitRefer, sfName, SJ("電気設備工事")), "2");
+  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  const double total = static_cast<double>(TopLevelTotal(doc));
+  EXPECT_GT(total, static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(TitleAmount(doc), total);
+  EXPECT_EQ(doc.TitleSheet()->TabSheet(), nullptr);  // tied only while it reads the top level
+
+  const fs::path file = dir / "SAVED.VLQ";
+  ASSERT_TRUE(doc.FlushSideFiles(true));
+  ASSERT_TRUE(doc.Save(file, {}, host));
+  TDocument again;
+  ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
+  EXPECT_EQ(again.TitleSheet()->GetCellText(5, 4), SJ("別邸　外装工事"));
+  EXPECT_DOUBLE_EQ(TitleAmount(again), total);
+  EXPECT_TRUE(msgs.Texts().empty());
 }

@@ -49,6 +49,10 @@ TEST(Document, OpensAndClosesTheSampleFolderWithoutAWindow) {
   EXPECT_EQ(doc.LayoutFileName(-7, revision), fs::path());
   int parent = -1, line = -1;
   EXPECT_FALSE(doc.FindLiveRecord(arTan, 999999, parent, line));
+  EXPECT_EQ(doc.RootSheetTitle(arMit), SJ("内装改修工事"));
+  EXPECT_EQ(doc.RootSheetTitle(arTan), doc.VelaInfo.TanTitle());
+  doc.ResetLevelSettings(arMit, 999999, true);  // nothing owned: nothing happens
+  doc.ResetLevelSettings(arSyn, 1, true);       // the extended area's levels have no layouts
 
   doc.CloseTables();
   for (vela::TTable* t : AllTables(doc)) EXPECT_FALSE(t->Active());
