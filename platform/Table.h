@@ -315,6 +315,10 @@ class TTable {
   // matches, in the cursor's index order, by one prepared select; the cursor stays, as Scan.
   // Without an index in use it throws as FindKey does.
   void ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const;
+  // The same for the fields given (by TField::Index) alone, row giving them by their place in
+  // fields: a record of many fields is read no further than those.
+  void ScanKey(const std::vector<TValue>& key, const std::vector<int>& fields,
+               const std::function<void(const TScanRow&)>& row) const;
 
   // --- editing ---
   // Edit re-reads the current record and opens it; no current record throws ETableError.
@@ -388,6 +392,9 @@ class TTable {
   void Notify(TDataEvent event);
   void SetState(TDataSetState state);
   void ScanInIndex(int indexNo, const std::vector<std::string>& fields,
+                   const std::function<void(const TScanRow&)>& row) const;
+  // ScanKey's select of list.
+  void ScanKeyFrom(const std::string& list, const std::vector<TValue>& key,
                    const std::function<void(const TScanRow&)>& row) const;
   void RunScan(const std::string& sql, const std::vector<TValue>& binds, int first,
                const std::function<void(const TScanRow&)>& row) const;

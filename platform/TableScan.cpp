@@ -110,6 +110,19 @@ void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,
 
 void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
+  ScanKeyFrom(file_->SelectList(), key, row);
+}
+
+void TTable::ScanKey(const std::vector<TValue>& key, const std::vector<int>& fields,
+                     const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  std::string list = kRowId;
+  for (const int f : fields) list += "," + QuoteId(file_->Fields().at(static_cast<std::size_t>(f)).Name);
+  ScanKeyFrom(list, key, row);
+}
+
+void TTable::ScanKeyFrom(const std::string& list, const std::vector<TValue>& key,
+                         const std::function<void(const TScanRow&)>& row) const {
   if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
   const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
   if (key.empty() || key.size() > nos.size()) throw ETableError("Wrong number of key values for table " + tableName_);
@@ -120,7 +133,7 @@ void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(co
     binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
     where += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=?";
   }
-  RunScan(SelectFrom() + " WHERE " + where + OrderBy(true), binds, 1, row);
+  RunScan("SELECT " + list + " FROM data WHERE " + where + OrderBy(true), binds, 1, row);
 }
 
 }  // namespace vela
