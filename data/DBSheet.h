@@ -282,6 +282,7 @@ class TCustumDBSheet : public TSpreadSheet {
   struct TLoadedRecords;
   void LoadLevelRows();
   void ReadLevelRecords(TLoadState& st);
+  void PositionAfterLoad(TLoadState& st);
   void LoadLevelRecord(TLoadState& st);
   void LoadSettingsRecord(TLoadState& st);
   void CheckScannedFields(const TLoadState& st) const;

@@ -88,6 +88,7 @@ struct TCustumDBSheet::TLoadState {
   // The records read so far, and those of them an earlier scan read already.
   int records = 0;
   int skip = 0;
+  bool anyRead = false;
   // The record read: the row of the level's scan, else the cursor's.
   const vela::TScanRow* row = nullptr;
   int Int(const vela::TField* f) const { return row ? row->AsInteger(At(f)) : f->AsInteger(); }
@@ -227,13 +228,7 @@ void TCustumDBSheet::LoadLevelRows() {
   RecalcAll();
   EndLoad();
   fCurrentRecordRow = CurrentRecord();
-  try {
-    // Without a record at the current cell the table would stay on the last record read, and
-    // the sheet would follow it there at the table's next change; the settings record pulls nothing.
-    if (!PositionTableOnRow(fCurrentRecordRow)) LocateRecord(GetRowId(FixedRows() - 1));
-  } catch (const std::exception& e) {
-    qCWarning(lcDBSheet) << "positioning after load:" << e.what();
-  }
+  PositionAfterLoad(st);
   SetControlsDisabled(false);
   fBusy = false;
   // A replayed column operation shows every column of the area, whatever the layout.
@@ -295,12 +290,28 @@ void TCustumDBSheet::ReadLevelRecords(TLoadState& st) {
     scan();
   }
   st.row = nullptr;
-  // The cursor ends where a walk over the level's records ends: on the first record after them.
-  if (!any) return;
-  if (fOwnerId < std::numeric_limits<int>::max())
-    t.FindNearest({fOwnerId + 1});
-  else
-    t.Last();
+  st.anyRead = any;
+}
+
+void TCustumDBSheet::PositionAfterLoad(TLoadState& st) {
+  try {
+    // Without a record at the current cell the table would stay on the last record read, and
+    // the sheet would follow it there at the table's next change; the settings record pulls nothing.
+    if (PositionTableOnRow(fCurrentRecordRow) || LocateRecord(GetRowId(FixedRows() - 1))) return;
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "positioning after load:" << e.what();
+  }
+  if (!st.anyRead) return;
+  // Else the cursor ends where a walk over the level's records ends: on the first record after them.
+  try {
+    if (fOwnerId < std::numeric_limits<int>::max())
+      st.t->FindNearest({fOwnerId + 1});
+    else
+      st.t->Last();
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "loading level" << fOwnerId << "ended early:" << e.what();
+    ReportWriteError(e.what());
+  }
 }
 
 void TCustumDBSheet::CheckScannedFields(const TLoadState& st) const {
