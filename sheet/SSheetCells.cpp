@@ -57,6 +57,13 @@ void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay
     if (host && oldDisplay != own) host->DisplayTextChanged(row, col);
     return;
   }
+  // So does a whole number in a General format whose text is its digits.
+  if (const std::string& own = GetText(); (Kind == cvNumber || Kind == cvFormulaNumber) &&
+                                          IsWholeNumberText(Value, own) && IsGeneralFormat(GetFormatText())) {
+    DisplayText.reset();
+    if (host && oldDisplay != own) host->DisplayTextChanged(row, col);
+    return;
+  }
   const std::string text = GetResolvedText(col, host && host->EntryDrawing());
   std::string shown = FormatCellValue(GetFormatText(), Kind, Value, text, !host || host->PercentView());
   if (shown != GetText()) {
