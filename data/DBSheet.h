@@ -282,8 +282,10 @@ class TCustumDBSheet : public TSpreadSheet {
   struct TLoadedRecords;
   void LoadLevelRows();
   void ReadLevelRecords(TLoadState& st);
+  void PositionAfterLoad(TLoadState& st);
   void LoadLevelRecord(TLoadState& st);
   void LoadSettingsRecord(TLoadState& st);
+  void CheckScannedFields(const TLoadState& st) const;
   void LoadDataRow(TLoadState& st, int row);
   void LoadCell(TLoadState& st, int row, int col, bool total, bool linked, const TBlobCellRecord& linkRec);
   int MergedStyle(const TLoadState& st, int col, int current, int stored) const;

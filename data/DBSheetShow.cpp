@@ -5,7 +5,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
@@ -25,6 +27,11 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
   }
   return true;
 }
+
+// The columns changed while the level was read (by the layout its first records chose).
+struct TScannedFieldsChanged : std::runtime_error {
+  TScannedFieldsChanged() : std::runtime_error("the level's columns changed while it was read") {}
+};
 
 }  // namespace
 
@@ -59,17 +66,40 @@ struct TCustumDBSheet::TLoadState {
     return field >= 0 && field < kLevelDataFields && fields[static_cast<std::size_t>(field)] != nullptr;
   }
   vela::TField& Field(int f) { return *fields.at(static_cast<std::size_t>(f)); }
+  // What the scan reads: the fields a row of dataFields data fields needs (by TField::Index),
+  // and where each stands in the scan's row.
+  std::vector<int> scanned;
+  std::vector<int> place;
+  int dataFields = 0;
+  void ChooseFields(int wanted) {
+    dataFields = std::clamp(wanted, 0, kLevelDataFields);
+    scanned.clear();
+    for (const vela::TField* f : {id, line, undo, idlink, attr, count, percent, extent}) scanned.push_back(f->Index());
+    for (int f = 0; f < dataFields; ++f)
+      if (HasField(f)) scanned.push_back(Field(f).Index());
+    place.assign(t->FieldCount(), -1);
+    for (std::size_t i = 0; i < scanned.size(); ++i) place[static_cast<std::size_t>(scanned[i])] = static_cast<int>(i);
+  }
+  int At(const vela::TField* f) const {
+    const int at = place[static_cast<std::size_t>(f->Index())];
+    if (at < 0) throw std::logic_error("a level field read that the scan does not read");
+    return at;
+  }
+  // The records read so far, and those of them an earlier scan read already.
+  int records = 0;
+  int skip = 0;
+  bool anyRead = false;
   // The record read: the row of the level's scan, else the cursor's.
   const vela::TScanRow* row = nullptr;
-  int Int(const vela::TField* f) const { return row ? row->AsInteger(f->Index()) : f->AsInteger(); }
-  double Float(const vela::TField* f) const { return row ? row->AsFloat(f->Index()) : f->AsFloat(); }
+  int Int(const vela::TField* f) const { return row ? row->AsInteger(At(f)) : f->AsInteger(); }
+  double Float(const vela::TField* f) const { return row ? row->AsFloat(At(f)) : f->AsFloat(); }
   vela::TBookmark Place() const { return row ? row->Bookmark() : t->GetBookmark(); }
   // A String or Blob field's bytes in place; other values as their text, kept in spare.
   std::string_view Bytes(const vela::TField* f, std::string& spare) const {
     std::string_view bytes;
-    if (row ? row->BytesView(f->Index(), bytes) : f->BytesView(bytes)) return bytes;
+    if (row ? row->BytesView(At(f), bytes) : f->BytesView(bytes)) return bytes;
     if (row)
-      row->ReadString(f->Index(), spare);
+      row->ReadString(At(f), spare);
     else
       spare = f->AsString();
     return spare;
@@ -198,13 +228,7 @@ void TCustumDBSheet::LoadLevelRows() {
   RecalcAll();
   EndLoad();
   fCurrentRecordRow = CurrentRecord();
-  try {
-    // Without a record at the current cell the table would stay on the last record read, and
-    // the sheet would follow it there at the table's next change; the settings record pulls nothing.
-    if (!PositionTableOnRow(fCurrentRecordRow)) LocateRecord(GetRowId(FixedRows() - 1));
-  } catch (const std::exception& e) {
-    qCWarning(lcDBSheet) << "positioning after load:" << e.what();
-  }
+  PositionAfterLoad(st);
   SetControlsDisabled(false);
   fBusy = false;
   // A replayed column operation shows every column of the area, whatever the layout.
@@ -226,6 +250,7 @@ void TCustumDBSheet::LoadLevelRecord(TLoadState& st) {
     if (row >= RowCount()) return;
     if (!st.settingsSeen && !st.rowSeen) SelectDefaultLayout(st);
     st.rowSeen = true;
+    CheckScannedFields(st);
     LoadDataRow(st, row);
   }
 }
@@ -244,18 +269,53 @@ void TCustumDBSheet::ReadLevelRecords(TLoadState& st) {
     TLoadState& st;
     ~TRowScope() { st.row = nullptr; }
   } scope{st};
-  t.ScanKey({fOwnerId}, [&](const vela::TScanRow& row) {
-    any = true;
-    st.row = &row;
-    LoadLevelRecord(st);
-  });
+  // Only the fields the sheet's columns need are read.
+  const auto scan = [&] {
+    st.ChooseFields(RealColCount() - FixedCols());
+    st.records = 0;
+    t.ScanKey({fOwnerId}, st.scanned, [&](const vela::TScanRow& row) {
+      any = true;
+      if (st.records >= st.skip) {
+        st.row = &row;
+        LoadLevelRecord(st);
+      }
+      ++st.records;
+    });
+  };
+  try {
+    scan();
+  } catch (const TScannedFieldsChanged&) {
+    // The layout chosen by the settings record changed the columns: read again, on from there.
+    st.skip = st.records;
+    scan();
+  }
   st.row = nullptr;
-  // The cursor ends where a walk over the level's records ends: on the first record after them.
-  if (!any) return;
-  if (fOwnerId < std::numeric_limits<int>::max())
-    t.FindNearest({fOwnerId + 1});
-  else
-    t.Last();
+  st.anyRead = any;
+}
+
+void TCustumDBSheet::PositionAfterLoad(TLoadState& st) {
+  try {
+    // Without a record at the current cell the table would stay on the last record read, and
+    // the sheet would follow it there at the table's next change; the settings record pulls nothing.
+    if (PositionTableOnRow(fCurrentRecordRow) || LocateRecord(GetRowId(FixedRows() - 1))) return;
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "positioning after load:" << e.what();
+  }
+  if (!st.anyRead) return;
+  // Else the cursor ends where a walk over the level's records ends: on the first record after them.
+  try {
+    if (fOwnerId < std::numeric_limits<int>::max())
+      st.t->FindNearest({fOwnerId + 1});
+    else
+      st.t->Last();
+  } catch (const std::exception& e) {
+    qCWarning(lcDBSheet) << "loading level" << fOwnerId << "ended early:" << e.what();
+    ReportWriteError(e.what());
+  }
+}
+
+void TCustumDBSheet::CheckScannedFields(const TLoadState& st) const {
+  if (std::clamp(RealColCount() - FixedCols(), 0, kLevelDataFields) != st.dataFields) throw TScannedFieldsChanged();
 }
 
 void TCustumDBSheet::LoadSettingsRecord(TLoadState& st) {
@@ -276,6 +336,7 @@ void TCustumDBSheet::LoadSettingsRecord(TLoadState& st) {
     }
   }
   ApplyColumnDefaults();
+  CheckScannedFields(st);
   if (st.Int(st.attr) != LayoutRevision()) st.layoutRevised = true;
   const int totalsRow = FixedRows() - 1;
   ForceRow(totalsRow).RecordId = st.Int(st.id);

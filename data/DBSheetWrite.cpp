@@ -497,12 +497,12 @@ bool TCustumDBSheet::ReadComparedRecords() {
   // A select of the whole level pays only where many of its rows are compared.
   if (rowOf.empty() || rowOf.size() * 3 < rows) return false;
   vela::TTable& t = *Table();
-  std::vector<std::string> fields{"ID", "UNDO", "COUNT"};
+  std::vector<int> fields{t.FieldByName("ID").Index(), t.FieldByName("UNDO").Index(), t.FieldByName("COUNT").Index()};
   std::vector<int> placeOf(kLevelDataFields, -1);  // data field -> its place in the select
   for (int f = 0; f <= lastCol - FixedCols(); ++f)
     if (HasTableField(FixedCols() + f)) {
       placeOf[static_cast<std::size_t>(f)] = static_cast<int>(fields.size());
-      fields.push_back(std::to_string(f));
+      fields.push_back(t.FieldByName(std::to_string(f)).Index());
     }
   fLoaded->Mark = vela::ChangeMark(t);
   try {

@@ -315,8 +315,9 @@ class TTable {
   // matches, in the cursor's index order, by one prepared select; the cursor stays, as Scan.
   // Without an index in use it throws as FindKey does.
   void ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const;
-  // The same records, only the named fields, by their place in the list (as Scan's).
-  void ScanKey(const std::vector<TValue>& key, const std::vector<std::string>& fields,
+  // The same for the fields given (by TField::Index) alone, row giving them by their place in
+  // fields: a record of many fields is read no further than those.
+  void ScanKey(const std::vector<TValue>& key, const std::vector<int>& fields,
                const std::function<void(const TScanRow&)>& row) const;
 
   // --- editing ---
@@ -392,7 +393,8 @@ class TTable {
   void SetState(TDataSetState state);
   void ScanInIndex(int indexNo, const std::vector<std::string>& fields,
                    const std::function<void(const TScanRow&)>& row) const;
-  void ScanKeyFrom(const std::string& select, const std::vector<TValue>& key,
+  // ScanKey's select of list.
+  void ScanKeyFrom(const std::string& list, const std::vector<TValue>& key,
                    const std::function<void(const TScanRow&)>& row) const;
   void RunScan(const std::string& sql, const std::vector<TValue>& binds, int first,
                const std::function<void(const TScanRow&)>& row) const;

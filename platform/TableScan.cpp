@@ -110,19 +110,22 @@ void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,
 
 void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
-  ScanKeyFrom(SelectFrom(), key, row);
+  ScanKeyFrom(file_->SelectList(), key, row);
 }
 
-void TTable::ScanKey(const std::vector<TValue>& key, const std::vector<std::string>& fields,
+void TTable::ScanKey(const std::vector<TValue>& key, const std::vector<int>& fields,
                      const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
-  std::string sql = std::string("SELECT ") + kRowId;
-  for (const std::string& name : fields)
-    sql += "," + QuoteId(file_->Fields()[static_cast<std::size_t>(FieldByName(name).Index())].Name);
-  ScanKeyFrom(sql + " FROM data", key, row);
+  std::string list = kRowId;
+  for (const int f : fields) {
+    if (f < 0 || static_cast<std::size_t>(f) >= file_->Fields().size())
+      throw ETableError("Table " + tableName_ + " has no field " + std::to_string(f));
+    list += "," + QuoteId(file_->Fields()[static_cast<std::size_t>(f)].Name);
+  }
+  ScanKeyFrom(list, key, row);
 }
 
-void TTable::ScanKeyFrom(const std::string& select, const std::vector<TValue>& key,
+void TTable::ScanKeyFrom(const std::string& list, const std::vector<TValue>& key,
                          const std::function<void(const TScanRow&)>& row) const {
   if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
   const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
@@ -134,7 +137,7 @@ void TTable::ScanKeyFrom(const std::string& select, const std::vector<TValue>& k
     binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
     where += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=?";
   }
-  RunScan(select + " WHERE " + where + OrderBy(true), binds, 1, row);
+  RunScan("SELECT " + list + " FROM data WHERE " + where + OrderBy(true), binds, 1, row);
 }
 
 }  // namespace vela

@@ -32,6 +32,11 @@ int FirstDateFormat(const TGridCtrl& ctrl) {
   return 0;
 }
 
+// The kinds FormatCellValue shows by their text, whatever the format.
+bool ShownAsText(std::uint8_t kind) {
+  return kind == cvEmpty || kind == cvText || kind == cvFormulaText || kind == cvFormulaError;
+}
+
 }  // namespace
 
 TGridCtrl* TssCell::Ctrl() const { return Owner ? Owner->Host().HostGridCtrl() : nullptr; }
@@ -45,6 +50,20 @@ void TssCell::MarkChanged(std::uint8_t bits) {
 
 void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay) {
   TssStoreHost* host = Owner ? &Owner->Host() : nullptr;
+  // A kind shown by its text, with neither a column formula's "." nor a leading "'" to
+  // resolve, shows its text as it stands.
+  if (const std::string& own = GetText(); ShownAsText(Kind) && own != "." && (own.empty() || own[0] != '\'')) {
+    DisplayText.reset();
+    if (host && oldDisplay != own) host->DisplayTextChanged(row, col);
+    return;
+  }
+  // So does a whole number in a General format whose text is its digits.
+  if (const std::string& own = GetText(); (Kind == cvNumber || Kind == cvFormulaNumber) &&
+                                          IsWholeNumberText(Value, own) && IsGeneralFormat(GetFormatText())) {
+    DisplayText.reset();
+    if (host && oldDisplay != own) host->DisplayTextChanged(row, col);
+    return;
+  }
   const std::string text = GetResolvedText(col, host && host->EntryDrawing());
   std::string shown = FormatCellValue(GetFormatText(), Kind, Value, text, !host || host->PercentView());
   if (shown != GetText()) {

@@ -7,6 +7,7 @@
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -20,11 +21,6 @@ std::string DateOrPlainText(long double value) {
   return FloatToPlainText(value);
 }
 
-bool IsGeneralFormat(std::string_view f) {
-  static const std::string standard = vela::SjisFromUtf8("標準");
-  // An empty format would otherwise reach the date formatting and show a number as a date.
-  return f.empty() || f == standard || f == "General" || f == "@";
-}
 
 // Digits after the "." of a plain number text.
 int DecimalsOf(std::string_view plain) {
@@ -130,6 +126,23 @@ std::optional<std::string> FormatByAnalysis(std::string_view formatText, long do
 }
 
 }  // namespace
+
+bool IsGeneralFormat(std::string_view f) {
+  static const std::string standard = vela::SjisFromUtf8("標準");
+  // An empty format would otherwise reach the date formatting and show a number as a date.
+  return f.empty() || f == standard || f == "General" || f == "@";
+}
+
+bool IsWholeNumberText(long double value, std::string_view text) {
+  // The digits FloatToPlainText writes of a whole number below 1e15, without making them.
+  const long double a = std::fabs(value);
+  if (text.empty() || !(a < 1e15L) || a != std::truncl(a) || a == 0) return false;
+  char digits[24];
+  char* p = digits;
+  if (value < 0) *p++ = '-';
+  p = std::to_chars(p, digits + sizeof digits, static_cast<unsigned long long>(a)).ptr;
+  return text == std::string_view(digits, static_cast<std::size_t>(p - digits));
+}
 
 std::string ValueToText(int kind, long double value, std::string_view text) {
   switch (kind) {

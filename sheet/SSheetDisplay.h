@@ -26,6 +26,11 @@ TFormatAnalysis AnalyseNumberFormat(std::string_view format);
 // Rewrites the ".?" and ".*" runs for n decimals (n = -1: none of them shown).
 void ApplyVariableDecimals(TFormatAnalysis& format, int n);
 
+// The format texts that show a value as it is: empty, the standard name, "General", "@".
+bool IsGeneralFormat(std::string_view formatText);
+// text is what ValueToText gives a number kind of value: a whole number's own digits.
+bool IsWholeNumberText(long double value, std::string_view text);
+
 // The text a cell shows, from the format text of its style, its kind, its value and its
 // resolved text. "標準", "General", "@" and the empty format show ValueToText; so does a
 // format the value cannot be formatted by. With percentView a numeric format whose

@@ -102,19 +102,17 @@ TEST(TableScanTest, ScanKeyReadsTheRecordsAKeyWalkReadsWithTheirPlaces) {
   EXPECT_EQ(codes, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);  // the cursor stays
   t.ScanKey({6}, [](const TScanRow&) { FAIL(); });
-  // With named fields: only those, by their place in the list, the records and places as before.
-  std::vector<int> named;
-  codes.clear();
-  t.ScanKey({7}, {"code", "ID"}, [&](const TScanRow& r) {
-    named.push_back(r.AsInteger(1));
-    std::string_view bytes;
-    codes.emplace_back(r.BytesView(0, bytes) ? bytes : "-");
-    EXPECT_EQ(r.Bookmark().RecordId, places[named.size() - 1].RecordId);
+  // The fields given alone, by their place in the list, in any order.
+  std::vector<std::string> read;
+  t.ScanKey({7}, {code, t.FieldByName("LINE").Index(), id}, [&](const TScanRow& r) {
+    std::string text;
+    r.ReadString(0, text);
+    read.push_back(text + "/" + std::to_string(r.AsInteger(1)) + "/" + std::to_string(r.AsInteger(2)));
+    EXPECT_EQ(r.Bookmark().RecordId, places[read.size() - 1].RecordId);
   });
-  EXPECT_EQ(named, walked);
-  EXPECT_EQ(codes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(read, (std::vector<std::string>{"a/1/3", "b/2/1"}));
   EXPECT_EQ(t.FieldByName("ID").AsInteger(), 4);
-  EXPECT_THROW(t.ScanKey({7}, {"ID", "NOPE"}, [](const TScanRow&) { FAIL(); }), ETableError);
+  EXPECT_THROW(t.ScanKey({7}, {id, 999}, [](const TScanRow&) { FAIL(); }), ETableError);
 }
 
 TEST(TableScanTest, APostOfTheValuesARecordHoldsWritesNothing) {

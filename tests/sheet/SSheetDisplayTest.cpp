@@ -38,6 +38,21 @@ TEST(SSheetDisplay, ValueToText) {
   EXPECT_EQ(ValueToText(0, 0, ""), "");
 }
 
+// The shortcut for a whole number's digits agrees with the text ValueToText makes.
+TEST(SSheetDisplay, WholeNumberTextIsThePlainText) {
+  for (long double v : {1.0L, -7.0L, 42.0L, 999999999999999.0L, -123456789012345.0L})
+    EXPECT_TRUE(IsWholeNumberText(v, FloatToPlainText(v))) << static_cast<double>(v);
+  const struct {
+    long double Value;
+    std::string_view Text;
+  } others[] = {{0, "0"}, {-0.0L, "0"}, {1.5L, "1.5"}, {1e15L, "1E+15"}, {1e15L, "1000000000000000"},
+                {5, "05"}, {5, "5.0"}, {5, ""}, {-5, "5"}};
+  for (const auto& o : others) EXPECT_FALSE(IsWholeNumberText(o.Value, o.Text)) << o.Text;
+  EXPECT_TRUE(IsGeneralFormat(""));
+  EXPECT_TRUE(IsGeneralFormat("General"));
+  EXPECT_FALSE(IsGeneralFormat("0.00"));
+}
+
 // Every built-in format on a positive, a negative, a zero and a small value.
 TEST(SSheetDisplay, BuiltInNumberFormats) {
   const std::vector<std::string>& formats = DefaultFormats();
