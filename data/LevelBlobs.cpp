@@ -95,7 +95,17 @@ const std::string& LimitedText(const std::string& s) {
 
 }  // namespace
 
-void ClearBlobCellRecord(TBlobCellRecord& record) { record = TBlobCellRecord{}; }
+// Field by field: the texts keep their room for the next cell read into the record.
+static_assert(sizeof(TBlobCellRecord) == 96, "a new field of the record is cleared here too");
+void ClearBlobCellRecord(TBlobCellRecord& record) {
+  record.Kind = 0;
+  record.ValueKind = 0;
+  record.RoundCode = 0;
+  record.StyleIndex = 0;
+  record.SecondValue = 0;
+  record.InputText.clear();
+  record.ValueText.clear();
+}
 
 void ClearBlobColumnRecord(TBlobColumnRecord& record) { record = TBlobColumnRecord{}; }
 

@@ -131,6 +131,7 @@ class TSpreadSheet : public TExtGrid,
   void DropCellIfEmpty(int row, int col) { fStore.DropCellIfEmpty(row, col); }
   bool IsRowBlank(int row, int maxType) const { return fStore.IsRowBlank(row, maxType); }
   void UpdateRowType(int row) { fStore.UpdateRowType(row); }
+  void UpdateRowType(int row, const TssCell* entered) { fStore.UpdateRowType(row, entered); }
   int GetMaxCellCount() const { return fStore.GetMaxCellCount(); }
   int GetRowCellCount(int row) const { return fStore.GetRowCellCount(row); }
   int FindRowById(int id) const { return fStore.FindRowById(id); }

@@ -331,6 +331,8 @@ class TssCellStore {
   void DropCellIfEmpty(int row, int col);
   bool IsRowBlank(int row, int maxType) const;
   void UpdateRowType(int row);
+  // entered: a stored cell of the row that has just changed.
+  void UpdateRowType(int row, const TssCell* entered);
   int GetMaxCellCount() const;
   int GetRowCellCount(int row) const;
   int LastRecord() const { return Rows.Count(); }

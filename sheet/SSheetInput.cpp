@@ -109,7 +109,8 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
     if (!status) return false;
     text = &updated;
   }
-  const TssCellInput in = ClassifyCellInput(*text, GetColumnFormula(col), GetColumnKind(col) == 3,
+  // The column formula counts only for ".".
+  const TssCellInput in = ClassifyCellInput(*text, *text == "." ? GetColumnFormula(col) : std::string(), GetColumnKind(col) == 3,
                                             [&](std::string_view name) { return FindColumnRateId(col, std::string(name)); });
   const TOptText input = in.InputText ? TOptText(*in.InputText) : std::nullopt;
   switch (in.Class) {
@@ -152,9 +153,11 @@ bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText 
   sheet.SetInputError(0);
   if (entry && !sheet.EntryTextFits(*entry)) return false;
   sheet.ClearCellFormula(row, col);
-  set(sheet.ForceCell(row, col));
+  TssCell& cell = sheet.ForceCell(row, col);
+  set(cell);
+  // A recalculation may reach the cell again: only without one is it surely still there.
   if (recalc) sheet.RecalcEntered(row, col);
-  sheet.UpdateRowType(row);
+  sheet.UpdateRowType(row, recalc ? nullptr : &cell);
   sheet.CellChanged(row, col);
   return true;
 }
@@ -205,7 +208,7 @@ bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputT
     RecalcCell(row, col);
     if (recalc) RecalcDependents(row, col, true);
   }
-  UpdateRowType(row);
+  UpdateRowType(row, Loading() ? &c : nullptr);
   CellChanged(row, col);
   return true;
 }
@@ -220,7 +223,7 @@ bool TSpreadSheet::SetCellError(int row, int col, int kind, std::string_view tex
   ClearCellFormula(row, col);
   TssCell& c = ForceCell(row, col);
   c.SetErrorText(row, col, kind, t);
-  UpdateRowType(row);
+  UpdateRowType(row, &c);
   CellChanged(row, col);
   return true;
 }

@@ -15,6 +15,9 @@ void TssRow::PutCell(int i, std::unique_ptr<TssCell> cell) {
   if (i < Count()) {
     cells_[at] = std::move(cell);
     while (!cells_.empty() && !cells_.back()) cells_.pop_back();
+  } else if (i == Count()) {
+    // Cells go in left to right: the common case appends.
+    if (cell) cells_.push_back(std::move(cell));
   } else if (cell) {
     cells_.resize(at + 1);
     cells_[at] = std::move(cell);
@@ -207,10 +210,13 @@ bool TssCellStore::IsRowBlank(int row, int maxType) const {
   return true;
 }
 
-void TssCellStore::UpdateRowType(int row) {
+void TssCellStore::UpdateRowType(int row) { UpdateRowType(row, nullptr); }
+
+void TssCellStore::UpdateRowType(int row, const TssCell* entered) {
   TssRow* r = GetRow(row);
   if (!r || r->RowType > rtNormal) return;
-  const std::uint8_t type = r->DerivedType();
+  // A cell with input makes the row normal, without a look at the others.
+  const std::uint8_t type = entered && !entered->GetInputText().empty() ? rtNormal : r->DerivedType();
   if (type == r->RowType) return;
   const int old = r->RowType;
   r->RowType = type;

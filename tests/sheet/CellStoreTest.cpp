@@ -240,6 +240,14 @@ TEST_F(CellStore, RowTypesAreDerivedFromTheCells) {
     EXPECT_EQ(store.GetRow(5)->RowType, c.type) << c.what;
     EXPECT_EQ(store.GetRow(5)->GetEffectiveType(), c.type) << c.what;
     EXPECT_EQ(host.rowTypeChanges.size(), c.type == rtEmpty ? 0u : 1u) << c.what;
+    // Told any of its cells was the one entered, the row comes to the same type.
+    for (int col = 1; col <= store.GetRow(5)->Count(); ++col) {
+      const TssCell* entered = store.FindCell(5, col);
+      if (!entered) continue;
+      store.GetRow(5)->RowType = rtEmpty;
+      store.UpdateRowType(5, entered);
+      EXPECT_EQ(store.GetRow(5)->RowType, c.type) << c.what << ", column " << col;
+    }
     store.FreeRow(5);
   }
 }
@@ -346,6 +354,11 @@ TEST_F(CellStore, ListsRefuseAndGrowAsTheirKindSays) {
   row.PutCell(1, std::make_unique<TssCell>(nullptr));
   row.PutCell(4, nullptr);
   EXPECT_EQ(row.Count(), 2);  // trailing holes trimmed
+  row.PutCell(2, nullptr);
+  EXPECT_EQ(row.Count(), 2);  // no hole appended
+  row.PutCell(2, std::make_unique<TssCell>(nullptr));
+  EXPECT_EQ(row.Count(), 3);
+  EXPECT_NE(row.GetCell(2), nullptr);
   TssCol cols;
   cols.Put(3, std::make_unique<TssColumn>(nullptr));
   EXPECT_EQ(cols.Count(), 4);
