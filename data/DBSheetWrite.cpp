@@ -539,6 +539,8 @@ bool TCustumDBSheet::ReadComparedRecords() {
 }
 
 vela::TField* TCustumDBSheet::ComparedField(int field) {
+  // Outside a pass the fields may change before the next comparison: found each time.
+  if (!fInPass) return Table()->FindField(std::to_string(field));
   if (fComparedFields.empty())
     for (int f = 0; f < kLevelDataFields; ++f) fComparedFields.push_back(Table()->FindField(std::to_string(f)));
   return fComparedFields[static_cast<std::size_t>(field)];
@@ -548,7 +550,6 @@ bool TCustumDBSheet::RowDiffersFromRecord(int row) {
   TssRow* r = GetRow(row);
   if (row < FixedRows() || !r || r->RecordId == -1 || !LevelShown() || !fDataLink.Active()) return false;
   vela::TTable& t = *Table();
-  if (!fInPass) fComparedFields.clear();
   if (const TLoadedRecords::TRecord* loaded = fLoaded->Unchanged(t, r->RecordId)) {
     const int last = LastComparedColumn(row, loaded->Count);
     if (last <= loaded->LastCol) {

@@ -51,15 +51,13 @@ void TssCell::MarkChanged(std::uint8_t bits) {
 void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay) {
   TssStoreHost* host = Owner ? &Owner->Host() : nullptr;
   // A kind shown by its text, with neither a column formula's "." nor a leading "'" to
-  // resolve, shows its text as it stands.
-  if (const std::string& own = GetText(); ShownAsText(Kind) && own != "." && (own.empty() || own[0] != '\'')) {
-    DisplayText.reset();
-    if (host && oldDisplay != own) host->DisplayTextChanged(row, col);
-    return;
-  }
-  // So does a whole number in a General format whose text is its digits.
-  if (const std::string& own = GetText(); (Kind == cvNumber || Kind == cvFormulaNumber) &&
-                                          IsWholeNumberText(Value, own) && IsGeneralFormat(GetFormatText())) {
+  // resolve, shows its text as it stands; so does a whole number in a General format whose
+  // text is its digits.
+  const std::string& own = GetText();
+  const bool asText = ShownAsText(Kind) && own != "." && (own.empty() || own[0] != '\'');
+  const bool asDigits = (Kind == cvNumber || Kind == cvFormulaNumber) && IsWholeNumberText(Value, own) &&
+                        IsGeneralFormat(GetFormatText());
+  if (asText || asDigits) {
     DisplayText.reset();
     if (host && oldDisplay != own) host->DisplayTextChanged(row, col);
     return;
