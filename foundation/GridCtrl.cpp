@@ -121,7 +121,7 @@ std::string TGridCtrl::GetFontName(int poolIndex) const {
   return i < fonts_.Names.size() ? fonts_.Names[i] : DefaultFontName();
 }
 
-std::string TGridCtrl::GetFormatText(int poolIndex) const {
+const std::string& TGridCtrl::GetFormatText(int poolIndex) const {
   const std::size_t i = GetAttrib(poolIndex).FormatIndex;
   return i < formats_.Names.size() ? formats_.Names[i] : DefaultFormatName();
 }

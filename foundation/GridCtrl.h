@@ -122,7 +122,7 @@ class TGridCtrl {
   int FormatIndexOf(const std::string& text, bool add) { return NameIndexOf(formats_, text, add); }
   // By pool index; the default name when the format's entry is beyond the list.
   std::string GetFontName(int poolIndex) const;
-  std::string GetFormatText(int poolIndex) const;
+  const std::string& GetFormatText(int poolIndex) const;
 
   // --- rates ---
   TPercentList& Rates() { return rates_; }

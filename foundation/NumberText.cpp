@@ -4,6 +4,7 @@
 #include "platform/Sjis.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -237,6 +238,14 @@ TParsedNumber ParseNumberText(std::string_view text) {
 }
 
 std::string FloatToPlainText(long double x) {
+  // A whole number below 1e15 is its digits (what the general text gives it, made directly).
+  if (const long double a = std::fabs(x); a < 1e15L && a >= 1 && a == std::truncl(a)) {
+    char digits[24];
+    char* p = digits;
+    if (x < 0) *p++ = '-';
+    p = std::to_chars(p, digits + sizeof digits, static_cast<unsigned long long>(a)).ptr;
+    return std::string(digits, p);
+  }
   std::string text = vela::GeneralFloatText(x, 15);
   std::size_t e = text.find("E-");
   if (e != std::string::npos) {

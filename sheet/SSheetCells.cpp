@@ -346,7 +346,7 @@ std::uint8_t TssCell::GetFontStyleCode() const {
 }
 int TssCell::GetJustification() const { return Ctrl() ? Ctrl()->GetJustify(StyleIndex) : 0x20; }
 int TssCell::GetFormatIndex() const { return Ctrl() ? Ctrl()->GetFormatIndex(StyleIndex) : 0; }
-std::string TssCell::GetFormatText() const {
+const std::string& TssCell::GetFormatText() const {
   return Ctrl() ? Ctrl()->GetFormatText(StyleIndex) : DefaultFormatName();
 }
 int TssCell::GetIndent() const { return Ctrl() ? Ctrl()->GetIndent(StyleIndex) : 0; }

@@ -166,7 +166,7 @@ class TssCell : public TssPooled<TssCell> {
   std::uint8_t GetFontStyle() const { return GetFontStyleCode() & 0x0F; }  // bold 1 italic 2 underline 4 strike 8
   int GetJustification() const;
   int GetFormatIndex() const;
-  std::string GetFormatText() const;
+  const std::string& GetFormatText() const;
   int GetIndent() const;
   int GetBitInfo() const;
   TLineRecord GetLines() const;

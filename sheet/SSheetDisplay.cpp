@@ -134,14 +134,17 @@ bool IsGeneralFormat(std::string_view f) {
 }
 
 bool IsWholeNumberText(long double value, std::string_view text) {
-  // The digits FloatToPlainText writes of a whole number below 1e15, without making them.
-  const long double a = std::fabs(value);
-  if (text.empty() || !(a < 1e15L) || a != std::truncl(a) || a == 0) return false;
-  char digits[24];
-  char* p = digits;
-  if (value < 0) *p++ = '-';
-  p = std::to_chars(p, digits + sizeof digits, static_cast<unsigned long long>(a)).ptr;
-  return text == std::string_view(digits, static_cast<std::size_t>(p - digits));
+  // The digits FloatToPlainText writes of a whole number below 1e15, read rather than made:
+  // no sign but a leading "-", no leading zero, at most 15 digits.
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > 15 || digits[0] == '0' || negative != (value < 0)) return false;
+  unsigned long long n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return std::fabs(value) == static_cast<long double>(n);
 }
 
 std::string ValueToText(int kind, long double value, std::string_view text) {

@@ -82,7 +82,12 @@ void TssDependentsList::Link(std::uint32_t slot) {
     return;
   }
   for (int col = c.Left; col <= c.Right; ++col)
-    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) BucketAt(b, col).push_back(slot);
+    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) {
+      Bucket& bucket = BucketAt(b, col);
+      // A bucket of single cells fills up to its block's rows: room for them at once.
+      if (bucket.capacity() == 0) bucket.reserve(kBlockRows);
+      bucket.push_back(slot);
+    }
 }
 
 void TssDependentsList::Unlink(std::uint32_t slot) {

@@ -153,6 +153,14 @@ TEST(PlainText, FloatToPlainTextAndTextShowsValue) {
   EXPECT_EQ(FloatToPlainText(1.5e-19L), "1.5E-19");
   EXPECT_EQ(FloatToPlainText(1e20L), "1E20");
   EXPECT_EQ(FloatToPlainText(12.5L), "12.5");
+  // Whole numbers take a shortcut: it must give what the general text gives.
+  for (long double v : {1.0L, -1.0L, 10.0L, 100.0L, 120.0L, 1e14L, 999999999999999.0L, -123456789012345.0L, 1e15L,
+                        1e15L + 2, 9007199254740993.0L, 0.0L, -0.0L, 0.5L, 1e-300L})
+    EXPECT_EQ(FloatToPlainText(v), vela::GeneralFloatText(v, 15)) << static_cast<double>(v);
+  for (long double v = 1; v < 1e15L; v = v * 7 + 3) {
+    EXPECT_EQ(FloatToPlainText(v), vela::GeneralFloatText(v, 15)) << static_cast<double>(v);
+    EXPECT_EQ(FloatToPlainText(-v), vela::GeneralFloatText(-v, 15)) << static_cast<double>(v);
+  }
 
   EXPECT_TRUE(TextShowsValue("12.5", 12.5L));
   EXPECT_TRUE(TextShowsValue("1,234.50", 1234.5L));  // found by the decimals after "."
