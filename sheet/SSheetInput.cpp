@@ -2,6 +2,7 @@
 #include "sheet/SSheetRecalc.h"
 
 #include "sheet/SSheet.h"
+#include "sheet/SSheetDisplay.h"
 #include "sheet/SSheetFileRecords.h"
 
 #include "foundation/NumberText.h"
@@ -118,6 +119,8 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
       ClearCell(row, col, true, false);
       return true;
     case TssInputClass::Number:
+      // Digits that are the number's own plain text are kept as typed rather than made again.
+      if (!input && IsWholeNumberText(in.Number, in.Text)) return SetCellNumber(row, col, recalc, in.Text, in.Number);
       return SetCellNumber(row, col, recalc, input, in.Number);
     case TssInputClass::Formula:
       return SetCellFormula(row, col, recalc, input, in.Text);
