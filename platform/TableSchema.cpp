@@ -408,7 +408,17 @@ void TTable::Open() {
   rows_ = std::make_unique<TCursorRows>(*file_);
   file_->AddCursor(this);
   try {
-    MoveToEnd(true);
+    // The first record by its row ID alone: most cursors move or scan before they read a
+    // record, and a select of every field costs as much to prepare as hundreds of reads.
+    sqlite3_stmt* s = rows_->Get(std::string("SELECT ") + kRowId + " FROM data" + OrderBy(true) + " LIMIT 1");
+    if (rows_->Step(s)) {
+      TakeRow(s, false, true);
+      rows_->SetOpening();
+      bof_ = true;
+      eof_ = false;
+    } else {
+      ClearCurrent();
+    }
   } catch (...) {
     state_ = TDataSetState::Inactive;
     Detach();

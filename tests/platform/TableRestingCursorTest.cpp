@@ -190,3 +190,44 @@ TEST_F(RestingCursor, ACursorOpenedAfterAnotherClosedMidWalkWalksAndFindsByItsOw
   EXPECT_EQ(Blob(reader), std::string(300, 'b'));
   EXPECT_EQ(WalkBack(reader), std::vector<int>({6, 5, 4, 3, 2, 1}));
 }
+
+// A cursor just opened, none of its first record read yet: what another cursor writes then
+// leaves it on that record with that record's values, and a walk goes on from there.
+TEST_F(RestingCursor, AFreshlyOpenedCursorKeepsItsFirstRecordThroughOtherCursorsWrites) {
+  const struct {
+    const char* change;
+    int id, line;  // a record added, or the record whose LINE is set
+    std::vector<int> walk;
+  } cases[] = {
+      {"none", 0, 0, {1, 2, 3, 4, 5, 6}},
+      {"add before", 7, 0, {1, 2, 3, 4, 5, 6}},
+      {"add after", 8, 2, {1, 2, 8, 3, 4, 5, 6}},
+      {"delete", 1, 0, {1, 2, 3, 4, 5, 6}},
+      {"move back", 1, 9, {1, 4, 5, 6}},
+      {"move another first", 2, -1, {1, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TTable fresh(dir.Path(), "T.DB");
+    fresh.SetIndexName("I_PLINE");
+    fresh.Open();
+    TTableTransaction tx(writer);
+    const std::string change = c.change;
+    if (change == "add before" || change == "add after") {
+      Add(writer, c.id, 1, c.line, "X");
+    } else if (change == "delete") {
+      ASSERT_TRUE(writer.Locate("ID", {1}));
+      writer.Delete();
+    } else if (change != "none") {
+      ASSERT_TRUE(writer.Locate("ID", {c.id}));
+      writer.Edit();
+      writer.FieldByName("LINE").SetAsInteger(c.line);
+      writer.Post();
+    }
+    EXPECT_EQ(fresh.FieldByName("CODE").AsString(), "C6");
+    EXPECT_EQ(Blob(fresh), std::string(300, 'b'));
+    EXPECT_EQ(Walk(fresh), c.walk);
+    fresh.Close();
+    tx.Rollback();
+  }
+}
