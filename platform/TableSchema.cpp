@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/Log.h"
 #include "platform/TableImpl.h"
@@ -36,14 +37,11 @@ std::string RegistryKey(const fs::path& path) {
 
 void ValidateDefs(const std::vector<TFieldDef>& defs) {
   if (defs.empty()) throw ETableError("A table needs at least one field");
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen{Upper(kRowId)};
   for (const TFieldDef& f : defs) {
     if (f.Name.empty() || f.Name.find('\0') != std::string::npos || f.Name.find(';') != std::string::npos)
       throw ETableError("Invalid field name '" + f.Name + "'");
-    std::string u = Upper(f.Name);
-    if (u == Upper(kRowId) || std::find(seen.begin(), seen.end(), u) != seen.end())
-      throw ETableError("Duplicate or reserved field name '" + f.Name + "'");
-    seen.push_back(u);
+    if (!seen.insert(Upper(f.Name)).second) throw ETableError("Duplicate or reserved field name '" + f.Name + "'");
     if (f.DataType == TFieldType::String && (f.Size < 1 || f.Size > 255))
       throw ETableError("Invalid size of string field '" + f.Name + "'");
     if (f.Size < 0) throw ETableError("Invalid size of field '" + f.Name + "'");
@@ -127,7 +125,7 @@ void TTableFile::LoadDefinition() {
     // Its columns: cid, name, type, notnull, dflt_value, pk, hidden.
     TStmt st(*this, "PRAGMA table_xinfo('data')");
     while (st.Step("Table definition cannot be read")) {
-      cols.push_back(ColumnValue(*st, 1).IsBytes() ? ColumnValue(*st, 1).Bytes() : "");
+      cols.emplace_back(TextColumn(*st, 1));
       plain = plain && sqlite3_column_type(*st, 6) == SQLITE_INTEGER && sqlite3_column_int(*st, 6) == 0;
     }
     bool ok = plain && cols.size() == fields_.size() + 1 && cols[0] == kRowId;
@@ -168,15 +166,12 @@ void TTableFile::LoadDefinition() {
   if (foreign) throw ETableError("File " + Name() + " is not a table of this program");
   if (indexNames.size() != indexes_.size()) throw ETableError("Index definition of " + Name() + " is damaged");
   // The row ID and the fields in their order, as checked above: a list of 70 names costs a
-  // prepare of each cursor statement a quarter more to parse.
+  // prepare of each cursor statement a quarter more to parse, and of the insert three times
+  // as much (a NULL row ID takes the next one, as an omitted one does).
   selectList_ = "*";
-  insertSql_ = "INSERT INTO data(";
-  std::string values;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    insertSql_ += (i ? "," : "") + QuoteId(fields_[i].Name);
-    values += i ? ",?" : "?";
-  }
-  insertSql_ += ") VALUES(" + values + ")";
+  insertSql_ = "INSERT INTO data VALUES(NULL";
+  for (std::size_t i = 0; i < fields_.size(); ++i) insertSql_ += ",?";
+  insertSql_ += ")";
 }
 
 std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
