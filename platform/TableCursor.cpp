@@ -50,12 +50,14 @@ void TCursorRows::Reset(sqlite3_stmt* s) {
 void TCursorRows::SetLive(sqlite3_stmt* s, bool steppable, bool forward) {
   if (live_ && live_ != s) sqlite3_reset(live_);
   live_ = s;
+  opening_ = false;
   steppable_ = steppable;
   forward_ = forward;
 }
 
 void TCursorRows::DropLive() {
   if (live_) Reset(live_);
+  opening_ = false;
 }
 
 }  // namespace detail
@@ -204,9 +206,20 @@ void TTable::TakeWholeRecord() {
   rows_->DropLive();
 }
 
-// Reads only from the live row, so it cannot fail on the way to another cursor's write.
+// A read from the live row cannot fail on the way to another cursor's write.
 void TTable::LeaveRow() {
-  if (rows_ && rows_->Live()) TakeWholeRecord();
+  if (!rows_) return;
+  if (rows_->Live()) {
+    TakeWholeRecord();
+  } else if (rows_->Opening() && !complete_) {
+    // The record the open found is read before the change, which might delete it: it keeps
+    // its values, and navigation its place, as a record read from a live row does.
+    try {
+      LoadAll();
+    } catch (const ETableError&) {
+      LogCaught(lcPlatform(), "record not read before a change");
+    }
+  }
 }
 
 const TValue& TTable::BufferValue(int index) const {
@@ -323,7 +336,17 @@ sqlite3_stmt* TTable::StartFrom(bool forward) {
 bool TTable::Step(bool forward) {
   if (!current_.Id) return false;
   Revalidate();
-  sqlite3_stmt* s = rows_->CanStep(forward) ? rows_->Live() : StartFrom(forward);
+  sqlite3_stmt* s = rows_->CanStep(forward) ? rows_->Live() : nullptr;
+  if (!s && forward && rows_->Opening()) {
+    // From the record the open found: the select of every field in index order, past that
+    // record while it is still the first. It needs no read of the record's keys.
+    s = rows_->Get(SelectFrom() + OrderBy(true));
+    if (!rows_->Step(s) || sqlite3_column_int64(s, 0) != current_.Id) {
+      rows_->Reset(s);
+      s = nullptr;
+    }
+  }
+  if (!s) s = StartFrom(forward);
   if (!rows_->Step(s)) {
     TakeWholeRecord();  // at an end of the table the cursor holds no read lock
     return false;

@@ -250,13 +250,25 @@ class TCursorRows {
   sqlite3_stmt* Live() const { return live_; }
   bool CanStep(bool forward) const { return live_ && steppable_ && forward_ == forward; }
   // The live row stays readable but is no place to step from (the index changed).
-  void StopStepping() { steppable_ = false; }
+  void StopStepping() {
+    steppable_ = false;
+    opening_ = false;
+  }
+  // The cursor stands on the first record its open found by row ID alone: the live statement
+  // is reset, the record's fields are read by its row ID, and a step forward may go on with
+  // the select of every field in index order. Any other move ends it.
+  void SetOpening() {
+    DropLive();
+    opening_ = true;
+  }
+  bool Opening() const { return opening_; }
 
  private:
   TTableFile& file_;
   std::unordered_map<std::string, std::array<sqlite3_stmt*, 2>> cache_;
   sqlite3_stmt* live_ = nullptr;
   bool steppable_ = false;
+  bool opening_ = false;
   bool forward_ = true;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/Log.h"
 #include "platform/TableImpl.h"
@@ -36,18 +37,28 @@ std::string RegistryKey(const fs::path& path) {
 
 void ValidateDefs(const std::vector<TFieldDef>& defs) {
   if (defs.empty()) throw ETableError("A table needs at least one field");
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen{Upper(kRowId)};
   for (const TFieldDef& f : defs) {
     if (f.Name.empty() || f.Name.find('\0') != std::string::npos || f.Name.find(';') != std::string::npos)
       throw ETableError("Invalid field name '" + f.Name + "'");
-    std::string u = Upper(f.Name);
-    if (u == Upper(kRowId) || std::find(seen.begin(), seen.end(), u) != seen.end())
-      throw ETableError("Duplicate or reserved field name '" + f.Name + "'");
-    seen.push_back(u);
+    if (!seen.insert(Upper(f.Name)).second) throw ETableError("Duplicate or reserved field name '" + f.Name + "'");
     if (f.DataType == TFieldType::String && (f.Size < 1 || f.Size > 255))
       throw ETableError("Invalid size of string field '" + f.Name + "'");
     if (f.Size < 0) throw ETableError("Invalid size of field '" + f.Name + "'");
   }
+}
+
+// A text column as it stands, empty for any other value.
+std::string_view TextColumn(sqlite3_stmt* s, int col) {
+  if (sqlite3_column_type(s, col) != SQLITE_TEXT) return {};
+  return {reinterpret_cast<const char*>(sqlite3_column_text(s, col)), static_cast<std::size_t>(sqlite3_column_bytes(s, col))};
+}
+
+// The tables and indexes a table file of ours holds (the names compare as SQLite's = and GLOB).
+bool IsOwnObject(std::string_view type, std::string_view name) {
+  if (type == "table")
+    return name == "data" || name == "vela_fields" || name == "vela_indexes" || name == "sqlite_sequence";
+  return type == "index" && name.starts_with("vx_");
 }
 
 const char* SqlType(TFieldType t) {
@@ -110,26 +121,39 @@ void TTableFile::LoadDefinition() {
     // selects read them as "*".
     std::vector<std::string> cols;
     bool plain = true;
-    TStmt st(*this, "SELECT name, hidden FROM pragma_table_xinfo('data') ORDER BY cid");
+    // The pragma itself, in column order, costs a third of its table function's select.
+    // Its columns: cid, name, type, notnull, dflt_value, pk, hidden.
+    TStmt st(*this, "PRAGMA table_xinfo('data')");
     while (st.Step("Table definition cannot be read")) {
-      cols.push_back(ColumnValue(*st, 0).IsBytes() ? ColumnValue(*st, 0).Bytes() : "");
-      plain = plain && sqlite3_column_type(*st, 1) == SQLITE_INTEGER && sqlite3_column_int(*st, 1) == 0;
+      cols.emplace_back(TextColumn(*st, 1));
+      plain = plain && sqlite3_column_type(*st, 6) == SQLITE_INTEGER && sqlite3_column_int(*st, 6) == 0;
     }
     bool ok = plain && cols.size() == fields_.size() + 1 && cols[0] == kRowId;
     for (std::size_t i = 0; ok && i < fields_.size(); ++i) ok = cols[i + 1] == fields_[i].Name;
     if (!ok) throw ETableError("Table definition of " + Name() + " is damaged");
   }
+  // The schema's objects, read once: SQLite refuses to load a schema whose rows' types and
+  // names do not match what they create, so these are what the file brings.
+  std::vector<std::string> indexNames;
+  bool foreign = false;
   {
-    TStmt st(*this,
-             "SELECT i.name, i.fields, i.options, (SELECT count(*) FROM sqlite_master m WHERE m.type='index' "
-             "AND m.name='vx_' || i.pos) FROM vela_indexes i ORDER BY i.pos");
+    TStmt st(*this, "SELECT type, name FROM sqlite_master");
+    while (st.Step("Table definition cannot be read")) {
+      const std::string_view type = TextColumn(*st, 0), name = TextColumn(*st, 1);
+      if (type == "index") indexNames.emplace_back(name);
+      foreign = foreign || !IsOwnObject(type, name);
+    }
+  }
+  {
+    TStmt st(*this, "SELECT name, fields, options, pos FROM vela_indexes ORDER BY pos");
     while (st.Step("Table definition cannot be read")) {
       TIndexInfo ix;
       TValue name = ColumnValue(*st, 0), flds = ColumnValue(*st, 1);
       ix.Def.Name = name.IsBytes() ? name.Bytes() : "";
       ix.Def.Fields = flds.IsBytes() ? flds.Bytes() : "";
       ix.Def.Options = static_cast<TIndexOptions>(sqlite3_column_int(*st, 2));
-      bool present = sqlite3_column_int(*st, 3) == 1;
+      const std::string own = "vx_" + std::to_string(sqlite3_column_int64(*st, 3));
+      bool present = std::count(indexNames.begin(), indexNames.end(), own) == 1;
       for (const std::string& fn : SplitFields(ix.Def.Fields)) ix.FieldNos.push_back(FieldNo(fn));
       if (!present || ix.FieldNos.empty() ||
           std::find(ix.FieldNos.begin(), ix.FieldNos.end(), -1) != ix.FieldNos.end())
@@ -137,31 +161,17 @@ void TTableFile::LoadDefinition() {
       indexes_.push_back(std::move(ix));
     }
   }
-  {
-    // Nothing but our own tables and indexes: a trigger or view brought by a file would run
-    // (or answer) in place of the table whenever it is used.
-    TStmt st(*this,
-             "SELECT count(*) FROM sqlite_master WHERE NOT ((type='table' AND name IN "
-             "('data','vela_fields','vela_indexes','sqlite_sequence')) OR (type='index' AND name GLOB 'vx_*'))");
-    if (!st.Step("Table definition cannot be read") || sqlite3_column_int(*st, 0) != 0)
-      throw ETableError("File " + Name() + " is not a table of this program");
-  }
-  {
-    TStmt st(*this, "SELECT count(*) FROM sqlite_master WHERE type='index'");
-    if (!st.Step("Table definition cannot be read") ||
-        sqlite3_column_int(*st, 0) != static_cast<int>(indexes_.size()))
-      throw ETableError("Index definition of " + Name() + " is damaged");
-  }
+  // Nothing but our own tables and indexes: a trigger or view brought by a file would run (or
+  // answer) in place of the table whenever it is used.
+  if (foreign) throw ETableError("File " + Name() + " is not a table of this program");
+  if (indexNames.size() != indexes_.size()) throw ETableError("Index definition of " + Name() + " is damaged");
   // The row ID and the fields in their order, as checked above: a list of 70 names costs a
-  // prepare of each cursor statement a quarter more to parse.
+  // prepare of each cursor statement a quarter more to parse, and of the insert three times
+  // as much (a NULL row ID takes the next one, as an omitted one does).
   selectList_ = "*";
-  insertSql_ = "INSERT INTO data(";
-  std::string values;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    insertSql_ += (i ? "," : "") + QuoteId(fields_[i].Name);
-    values += i ? ",?" : "?";
-  }
-  insertSql_ += ") VALUES(" + values + ")";
+  insertSql_ = "INSERT INTO data VALUES(NULL";
+  for (std::size_t i = 0; i < fields_.size(); ++i) insertSql_ += ",?";
+  insertSql_ += ")";
 }
 
 std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
@@ -393,7 +403,17 @@ void TTable::Open() {
   rows_ = std::make_unique<TCursorRows>(*file_);
   file_->AddCursor(this);
   try {
-    MoveToEnd(true);
+    // The first record by its row ID alone: most cursors move or scan before they read a
+    // record, and a select of every field costs as much to prepare as hundreds of reads.
+    sqlite3_stmt* s = rows_->Get(std::string("SELECT ") + kRowId + " FROM data" + OrderBy(true) + " LIMIT 1");
+    if (rows_->Step(s)) {
+      TakeRow(s, false, true);
+      rows_->SetOpening();
+      bof_ = true;
+      eof_ = false;
+    } else {
+      ClearCurrent();
+    }
   } catch (...) {
     state_ = TDataSetState::Inactive;
     Detach();

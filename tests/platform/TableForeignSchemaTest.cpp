@@ -65,6 +65,43 @@ TEST(TableFiles, TriggersViewsAndForeignObjectsAreRefused) {
   }
 }
 
+TEST(TableFiles, ATamperedDefinitionIsNamedInTheMessage) {
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"DROP INDEX vx_1;", "Index definition of T.DB is damaged"},
+      {"UPDATE vela_indexes SET pos=7 WHERE pos=1;", "Index definition of T.DB is damaged"},
+      {"CREATE INDEX vx_9 ON data(ID);", "Index definition of T.DB is damaged"},
+      {"CREATE INDEX other ON data(LINE);", "File T.DB is not a table of this program"},
+      {"CREATE TABLE vx_1x(a);", "File T.DB is not a table of this program"},
+      {"CREATE VIEW v AS SELECT 1;", "File T.DB is not a table of this program"},
+      {"ALTER TABLE data ADD COLUMN extra INTEGER;", "Table definition of T.DB is damaged"},
+      {"ALTER TABLE data RENAME COLUMN LINE TO L;", "Table definition of T.DB is damaged"},
+      {"ALTER TABLE data ADD COLUMN g AS (ID * 2);", "Table definition of T.DB is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TempDir dir;
+    CreateSmall(dir.Path(), "T.DB");
+    Sql(dir / "T.DB", c.sql);
+    TTable t(dir.Path(), "T.DB");
+    try {
+      t.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const ETableError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // Untouched, it opens with both indexes.
+  TempDir dir;
+  CreateSmall(dir.Path(), "T.DB");
+  TTable t(dir.Path(), "T.DB");
+  t.SetIndexName("I_LINE");
+  t.Open();
+  EXPECT_EQ(t.IndexDefs().size(), 2u);
+}
+
 TEST(TableFiles, ReopenedCursorTakesTheFieldsOfTheTableAsItIsNow) {
   TempDir dir;
   auto create = [&](int size, bool required) {

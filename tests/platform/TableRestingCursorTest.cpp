@@ -190,3 +190,57 @@ TEST_F(RestingCursor, ACursorOpenedAfterAnotherClosedMidWalkWalksAndFindsByItsOw
   EXPECT_EQ(Blob(reader), std::string(300, 'b'));
   EXPECT_EQ(WalkBack(reader), std::vector<int>({6, 5, 4, 3, 2, 1}));
 }
+
+// A cursor just opened (or sent to its last record), none of that record read yet: what
+// another cursor writes then leaves it on that record with its values, and a walk goes on from
+// there.
+TEST_F(RestingCursor, ACursorAtAnEndKeepsItsRecordThroughOtherCursorsWrites) {
+  const struct {
+    bool last;
+    const char* change;
+    int id, parent, line;  // the record added, or the record moved to that LINE
+    std::vector<int> walk;
+  } cases[] = {
+      {false, "none", 0, 0, 0, {1, 2, 3, 4, 5, 6}},
+      {false, "add", 7, 1, 0, {1, 2, 3, 4, 5, 6}},
+      {false, "add", 8, 1, 2, {1, 2, 8, 3, 4, 5, 6}},
+      {false, "delete", 1, 0, 0, {1, 2, 3, 4, 5, 6}},
+      {false, "move", 1, 0, 9, {1, 4, 5, 6}},
+      {false, "move", 2, 0, -1, {1, 3, 4, 5, 6}},
+      {true, "none", 0, 0, 0, {6, 5, 4, 3, 2, 1}},
+      {true, "add", 7, 2, 9, {6, 5, 4, 3, 2, 1}},
+      {true, "add", 8, 2, 5, {6, 8, 5, 4, 3, 2, 1}},
+      {true, "delete", 6, 0, 0, {6, 5, 4, 3, 2, 1}},
+      {true, "move", 6, 0, 0, {6, 3, 2, 1}},
+      {true, "move", 5, 0, 9, {6, 4, 3, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.change) + " " + std::to_string(c.id) + (c.last ? " from the last" : ""));
+    TTable fresh(dir.Path(), "T.DB");
+    fresh.SetIndexName("I_PLINE");
+    fresh.Open();
+    if (c.last) fresh.Last();
+    TTableTransaction tx(writer);
+    const std::string change = c.change;
+    if (change == "add") {
+      Add(writer, c.id, c.parent, c.line, "X");
+    } else if (change != "none") {
+      ASSERT_TRUE(writer.Locate("ID", {c.id}));
+      if (change == "delete") {
+        writer.Delete();
+      } else {
+        writer.Edit();
+        writer.FieldByName("LINE").SetAsInteger(c.line);
+        writer.Post();
+      }
+    }
+    EXPECT_EQ(fresh.FieldByName("CODE").AsString(), c.last ? "C1" : "C6");
+    EXPECT_EQ(Blob(fresh), std::string(300, c.last ? 'g' : 'b'));
+    std::vector<int> walk;
+    for (bool end = false; !end; end = c.last ? (fresh.Prior(), fresh.Bof()) : (fresh.Next(), fresh.Eof()))
+      walk.push_back(fresh.FieldByName("ID").AsInteger());
+    EXPECT_EQ(walk, c.walk);
+    fresh.Close();
+    tx.Rollback();
+  }
+}
