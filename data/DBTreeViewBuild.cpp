@@ -10,6 +10,13 @@
 
 namespace {
 bool IsLevelType(int t) { return t == 3 || t == 4 || t == TCustomDBTreeView::kRootImage; }
+
+// In place, so that a caption read into a record's room stays there.
+void FitCaptionIn(std::string& caption, int line) {
+  if (caption.size() > TCustomDBTreeView::kCaptionLimit)
+    caption = vela::SjisTruncate(caption, TCustomDBTreeView::kCaptionLimit);
+  if (caption.empty()) caption = "(" + std::to_string(line) + ")";
+}
 }  // namespace
 
 // What one rebuild needs beside the record list: where each ID stands, and which groups
@@ -20,8 +27,7 @@ struct TCustomDBTreeView::TBuildState {
 };
 
 std::string TCustomDBTreeView::FitCaption(std::string ACaption, int ALine) const {
-  if (ACaption.size() > kCaptionLimit) ACaption = vela::SjisTruncate(ACaption, kCaptionLimit);
-  if (ACaption.empty()) ACaption = "(" + std::to_string(ALine) + ")";
+  FitCaptionIn(ACaption, ALine);
   return ACaption;
 }
 
@@ -111,7 +117,7 @@ void TCustomDBTreeView::ReadRecords() {
   if (!fTableTextField.empty()) fields.push_back(fTableTextField);
   const bool withText = !fTableTextField.empty();
   int rows = 0;
-  std::string blob, text;
+  std::string blob;
   std::string_view bytes;
   try {
     table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
@@ -127,16 +133,15 @@ void TCustomDBTreeView::ReadRecords() {
         it.Parent = r.AsInteger(kParent);
         it.Line = line;
         it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
-        text.clear();
         if (withText) {
           if (r.BytesView(kText, bytes)) {
-            CellBlobText(bytes, text);
+            CellBlobText(bytes, it.Caption);
           } else {
             r.ReadString(kText, blob);
-            CellBlobText(blob, text);
+            CellBlobText(blob, it.Caption);
           }
         }
-        it.Caption = FitCaption(std::move(text), line);
+        FitCaptionIn(it.Caption, line);
         ++rows;
       } else if (line == -9) {
         TDBTvRecordItem& it = fRecordList.Add({});
