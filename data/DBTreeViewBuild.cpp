@@ -1,5 +1,7 @@
 // Level tree: rebuilding from the table, and the tree-order numbering.
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,6 +12,75 @@
 
 namespace {
 bool IsLevelType(int t) { return t == 3 || t == 4 || t == TCustomDBTreeView::kRootImage; }
+
+// The fields of a tree read, by their place in the scan's list.
+enum { kId, kParent, kLine, kUndo, kAttr, kText };
+
+// A record's place in I_PLINE's order: PARENT, LINE, then the order of storing.
+struct TPlace {
+  int Parent, Line, Seq;
+  bool operator<(const TPlace& o) const { return std::tie(Parent, Line, Seq) < std::tie(o.Parent, o.Line, o.Seq); }
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// Whether I_PLINE (found as Scan finds it) orders by PARENT and LINE alone.
+bool PlineIsParentLine(const vela::TTable& t) {
+  for (const vela::TIndexDef& d : t.IndexDefs())
+    if (SameName(d.Name, "I_PLINE")) return SameName(d.Fields, "PARENT;LINE");
+  return false;
+}
+
+// Items 1... of the list into the order of the sorted places (places[k].Seq: the item after
+// the root that belongs at k), each cycle of the permutation moving its items once.
+void PutInOrder(TDBTvRecordList& list, std::vector<TPlace>& places) {
+  const int n = static_cast<int>(places.size());
+  for (int k = 0; k < n; ++k) {
+    if (places[static_cast<std::size_t>(k)].Seq < 0) continue;
+    TDBTvRecordItem held = std::move(*list.GetItem(k + 1));
+    for (int at = k;;) {
+      TPlace& p = places[static_cast<std::size_t>(at)];
+      const int from = p.Seq;
+      p.Seq = -1;
+      if (from == k) {
+        *list.GetItem(at + 1) = std::move(held);
+        break;
+      }
+      *list.GetItem(at + 1) = std::move(*list.GetItem(from + 1));
+      at = from;
+    }
+  }
+}
+
+// The records in the order they were stored (no index to go through for each), each record
+// take keeps given its place in places (Seq: its place after the root) and each removed one
+// (UNDO not 0) its place and UNDO in undos; sorted, those are I_PLINE's order: PARENT, LINE,
+// equal keys in the order of storing. False, the pass given up, when they would not be: an
+// index of other fields, or a PARENT or LINE that is not a plain integer (NULL, a text, a
+// number beyond an int sort apart).
+template <class TTake>
+bool ScanStoredOrder(const vela::TTable& table, const std::vector<std::string>& fields, const TTake& take,
+                     std::vector<TPlace>& places, std::vector<std::pair<TPlace, int>>& undos) {
+  bool sortable = PlineIsParentLine(table);
+  if (!sortable) return false;
+  table.ScanStored(fields, [&](const vela::TScanRow& r) {
+    int parent = 0, line = 0;
+    if (!sortable) return;
+    if (!r.ReadInteger(kParent, parent) || !r.ReadInteger(kLine, line)) {
+      sortable = false;
+      return;
+    }
+    const int undo = r.AsInteger(kUndo);
+    if (undo != 0)
+      undos.push_back({{parent, line, static_cast<int>(undos.size())}, undo});
+    else if (take(r, parent, line))
+      places.push_back({parent, line, static_cast<int>(places.size())});
+  });
+  return sortable;
+}
 
 // In place, so that a caption read into a record's room stays there.
 void FitCaptionIn(std::string& caption, int line) {
@@ -102,54 +173,77 @@ void TCustomDBTreeView::ReadRecords() {
   vela::TTable& table = *fDataLink.DataSet();
   if (fRootTitle.empty()) fRootTitle = "(Root)";
   fHasRows = false;
-  TDBTvRecordItem root;
-  root.Caption = fRootTitle;
-  root.ID = 0;
-  root.Parent = -1;
-  root.Line = 1;
-  root.RowType = kRootImage;
-  fRecordList.Add(std::move(root));
+  const auto addRoot = [this] {
+    TDBTvRecordItem& root = fRecordList.Add({});
+    root.Caption = fRootTitle;
+    root.ID = 0;
+    root.Parent = -1;
+    root.Line = 1;
+    root.RowType = kRootImage;
+  };
+  addRoot();
   // A scan of the fields the tree shows, by a select of those alone: the area's cursor keeps
   // its record (a record open on it is not posted), and the groups of the list follow from
   // PARENT, LINE order whatever order the area's cursor has.
-  enum { kId, kParent, kLine, kUndo, kAttr, kText };
   std::vector<std::string> fields{"ID", "PARENT", "LINE", "UNDO", "ATTR"};
-  if (!fTableTextField.empty()) fields.push_back(fTableTextField);
   const bool withText = !fTableTextField.empty();
+  if (withText) fields.push_back(fTableTextField);
   int rows = 0;
   std::string blob;
   std::string_view bytes;
-  try {
-    table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
-      const int undo = r.AsInteger(kUndo);
-      if (undo != 0) {
-        if (OnSetNewUndo) OnSetNewUndo(this, undo);
-        return;
-      }
-      const int line = r.AsInteger(kLine);
-      if (line >= 1 && line <= kMaxLine) {
-        TDBTvRecordItem& it = fRecordList.Add({});
-        it.ID = r.AsInteger(kId);
-        it.Parent = r.AsInteger(kParent);
-        it.Line = line;
-        it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
-        if (withText) {
-          if (r.BytesView(kText, bytes)) {
-            CellBlobText(bytes, it.Caption);
-          } else {
-            r.ReadString(kText, blob);
-            CellBlobText(blob, it.Caption);
-          }
+  // The item of a record of a level (LINE 1 to kMaxLine) or of a level's own row (-9); false
+  // for any other record.
+  const auto take = [&](const vela::TScanRow& r, int parent, int line) {
+    if (line >= 1 && line <= kMaxLine) {
+      TDBTvRecordItem& it = fRecordList.Add({});
+      it.ID = r.AsInteger(kId);
+      it.Parent = parent;
+      it.Line = line;
+      it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
+      if (withText) {
+        if (r.BytesView(kText, bytes)) {
+          CellBlobText(bytes, it.Caption);
+        } else {
+          r.ReadString(kText, blob);
+          CellBlobText(blob, it.Caption);
         }
-        FitCaptionIn(it.Caption, line);
-        ++rows;
-      } else if (line == -9) {
-        TDBTvRecordItem& it = fRecordList.Add({});
-        it.ID = r.AsInteger(kId);
-        it.Parent = r.AsInteger(kParent);
-        it.Line = line;
       }
-    });
+      FitCaptionIn(it.Caption, line);
+      ++rows;
+      return true;
+    }
+    if (line != -9) return false;
+    TDBTvRecordItem& it = fRecordList.Add({});
+    it.ID = r.AsInteger(kId);
+    it.Parent = parent;
+    it.Line = line;
+    return true;
+  };
+  try {
+    std::vector<TPlace> places;
+    std::vector<std::pair<TPlace, int>> undos;
+    if (ScanStoredOrder(table, fields, take, places, undos)) {
+      if (!std::is_sorted(places.begin(), places.end())) {
+        std::sort(places.begin(), places.end());
+        PutInOrder(fRecordList, places);
+      }
+      std::sort(undos.begin(), undos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& u : undos)
+        if (OnSetNewUndo) OnSetNewUndo(this, u.second);
+    } else {
+      // A key the stored order cannot be sorted by as the index sorts it: the index's own pass.
+      fRecordList.Clear();
+      addRoot();
+      rows = 0;
+      table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
+        const int undo = r.AsInteger(kUndo);
+        if (undo != 0) {
+          if (OnSetNewUndo) OnSetNewUndo(this, undo);
+          return;
+        }
+        take(r, r.AsInteger(kParent), r.AsInteger(kLine));
+      });
+    }
   } catch (...) {
     fRecordList.Clear();
     throw;

@@ -13,17 +13,27 @@ using namespace detail;
 // value: every sqlite3_column_* call pays the statement's checks again. The connection has one
 // thread (SQLITE_OPEN_NOMUTEX), so the unprotected value may be read directly.
 int TScanRow::AsInteger(int field) const {
+  int v = 0;
+  ReadInteger(field, v);
+  return v;
+}
+
+bool TScanRow::ReadInteger(int field, int& out) const {
   const int col = field + first_;
   sqlite3_value* v = sqlite3_column_value(stmt_, col);
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
       const std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-      return static_cast<int>(std::clamp(static_cast<std::int64_t>(sqlite3_value_int64(v)), lo, hi));
+      const std::int64_t stored = sqlite3_value_int64(v);
+      out = static_cast<int>(std::clamp(stored, lo, hi));
+      return stored == out;
     }
     case SQLITE_NULL:
-      return 0;
+      out = 0;
+      return false;
     default:
-      return IntegerOf(ColumnValue(stmt_, col));
+      out = IntegerOf(ColumnValue(stmt_, col));
+      return false;
   }
 }
 
@@ -101,6 +111,11 @@ void TTable::Scan(const std::string& indexName, const std::vector<std::string>& 
 void TTable::Scan(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
   ScanInIndex(indexNo_, fields, row);
+}
+
+void TTable::ScanStored(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  ScanInIndex(-1, fields, row);
 }
 
 void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,
