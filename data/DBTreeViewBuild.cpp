@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 #include "data/DBTreeView.h"
 #include "platform/Log.h"
@@ -88,13 +88,68 @@ void FitCaptionIn(std::string& caption, int line) {
     caption = vela::SjisTruncate(caption, TCustomDBTreeView::kCaptionLimit);
   if (caption.empty()) caption = "(" + std::to_string(line) + ")";
 }
+
+// IDs and their places in the record list (or, as a set, IDs alone) for one rebuild: open
+// addressing over one array, so that a rebuild makes no allocation per record.
+class TIdTable {
+ public:
+  explicit TIdTable(std::size_t AExpected = 0) { Resize(AExpected); }
+  // False, the place kept, when the ID is in already.
+  bool Insert(int AId, int APlace = 0) {
+    if ((fUsed + 1) * 2 > fSlots.size()) Resize(fSlots.size());
+    for (std::size_t i = Home(AId);; i = (i + 1) & fMask) {
+      TSlot& slot = fSlots[i];
+      if (slot.Place < 0) {
+        slot = {AId, APlace};
+        ++fUsed;
+        return true;
+      }
+      if (slot.Id == AId) return false;
+    }
+  }
+  // The ID's place; -1 when it is not in.
+  int Find(int AId) const {
+    for (std::size_t i = Home(AId);; i = (i + 1) & fMask) {
+      const TSlot& slot = fSlots[i];
+      if (slot.Place < 0 || slot.Id == AId) return slot.Place;
+    }
+  }
+  bool Contains(int AId) const { return Find(AId) >= 0; }
+
+ private:
+  struct TSlot {
+    int Id;
+    int Place;  // -1: a free slot
+  };
+  std::size_t Home(int AId) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(AId)) * 0x9E3779B97F4A7C15ull) >>
+                                    fShift);
+  }
+  // Room for twice ACount, so that every probe meets a free slot.
+  void Resize(std::size_t ACount) {
+    std::size_t size = 16;
+    int bits = 4;
+    for (; size < ACount * 2; size *= 2) ++bits;
+    std::vector<TSlot> old(size, TSlot{0, -1});
+    old.swap(fSlots);
+    fMask = size - 1;
+    fShift = 64 - bits;
+    fUsed = 0;
+    for (const TSlot& slot : old)
+      if (slot.Place >= 0) Insert(slot.Id, slot.Place);
+  }
+  std::vector<TSlot> fSlots;
+  std::size_t fUsed = 0, fMask = 0;
+  int fShift = 64;
+};
 }  // namespace
 
-// What one rebuild needs beside the record list: where each ID stands, and which groups
-// already have their nodes (no group is expanded twice, so no record layout can loop).
+// What one rebuild needs beside the record list: where each ID stands (the first item of an ID
+// that stands twice), and which groups already have their nodes (no group is expanded twice,
+// so no record layout can loop).
 struct TCustomDBTreeView::TBuildState {
-  std::unordered_map<int, int> IndexOfID;
-  std::unordered_set<int> Expanded;
+  TIdTable IndexOfID;
+  TIdTable Expanded;
 };
 
 std::string TCustomDBTreeView::FitCaption(std::string ACaption, int ALine) const {
@@ -146,8 +201,9 @@ void TCustomDBTreeView::RebuildTree(bool AKeepList) {
     fRecordList.Reserve(fLastReadCount);
     ReadRecords();
     fLastReadCount = fRecordList.Count();
-    st.IndexOfID.reserve(static_cast<std::size_t>(fRecordList.Count()));
-    for (int i = 0; i < fRecordList.Count(); ++i) st.IndexOfID.emplace(fRecordList.GetItem(i)->ID, i);
+    st.IndexOfID = TIdTable(static_cast<std::size_t>(fRecordList.Count()));
+    st.Expanded = TIdTable(static_cast<std::size_t>(fRecordList.Count()));
+    for (int i = 0; i < fRecordList.Count(); ++i) st.IndexOfID.Insert(fRecordList.GetItem(i)->ID, i);
     fBuild = &st;
     MarkLevelRows();
     BuildNodes();
@@ -254,7 +310,7 @@ void TCustomDBTreeView::ReadRecords() {
 
 // Owners are found by IndexOfID: the root item it holds too has ID 0, which no owner has.
 void TCustomDBTreeView::MarkLevelRows() {
-  const std::unordered_map<int, int>& byId = fBuild->IndexOfID;
+  const TIdTable& byId = fBuild->IndexOfID;
   int prevParent = 0;
   bool first = true;
   for (int i = 1; i < fRecordList.Count(); ++i) {
@@ -263,14 +319,14 @@ void TCustomDBTreeView::MarkLevelRows() {
     first = false;
     prevParent = it.Parent;
     if (it.Parent <= 0) continue;
-    auto owner = byId.find(it.Parent);
-    if (owner == byId.end()) continue;
+    const int owner = byId.Find(it.Parent);
+    if (owner < 0) continue;
     bool data = it.Line >= 1;
     if (!data) {
       const TDBTvRecordItem* next = fRecordList.GetItem(i + 1);
       data = next && next->Parent == it.Parent && next->Line >= 1;
     }
-    fRecordList.GetItem(owner->second)->RowType = data ? 4 : 3;
+    fRecordList.GetItem(owner)->RowType = data ? 4 : 3;
   }
 }
 
@@ -279,17 +335,16 @@ void TCustomDBTreeView::SaveExpansion() {
   for (int i = 0; i < fRecordList.Count(); ++i) fRecordList.GetItem(i)->Expanded = autoExpand;
   QTreeWidgetItemIterator it(this, QTreeWidgetItemIterator::HasChildren);
   for (; *it; ++it) {
-    auto found = fBuild->IndexOfID.find(GetNodeID(*it));
-    if (found != fBuild->IndexOfID.end()) fRecordList.GetItem(found->second)->Expanded = (*it)->isExpanded();
+    const int found = fBuild->IndexOfID.Find(GetNodeID(*it));
+    if (found >= 0) fRecordList.GetItem(found)->Expanded = (*it)->isExpanded();
   }
 }
 
 void TCustomDBTreeView::RestoreExpansion() {
   QTreeWidgetItemIterator it(this, QTreeWidgetItemIterator::HasChildren);
   for (; *it; ++it) {
-    auto found = fBuild->IndexOfID.find(GetNodeID(*it));
-    const bool open =
-        found != fBuild->IndexOfID.end() ? fRecordList.GetItem(found->second)->Expanded : HasOption(dtAutoExpand);
+    const int found = fBuild->IndexOfID.Find(GetNodeID(*it));
+    const bool open = found >= 0 ? fRecordList.GetItem(found)->Expanded : HasOption(dtAutoExpand);
     (*it)->setExpanded(open);
   }
 }
@@ -348,7 +403,7 @@ void TCustomDBTreeView::MakeTopNodes(QList<TNode*>& ATops) {
     int made = 0;
     for (int i = 0; i < fRecordList.Count(); ++i) {
       TDBTvRecordItem& it = *fRecordList.GetItem(i);
-      if (it.Line <= 0 || fBuild->IndexOfID.count(it.Parent)) continue;
+      if (it.Line <= 0 || fBuild->IndexOfID.Contains(it.Parent)) continue;
       it.Level = 0;
       TNode* n = MakeNode(nullptr, it, ATops);
       ++made;
@@ -357,9 +412,9 @@ void TCustomDBTreeView::MakeTopNodes(QList<TNode*>& ATops) {
     if (HasOption(dtAutoShowRoot)) setRootIsDecorated(made > 1);
     return;
   }
-  auto found = fBuild->IndexOfID.find(fRootID);
-  if (found != fBuild->IndexOfID.end() && fRecordList.GetItem(found->second)->Line > 0) {
-    TDBTvRecordItem& it = *fRecordList.GetItem(found->second);
+  const int found = fBuild->IndexOfID.Find(fRootID);
+  if (found >= 0 && fRecordList.GetItem(found)->Line > 0) {
+    TDBTvRecordItem& it = *fRecordList.GetItem(found);
     TNode* n = MakeNode(nullptr, it, ATops);
     AddChildNodes(n, it.ID, ATops);
     if (HasOption(dtAutoShowRoot)) setRootIsDecorated(false);
@@ -390,7 +445,7 @@ void TCustomDBTreeView::AddChildNodes(TNode* ANode, int AKey, QList<TNode*>& ATo
   while (!work.empty()) {
     const TWork w = work.back();
     work.pop_back();
-    if (!fBuild->Expanded.insert(w.Key).second) continue;
+    if (!fBuild->Expanded.Insert(w.Key)) continue;
     const int first = fRecordList.FindFirstChild(w.Key, w.Level, fFullItemView);
     if (first < 0) continue;
     std::vector<TWork> made;
@@ -419,7 +474,7 @@ void TCustomDBTreeView::NoteUnreachable() {
   if (fRootID != -1) return;
   for (int i = 1; i < fRecordList.Count(); ++i) {
     const TDBTvRecordItem& it = *fRecordList.GetItem(i);
-    if (!fBuild->IndexOfID.count(it.Parent) || fBuild->Expanded.count(it.Parent)) continue;
+    if (!fBuild->IndexOfID.Contains(it.Parent) || fBuild->Expanded.Contains(it.Parent)) continue;
     // Ordinary rows under an owner of the normal view are in an expanded group; what is left is
     // under a record that never became a node.
     ++fUnreachable;
@@ -458,8 +513,8 @@ void TCustomDBTreeView::BuildTreeOrder() {
 
 // Each owner's lower level is numbered right after the owner row, in LINE order.
 void TCustomDBTreeView::NumberSubtree(TNode* ANode, int& ACounter) {
-  std::unordered_map<int, int> byId;
-  for (int i = 0; i < fRecordList.Count(); ++i) byId.emplace(fRecordList.GetItem(i)->ID, i);
+  TIdTable byId(static_cast<std::size_t>(fRecordList.Count()));
+  for (int i = 0; i < fRecordList.Count(); ++i) byId.Insert(fRecordList.GetItem(i)->ID, i);
   struct TFrame {
     TNode* Node;
     int Child;  // next child node to number
@@ -483,8 +538,7 @@ void TCustomDBTreeView::NumberSubtree(TNode* ANode, int& ACounter) {
     if (f.Child < f.Node->childCount()) {
       TNode* child = f.Node->child(f.Child++);
       const int childId = GetNodeID(child);
-      auto at = byId.find(childId);
-      const int stop = at != byId.end() ? at->second : -1;
+      const int stop = byId.Find(childId);
       while (stop >= 0 && inGroup(f.Pos) && f.Pos <= stop) fRecordList.GetItem(f.Pos++)->Order = ++ACounter;
       open(child, stack);  // may invalidate f
       continue;
