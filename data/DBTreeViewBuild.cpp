@@ -197,12 +197,11 @@ void TCustomDBTreeView::RebuildTree(bool AKeepList) {
   setUpdatesEnabled(false);
   bool ok = false;
   try {
-    TBuildState st;
     fRecordList.Reserve(fLastReadCount);
     ReadRecords();
     fLastReadCount = fRecordList.Count();
-    st.IndexOfID = TIdTable(static_cast<std::size_t>(fRecordList.Count()));
-    st.Expanded = TIdTable(static_cast<std::size_t>(fRecordList.Count()));
+    const auto count = static_cast<std::size_t>(fRecordList.Count());
+    TBuildState st{TIdTable(count), TIdTable(count)};
     for (int i = 0; i < fRecordList.Count(); ++i) st.IndexOfID.Insert(fRecordList.GetItem(i)->ID, i);
     fBuild = &st;
     MarkLevelRows();
