@@ -108,6 +108,16 @@ TEST(TableScanTest, EveryStoredValueReadsAsTheCursorReadsIt) {
   ASSERT_EQ(scanned.size(), 20u);
   for (std::size_t i = 0; i < scanned.size(); ++i) EXPECT_EQ(scanned[i], cursor[i]) << "record " << i / 4 + 1 << " field " << fields[i % 4];
   EXPECT_EQ(scanned[5].Integer, 2147483647);  // COUNT of record 2: beyond an int, held at its limit
+  // ReadInteger tells a stored integer within an int from all that AsInteger converts.
+  std::vector<bool> exact;
+  t.Scan("", {"LINE", "COUNT"}, [&](const TScanRow& r) {
+    for (int f = 0; f < 2; ++f) {
+      int v = 0;
+      exact.push_back(r.ReadInteger(f, v));
+      EXPECT_EQ(v, r.AsInteger(f));
+    }
+  });
+  EXPECT_EQ(exact, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
 }
 
 TEST(TableScanTest, UnknownFieldsAndIndexesAreErrorsAsForTheCursor) {
