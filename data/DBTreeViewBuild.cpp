@@ -1,7 +1,9 @@
 // Level tree: rebuilding from the table, and the tree-order numbering.
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
+#include <tuple>
+#include <cstdint>
+#include <vector>
 
 #include "data/DBTreeView.h"
 #include "platform/Log.h"
@@ -10,18 +12,148 @@
 
 namespace {
 bool IsLevelType(int t) { return t == 3 || t == 4 || t == TCustomDBTreeView::kRootImage; }
+
+// The fields of a tree read, by their place in the scan's list.
+enum { kId, kParent, kLine, kUndo, kAttr, kText };
+
+// A record's place in I_PLINE's order: PARENT, LINE, then the order of storing.
+struct TPlace {
+  int Parent, Line, Seq;
+  bool operator<(const TPlace& o) const { return std::tie(Parent, Line, Seq) < std::tie(o.Parent, o.Line, o.Seq); }
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// Whether I_PLINE (found as Scan finds it) orders by PARENT and LINE alone.
+bool PlineIsParentLine(const vela::TTable& t) {
+  for (const vela::TIndexDef& d : t.IndexDefs())
+    if (SameName(d.Name, "I_PLINE")) return SameName(d.Fields, "PARENT;LINE");
+  return false;
+}
+
+// Items 1... of the list into the order of the sorted places (places[k].Seq: the item after
+// the root that belongs at k), each cycle of the permutation moving its items once.
+void PutInOrder(TDBTvRecordList& list, std::vector<TPlace>& places) {
+  const int n = static_cast<int>(places.size());
+  for (int k = 0; k < n; ++k) {
+    if (places[static_cast<std::size_t>(k)].Seq < 0) continue;
+    TDBTvRecordItem held = std::move(*list.GetItem(k + 1));
+    for (int at = k;;) {
+      TPlace& p = places[static_cast<std::size_t>(at)];
+      const int from = p.Seq;
+      p.Seq = -1;
+      if (from == k) {
+        *list.GetItem(at + 1) = std::move(held);
+        break;
+      }
+      *list.GetItem(at + 1) = std::move(*list.GetItem(from + 1));
+      at = from;
+    }
+  }
+}
+
+// The records in the order they were stored (no index to go through for each), each record
+// take keeps given its place in places (Seq: its place after the root) and each removed one
+// (UNDO not 0) its place and UNDO in undos; sorted, those are I_PLINE's order: PARENT, LINE,
+// equal keys in the order of storing. False, the pass given up, when they would not be: an
+// index of other fields, or a PARENT or LINE that is not a plain integer (NULL, a text, a
+// number beyond an int sort apart).
+template <class TTake>
+bool ScanStoredOrder(const vela::TTable& table, const std::vector<std::string>& fields, const TTake& take,
+                     std::vector<TPlace>& places, std::vector<std::pair<TPlace, int>>& undos) {
+  bool sortable = PlineIsParentLine(table);
+  if (!sortable) return false;
+  table.ScanStored(fields, [&](const vela::TScanRow& r) {
+    int parent = 0, line = 0;
+    if (!sortable) return;
+    if (!r.ReadInteger(kParent, parent) || !r.ReadInteger(kLine, line)) {
+      sortable = false;
+      return;
+    }
+    const int undo = r.AsInteger(kUndo);
+    if (undo != 0)
+      undos.push_back({{parent, line, static_cast<int>(undos.size())}, undo});
+    else if (take(r, parent, line))
+      places.push_back({parent, line, static_cast<int>(places.size())});
+  });
+  return sortable;
+}
+
+// In place, so that a caption read into a record's room stays there.
+void FitCaptionIn(std::string& caption, int line) {
+  if (caption.size() > TCustomDBTreeView::kCaptionLimit)
+    caption = vela::SjisTruncate(caption, TCustomDBTreeView::kCaptionLimit);
+  if (caption.empty()) caption = "(" + std::to_string(line) + ")";
+}
+
+// IDs and their places in the record list (or, as a set, IDs alone) for one rebuild: open
+// addressing over one array, so that a rebuild makes no allocation per record.
+class TIdTable {
+ public:
+  explicit TIdTable(std::size_t AExpected = 0) { Resize(AExpected); }
+  // False, the place kept, when the ID is in already.
+  bool Insert(int AId, int APlace = 0) {
+    if ((fUsed + 1) * 2 > fSlots.size()) Resize(fSlots.size());
+    for (std::size_t i = Home(AId);; i = (i + 1) & fMask) {
+      TSlot& slot = fSlots[i];
+      if (slot.Place < 0) {
+        slot = {AId, APlace};
+        ++fUsed;
+        return true;
+      }
+      if (slot.Id == AId) return false;
+    }
+  }
+  // The ID's place; -1 when it is not in.
+  int Find(int AId) const {
+    for (std::size_t i = Home(AId);; i = (i + 1) & fMask) {
+      const TSlot& slot = fSlots[i];
+      if (slot.Place < 0 || slot.Id == AId) return slot.Place;
+    }
+  }
+  bool Contains(int AId) const { return Find(AId) >= 0; }
+
+ private:
+  struct TSlot {
+    int Id;
+    int Place;  // -1: a free slot
+  };
+  std::size_t Home(int AId) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(AId)) * 0x9E3779B97F4A7C15ull) >>
+                                    fShift);
+  }
+  // Room for twice ACount, so that every probe meets a free slot.
+  void Resize(std::size_t ACount) {
+    std::size_t size = 16;
+    int bits = 4;
+    for (; size < ACount * 2; size *= 2) ++bits;
+    std::vector<TSlot> old(size, TSlot{0, -1});
+    old.swap(fSlots);
+    fMask = size - 1;
+    fShift = 64 - bits;
+    fUsed = 0;
+    for (const TSlot& slot : old)
+      if (slot.Place >= 0) Insert(slot.Id, slot.Place);
+  }
+  std::vector<TSlot> fSlots;
+  std::size_t fUsed = 0, fMask = 0;
+  int fShift = 64;
+};
 }  // namespace
 
-// What one rebuild needs beside the record list: where each ID stands, and which groups
-// already have their nodes (no group is expanded twice, so no record layout can loop).
+// What one rebuild needs beside the record list: where each ID stands (the first item of an ID
+// that stands twice), and which groups already have their nodes (no group is expanded twice,
+// so no record layout can loop).
 struct TCustomDBTreeView::TBuildState {
-  std::unordered_map<int, int> IndexOfID;
-  std::unordered_set<int> Expanded;
+  TIdTable IndexOfID;
+  TIdTable Expanded;
 };
 
 std::string TCustomDBTreeView::FitCaption(std::string ACaption, int ALine) const {
-  if (ACaption.size() > kCaptionLimit) ACaption = vela::SjisTruncate(ACaption, kCaptionLimit);
-  if (ACaption.empty()) ACaption = "(" + std::to_string(ALine) + ")";
+  FitCaptionIn(ACaption, ALine);
   return ACaption;
 }
 
@@ -65,12 +197,12 @@ void TCustomDBTreeView::RebuildTree(bool AKeepList) {
   setUpdatesEnabled(false);
   bool ok = false;
   try {
-    TBuildState st;
     fRecordList.Reserve(fLastReadCount);
     ReadRecords();
     fLastReadCount = fRecordList.Count();
-    st.IndexOfID.reserve(static_cast<std::size_t>(fRecordList.Count()));
-    for (int i = 0; i < fRecordList.Count(); ++i) st.IndexOfID.emplace(fRecordList.GetItem(i)->ID, i);
+    const auto count = static_cast<std::size_t>(fRecordList.Count());
+    TBuildState st{TIdTable(count), TIdTable(count)};
+    for (int i = 0; i < fRecordList.Count(); ++i) st.IndexOfID.Insert(fRecordList.GetItem(i)->ID, i);
     fBuild = &st;
     MarkLevelRows();
     BuildNodes();
@@ -96,55 +228,77 @@ void TCustomDBTreeView::ReadRecords() {
   vela::TTable& table = *fDataLink.DataSet();
   if (fRootTitle.empty()) fRootTitle = "(Root)";
   fHasRows = false;
-  TDBTvRecordItem root;
-  root.Caption = fRootTitle;
-  root.ID = 0;
-  root.Parent = -1;
-  root.Line = 1;
-  root.RowType = kRootImage;
-  fRecordList.Add(std::move(root));
+  const auto addRoot = [this] {
+    TDBTvRecordItem& root = fRecordList.Add({});
+    root.Caption = fRootTitle;
+    root.ID = 0;
+    root.Parent = -1;
+    root.Line = 1;
+    root.RowType = kRootImage;
+  };
+  addRoot();
   // A scan of the fields the tree shows, by a select of those alone: the area's cursor keeps
   // its record (a record open on it is not posted), and the groups of the list follow from
   // PARENT, LINE order whatever order the area's cursor has.
-  enum { kId, kParent, kLine, kUndo, kAttr, kText };
   std::vector<std::string> fields{"ID", "PARENT", "LINE", "UNDO", "ATTR"};
-  if (!fTableTextField.empty()) fields.push_back(fTableTextField);
   const bool withText = !fTableTextField.empty();
+  if (withText) fields.push_back(fTableTextField);
   int rows = 0;
-  std::string blob, text;
+  std::string blob;
   std::string_view bytes;
-  try {
-    table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
-      const int undo = r.AsInteger(kUndo);
-      if (undo != 0) {
-        if (OnSetNewUndo) OnSetNewUndo(this, undo);
-        return;
-      }
-      const int line = r.AsInteger(kLine);
-      if (line >= 1 && line <= kMaxLine) {
-        TDBTvRecordItem& it = fRecordList.Add({});
-        it.ID = r.AsInteger(kId);
-        it.Parent = r.AsInteger(kParent);
-        it.Line = line;
-        it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
-        text.clear();
-        if (withText) {
-          if (r.BytesView(kText, bytes)) {
-            CellBlobText(bytes, text);
-          } else {
-            r.ReadString(kText, blob);
-            CellBlobText(blob, text);
-          }
+  // The item of a record of a level (LINE 1 to kMaxLine) or of a level's own row (-9); false
+  // for any other record.
+  const auto take = [&](const vela::TScanRow& r, int parent, int line) {
+    if (line >= 1 && line <= kMaxLine) {
+      TDBTvRecordItem& it = fRecordList.Add({});
+      it.ID = r.AsInteger(kId);
+      it.Parent = parent;
+      it.Line = line;
+      it.RowType = static_cast<std::uint8_t>(r.AsInteger(kAttr) & 0xFF);
+      if (withText) {
+        if (r.BytesView(kText, bytes)) {
+          CellBlobText(bytes, it.Caption);
+        } else {
+          r.ReadString(kText, blob);
+          CellBlobText(blob, it.Caption);
         }
-        it.Caption = FitCaption(std::move(text), line);
-        ++rows;
-      } else if (line == -9) {
-        TDBTvRecordItem& it = fRecordList.Add({});
-        it.ID = r.AsInteger(kId);
-        it.Parent = r.AsInteger(kParent);
-        it.Line = line;
       }
-    });
+      FitCaptionIn(it.Caption, line);
+      ++rows;
+      return true;
+    }
+    if (line != -9) return false;
+    TDBTvRecordItem& it = fRecordList.Add({});
+    it.ID = r.AsInteger(kId);
+    it.Parent = parent;
+    it.Line = line;
+    return true;
+  };
+  try {
+    std::vector<TPlace> places;
+    std::vector<std::pair<TPlace, int>> undos;
+    if (ScanStoredOrder(table, fields, take, places, undos)) {
+      if (!std::is_sorted(places.begin(), places.end())) {
+        std::sort(places.begin(), places.end());
+        PutInOrder(fRecordList, places);
+      }
+      std::sort(undos.begin(), undos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& u : undos)
+        if (OnSetNewUndo) OnSetNewUndo(this, u.second);
+    } else {
+      // A key the stored order cannot be sorted by as the index sorts it: the index's own pass.
+      fRecordList.Clear();
+      addRoot();
+      rows = 0;
+      table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
+        const int undo = r.AsInteger(kUndo);
+        if (undo != 0) {
+          if (OnSetNewUndo) OnSetNewUndo(this, undo);
+          return;
+        }
+        take(r, r.AsInteger(kParent), r.AsInteger(kLine));
+      });
+    }
   } catch (...) {
     fRecordList.Clear();
     throw;
@@ -155,7 +309,7 @@ void TCustomDBTreeView::ReadRecords() {
 
 // Owners are found by IndexOfID: the root item it holds too has ID 0, which no owner has.
 void TCustomDBTreeView::MarkLevelRows() {
-  const std::unordered_map<int, int>& byId = fBuild->IndexOfID;
+  const TIdTable& byId = fBuild->IndexOfID;
   int prevParent = 0;
   bool first = true;
   for (int i = 1; i < fRecordList.Count(); ++i) {
@@ -164,14 +318,14 @@ void TCustomDBTreeView::MarkLevelRows() {
     first = false;
     prevParent = it.Parent;
     if (it.Parent <= 0) continue;
-    auto owner = byId.find(it.Parent);
-    if (owner == byId.end()) continue;
+    const int owner = byId.Find(it.Parent);
+    if (owner < 0) continue;
     bool data = it.Line >= 1;
     if (!data) {
       const TDBTvRecordItem* next = fRecordList.GetItem(i + 1);
       data = next && next->Parent == it.Parent && next->Line >= 1;
     }
-    fRecordList.GetItem(owner->second)->RowType = data ? 4 : 3;
+    fRecordList.GetItem(owner)->RowType = data ? 4 : 3;
   }
 }
 
@@ -180,17 +334,16 @@ void TCustomDBTreeView::SaveExpansion() {
   for (int i = 0; i < fRecordList.Count(); ++i) fRecordList.GetItem(i)->Expanded = autoExpand;
   QTreeWidgetItemIterator it(this, QTreeWidgetItemIterator::HasChildren);
   for (; *it; ++it) {
-    auto found = fBuild->IndexOfID.find(GetNodeID(*it));
-    if (found != fBuild->IndexOfID.end()) fRecordList.GetItem(found->second)->Expanded = (*it)->isExpanded();
+    const int found = fBuild->IndexOfID.Find(GetNodeID(*it));
+    if (found >= 0) fRecordList.GetItem(found)->Expanded = (*it)->isExpanded();
   }
 }
 
 void TCustomDBTreeView::RestoreExpansion() {
   QTreeWidgetItemIterator it(this, QTreeWidgetItemIterator::HasChildren);
   for (; *it; ++it) {
-    auto found = fBuild->IndexOfID.find(GetNodeID(*it));
-    const bool open =
-        found != fBuild->IndexOfID.end() ? fRecordList.GetItem(found->second)->Expanded : HasOption(dtAutoExpand);
+    const int found = fBuild->IndexOfID.Find(GetNodeID(*it));
+    const bool open = found >= 0 ? fRecordList.GetItem(found)->Expanded : HasOption(dtAutoExpand);
     (*it)->setExpanded(open);
   }
 }
@@ -249,7 +402,7 @@ void TCustomDBTreeView::MakeTopNodes(QList<TNode*>& ATops) {
     int made = 0;
     for (int i = 0; i < fRecordList.Count(); ++i) {
       TDBTvRecordItem& it = *fRecordList.GetItem(i);
-      if (it.Line <= 0 || fBuild->IndexOfID.count(it.Parent)) continue;
+      if (it.Line <= 0 || fBuild->IndexOfID.Contains(it.Parent)) continue;
       it.Level = 0;
       TNode* n = MakeNode(nullptr, it, ATops);
       ++made;
@@ -258,9 +411,9 @@ void TCustomDBTreeView::MakeTopNodes(QList<TNode*>& ATops) {
     if (HasOption(dtAutoShowRoot)) setRootIsDecorated(made > 1);
     return;
   }
-  auto found = fBuild->IndexOfID.find(fRootID);
-  if (found != fBuild->IndexOfID.end() && fRecordList.GetItem(found->second)->Line > 0) {
-    TDBTvRecordItem& it = *fRecordList.GetItem(found->second);
+  const int found = fBuild->IndexOfID.Find(fRootID);
+  if (found >= 0 && fRecordList.GetItem(found)->Line > 0) {
+    TDBTvRecordItem& it = *fRecordList.GetItem(found);
     TNode* n = MakeNode(nullptr, it, ATops);
     AddChildNodes(n, it.ID, ATops);
     if (HasOption(dtAutoShowRoot)) setRootIsDecorated(false);
@@ -291,7 +444,7 @@ void TCustomDBTreeView::AddChildNodes(TNode* ANode, int AKey, QList<TNode*>& ATo
   while (!work.empty()) {
     const TWork w = work.back();
     work.pop_back();
-    if (!fBuild->Expanded.insert(w.Key).second) continue;
+    if (!fBuild->Expanded.Insert(w.Key)) continue;
     const int first = fRecordList.FindFirstChild(w.Key, w.Level, fFullItemView);
     if (first < 0) continue;
     std::vector<TWork> made;
@@ -320,7 +473,7 @@ void TCustomDBTreeView::NoteUnreachable() {
   if (fRootID != -1) return;
   for (int i = 1; i < fRecordList.Count(); ++i) {
     const TDBTvRecordItem& it = *fRecordList.GetItem(i);
-    if (!fBuild->IndexOfID.count(it.Parent) || fBuild->Expanded.count(it.Parent)) continue;
+    if (!fBuild->IndexOfID.Contains(it.Parent) || fBuild->Expanded.Contains(it.Parent)) continue;
     // Ordinary rows under an owner of the normal view are in an expanded group; what is left is
     // under a record that never became a node.
     ++fUnreachable;
@@ -359,8 +512,8 @@ void TCustomDBTreeView::BuildTreeOrder() {
 
 // Each owner's lower level is numbered right after the owner row, in LINE order.
 void TCustomDBTreeView::NumberSubtree(TNode* ANode, int& ACounter) {
-  std::unordered_map<int, int> byId;
-  for (int i = 0; i < fRecordList.Count(); ++i) byId.emplace(fRecordList.GetItem(i)->ID, i);
+  TIdTable byId(static_cast<std::size_t>(fRecordList.Count()));
+  for (int i = 0; i < fRecordList.Count(); ++i) byId.Insert(fRecordList.GetItem(i)->ID, i);
   struct TFrame {
     TNode* Node;
     int Child;  // next child node to number
@@ -384,8 +537,7 @@ void TCustomDBTreeView::NumberSubtree(TNode* ANode, int& ACounter) {
     if (f.Child < f.Node->childCount()) {
       TNode* child = f.Node->child(f.Child++);
       const int childId = GetNodeID(child);
-      auto at = byId.find(childId);
-      const int stop = at != byId.end() ? at->second : -1;
+      const int stop = byId.Find(childId);
       while (stop >= 0 && inGroup(f.Pos) && f.Pos <= stop) fRecordList.GetItem(f.Pos++)->Order = ++ACounter;
       open(child, stack);  // may invalidate f
       continue;

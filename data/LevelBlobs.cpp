@@ -111,40 +111,67 @@ void ClearBlobColumnRecord(TBlobColumnRecord& record) { record = TBlobColumnReco
 
 void ReadCellBlob(vela::TField& field, TBlobCellRecord& record) { ReadCellBlob(field.AsString(), record); }
 
-void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record) {
-  ClearBlobCellRecord(record);
+namespace {
+
+// A cell blob read in place: its texts stay in the blob's bytes.
+struct TCellView {
+  std::int16_t Kind = 0;
+  std::uint8_t ValueKind = 0;
+  std::int16_t RoundCode = 0;
+  std::int32_t StyleIndex = 0;
+  long double SecondValue = 0;
+  std::string_view InputText, ValueText;
+};
+
+TCellView ReadCellView(std::string_view bytes) {
+  TCellView cell;
   ReadBlobRecords(bytes, [&](std::uint16_t tag, TPayload& in) {
     switch (tag) {
       case kTagInput:
-        record.ValueKind = in.ReadU8();
-        record.InputText.assign(ReadBlobText(in));
-        record.Kind = 1;
+        cell.ValueKind = in.ReadU8();
+        cell.InputText = ReadBlobText(in);
+        cell.Kind = 1;
         break;
       case kTagValueText: {
         const std::string_view text = ReadBlobText(in);
         if (!text.empty()) {
-          record.ValueText.assign(text);
-          record.Kind = 2;
+          cell.ValueText = text;
+          cell.Kind = 2;
         }
         break;
       }
       case kTagSecond:
-        record.SecondValue = in.ReadExt();
-        record.Kind = 3;
+        cell.SecondValue = in.ReadExt();
+        cell.Kind = 3;
         break;
       case kTagCellRound:
-        record.RoundCode = in.ReadI16();
-        record.Kind = 4;
+        cell.RoundCode = in.ReadI16();
+        cell.Kind = 4;
         break;
       case kTagCellStyle:
-        record.StyleIndex = in.ReadI32();
-        record.Kind = 5;
+        cell.StyleIndex = in.ReadI32();
+        cell.Kind = 5;
         break;
       default:
         break;
     }
     return true;
   });
+  return cell;
+}
+
+}  // namespace
+
+static_assert(sizeof(TBlobCellRecord) == 96, "a new field of the record is read here too");
+void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record) {
+  const TCellView cell = ReadCellView(bytes);
+  record.Kind = cell.Kind;
+  record.ValueKind = cell.ValueKind;
+  record.RoundCode = cell.RoundCode;
+  record.StyleIndex = cell.StyleIndex;
+  record.SecondValue = cell.SecondValue;
+  record.InputText.assign(cell.InputText);
+  record.ValueText.assign(cell.ValueText);
 }
 
 namespace {
@@ -299,14 +326,14 @@ void WriteRowExtent(vela::TField& field, int height) {
 
 void CellBlobText(vela::TField& field, std::string& text) { CellBlobText(field.AsString(), text); }
 
+// The shown text straight out of the blob's bytes: one copy, into text's own room.
 void CellBlobText(std::string_view bytes, std::string& text) {
-  TBlobCellRecord record;
-  ReadCellBlob(bytes, record);
-  if (record.Kind == 0)
-    text.clear();
-  else if (record.Kind >= 2 && !record.ValueText.empty())
-    text = record.ValueText;
-  else
-    text = record.InputText;
-  if (!text.empty() && text.front() == '\'') text.erase(0, 1);
+  const TCellView cell = ReadCellView(bytes);
+  std::string_view shown;
+  if (cell.Kind >= 2 && !cell.ValueText.empty())
+    shown = cell.ValueText;
+  else if (cell.Kind != 0)
+    shown = cell.InputText;
+  if (!shown.empty() && shown.front() == '\'') shown.remove_prefix(1);
+  text.assign(shown);
 }

@@ -189,6 +189,9 @@ using TDataObserver = std::function<void(TTable& sender, TDataEvent event)>;
 class TScanRow {
  public:
   int AsInteger(int field) const;
+  // AsInteger into out; true when that is the stored value itself (an integer within int's
+  // range: not NULL, not converted, not held at a limit).
+  bool ReadInteger(int field, int& out) const;
   double AsFloat(int field) const;
   // TField::AsString, into out (its bytes reused).
   void ReadString(int field, std::string& out) const;
@@ -311,6 +314,9 @@ class TTable {
             const std::function<void(const TScanRow&)>& row) const;
   // The same in the cursor's own index order.
   void Scan(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const;
+  // The same in the order the records were stored (the order equal keys take in an index):
+  // a pass with no index, the cheapest.
+  void ScanStored(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const;
   // Every field (by TField::Index) of the records FindKey(key) and Next walk while the key
   // matches, in the cursor's index order, by one prepared select; the cursor stays, as Scan.
   // Without an index in use it throws as FindKey does.

@@ -9,33 +9,48 @@ namespace vela {
 
 using namespace detail;
 
+// Each column is taken from the statement once (sqlite3_column_value) and read through the
+// value: every sqlite3_column_* call pays the statement's checks again. The connection has one
+// thread (SQLITE_OPEN_NOMUTEX), so the unprotected value may be read directly.
 int TScanRow::AsInteger(int field) const {
+  int v = 0;
+  ReadInteger(field, v);
+  return v;
+}
+
+bool TScanRow::ReadInteger(int field, int& out) const {
   const int col = field + first_;
-  switch (sqlite3_column_type(stmt_, col)) {
+  sqlite3_value* v = sqlite3_column_value(stmt_, col);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
       const std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-      return static_cast<int>(std::clamp(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, col)), lo, hi));
+      const std::int64_t stored = sqlite3_value_int64(v);
+      out = static_cast<int>(std::clamp(stored, lo, hi));
+      return stored == out;
     }
     case SQLITE_NULL:
-      return 0;
+      out = 0;
+      return false;
     default:
-      return IntegerOf(ColumnValue(stmt_, col));
+      out = IntegerOf(ColumnValue(stmt_, col));
+      return false;
   }
 }
 
 double TScanRow::AsFloat(int field) const {
   const int col = field + first_;
-  switch (sqlite3_column_type(stmt_, col)) {
+  sqlite3_value* v = sqlite3_column_value(stmt_, col);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-      return static_cast<double>(sqlite3_column_int64(stmt_, col));
+      return static_cast<double>(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-      return sqlite3_column_double(stmt_, col);
+      return sqlite3_value_double(v);
     case SQLITE_NULL:
       return 0;
     default: {
       double d = 0;
-      const TValue v = ColumnValue(stmt_, col);
-      return v.IsBytes() && ParseFloat(v.Bytes(), d) ? d : 0;
+      const TValue value = ColumnValue(stmt_, col);
+      return value.IsBytes() && ParseFloat(value.Bytes(), d) ? d : 0;
     }
   }
 }
@@ -49,12 +64,12 @@ void TScanRow::ReadString(int field, std::string& out) const {
 }
 
 bool TScanRow::BytesView(int field, std::string_view& out) const {
-  const int col = field + first_;
-  switch (sqlite3_column_type(stmt_, col)) {
+  sqlite3_value* v = sqlite3_column_value(stmt_, field + first_);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
-      out = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+      const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+      out = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
       return true;
     }
     default:
@@ -96,6 +111,11 @@ void TTable::Scan(const std::string& indexName, const std::vector<std::string>& 
 void TTable::Scan(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
   ScanInIndex(indexNo_, fields, row);
+}
+
+void TTable::ScanStored(const std::vector<std::string>& fields, const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  ScanInIndex(-1, fields, row);
 }
 
 void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,

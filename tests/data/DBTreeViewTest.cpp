@@ -3,6 +3,7 @@
 #include "data/DBTreeView.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "DBTreeSupport.h"
 #include "platform/Sjis.h"
@@ -54,6 +55,35 @@ TEST_F(DBTreeViewTest, RemovedRecordsAreHiddenAndTheirGenerationReported) {
   EXPECT_EQ(Shape(tree), "(Root)#15{a#4}");
   EXPECT_EQ(undos, std::vector<int>{-3});
   EXPECT_TRUE(tree.HasRows());
+}
+
+// Stored out of their order, records come in PARENT, LINE order with equal keys in the order of
+// storing, and removed ones report their UNDO in that order too; a LINE that is no plain
+// integer (1.5, read as 1) sorts where the index sorts it.
+TEST_F(DBTreeViewTest, RecordsComeInTheIndexOrderWhateverOrderTheyWereStoredIn) {
+  Add(9, 0, 1, rtNormal, {}, -5);
+  Add(5, 0, 2, rtLowerData, {{2, "b"}});
+  Add(3, 0, 1, rtLowerData, {{2, "a"}});
+  Add(7, 3, 1, rtNormal, {{2, "c7"}});
+  Add(6, 3, 1, rtNormal, {{2, "c6"}});
+  Add(4, 5, 1, rtNormal, {{2, "d"}});
+  Add(8, 0, 0, rtNormal, {}, -2);
+  tree.SetFullItemView(true);
+  std::vector<int> undos;
+  tree.OnSetNewUndo = [&](QObject*, int u) { undos.push_back(u); };
+  tree.RebuildTree();
+  EXPECT_EQ(Shape(tree), "(Root)#15{a#4{c7#2 c6#2} b#4{d#2}}");
+  EXPECT_EQ(undos, (std::vector<int>{-2, -5}));
+  table.Close();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.Path() / "MITDATA.DB").c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "UPDATE data SET LINE=1.5 WHERE ID=7", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  table.Open();
+  undos.clear();
+  tree.RebuildTree();
+  EXPECT_EQ(Shape(tree), "(Root)#15{a#4{c6#2 c7#2} b#4{d#2}}");
+  EXPECT_EQ(undos, (std::vector<int>{-2, -5}));
 }
 
 TEST_F(DBTreeViewTest, LoopsAndUnreachableRecordsAreReportedOncePerRebuild) {

@@ -59,6 +59,67 @@ TEST(TableScanTest, ReadsTheChosenFieldsInIndexOrderAndLeavesTheCursor) {
   EXPECT_EQ(inner, 9);
 }
 
+// Values of every storage class in fields of every type (as another program may leave them):
+// a scan reads each as the cursor's field does.
+TEST(TableScanTest, EveryStoredValueReadsAsTheCursorReadsIt) {
+  testsupport::TempDir dir;
+  CreateSample(dir.Path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "T.DB").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO data(ID,PARENT,LINE,CODE,COUNT,PERCENT,\"0\") VALUES"
+                         "(1,0,1,NULL,NULL,NULL,NULL),"
+                         "(2,0,2,'12x',5000000000,2.5,x'00ff41'),"
+                         "(3,0,3,7,'abc',' 8.5',3.25),"
+                         "(4,0,4,x'4142',-2.75,x'39',''),"
+                         "(5,0,5,'',-5000000000,'-3','7 ')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  TTable t(dir.Path(), "T.DB");
+  t.Open();
+  const std::vector<std::string> fields{"CODE", "COUNT", "PERCENT", "0"};
+  struct TRead {
+    int Integer;
+    double Float;
+    std::string String;
+    bool Bytes;
+    std::string View;
+    bool operator==(const TRead&) const = default;
+  };
+  std::vector<TRead> scanned, cursor;
+  t.Scan("", fields, [&](const TScanRow& r) {
+    for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+      TRead read{r.AsInteger(f), r.AsFloat(f), {}, false, {}};
+      r.ReadString(f, read.String);
+      std::string_view bytes;
+      read.Bytes = r.BytesView(f, bytes);
+      read.View = bytes;
+      scanned.push_back(std::move(read));
+    }
+  });
+  for (t.First(); !t.Eof(); t.Next())
+    for (const std::string& name : fields) {
+      const TField& field = t.FieldByName(name);
+      std::string_view bytes;
+      const bool isBytes = field.BytesView(bytes);
+      cursor.push_back({field.AsInteger(), field.AsFloat(), field.AsString(), isBytes, std::string(bytes)});
+    }
+  ASSERT_EQ(scanned.size(), 20u);
+  for (std::size_t i = 0; i < scanned.size(); ++i) EXPECT_EQ(scanned[i], cursor[i]) << "record " << i / 4 + 1 << " field " << fields[i % 4];
+  EXPECT_EQ(scanned[5].Integer, 2147483647);  // COUNT of record 2: beyond an int, held at its limit
+  // ReadInteger tells a stored integer within an int from all that AsInteger converts.
+  std::vector<bool> exact;
+  t.Scan("", {"LINE", "COUNT"}, [&](const TScanRow& r) {
+    for (int f = 0; f < 2; ++f) {
+      int v = 0;
+      exact.push_back(r.ReadInteger(f, v));
+      EXPECT_EQ(v, r.AsInteger(f));
+    }
+  });
+  EXPECT_EQ(exact, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
+}
+
 TEST(TableScanTest, UnknownFieldsAndIndexesAreErrorsAsForTheCursor) {
   testsupport::TempDir dir;
   CreateSample(dir.Path());
