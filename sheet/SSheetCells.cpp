@@ -75,7 +75,10 @@ void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay
 
 bool TssCell::AssignText(std::string_view text) {
   if (SameText(Text, text)) return false;
-  Text = std::string(text);
+  if (Text)
+    Text->assign(text);
+  else
+    Text.emplace(text);
   return true;
 }
 
