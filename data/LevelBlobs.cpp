@@ -123,8 +123,9 @@ struct TCellView {
   std::string_view InputText, ValueText;
 };
 
-TCellView ReadCellView(std::string_view bytes) {
-  TCellView cell;
+// Into a view or a record alike: the record's texts take the bytes where they are read.
+template <class TCell>
+void ReadCellFields(std::string_view bytes, TCell& cell) {
   ReadBlobRecords(bytes, [&](std::uint16_t tag, TPayload& in) {
     switch (tag) {
       case kTagInput:
@@ -157,6 +158,11 @@ TCellView ReadCellView(std::string_view bytes) {
     }
     return true;
   });
+}
+
+TCellView ReadCellView(std::string_view bytes) {
+  TCellView cell;
+  ReadCellFields(bytes, cell);
   return cell;
 }
 
@@ -164,14 +170,8 @@ TCellView ReadCellView(std::string_view bytes) {
 
 static_assert(sizeof(TBlobCellRecord) == 96, "a new field of the record is read here too");
 void ReadCellBlob(std::string_view bytes, TBlobCellRecord& record) {
-  const TCellView cell = ReadCellView(bytes);
-  record.Kind = cell.Kind;
-  record.ValueKind = cell.ValueKind;
-  record.RoundCode = cell.RoundCode;
-  record.StyleIndex = cell.StyleIndex;
-  record.SecondValue = cell.SecondValue;
-  record.InputText.assign(cell.InputText);
-  record.ValueText.assign(cell.ValueText);
+  ClearBlobCellRecord(record);
+  ReadCellFields(bytes, record);
 }
 
 namespace {
