@@ -22,11 +22,18 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QWidget* PageWidget(QWidget* content) {
-  auto* page = new QWidget;
+// A page lays its one widget out to fill it (Align client).
+QVBoxLayout* PageLayout(QWidget* page) {
+  if (auto* box = static_cast<QVBoxLayout*>(page->layout())) return box;
   auto* box = new QVBoxLayout(page);
   box->setContentsMargins(0, 0, 0, 0);
-  if (content) box->addWidget(content);  // Align client
+  return box;
+}
+
+QWidget* PageWidget(QWidget* content) {
+  auto* page = new QWidget;
+  QVBoxLayout* box = PageLayout(page);
+  if (content) box->addWidget(content);
   return page;
 }
 
@@ -199,11 +206,11 @@ QTabWidget* TMDIChild::MakePageCtrl(int area) {
   return pages;
 }
 
-// Pages 2..10 get their sheets when first used: most documents never show most of them. The
-// captions come last: each page added lays out the tabs shown, and an empty one is quick to measure.
+// Pages 2..10 get their sheets, and their layouts, when first used: most documents never show
+// most of them. The captions come last: each page added lays out the tabs shown, and an empty one
+// is quick to measure.
 void TMDIChild::FinishPageCtrl(int area, QTabWidget* pages) {
-  for (int page = 2; page < kLevelPages; ++page)
-    pages->setTabVisible(pages->addTab(PageWidget(nullptr), QString()), false);
+  for (int page = 2; page < kLevelPages; ++page) pages->setTabVisible(pages->addTab(new QWidget, QString()), false);
   if (area == arMit) pages->setTabText(0, U("表題シート"));
   pages->setTabText(1, U(kAreaTexts[area].RootTab));
 }
@@ -243,7 +250,7 @@ void TMDIChild::BuildAreas() {
   SynRootSheet->SetSheetExtentsUsed(true);
   // The layout controllers of the root sheets of the document and reference areas.
   for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
-  static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(doc_->TitleSheet());
+  PageLayout(cxMitPageCtrl->widget(0))->addWidget(doc_->TitleSheet());
   setCentralWidget(cxMitPageCtrl);  // BasePanel
 }
 
@@ -330,7 +337,7 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
 TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {
   TDBSheet* parentSheet = LevelSheet(area, pageIndex - 1);
   auto* sheet = new TDBSheet;
-  static_cast<QVBoxLayout*>(PageCtrl(area)->widget(pageIndex)->layout())->addWidget(sheet);
+  PageLayout(PageCtrl(area)->widget(pageIndex))->addWidget(sheet);
   if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, pageIndex));
   sheet->SetParentSheet(parentSheet);
   sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)] = sheet;

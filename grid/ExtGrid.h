@@ -693,6 +693,7 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   TExtentsList fRowExtents;
 
  private:
+  void ApplyFixedExtents();
   bool fInScrollRange = false;
   bool fPolished = false;
   int fHorzRangeMax = 0;
