@@ -22,11 +22,18 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QWidget* PageWidget(QWidget* content) {
-  auto* page = new QWidget;
+// A page lays its one widget out to fill it (Align client).
+QVBoxLayout* PageLayout(QWidget* page) {
+  if (auto* box = static_cast<QVBoxLayout*>(page->layout())) return box;
   auto* box = new QVBoxLayout(page);
   box->setContentsMargins(0, 0, 0, 0);
-  if (content) box->addWidget(content);  // Align client
+  return box;
+}
+
+QWidget* PageWidget(QWidget* content) {
+  auto* page = new QWidget;
+  QVBoxLayout* box = PageLayout(page);
+  if (content) box->addWidget(content);
   return page;
 }
 
@@ -69,7 +76,8 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
       doc_(std::make_unique<TDocument>()),
       main_(mainForm) {
   setAttribute(Qt::WA_DeleteOnClose, false);  // the sub-window owns and deletes the window
-  setWindowIcon(ProgramIcon());               // the sub-window's title bar shows it
+  // The sub-window's title bar shows it; the main window's copy saves loading the image again.
+  setWindowIcon(main_ ? main_->windowIcon() : ProgramIcon());
   if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());
   PopupData = new QMenu(this);
   PopupTree = new QMenu(this);
@@ -84,12 +92,6 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   SetupSheet(MitRootSheet, arMit, 1);
   SetupSheet(TanRootSheet, arTan, 1);
   SetupSheet(SynRootSheet, arSyn, 1);
-  // Pages 2..10 get their sheets when first used: most documents never show most of them.
-  for (int area = 0; area < kAreaCount; ++area)
-    for (int page = 2; page < kLevelPages; ++page) {
-      QTabWidget* pages = PageCtrl(area);
-      pages->setTabVisible(pages->addTab(PageWidget(nullptr), QString()), false);
-    }
   BuildPopups();
   WireEvents();
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl}) {
@@ -199,19 +201,33 @@ QTabWidget* TMDIChild::MakePageCtrl(int area) {
   pages->setTabPosition(QTabWidget::South);
   pages->setDocumentMode(true);
   // Page 0: the title page of the document area, an empty hidden placeholder elsewhere.
-  pages->addTab(PageWidget(nullptr), area == arMit ? U("表題シート") : QString());
+  pages->addTab(PageWidget(nullptr), QString());
   if (area != arMit) pages->setTabVisible(0, false);
   return pages;
 }
 
+// Pages 2..10 get their sheets, and their layouts, when first used: most documents never show
+// most of them. The captions come last: each page added lays out the tabs shown, and an empty one
+// is quick to measure.
+void TMDIChild::FinishPageCtrl(int area, QTabWidget* pages) {
+  for (int page = 2; page < kLevelPages; ++page) pages->setTabVisible(pages->addTab(new QWidget, QString()), false);
+  if (area == arMit) pages->setTabText(0, U("表題シート"));
+  pages->setTabText(1, U(kAreaTexts[area].RootTab));
+}
+
 TDBSheet* TMDIChild::MakeRootSheet(int area, QTabWidget* pages) {
-  auto* sheet = new TDBSheet;
+  // Made on its page: a grid with a hidden parent counts its scroll thumbs once shown, not at
+  // each of the settings below.
+  QWidget* page = PageWidget(nullptr);
+  auto* sheet = new TDBSheet(page);
   sheet->SetGridDrawMode(1);
   sheet->SetColCount(kPlainCols);
   sheet->SetRowCount(kSheetRows);
   sheet->SetOptions(sheet->Options().With(goRowMoving));
   sheet->SetIsCellOnCycle(true);
-  pages->addTab(PageWidget(sheet), U(kAreaTexts[area].RootTab));
+  page->layout()->addWidget(sheet);
+  pages->addTab(page, QString());
+  FinishPageCtrl(area, pages);
   sheets_[static_cast<std::size_t>(area)][1] = sheet;
   return sheet;
 }
@@ -234,7 +250,7 @@ void TMDIChild::BuildAreas() {
   SynRootSheet->SetSheetExtentsUsed(true);
   // The layout controllers of the root sheets of the document and reference areas.
   for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
-  static_cast<QVBoxLayout*>(cxMitPageCtrl->widget(0)->layout())->addWidget(doc_->TitleSheet());
+  PageLayout(cxMitPageCtrl->widget(0))->addWidget(doc_->TitleSheet());
   setCentralWidget(cxMitPageCtrl);  // BasePanel
 }
 
@@ -245,8 +261,9 @@ void TMDIChild::BuildDocks() {
   cxTreePageCtrl->setDocumentMode(true);
   for (int area = 0; area < kAreaCount; ++area) {
     SetupTree(area);
-    cxTreePageCtrl->addTab(PageWidget(doc_->Tree(area)), U(kAreaTexts[area].TreeTab));
+    cxTreePageCtrl->addTab(PageWidget(doc_->Tree(area)), QString());
   }
+  for (int area = 0; area < kAreaCount; ++area) cxTreePageCtrl->setTabText(area, U(kAreaTexts[area].TreeTab));
   cxTreePageCtrl->setTabVisible(arSyn, false);
   doc_->Tree(arSyn)->setVisible(false);
 
@@ -320,7 +337,7 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
 TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {
   TDBSheet* parentSheet = LevelSheet(area, pageIndex - 1);
   auto* sheet = new TDBSheet;
-  static_cast<QVBoxLayout*>(PageCtrl(area)->widget(pageIndex)->layout())->addWidget(sheet);
+  PageLayout(PageCtrl(area)->widget(pageIndex))->addWidget(sheet);
   if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, pageIndex));
   sheet->SetParentSheet(parentSheet);
   sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)] = sheet;

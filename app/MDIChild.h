@@ -378,6 +378,7 @@ class TMDIChild : public QMainWindow {
   void BuildDocks();
   QTabWidget* MakePageCtrl(int area);
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
+  void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
   // The document's widgets taken back from the window's docks and page 0, every tie to the
   // window undone: the document deletes them.

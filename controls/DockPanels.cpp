@@ -60,7 +60,7 @@ class TDockStrip : public QWidget {
 };
 
 // The pin: upright while the panel stays, on its side while it hides automatically.
-QIcon PinIcon(bool pinned) {
+QIcon PaintPinIcon(bool pinned) {
   QPixmap pm(16, 16);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
@@ -75,6 +75,13 @@ QIcon PinIcon(bool pinned) {
   p.drawLine(QPointF(3, 8.5), QPointF(13, 8.5));  // its collar
   p.drawLine(QPointF(8, 9), QPointF(8, 15));      // the needle
   return QIcon(pm);
+}
+
+// Painted once for every panel.
+const QIcon& PinIcon(bool pinned) {
+  static const QIcon upright = PaintPinIcon(true);
+  static const QIcon sideways = PaintPinIcon(false);
+  return pinned ? upright : sideways;
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ void TDocument::MakeTree(int area) {
 void TDocument::MakeTitleSheet() {
   titleSheet_ = std::make_unique<TSpreadSheet>();
   TSpreadSheet& s = *titleSheet_;
+  s.SetThumbsWhenShown(true);  // its thumbs are seen only in the window
   s.SetGridDrawMode(2);
   s.SetColCount(kPlainCols);
   s.SetRowCount(kSheetRows);

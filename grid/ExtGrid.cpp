@@ -62,8 +62,7 @@ TExtGrid::TExtGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   fScrollTimer.setInterval(30);
   connect(&fScrollTimer, &QTimer::timeout, this, [this]() { GridTimer(); });
   InitCurrentCell(false);
-  ApplyFixedColWidths();
-  ApplyFixedRowHeights();
+  ApplyFixedExtents();
 }
 
 TExtGrid::~TExtGrid() {
@@ -486,14 +485,19 @@ void TExtGrid::ResetView(bool AClearExtents) {
     fColExtents.Clear();
     fRowExtents.Clear();
   }
-  // One scroll range for the reset view, not one for each fixed extent on the way.
+  ApplyFixedExtents();
+  RepaintGrid();
+}
+
+// One scroll range for all the fixed extents, not one for each on the way. Only while the view is
+// where a reset leaves it: a range on the way could move the top-left back.
+void TExtGrid::ApplyFixedExtents() {
   const bool inRange = fInScrollRange;
   fInScrollRange = true;
   ApplyFixedColWidths();
   ApplyFixedRowHeights();
   fInScrollRange = inRange;
   UpdateScrollRange();
-  RepaintGrid();
 }
 
 void TExtGrid::ReloadLayoutView(bool AOn) {

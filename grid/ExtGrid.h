@@ -218,6 +218,9 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   void SetAlwaysActive(bool value) { fAlwaysActive = value; }
   bool Flat() const { return fFlat; }
   void SetFlat(bool value);
+  // A grid shown only inside a window counts its scroll thumbs when it is shown, as one on a hidden
+  // page does, even while it has no parent.
+  void SetThumbsWhenShown(bool value) { fThumbsWhenShown = value; }
   bool DefaultDrawing() const { return fDefaultDrawing; }
   void SetDefaultDrawing(bool value) { fDefaultDrawing = value; }
   TColor FixedColor() const { return fFixedColor; }
@@ -627,6 +630,7 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   bool fEnterKeyDown = false;
   bool fAlwaysActive = false;
   bool fFlat = false;
+  bool fThumbsWhenShown = false;
   bool fDefaultDrawing = true;
   TColor fFixedColor = 0x00F0F0F0;  // button face
   TColor fColor = 0x00FFFFFF;       // window
@@ -693,6 +697,7 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   TExtentsList fRowExtents;
 
  private:
+  void ApplyFixedExtents();
   bool fInScrollRange = false;
   bool fPolished = false;
   int fHorzRangeMax = 0;

@@ -195,11 +195,13 @@ void TExtGrid::SetThumb(bool AHorz, int APos) {
 
 // A grid on a page that is not shown counts its thumbs when it is shown (showEvent): counting
 // walks every cell up to the top-left and the last one.
-static bool ThumbsDeferred(const QWidget& grid) { return !grid.isWindow() && !grid.isVisible(); }
+static bool ThumbsDeferred(const QWidget& grid, bool whenShown) {
+  return (whenShown || !grid.isWindow()) && !grid.isVisible();
+}
 
 void TExtGrid::UpdateScrollPos() {
   if (fScrollBars == TScrollStyle::ssNone) return;
-  const bool deferred = ThumbsDeferred(*this);
+  const bool deferred = ThumbsDeferred(*this, fThumbsWhenShown);
   if (fColCount == 1) {
     TGridViewInfo now;
     CalcViewInfo(now);

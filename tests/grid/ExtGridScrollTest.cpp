@@ -279,19 +279,21 @@ TEST(ExtGridShown, AShownGridSetsItsBarsFromItsWindow) {
 
 namespace {
 
+void LayOutScrolled(TExtGrid& g) {
+  g.SetRowSideDrawing(1);
+  SizeGrid(g, 600, 510, TScrollStyle::ssBoth);
+  g.SetColCount(40);
+  for (int r = 5; r <= 9; ++r) g.SetRowMmmHeight(r, -500);  // hidden rows the thumb skips
+  g.SetColMmmWidth(6, -2000);
+  g.FreezePanes(4, 4, true);
+  g.ScrollTo(20, 45);
+  g.ScrollTo(25, 60);  // past the last top-left: clamped
+}
+
 // A grid on a page that is not shown counts its thumbs only when it is shown: then its bars
 // stand as those of the same grid laid out while shown.
 TEST(ExtGridShown, AGridShownLaterHasTheBarsOfOneLaidOutShown) {
-  const auto layOut = [](TExtGrid& g) {
-    g.SetRowSideDrawing(1);
-    SizeGrid(g, 600, 510, TScrollStyle::ssBoth);
-    g.SetColCount(40);
-    for (int r = 5; r <= 9; ++r) g.SetRowMmmHeight(r, -500);  // hidden rows the thumb skips
-    g.SetColMmmWidth(6, -2000);
-    g.FreezePanes(4, 4, true);
-    g.ScrollTo(20, 45);
-    g.ScrollTo(25, 60);  // past the last top-left: clamped
-  };
+  const auto layOut = LayOutScrolled;
   QWidget shownPage, laterPage;
   auto* shown = new TExtGrid(&shownPage);
   auto* later = new TExtGrid(&laterPage);
@@ -313,6 +315,28 @@ TEST(ExtGridShown, AGridShownLaterHasTheBarsOfOneLaidOutShown) {
     EXPECT_EQ((later->*bar)()->value(), (shown->*bar)()->value());
     EXPECT_GT((shown->*bar)()->value(), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A grid without a parent that is shown only inside a window waits for its showing too.
+TEST(ExtGridShown, AGridToldSoCountsItsThumbsWhenShownEvenWithoutAParent) {
+  QWidget shownPage;
+  auto* shown = new TExtGrid(&shownPage);
+  TExtGrid alone;
+  alone.SetThumbsWhenShown(true);
+  shownPage.show();
+  QApplication::processEvents();
+  LayOutScrolled(*shown);
+  LayOutScrolled(alone);
+  EXPECT_EQ(alone.TopLeft().Y, shown->TopLeft().Y);
+  EXPECT_EQ(alone.verticalScrollBar()->value(), 0);
+  alone.show();
+  QApplication::processEvents();
+  for (auto bar : {&QAbstractScrollArea::horizontalScrollBar, &QAbstractScrollArea::verticalScrollBar})
+    EXPECT_EQ((alone.*bar)()->value(), (shown->*bar)()->value());
 }
 
 }  // namespace
