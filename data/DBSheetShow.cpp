@@ -55,6 +55,9 @@ struct TCustumDBSheet::TLoadState {
   vela::TField* extent = nullptr;
   // What the load reads of the row's record.
   TLoadedRecords::TRecord* record = nullptr;
+  // A cell read that the load does not keep, and the bytes of a value that is not text.
+  TBlobCellRecord cell;
+  std::string spare;
   // The data fields by number, found once; null where the table has none.
   std::vector<vela::TField*> fields;
   void FindFields() {
@@ -422,9 +425,9 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   const bool keep = GridCtrl() && GridCtrl()->Recalculating();
   if (keep) record.Cells.resize(static_cast<std::size_t>(std::max(0, lastLoad - FixedCols() + 1)));
   st.record = keep ? &record : nullptr;
+  TBlobCellRecord linkRec;  // filled afresh for each linked cell
   for (int c = FixedCols(); c < realCols; ++c) {
     const bool total = IsTotalCell(row, c);
-    TBlobCellRecord linkRec;
     const bool linked = !total && link == 1 && LinkCellRecord(c, r.RowType, linkRec);
     if (!total && !linked && c > lastLoad) continue;
     if (!st.HasField(c - FixedCols())) continue;
@@ -444,12 +447,11 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
 
 void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool linked,
                               const TBlobCellRecord& linkRec) {
-  // Read into what the load keeps of the record, when the cell is one it keeps.
-  TBlobCellRecord own;
+  // Read into what the load keeps of the record, when the cell is one it keeps; else into the
+  // load's own record, whose texts keep their room from cell to cell.
   const auto slot = static_cast<std::size_t>(col - FixedCols());
-  TBlobCellRecord& rec = st.record && slot < st.record->Cells.size() ? st.record->Cells[slot] : own;
-  std::string spare;
-  ReadCellBlob(st.Bytes(&st.Field(col - FixedCols()), spare), rec);
+  TBlobCellRecord& rec = st.record && slot < st.record->Cells.size() ? st.record->Cells[slot] : st.cell;
+  ReadCellBlob(st.Bytes(&st.Field(col - FixedCols()), st.spare), rec);
   TssRow& r = *GetRow(row);
   const int defRound = GetDefaultRoundCode(row, col);
   const int defStyle = GetDefaultStyle(row, col);

@@ -1,6 +1,7 @@
 #include "sheet/SSheetPool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 // A free block holds the link to the next one: sizes are whole pointers.
@@ -9,7 +10,7 @@ TssBlockPool::TssBlockPool(std::size_t blockSize)
       perSlab_(kSlabBytes / size_) {}
 
 void* TssBlockPool::Allocate() {
-  const std::lock_guard<std::mutex> lock(lock_);
+  const std::lock_guard<TssSpinLock> lock(lock_);
   if (free_) {
     void* p = free_;
     free_ = *static_cast<void**>(p);
@@ -27,7 +28,7 @@ void* TssBlockPool::Allocate() {
 
 void TssBlockPool::Release(void* p) noexcept {
   if (!p) return;
-  const std::lock_guard<std::mutex> lock(lock_);
+  const std::lock_guard<TssSpinLock> lock(lock_);
   *static_cast<void**>(p) = free_;
   free_ = p;
   if (--live_ > 0) return;

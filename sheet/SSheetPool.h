@@ -2,9 +2,23 @@
 // Blocks of one size for the many small objects of a sheet (cells, formulas), carved from
 // slabs without an allocator header per block. When the last block comes back, every slab
 // goes back to the heap, so closing the sheets returns their memory.
+#include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <thread>
 #include <vector>
+
+// A lock held for the few instructions a block takes: uncontended (sheets live on one thread)
+// it costs two atomic operations rather than a mutex's calls.
+class TssSpinLock {
+ public:
+  void lock() noexcept {
+    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() noexcept { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_;  // clear from the start
+};
 
 class TssBlockPool {
  public:
@@ -25,7 +39,7 @@ class TssBlockPool {
 
  private:
   static constexpr std::size_t kSlabBytes = 64 * 1024;
-  std::mutex lock_;
+  TssSpinLock lock_;
   std::size_t size_;
   std::size_t perSlab_;
   std::vector<void*> slabs_;

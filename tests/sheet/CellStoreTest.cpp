@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -513,3 +516,27 @@ TEST_F(CellStore, FormulaQueries) {
 }
 
 }  // namespace
+
+// The pool's lock: blocks taken and given back from two threads at once are never shared.
+TEST(BlockPool, TwoThreadsNeverHoldTheSameBlock) {
+  TssBlockPool pool(2 * sizeof(std::uint64_t));
+  std::atomic<bool> shared{false};
+  const auto work = [&](std::uint64_t tag) {
+    std::vector<std::uint64_t*> held;
+    for (int round = 0; round < 200; ++round) {
+      for (int i = 0; i < 100; ++i) {
+        auto* p = static_cast<std::uint64_t*>(pool.Allocate());
+        p[0] = p[1] = tag;
+        held.push_back(p);
+      }
+      for (const std::uint64_t* p : held)
+        if (p[0] != tag || p[1] != tag) shared = true;
+      for (std::uint64_t* p : held) pool.Release(p);
+      held.clear();
+    }
+  };
+  std::thread a(work, 1), b(work, 2);
+  a.join();
+  b.join();
+  EXPECT_FALSE(shared);
+}
