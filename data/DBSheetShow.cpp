@@ -58,6 +58,15 @@ struct TCustumDBSheet::TLoadState {
   // A cell read that the load does not keep, and the bytes of a value that is not text.
   TBlobCellRecord cell;
   std::string spare;
+  // Where each row's record stands, by row: the cursor goes there after the load.
+  std::vector<vela::TBookmark> places;
+  void NotePlace(int row, vela::TBookmark place) {
+    if (row >= static_cast<int>(places.size())) places.resize(static_cast<std::size_t>(row) + 1);
+    places[static_cast<std::size_t>(row)] = place;
+  }
+  vela::TBookmark PlaceOf(int row) const {
+    return row >= 0 && row < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(row)] : vela::TBookmark{};
+  }
   // The data fields by number, found once; null where the table has none.
   std::vector<vela::TField*> fields;
   void FindFields() {
@@ -298,6 +307,10 @@ void TCustumDBSheet::ReadLevelRecords(TLoadState& st) {
 
 void TCustumDBSheet::PositionAfterLoad(TLoadState& st) {
   try {
+    // The current row's record by where the scan found it, without reading a record first.
+    if (const vela::TBookmark place = st.PlaceOf(fCurrentRecordRow); place.Valid() && LevelShown()) {
+      if (st.t->GetBookmark().RecordId == place.RecordId || st.t->GotoBookmark(place)) return;
+    }
     // Without a record at the current cell the table would stay on the last record read, and
     // the sheet would follow it there at the table's next change; the settings record pulls nothing.
     if (PositionTableOnRow(fCurrentRecordRow) || LocateRecord(GetRowId(FixedRows() - 1))) return;
@@ -381,6 +394,7 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   r.RecordId = st.Int(st.id);
   TLoadedRecords::TRecord record;
   record.Place = st.Place();
+  st.NotePlace(row, record.Place);
   record.Count = st.Int(st.count);
   const int attr = st.Int(st.attr);
   r.RowType = static_cast<std::uint8_t>(attr & 255);
