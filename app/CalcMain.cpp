@@ -24,8 +24,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProxyStyle>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -48,6 +50,36 @@ class TStartUpEvent : public QEvent {
   TStartUpEvent() : QEvent(static_cast<QEvent::Type>(QEvent::User + kStartUpMessage)) {}
 };
 
+// Fusion draws its title bar and dock icons afresh from pixmap data on every call, and each
+// document window asks for them again; those icons depend on nothing else, so they are kept.
+class TStandardIconCache : public QProxyStyle {
+ public:
+  explicit TStandardIconCache(const QString& key) : QProxyStyle(key), fusion_(baseStyle()->name() == "fusion") {}
+
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    const int slot = Slot(which);
+    if (slot < 0) return QProxyStyle::standardIcon(which, option, widget);
+    QIcon& icon = icons_[static_cast<std::size_t>(slot)];
+    if (icon.isNull()) icon = QProxyStyle::standardIcon(which, option, widget);
+    return icon;
+  }
+
+ private:
+  int Slot(StandardPixmap which) const {
+    if (!fusion_) return -1;
+    switch (which) {
+      case SP_TitleBarNormalButton: return 0;
+      case SP_TitleBarMinButton: return 1;
+      case SP_TitleBarCloseButton: return 2;
+      case SP_DockWidgetCloseButton: return 3;
+      default: return -1;
+    }
+  }
+
+  bool fusion_;
+  mutable std::array<QIcon, 4> icons_;
+};
+
 }  // namespace
 
 TProgramPaths ProgramPathsFor(const fs::path& programFile) {
@@ -68,6 +100,11 @@ vela::TDocumentType VelaDocumentType() {
 }
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/velakt3.svg")); }
+
+void InstallStandardIconCache() {
+  if (dynamic_cast<TStandardIconCache*>(QApplication::style())) return;
+  QApplication::setStyle(new TStandardIconCache(QApplication::style()->name()));
+}
 
 void SetUpApplication() {
   // Only the name: a display name set by the program is appended to every window title.
@@ -94,6 +131,7 @@ std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtime
 
 TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)) {
+  InstallStandardIconCache();  // here, so that tests and benchmarks making a form get it too
   setWindowTitle(QString::fromUtf8(kMainCaption));
   setWindowIcon(ProgramIcon());
   setFont(vela::MakeFont(vela::SjisFromUtf8("ＭＳ Ｐゴシック"), 10, 96));  // 13 pixels at 96 dpi

@@ -56,6 +56,9 @@ QIcon ProgramIcon();
 // icon; window captions stay as they are set; dialogs open inside the screen's work area.
 void SetUpApplication();
 
+// Application-wide: keeps the standard icons that depend on nothing but their kind. Once only.
+void InstallStandardIconCache();
+
 // The single-instance checks at start: nullptr (after the message) when the data converter or
 // another copy runs, else the held instance mutex, to be kept until the program ends.
 // runtimeFolder empty: the user's runtime folder.

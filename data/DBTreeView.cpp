@@ -68,20 +68,6 @@ QVariant TTreeIDNode::data(int AColumn, int ARole) const {
   return QTreeWidgetItem::data(AColumn, ARole);
 }
 
-TDBTvRecordItem* TDBTvRecordList::GetItem(int AIndex) {
-  return AIndex >= 0 && AIndex < Count() ? &fItems[static_cast<std::size_t>(AIndex)] : nullptr;
-}
-
-const TDBTvRecordItem* TDBTvRecordList::GetItem(int AIndex) const {
-  return AIndex >= 0 && AIndex < Count() ? &fItems[static_cast<std::size_t>(AIndex)] : nullptr;
-}
-
-TDBTvRecordItem& TDBTvRecordList::Add(TDBTvRecordItem AItem) {
-  fGroupsValid = false;
-  fItems.push_back(std::move(AItem));
-  return fItems.back();
-}
-
 void TDBTvRecordList::Clear() {
   fItems.clear();
   fItems.shrink_to_fit();

@@ -79,14 +79,25 @@ struct TDBTvRecordItem {
   int Order = 0;
 };
 
+// Asks Add for a new empty item.
+struct TNewRecordItem {};
+
 // Every record read for a rebuild, in the table's PARENT, LINE order (sorted: by order number).
 class TDBTvRecordList {
  public:
   int Count() const { return static_cast<int>(fItems.size()); }
   // Null outside the range.
-  TDBTvRecordItem* GetItem(int AIndex);
-  const TDBTvRecordItem* GetItem(int AIndex) const;
-  TDBTvRecordItem& Add(TDBTvRecordItem AItem);
+  TDBTvRecordItem* GetItem(int AIndex) {
+    return AIndex >= 0 && AIndex < Count() ? &fItems[static_cast<std::size_t>(AIndex)] : nullptr;
+  }
+  const TDBTvRecordItem* GetItem(int AIndex) const {
+    return AIndex >= 0 && AIndex < Count() ? &fItems[static_cast<std::size_t>(AIndex)] : nullptr;
+  }
+  // Built in the list itself; Add({}) appends an empty item.
+  TDBTvRecordItem& Add(TNewRecordItem = {}) {
+    fGroupsValid = false;
+    return fItems.emplace_back();
+  }
   void Reserve(int ACount) { fItems.reserve(static_cast<std::size_t>(std::max(ACount, 0))); }
   void Clear();
   bool Sorted() const { return fSorted; }
