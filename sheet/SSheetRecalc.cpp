@@ -333,12 +333,10 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   const std::string old = c->GetDisplayText();
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);
+  TssFormulaResult r{c->Kind, c->Value, c->Text, c->RateId};
   const int type = GetRowType(row);
   const bool rate = GetColumnKind(col) == 6 && (type == rtSubPercent || type == rtPercent || type == rtAllPercent);
-  const long double factor = GetRowFactor(row);
-  // The text moves out and back: a new number replaces it, so a copy would be wasted.
-  TssFormulaResult r{c->Kind, c->Value, std::move(c->Text), c->RateId};
-  const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, factor,
+  const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, GetRowFactor(row),
                                           [&](const std::string& name) { return FindColumnRateId(col, name); });
   c->Kind = r.Kind;
   c->Value = r.Value;
