@@ -61,7 +61,10 @@ int PlaceReference(TFormulaHost& sheet, int row, int col, const TCompiledRefUse&
   TssRangeRecord rec{top, left, use.Range ? bottom : -1, use.Range ? right : -1, use.Mark};
   if (sheet.FormulaRange(row, col, rec) < 0) return -1;
   int index = refs.Find(top, left, bottom, right, use.Mark);
-  if (index < 0) index = refs.Add(top, left, bottom, right, use.Mark);
+  if (index < 0) {
+    refs.Append({top, left, bottom, right, use.Mark});
+    index = refs.Count() - 1;
+  }
   text = sheet.CellReferenceText(top, left, row, use.Mark);
   if (use.Range && (top != bottom || left != right)) text += ":" + sheet.CellReferenceText(bottom, right, row, use.Mark);
   return index;

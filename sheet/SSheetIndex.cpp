@@ -41,11 +41,18 @@ TssDependentItems::iterator TssDependentItems::erase(iterator it) {
   return {this, NextLive(it.slot_ + 1)};
 }
 
+// A level sheet is cleared and filled again with as many items: the chunks stay, emptied.
 void TssDependentItems::Clear() {
-  chunks_.clear();
+  if (slots_ > kKeptSlots) {
+    chunks_.clear();
+    std::vector<bool>().swap(live_);
+    std::vector<std::uint32_t>().swap(free_);
+  } else {
+    for (std::uint32_t slot = 0; slot < slots_; ++slot) (*this)[slot].Dependents = TssRefList();
+    live_.clear();
+    free_.clear();
+  }
   slots_ = 0;
-  std::vector<bool>().swap(live_);
-  std::vector<std::uint32_t>().swap(free_);
   count_ = 0;
 }
 
@@ -179,11 +186,18 @@ bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const
   return false;
 }
 
+// The next fill of the sheet is mostly as large: a modest index keeps its room (bucket
+// capacities, the edge table's size), so filling it again neither allocates nor rehashes.
 void TssDependentsList::Clear() {
+  const bool keep = items_.Slots() <= kKeptItems && edges_.Size() <= kKeptEdgeSlots;
   items_.Clear();
-  for (Bucket& b : buckets_) Bucket().swap(b);
+  for (Bucket& b : buckets_) keep ? b.clear() : Bucket().swap(b);
   Bucket().swap(untracked_);
-  edges_.Clear();
+  if (keep && edges_.Size() > 0) {
+    edges_.Reset(edges_.Size());
+  } else {
+    edges_.Clear();
+  }
   edgeCount_ = 0;
 }
 
@@ -257,8 +271,14 @@ bool TssFormulaCellList::Remove(int top, int left, int, int, std::uint8_t) {
 }
 
 void TssFormulaCellList::Clear() {
-  std::vector<TCell>().swap(cells_);
-  slots_.Clear();
+  // As the dependency index: a modest list keeps its room for the next fill.
+  if (slots_.Size() > 0 && slots_.Size() <= kKeptSlots) {
+    cells_.clear();
+    slots_.Reset(slots_.Size());
+  } else {
+    std::vector<TCell>().swap(cells_);
+    slots_.Clear();
+  }
   live_ = 0;
 }
 

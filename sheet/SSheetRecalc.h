@@ -100,6 +100,7 @@ class TssDependentItems {
 
  private:
   static constexpr std::uint32_t kChunkBits = 8, kChunk = 1u << kChunkBits;  // items stay put
+  static constexpr std::uint32_t kKeptSlots = 1u << 16;  // Clear keeps the chunks up to this
   std::uint32_t NextLive(std::uint32_t slot) const;
   std::vector<std::unique_ptr<TssDependentItem[]>> chunks_;
   std::uint32_t slots_ = 0;
@@ -136,6 +137,8 @@ class TssDependentsList {
 
  private:
   static constexpr int kBlockRows = 16;
+  static constexpr std::uint32_t kKeptItems = 1u << 16;       // Clear keeps the room up to these
+  static constexpr std::size_t kKeptEdgeSlots = 1u << 17;
   static constexpr int kBlocks = kTrackedLastRow / kBlockRows + 1;
   using Bucket = std::vector<std::uint32_t>;  // item slots
   struct TEdge {  // the dependent (Row, Col) reads the item in slot SlotPlusOne - 1
@@ -203,6 +206,7 @@ class TssFormulaCellList {
     bool Used() const { return IndexPlusOne != 0; }
   };
   static constexpr std::int32_t kHole = INT32_MIN;
+  static constexpr std::size_t kKeptSlots = 1u << 16;  // Clear keeps the room up to this
   std::size_t HomeOf(const TSlot& s) const;
   long FindSlot(int row, int col) const;  // the slot holding the cell, or -1
   void Rehash(std::size_t slotCount);
