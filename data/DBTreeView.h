@@ -79,9 +79,6 @@ struct TDBTvRecordItem {
   int Order = 0;
 };
 
-// Asks Add for a new empty item.
-struct TNewRecordItem {};
-
 // Every record read for a rebuild, in the table's PARENT, LINE order (sorted: by order number).
 class TDBTvRecordList {
  public:
@@ -93,8 +90,8 @@ class TDBTvRecordList {
   const TDBTvRecordItem* GetItem(int AIndex) const {
     return AIndex >= 0 && AIndex < Count() ? &fItems[static_cast<std::size_t>(AIndex)] : nullptr;
   }
-  // Built in the list itself; Add({}) appends an empty item.
-  TDBTvRecordItem& Add(TNewRecordItem = {}) {
+  // A new empty item, built in the list itself.
+  TDBTvRecordItem& Add() {
     fGroupsValid = false;
     return fItems.emplace_back();
   }

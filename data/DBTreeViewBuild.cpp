@@ -22,15 +22,10 @@ struct TPlace {
   bool operator<(const TPlace& o) const { return std::tie(Parent, Line, Seq) < std::tie(o.Parent, o.Line, o.Seq); }
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 // Whether I_PLINE (found as Scan finds it) orders by PARENT and LINE alone.
 bool PlineIsParentLine(const vela::TTable& t) {
   for (const vela::TIndexDef& d : t.IndexDefs())
-    if (SameName(d.Name, "I_PLINE")) return SameName(d.Fields, "PARENT;LINE");
+    if (vela::SjisSameText(d.Name, "I_PLINE")) return vela::SjisSameText(d.Fields, "PARENT;LINE");
   return false;
 }
 
@@ -229,7 +224,7 @@ void TCustomDBTreeView::ReadRecords() {
   if (fRootTitle.empty()) fRootTitle = "(Root)";
   fHasRows = false;
   const auto addRoot = [this] {
-    TDBTvRecordItem& root = fRecordList.Add({});
+    TDBTvRecordItem& root = fRecordList.Add();
     root.Caption = fRootTitle;
     root.ID = 0;
     root.Parent = -1;
@@ -250,7 +245,7 @@ void TCustomDBTreeView::ReadRecords() {
   // for any other record.
   const auto take = [&](const vela::TScanRow& r, int parent, int line) {
     if (line >= 1 && line <= kMaxLine) {
-      TDBTvRecordItem& it = fRecordList.Add({});
+      TDBTvRecordItem& it = fRecordList.Add();
       it.ID = r.AsInteger(kId);
       it.Parent = parent;
       it.Line = line;
@@ -268,7 +263,7 @@ void TCustomDBTreeView::ReadRecords() {
       return true;
     }
     if (line != -9) return false;
-    TDBTvRecordItem& it = fRecordList.Add({});
+    TDBTvRecordItem& it = fRecordList.Add();
     it.ID = r.AsInteger(kId);
     it.Parent = parent;
     it.Line = line;

@@ -59,7 +59,7 @@ void TScanRow::ReadString(int field, std::string& out) const {
   std::string_view bytes;
   if (BytesView(field, bytes))
     out.assign(bytes);
-  else if (sqlite3_column_type(stmt_, field + first_) == SQLITE_NULL)
+  else if (sqlite3_value_type(sqlite3_column_value(stmt_, field + first_)) == SQLITE_NULL)
     out.clear();  // what a NULL value's text is, without making the value
   else
     StringOf(ColumnValue(stmt_, field + first_), out);
