@@ -1,6 +1,7 @@
 // Opening a document of 10,000 (or 2,500) rows over the three areas (the archive extracted into a
 // new work folder, then the window loaded: information file, tables, trees, root levels, title
-// sheet) beside the bare extraction of the same archive, in the same run.
+// sheet) beside the bare extraction of the same archive, in the same run. The document is one the
+// program has saved once.
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "app/MDIChild.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -87,6 +89,25 @@ fs::path Document(int rowsPerLevel) {
   return doc;
 }
 
+TMainFormSetup Setup();
+
+// The document as the program saves it: opened once and saved, so that each level holds the
+// records the program writes with it (its settings record, its totals).
+fs::path SavedDocument(int rowsPerLevel) {
+  const fs::path doc = Document(rowsPerLevel);
+  static std::set<fs::path> saved;
+  if (!saved.insert(doc).second) return doc;
+  TMainForm form(Setup());
+  if (!form.OpenDocument(vela::SjisFromUtf8(doc.string()))) std::abort();
+  for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) {
+    auto* child = qobject_cast<TMDIChild*>(sub->widget());
+    if (!child || !child->SaveDocument(skSave, false)) std::abort();
+    sub->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return doc;
+}
+
 TMainFormSetup Setup() {
   const fs::path app = Root() / "App";
   fs::create_directories(app / "BIN");
@@ -103,7 +124,7 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_OpenVsExtract(benchmark::State& state) {
-  const fs::path doc = Document(static_cast<int>(state.range(0)));
+  const fs::path doc = SavedDocument(static_cast<int>(state.range(0)));
   const std::string name = vela::SjisFromUtf8(doc.string());
   TMainForm form(Setup());
   double openSeconds = 0, extractSeconds = 0;
