@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
+#include "platform/TablePrefetch.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -218,17 +219,21 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   auto lock = std::make_unique<TWorkFolderLock>(folder);
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
   ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
+  // The tables' definitions are read and checked while the window is built.
+  auto prefetch = std::make_unique<vela::TTablePrefetch>(TDocument::TableFiles(folder));
 
   TMDIChild* child = nullptr;
   try {
     child = new TMDIChild(this);
   } catch (const std::bad_alloc&) {
+    prefetch.reset();
     finish();
     ShowMessageDialog(vela::SjisFromUtf8("メモリが足りません。プログラムを終了してください。"), vela::mtError, vela::mbOK);
     if (mode != TOpenMode::ReopenedFolder) DiscardFolder(folder);
     return false;
   }
   child->Document().AdoptWorkFolderLock(std::move(lock));
+  child->Document().AdoptTablePrefetch(std::move(prefetch));
   child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : PathText(path));
   QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
   sub->setAttribute(Qt::WA_DeleteOnClose);

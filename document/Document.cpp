@@ -1,5 +1,7 @@
 #include "document/Document.h"
 
+#include <algorithm>
+
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "document/ComputeChain.h"
@@ -173,29 +175,47 @@ void TDocument::ReleaseWorkFolderLock() {
   if (folderLock_) folderLock_->Release();
 }
 
+namespace {
+
+struct TTableOpen {
+  vela::TTable TDocument::*Table;
+  const char* File;
+  const char* IndexFields;  // or null for the index name
+  const char* IndexName;
+};
+
+const TTableOpen kTableOpens[] = {
+    {&TDocument::AttribTable, "ATTRIB.DB", "INDEX", nullptr},  {&TDocument::MitRefer, "MITDATA.DB", "ID", nullptr},
+    {&TDocument::MitTable, "MITDATA.DB", nullptr, "I_PLINE"},  {&TDocument::TanRefer, "TANDATA.DB", "ID", nullptr},
+    {&TDocument::TanTable, "TANDATA.DB", nullptr, "I_PLINE"},  {&TDocument::SynRefer, "SYNDATA.DB", "ID", nullptr},
+    {&TDocument::SynTable, "SYNDATA.DB", nullptr, "I_PLINE"},
+};
+
+}  // namespace
+
+std::vector<fs::path> TDocument::TableFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const TTableOpen& o : kTableOpens) {
+    fs::path file = vela::NativePath(folder, o.File);
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+  }
+  return files;
+}
+
 bool TDocument::OpenTables(std::string* errorText) {
-  struct TOpen {
-    vela::TTable& Table;
-    const char* File;
-    const char* IndexFields;  // or null for the index name
-    const char* IndexName;
-  };
-  const TOpen order[] = {
-      {AttribTable, "ATTRIB.DB", "INDEX", nullptr},  {MitRefer, "MITDATA.DB", "ID", nullptr},
-      {MitTable, "MITDATA.DB", nullptr, "I_PLINE"},  {TanRefer, "TANDATA.DB", "ID", nullptr},
-      {TanTable, "TANDATA.DB", nullptr, "I_PLINE"},  {SynRefer, "SYNDATA.DB", "ID", nullptr},
-      {SynTable, "SYNDATA.DB", nullptr, "I_PLINE"},
-  };
-  for (const TOpen& o : order) {
+  // Whatever it has read ahead is in the registry now or is read again below.
+  const std::unique_ptr<vela::TTablePrefetch> prefetch = std::move(tablePrefetch_);
+  for (const TTableOpen& o : kTableOpens) {
+    vela::TTable& table = this->*o.Table;
     try {
-      o.Table.Close();
-      o.Table.SetDatabaseName(WorkFolder);
-      o.Table.SetTableName(vela::NativePath(WorkFolder, o.File).filename().string());
+      table.Close();
+      table.SetDatabaseName(WorkFolder);
+      table.SetTableName(vela::NativePath(WorkFolder, o.File).filename().string());
       if (o.IndexFields)
-        o.Table.SetIndexFieldNames(o.IndexFields);
+        table.SetIndexFieldNames(o.IndexFields);
       else
-        o.Table.SetIndexName(o.IndexName);
-      o.Table.Open();
+        table.SetIndexName(o.IndexName);
+      table.Open();
     } catch (const vela::ETableError& e) {
       if (errorText) *errorText = std::string(o.File) + ": " + e.what();
       CloseTables();
@@ -206,6 +226,7 @@ bool TDocument::OpenTables(std::string* errorText) {
 }
 
 void TDocument::CloseTables() {
+  tablePrefetch_.reset();
   for (vela::TTable* t : {&MitTable, &TanTable, &SynTable, &MitRefer, &TanRefer, &SynRefer, &AttribTable}) {
     try {
       t->Close();

@@ -19,6 +19,7 @@
 #include "grid/ExtGrid.h"
 #include "platform/Table.h"
 #include "platform/TableChanges.h"
+#include "platform/TablePrefetch.h"
 
 #include <array>
 #include <cstdint>
@@ -223,6 +224,11 @@ class TDocument {
   // (every table closed again).
   [[nodiscard]] bool OpenTables(std::string* errorText);
   void CloseTables();
+  // The work folder's table files, each once, in the order OpenTables opens them.
+  static std::vector<std::filesystem::path> TableFiles(const std::filesystem::path& folder);
+  // Those files being read ahead of OpenTables; let go once it has opened the tables (or they
+  // are closed).
+  void AdoptTablePrefetch(std::unique_ptr<vela::TTablePrefetch> prefetch) { tablePrefetch_ = std::move(prefetch); }
   // The next record ID of the area's table; 1 for an empty table, -1 when it cannot be read.
   int GetNewID(int area);
   // The undo generation stamped on moved or copied records (countUp: a new one).
@@ -264,6 +270,7 @@ class TDocument {
   std::array<std::unique_ptr<TLevelTree>, kAreaCount> trees_;
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
   std::unique_ptr<TWorkFolderLock> folderLock_;
+  std::unique_ptr<vela::TTablePrefetch> tablePrefetch_;
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
   std::unique_ptr<TSpreadSheet> titleSheet_;

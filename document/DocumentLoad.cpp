@@ -45,12 +45,16 @@ bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
   VelaInfo.ScanLayoutFiles(WorkFolder);
   std::string why;
   if (!VelaInfo.LoadFromFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why)) {
+    tablePrefetch_.reset();  // the files read ahead go before the message
     Tell(host, TDocText::DataDamaged, why);
     return false;
   }
   if (mode == TOpenMode::NewDocument)
     for (int area = 0; area < kAreaCount; ++area) VelaInfo.SetDataFlag(area, 0);
-  if (!VersionAllows(mode, host)) return false;
+  if (!VersionAllows(mode, host)) {
+    tablePrefetch_.reset();
+    return false;
+  }
 
   for (int area = 0; area < kAreaCount; ++area)
     // Damaged: no definitions, so the area cannot be edited (missing: none to begin with).

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -182,8 +183,9 @@ class TTableFile {
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   static constexpr std::size_t kSpareLimit = 64;
   static constexpr std::size_t kRecordChangeLimit = 1 << 16;
+  // Files are acquired on more than one thread (platform/TablePrefetch.h).
   static std::uint64_t NextSerial() {
-    static std::uint64_t last = 0;
+    static std::atomic<std::uint64_t> last{0};
     return ++last;
   }
   std::unordered_multimap<std::string, sqlite3_stmt*> spare_;

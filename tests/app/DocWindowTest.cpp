@@ -340,6 +340,46 @@ TEST(DocWindow, ATableThatCannotOpenIsReportedAndTheDocumentFileStaysAsItWas) {
   EXPECT_EQ(ReadFile(doc), before);
 }
 
+// Each table file is read ahead while the window is built; what fails there is met again by
+// the document's own open, which names it as it would without.
+TEST(DocWindow, EachTableFileThatCannotOpenIsReportedByItsOwnOpen) {
+  const struct {
+    const char* file;
+    void (*spoil)(const fs::path& file);
+  } cases[] = {
+      {"ATTRIB.DB", [](const fs::path& file) { fs::remove(file); }},
+      {"MITDATA.DB", [](const fs::path& file) { RunSql(file, "PRAGMA application_id=7;"); }},
+      {"TANDATA.DB", [](const fs::path& file) { RunSql(file, "CREATE VIEW v AS SELECT 1;"); }},
+      {"SYNDATA.DB", [](const fs::path& file) { WriteFile(file, "damaged"); }},
+      {"MITDATA.DB", [](const fs::path& file) { Scribble(file, 4096 + 8, 600); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Root r;
+    const fs::path work = r.dir / "src";
+    docfix::WriteWorkFolder(work);
+    c.spoil(work / c.file);
+    std::string why;
+    try {
+      vela::TTable t(work, c.file);
+      t.Open();
+    } catch (const vela::ETableError& e) {
+      why = std::string(c.file) + ": " + e.what();
+    }
+    ASSERT_NE(why, "");
+    const fs::path doc = r.dir / "bad.vlq";
+    docfix::Pack(work, doc);
+    TMainForm form(r.Setup());
+    vela::ScriptedMessages msgs;
+    CapturedLog log;
+    EXPECT_FALSE(form.OpenDocument(doc));
+    EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルに異常があります。\r\n\r\n当データはロードできません。"}));
+    EXPECT_TRUE(log.Has("vela.document", QtWarningMsg, "document not loaded: " + why)) << why;
+    EXPECT_TRUE(form.DocumentWindows().empty());
+    EXPECT_TRUE(WorkFolders(r.Extract()).empty());
+  }
+}
+
 TEST(DocWindow, AReopenedFolderWhoseLoadFailsIsKept) {
   Root r;
   const fs::path left = r.Extract() / "k1.VDR";

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -60,6 +62,22 @@ bool CapturedLog::Has(std::string_view category, QtMsgType type, std::string_vie
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RunSql(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  if (!ok) throw std::runtime_error(std::string(sql) + ": " + why);
+}
+
+void Scribble(const std::filesystem::path& file, std::streamoff at, std::size_t count) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(at);
+  f << std::string(count, '\xA5');
+  if (!f) throw std::runtime_error("not written: " + file.string());
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

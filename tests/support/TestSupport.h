@@ -53,5 +53,9 @@ class CapturedLog {
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// SQL run on a table file past the table layer: a foreign or tampered file. Throws on failure.
+void RunSql(const std::filesystem::path& file, const char* sql);
+// count bytes of the file from at made garbage: a damaged file.
+void Scribble(const std::filesystem::path& file, std::streamoff at, std::size_t count);
 
 }  // namespace testsupport

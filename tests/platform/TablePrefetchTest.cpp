@@ -1,0 +1,148 @@
+// Table files read ahead on a thread of their own: the opens that follow see the same tables
+// and the same failures as without.
+#include "platform/TablePrefetch.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Table.h"
+#include "support/TestSupport.h"
+
+using namespace vela;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+void CreateFilled(const fs::path& folder, const std::string& name, int rows) {
+  TTable t(folder, name);
+  t.AddFieldDef("ID", TFieldType::Integer, 0, true);
+  t.AddFieldDef("LINE", TFieldType::Integer);
+  t.AddFieldDef("TEXT", TFieldType::String, 40);
+  t.CreateTable();
+  t.AddIndex("", "ID", ixPrimary | ixUnique);
+  t.AddIndex("I_LINE", "LINE;ID");
+  t.Open();
+  TTableTransaction pass(t);
+  for (int i = 1; i <= rows; ++i) {
+    t.Insert();
+    t.FieldByName("ID").SetAsInteger(i);
+    t.FieldByName("LINE").SetAsInteger(rows - i);
+    t.FieldByName("TEXT").SetAsString("row " + std::to_string(i) + std::string(30, 'x'));
+    t.Post();
+  }
+  pass.Commit();
+}
+
+// Fields, indexes and records of the table as its cursor sees them, in index order.
+std::string Contents(const fs::path& folder, const std::string& name) {
+  TTable t(folder, name);
+  t.SetIndexName("I_LINE");
+  t.Open();
+  std::string out;
+  for (const TFieldDef& f : t.FieldDefs())
+    out += f.Name + ":" + std::to_string(static_cast<int>(f.DataType)) + ":" + std::to_string(f.Size) +
+           (f.Required ? "!" : "") + ";";
+  for (const TIndexDef& ix : t.IndexDefs()) out += "[" + ix.Name + "|" + ix.Fields + "|" + std::to_string(ix.Options) + "]";
+  for (t.First(); !t.Eof(); t.Next()) {
+    out += "\n";
+    for (std::size_t i = 0; i < t.FieldDefs().size(); ++i) out += t.Fields(static_cast<int>(i)).AsString() + ",";
+  }
+  return out;
+}
+
+std::string OpenFailure(const fs::path& folder, const std::string& name) {
+  try {
+    TTable t(folder, name);
+    t.Open();
+  } catch (const ETableError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+bool InUse(const fs::path& folder, const std::string& name) {
+  TTable t(folder, name);
+  t.AddFieldDef("ID", TFieldType::Integer);
+  try {
+    t.CreateTable();
+  } catch (const ETableError& e) {
+    return std::string(e.what()).find("in use") != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(TablePrefetch, TheTablesOpenAsTheyDoWithout) {
+  TempDir dir;
+  CreateFilled(dir.Path(), "A.DB", 3);
+  CreateFilled(dir.Path(), "B.DB", 300);
+  const std::string a = Contents(dir.Path(), "A.DB"), b = Contents(dir.Path(), "B.DB");
+  ASSERT_NE(a.find("row 3"), std::string::npos);
+  for (bool wait : {true, false}) {
+    SCOPED_TRACE(wait);
+    {
+      TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB"});
+      if (wait) {
+        prefetch.Wait();
+        EXPECT_TRUE(InUse(dir.Path(), "A.DB"));  // held until the prefetch goes
+      }
+      EXPECT_EQ(Contents(dir.Path(), "B.DB"), b);
+      EXPECT_EQ(Contents(dir.Path(), "A.DB"), a);
+    }
+    EXPECT_FALSE(InUse(dir.Path(), "A.DB"));  // the file is let go with the prefetch
+    CreateFilled(dir.Path(), "A.DB", 3);
+  }
+}
+
+TEST(TablePrefetch, AFileThatCannotOpenFailsAsItDoesWithout) {
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& file);
+  } cases[] = {
+      {"missing", [](const fs::path& file) { fs::remove(file); }},
+      {"no database", [](const fs::path& file) { testsupport::WriteFile(file, "this is no table"); }},
+      {"foreign database", [](const fs::path& file) { testsupport::RunSql(file, "PRAGMA application_id=7;"); }},
+      {"foreign object", [](const fs::path& file) { testsupport::RunSql(file, "CREATE VIEW v AS SELECT 1;"); }},
+      {"damaged pages", [](const fs::path& file) { testsupport::Scribble(file, 4096 + 8, 600); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool wait : {true, false}) {
+      TempDir dir;
+      CreateFilled(dir.Path(), "GOOD.DB", 5);
+      CreateFilled(dir.Path(), "T.DB", 200);
+      c.spoil(dir / "T.DB");
+      const std::string without = OpenFailure(dir.Path(), "T.DB");
+      ASSERT_NE(without, "");
+      const std::string good = Contents(dir.Path(), "GOOD.DB");
+      TTablePrefetch prefetch({dir / "T.DB", dir / "GOOD.DB"});
+      if (wait) prefetch.Wait();
+      EXPECT_EQ(OpenFailure(dir.Path(), "T.DB"), without);
+      EXPECT_EQ(Contents(dir.Path(), "GOOD.DB"), good);
+    }
+  }
+  TempDir dir;
+  TTablePrefetch prefetch({dir / "NONE.DB"});
+  prefetch.Wait();
+  EXPECT_EQ(OpenFailure(dir.Path(), "NONE.DB"), "Table NONE.DB not found");
+}
+
+TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
+  TempDir dir;
+  CreateFilled(dir.Path(), "BIG.DB", 2000);
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "T" + std::to_string(i) + ".DB";
+    fs::copy_file(dir / "BIG.DB", dir / name);
+    paths.push_back(dir / name);
+  }
+  for (int round = 0; round < 20; ++round) {
+    { TTablePrefetch prefetch(paths); }
+    for (int i = 0; i < 8; ++i) ASSERT_FALSE(InUse(dir.Path(), "T" + std::to_string(i) + ".DB")) << i;
+    for (int i = 0; i < 8; ++i) {
+      fs::remove(paths[static_cast<std::size_t>(i)]);
+      fs::copy_file(dir / "BIG.DB", paths[static_cast<std::size_t>(i)]);
+    }
+  }
+}
