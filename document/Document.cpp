@@ -1,6 +1,6 @@
 #include "document/Document.h"
 
-#include <algorithm>
+#include <string_view>
 
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
@@ -195,9 +195,10 @@ const TTableOpen kTableOpens[] = {
 
 std::vector<fs::path> TDocument::TableFiles(const fs::path& folder) {
   std::vector<fs::path> files;
+  const char* last = "";  // a file's cursors stand together
   for (const TTableOpen& o : kTableOpens) {
-    fs::path file = vela::NativePath(folder, o.File);
-    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+    if (std::string_view(o.File) != last) files.push_back(vela::NativePath(folder, o.File));
+    last = o.File;
   }
   return files;
 }

@@ -1,10 +1,28 @@
 #include "platform/TablePrefetch.h"
 
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "platform/TableImpl.h"
 
+namespace fs = std::filesystem;
+
 namespace vela {
+
+// Read ahead only what an open reads without writing: a database in rollback journal mode with
+// no journal beside it. A journal is rolled back by the first read, and a file in WAL mode gets
+// side files and is rewritten by the open's journal mode; those, and whatever is no database,
+// are left to the caller's open as they would be without this.
+bool TTablePrefetch::ReadsWithoutWriting(const fs::path& path) {
+  std::error_code ec;
+  for (const char* side : {"-journal", "-wal"})
+    if (fs::exists(fs::path(path.string() + side), ec) || ec) return false;
+  std::ifstream in(path, std::ios::binary);
+  char head[20];
+  if (!in.read(head, sizeof head) || std::memcmp(head, "SQLite format 3", 16) != 0) return false;
+  return head[18] == 1 && head[19] == 1;  // the write and read versions of the legacy format
+}
 
 TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths) : paths_(std::move(paths)) {
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
@@ -28,7 +46,7 @@ void TTablePrefetch::Run() noexcept {
   for (const std::filesystem::path& path : paths_) {
     if (stop_) return;
     try {
-      files_.push_back(TTableFile::Acquire(path));
+      if (ReadsWithoutWriting(path)) files_.push_back(TTableFile::Acquire(path));
     } catch (...) {
       // Missing, foreign or damaged: the caller's open says so.
     }

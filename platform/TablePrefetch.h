@@ -26,6 +26,7 @@ class TTablePrefetch {
   void Wait();
 
  private:
+  static bool ReadsWithoutWriting(const std::filesystem::path& path);
   void Run() noexcept;
 
   std::vector<std::filesystem::path> paths_;

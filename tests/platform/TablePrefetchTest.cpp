@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -42,7 +44,8 @@ std::string Contents(const fs::path& folder, const std::string& name) {
   for (const TFieldDef& f : t.FieldDefs())
     out += f.Name + ":" + std::to_string(static_cast<int>(f.DataType)) + ":" + std::to_string(f.Size) +
            (f.Required ? "!" : "") + ";";
-  for (const TIndexDef& ix : t.IndexDefs()) out += "[" + ix.Name + "|" + ix.Fields + "|" + std::to_string(ix.Options) + "]";
+  for (const TIndexDef& ix : t.IndexDefs())
+    out += "[" + ix.Name + "|" + ix.Fields + "|" + std::to_string(ix.Options) + "]";
   for (t.First(); !t.Eof(); t.Next()) {
     out += "\n";
     for (std::size_t i = 0; i < t.FieldDefs().size(); ++i) out += t.Fields(static_cast<int>(i)).AsString() + ",";
@@ -58,6 +61,14 @@ std::string OpenFailure(const fs::path& folder, const std::string& name) {
     return e.what();
   }
   return "";
+}
+
+// The names and bytes of the folder's files.
+std::map<std::string, std::string> Files(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = testsupport::ReadFile(e.path());
+  return files;
 }
 
 bool InUse(const fs::path& folder, const std::string& name) {
@@ -84,7 +95,9 @@ TEST(TablePrefetch, TheTablesOpenAsTheyDoWithout) {
     {
       TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB"});
       if (wait) {
+        const auto files = Files(dir.Path());
         prefetch.Wait();
+        EXPECT_EQ(Files(dir.Path()), files);  // read, nothing written
         EXPECT_TRUE(InUse(dir.Path(), "A.DB"));  // held until the prefetch goes
       }
       EXPECT_EQ(Contents(dir.Path(), "B.DB"), b);
@@ -126,6 +139,29 @@ TEST(TablePrefetch, AFileThatCannotOpenFailsAsItDoesWithout) {
   TTablePrefetch prefetch({dir / "NONE.DB"});
   prefetch.Wait();
   EXPECT_EQ(OpenFailure(dir.Path(), "NONE.DB"), "Table NONE.DB not found");
+}
+
+// A journal beside the file is rolled back by its first read; a file in WAL mode gets side
+// files and is rewritten by the open. The open does that, when it comes to the file.
+TEST(TablePrefetch, AFileThatAReadWouldWriteIsLeftToTheOpen) {
+  const struct {
+    const char* what;
+    void (*prepare)(const fs::path& file);
+  } cases[] = {
+      {"journal", [](const fs::path& file) { testsupport::WriteFile(file.string() + "-journal", "journal"); }},
+      {"wal", [](const fs::path& file) { testsupport::RunSql(file, "PRAGMA journal_mode=WAL;"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    CreateFilled(dir.Path(), "T.DB", 5);
+    c.prepare(dir / "T.DB");
+    const auto files = Files(dir.Path());
+    TTablePrefetch prefetch({dir / "T.DB"});
+    prefetch.Wait();
+    EXPECT_EQ(Files(dir.Path()), files);
+    EXPECT_FALSE(InUse(dir.Path(), "T.DB"));
+  }
 }
 
 TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
