@@ -220,7 +220,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
   ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
   // The tables' definitions are read and checked while the window is built.
-  auto prefetch = std::make_unique<vela::TTablePrefetch>(TDocument::TableFiles(folder));
+  std::unique_ptr<vela::TTablePrefetch> prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
 
   TMDIChild* child = nullptr;
   try {

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "platform/TableImpl.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +28,14 @@ bool TTablePrefetch::ReadsWithoutWriting(const fs::path& path) {
   return head[18] == 1 && head[19] == 1;  // the write and read versions of the legacy format
 }
 
+bool TTablePrefetch::SecondProcessor() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+#endif
+  return std::thread::hardware_concurrency() != 1;
+}
+
 TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths) : paths_(std::move(paths)) {
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
   try {
@@ -31,6 +43,11 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths) : paths
   } catch (const std::system_error&) {
     // No thread: the opens read the files themselves, as they would without this.
   }
+}
+
+std::unique_ptr<TTablePrefetch> TTablePrefetch::Start(std::vector<std::filesystem::path> paths) {
+  if (!SecondProcessor()) return nullptr;
+  return std::make_unique<TTablePrefetch>(std::move(paths));
 }
 
 TTablePrefetch::~TTablePrefetch() {

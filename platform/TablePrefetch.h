@@ -17,6 +17,9 @@ class TTablePrefetch {
   // Acquires the files in this order; one that cannot be opened is left to the caller's own
   // open, which meets the failure again and reports it.
   explicit TTablePrefetch(std::vector<std::filesystem::path> paths);
+  // A prefetch where a second processor can run it; none on one, where the thread would only
+  // take turns with its caller.
+  static std::unique_ptr<TTablePrefetch> Start(std::vector<std::filesystem::path> paths);
   // Stops after the file in hand, waits for the thread and lets the files go.
   ~TTablePrefetch();
   TTablePrefetch(const TTablePrefetch&) = delete;
@@ -26,6 +29,7 @@ class TTablePrefetch {
   void Wait();
 
  private:
+  static bool SecondProcessor();
   static bool ReadsWithoutWriting(const std::filesystem::path& path);
   void Run() noexcept;
 
