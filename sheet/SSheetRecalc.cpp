@@ -333,7 +333,7 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   const std::string old = c->GetDisplayText();
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);
-  TssFormulaResult r{c->Kind, c->Value, c->Text, c->RateId};
+  TssFormulaResult r{c->Kind, c->Value, std::move(c->Text), c->RateId};
   const int type = GetRowType(row);
   const bool rate = GetColumnKind(col) == 6 && (type == rtSubPercent || type == rtPercent || type == rtAllPercent);
   const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, GetRowFactor(row),
