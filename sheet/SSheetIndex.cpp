@@ -77,11 +77,6 @@ TClamped Clamp(const TssRefItem& r) {
 }
 }  // namespace
 
-TssDependentsList::Bucket& TssDependentsList::HomeBucket(const TssRefItem& r) {
-  const TClamped c = Clamp(r);
-  return c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
-}
-
 void TssDependentsList::Link(std::uint32_t slot) {
   const TClamped c = Clamp(items_[slot].Range);
   if (c.Empty()) {
@@ -109,8 +104,7 @@ void TssDependentsList::Unlink(std::uint32_t slot) {
 }
 
 // The last linked of equal items, should a structure change have made two alike.
-long TssDependentsList::FindItem(const TssRefItem& range) {
-  const Bucket& candidates = HomeBucket(range);
+long TssDependentsList::FindItem(const Bucket& candidates, const TssRefItem& range) const {
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     const TssRefItem& r = items_[*it].Range;
     if (r.Top == range.Top && r.Left == range.Left && r.Bottom == range.Bottom && r.Right == range.Right &&
@@ -129,12 +123,11 @@ long TssDependentsList::FindEdge(int row, int col, long slot) const {
 void TssDependentsList::AddEdge(int row, int col, std::uint32_t slot) {
   // At most three quarters of the slots taken.
   if (4 * (edgeCount_ + 1) > 3 * edges_.Size()) {
-    std::vector<TEdge> kept;
-    kept.reserve(edgeCount_);
+    TProbeTable<TEdge> grown;
+    grown.Reset(std::max<std::size_t>(16, 2 * edges_.Size()));
     for (std::size_t i = 0; i < edges_.Size(); ++i)
-      if (edges_[i].Used()) kept.push_back(edges_[i]);
-    edges_.Reset(std::max<std::size_t>(16, 2 * edges_.Size()));
-    for (const TEdge& e : kept) edges_.Place(e, CellHash(e.Row, e.Col));
+      if (edges_[i].Used()) grown.Place(edges_[i], CellHash(edges_[i].Row, edges_[i].Col));
+    edges_ = std::move(grown);
   }
   edges_.Place({row, col, slot + 1}, CellHash(row, col));
   ++edgeCount_;
@@ -144,10 +137,18 @@ void TssDependentsList::AddEdge(int row, int col, std::uint32_t slot) {
 // formulas reading that range) are never searched.
 void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
   for (const TssRefItem& ref : refs.Items()) {
-    long slot = FindItem(ref);
+    const TClamped c = Clamp(ref);
+    Bucket& home = c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
+    long slot = FindItem(home, ref);
     if (slot < 0) {
       slot = items_.Emplace(ref);
-      Link(static_cast<std::uint32_t>(slot));
+      // Within one column and block of rows the home bucket is the only one Link would fill.
+      if (c.Empty() || (c.Left == c.Right && c.Top / kBlockRows == c.Bottom / kBlockRows)) {
+        if (!c.Empty() && home.capacity() == 0) home.reserve(kBlockRows);
+        home.push_back(static_cast<std::uint32_t>(slot));
+      } else {
+        Link(static_cast<std::uint32_t>(slot));
+      }
     } else if (FindEdge(row, col, slot) >= 0) {
       continue;
     }

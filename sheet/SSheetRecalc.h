@@ -151,11 +151,10 @@ class TssDependentsList {
   const Bucket& BucketAt(int block, int col) const {
     return buckets_[static_cast<std::size_t>(col * kBlocks + block)];
   }
-  // The bucket that holds an item of this range when it holds one: its clamped top-left's.
-  Bucket& HomeBucket(const TssRefItem& r);
   void Link(std::uint32_t slot);
   void Unlink(std::uint32_t slot);
-  long FindItem(const TssRefItem& range);  // the slot, or -1
+  // The slot of the item in its home bucket (the one of its clamped top-left), or -1.
+  long FindItem(const Bucket& home, const TssRefItem& range) const;
   long FindEdge(int row, int col, long slot) const;  // slot -1: any edge of the cell
   void AddEdge(int row, int col, std::uint32_t slot);
 
