@@ -18,12 +18,12 @@ std::uint32_t TssDependentItems::Emplace(const TssRefItem& range) {
     slot = free_.back();
     free_.pop_back();
     (*this)[slot].Range = range;
-    live_[slot] = true;
+    live_[slot] = 1;
   } else {
     slot = slots_++;
     if (slot >> kChunkBits >= chunks_.size()) chunks_.push_back(std::make_unique<TssDependentItem[]>(kChunk));
     (*this)[slot].Range = range;
-    live_.push_back(true);
+    live_.push_back(1);
   }
   ++count_;
   return slot;
@@ -31,7 +31,7 @@ std::uint32_t TssDependentItems::Emplace(const TssRefItem& range) {
 
 void TssDependentItems::Free(std::uint32_t slot) {
   (*this)[slot].Dependents = TssRefList();
-  live_[slot] = false;
+  live_[slot] = 0;
   free_.push_back(slot);
   --count_;
 }
@@ -45,7 +45,7 @@ TssDependentItems::iterator TssDependentItems::erase(iterator it) {
 void TssDependentItems::Clear() {
   if (slots_ > kKeptSlots) {
     chunks_.clear();
-    std::vector<bool>().swap(live_);
+    std::vector<std::uint8_t>().swap(live_);
     std::vector<std::uint32_t>().swap(free_);
   } else {
     for (std::uint32_t slot = 0; slot < slots_; ++slot) (*this)[slot].Dependents = TssRefList();

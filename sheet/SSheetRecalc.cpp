@@ -339,6 +339,10 @@ TssFormula* TSpreadSheet::EngineFormula(int row, int col) {
   return c && c->IsFormulaCell() && c->Formula ? c->Formula.get() : nullptr;
 }
 
+namespace {
+bool IsRateRowType(int type) { return type == rtSubPercent || type == rtPercent || type == rtAllPercent; }
+}  // namespace
+
 void TSpreadSheet::RecalcCell(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
   if (!c || !c->Formula) return;
@@ -346,8 +350,8 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);
   TssFormulaResult r{c->Kind, c->Value, std::move(c->Text), c->RateId};
-  const int type = GetRowType(row);
-  const bool rate = GetColumnKind(col) == 6 && (type == rtSubPercent || type == rtPercent || type == rtAllPercent);
+  // Only a rate column asks for the row's type.
+  const bool rate = GetColumnKind(col) == 6 && IsRateRowType(GetRowType(row));
   const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, GetRowFactor(row),
                                           [&](const std::string& name) { return FindColumnRateId(col, name); });
   c->Kind = r.Kind;

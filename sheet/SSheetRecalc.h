@@ -96,7 +96,7 @@ class TssDependentItems {
     return chunks_[slot >> kChunkBits][slot & (kChunk - 1)];
   }
   std::uint32_t Slots() const { return slots_; }
-  bool Live(std::uint32_t slot) const { return live_[slot]; }
+  bool Live(std::uint32_t slot) const { return live_[slot] != 0; }
 
  private:
   static constexpr std::uint32_t kChunkBits = 8, kChunk = 1u << kChunkBits;  // items stay put
@@ -104,7 +104,7 @@ class TssDependentItems {
   std::uint32_t NextLive(std::uint32_t slot) const;
   std::vector<std::unique_ptr<TssDependentItem[]>> chunks_;
   std::uint32_t slots_ = 0;
-  std::vector<bool> live_;
+  std::vector<std::uint8_t> live_;  // bytes: set and tested on every registration
   std::vector<std::uint32_t> free_;
   std::size_t count_ = 0;
 };
