@@ -248,7 +248,10 @@ class TssRefList {
     Data()[Count()] = item;
     ++size_;
   }
-  void Clear();
+  void Clear() {
+    if (OnHeap()) Release();
+    size_ = 0;
+  }
   std::span<const TssRefItem> Items() const { return {Data(), static_cast<std::size_t>(Count())}; }
 
  private:

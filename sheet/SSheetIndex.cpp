@@ -30,7 +30,7 @@ std::uint32_t TssDependentItems::Emplace(const TssRefItem& range) {
 }
 
 void TssDependentItems::Free(std::uint32_t slot) {
-  (*this)[slot].Dependents = TssRefList();
+  (*this)[slot].Dependents.Clear();
   live_[slot] = 0;
   free_.push_back(slot);
   --count_;
@@ -48,7 +48,7 @@ void TssDependentItems::Clear() {
     std::vector<std::uint8_t>().swap(live_);
     std::vector<std::uint32_t>().swap(free_);
   } else {
-    for (std::uint32_t slot = 0; slot < slots_; ++slot) (*this)[slot].Dependents = TssRefList();
+    for (std::uint32_t slot = 0; slot < slots_; ++slot) (*this)[slot].Dependents.Clear();
     live_.clear();
     free_.clear();
   }
@@ -60,7 +60,7 @@ void TssDependentItems::Clear() {
 // TssDependentsList
 
 TssDependentsList::TssDependentsList()
-    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)) {}
+    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)), singleRows_(buckets_.size()) {}
 
 bool TssDependentsList::MarkMatches(std::uint8_t itemMark, std::uint8_t requested) {
   if (requested == rmTab || requested == rmSecond) return itemMark == requested;
@@ -84,12 +84,17 @@ void TssDependentsList::Link(std::uint32_t slot) {
     return;
   }
   for (int col = c.Left; col <= c.Right; ++col)
-    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) {
-      Bucket& bucket = BucketAt(b, col);
-      // A bucket of single cells fills up to its block's rows: room for them at once.
-      if (bucket.capacity() == 0) bucket.reserve(kBlockRows);
-      bucket.push_back(slot);
-    }
+    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) LinkInto(b, col, slot, items_[slot].Range);
+}
+
+void TssDependentsList::LinkInto(int block, int col, std::uint32_t slot, const TssRefItem& range) {
+  const std::size_t at = BucketIndex(block, col);
+  Bucket& bucket = buckets_[at];
+  // A bucket of single cells fills up to its block's rows: room for them at once.
+  if (bucket.capacity() == 0) bucket.reserve(kBlockRows);
+  bucket.push_back(slot);
+  if (range.Top == range.Bottom && range.Left == range.Right)
+    singleRows_[at] |= static_cast<std::uint16_t>(1u << (range.Top % kBlockRows));
 }
 
 void TssDependentsList::Unlink(std::uint32_t slot) {
@@ -139,13 +144,17 @@ void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
   for (const TssRefItem& ref : refs.Items()) {
     const TClamped c = Clamp(ref);
     Bucket& home = c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
-    long slot = FindItem(home, ref);
+    // A single cell whose row bit is clear has no item yet: nothing to search.
+    const bool single = !c.Empty() && ref.Top == ref.Bottom && ref.Left == ref.Right;
+    const bool unseen = single && !(singleRows_[BucketIndex(c.Top / kBlockRows, c.Left)] & (1u << (ref.Top % kBlockRows)));
+    long slot = unseen ? -1 : FindItem(home, ref);
     if (slot < 0) {
       slot = items_.Emplace(ref);
       // Within one column and block of rows the home bucket is the only one Link would fill.
-      if (c.Empty() || (c.Left == c.Right && c.Top / kBlockRows == c.Bottom / kBlockRows)) {
-        if (!c.Empty() && home.capacity() == 0) home.reserve(kBlockRows);
-        home.push_back(static_cast<std::uint32_t>(slot));
+      if (c.Empty()) {
+        untracked_.push_back(static_cast<std::uint32_t>(slot));
+      } else if (c.Left == c.Right && c.Top / kBlockRows == c.Bottom / kBlockRows) {
+        LinkInto(c.Top / kBlockRows, c.Left, static_cast<std::uint32_t>(slot), ref);
       } else {
         Link(static_cast<std::uint32_t>(slot));
       }
@@ -193,6 +202,7 @@ void TssDependentsList::Clear() {
   const bool keep = items_.Slots() <= kKeptItems && edges_.Size() <= kKeptEdgeSlots;
   items_.Clear();
   for (Bucket& b : buckets_) keep ? b.clear() : Bucket().swap(b);
+  std::fill(singleRows_.begin(), singleRows_.end(), 0);
   Bucket().swap(untracked_);
   if (keep && edges_.Size() > 0) {
     edges_.Reset(edges_.Size());
@@ -204,6 +214,7 @@ void TssDependentsList::Clear() {
 
 void TssDependentsList::Reindex() {
   for (Bucket& b : buckets_) b.clear();
+  std::fill(singleRows_.begin(), singleRows_.end(), 0);
   untracked_.clear();
   std::size_t edges = 0;
   for (std::uint32_t slot = 0; slot < items_.Slots(); ++slot)
