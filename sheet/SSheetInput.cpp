@@ -78,9 +78,10 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
     formula.RefList = std::move(refs);
     formula.RefList.ShrinkToFit();
     engine.Register(row, col, formula.RefList);
-    const std::string stored = inputText ? *inputText : normalised;
-    textChanged = !formula.Text || *formula.Text != stored;
-    formula.Text = stored;
+    // What the cell keeps: the entry text when there is one.
+    if (inputText) normalised = *inputText;
+    textChanged = !formula.Text || *formula.Text != normalised;
+    if (textChanged) formula.Text = std::move(normalised);
     return ieNone;
   } catch (const std::exception&) {
     return ieOther;
