@@ -544,7 +544,9 @@ TEST(FormulaCompile, AColumnsRepeatedFormulaCompilesAsAlone) {
         EXPECT_TRUE(kept.infix.SameTokens(alone.infix)) << where;
         EXPECT_EQ(RefsText(kept.refs), RefsText(alone.refs)) << where;
         if (c == 0 && row == 1) firstKept = kept.infix;
-        if (c == 0) EXPECT_EQ(kept.infix.Data(), firstKept.Data()) << where;
+        if (c == 0) {
+          EXPECT_EQ(kept.infix.Data(), firstKept.Data()) << where;
+        }
       }
     }
   }
