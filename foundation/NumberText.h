@@ -32,6 +32,9 @@ struct TParsedNumber {
 };
 // Typed or imported number text: "$1,234.5", "50%", full-width digits ...
 TParsedNumber ParseNumberText(std::string_view text);
+// The digits FloatToPlainText writes of a whole number below 1e15 (a leading "-", no leading
+// zero, 1 to 15 digits): true with their value, which ParseNumberText gives them too.
+bool ReadWholeNumberText(std::string_view text, long double& value);
 
 // General float text; a small negative exponent (1 to 18) gives fixed decimals instead.
 std::string FloatToPlainText(long double x);

@@ -4,6 +4,7 @@
 #include "sheet/SSheet.h"
 #include "sheet/SSheetDisplay.h"
 #include "sheet/SSheetFileRecords.h"
+#include "sheet/SSheetQuickInput.h"
 
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
@@ -54,6 +55,19 @@ TssCellInput ClassifyAfterRate(std::string_view text, std::optional<std::string>
     in.Number = *date;
   }
   return in;
+}
+
+TssQuickInput QuickInputClass(std::string_view text, long double& number) {
+  if (text.empty()) return TssQuickInput::General;
+  const char c = text[0];
+  if (c == '=') return TssQuickInput::Formula;
+  // Numbers and dates begin with a blank, a sign, a currency mark, a digit or a two-byte
+  // character; only TRUE and FALSE begin with a letter.
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    const char upper = static_cast<char>(c & ~0x20);
+    return upper == 'T' || upper == 'F' ? TssQuickInput::General : TssQuickInput::Text;
+  }
+  return ReadWholeNumberText(text, number) ? TssQuickInput::WholeNumber : TssQuickInput::General;
 }
 
 int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, int col,
@@ -109,6 +123,18 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
     updated = OnUpdateCells(this, row, col, updated, 13, status);
     if (!status) return false;
     text = &updated;
+  } else if (GetColumnKind(col) != 3) {
+    long double number = 0;
+    switch (QuickInputClass(typed, number)) {
+      case TssQuickInput::Text:
+        return SetCellText(row, col, recalc, std::nullopt, typed, -1);
+      case TssQuickInput::Formula:
+        return SetCellFormula(row, col, recalc, std::nullopt, typed);
+      case TssQuickInput::WholeNumber:
+        return SetCellNumber(row, col, recalc, typed, number);
+      case TssQuickInput::General:
+        break;
+    }
   }
   // The column formula counts only for ".".
   const TssCellInput in = ClassifyCellInput(*text, *text == "." ? GetColumnFormula(col) : std::string(), GetColumnKind(col) == 3,
