@@ -237,19 +237,6 @@ TParsedNumber ParseNumberText(std::string_view text) {
   return result;
 }
 
-bool ReadWholeNumberText(std::string_view text, long double& value) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = text.substr(negative ? 1 : 0);
-  if (digits.empty() || digits.size() > 15 || digits[0] < '1' || digits[0] > '9') return false;
-  std::int64_t n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  value = static_cast<long double>(negative ? -n : n);
-  return true;
-}
-
 std::string FloatToPlainText(long double x) {
   // A whole number below 1e15 is its digits (what the general text gives it, made directly).
   if (const long double a = std::fabs(x); a < 1e15L && a >= 1 && a == std::truncl(a)) {

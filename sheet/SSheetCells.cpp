@@ -98,6 +98,22 @@ bool TssCell::SetNumber(int row, int col, TOptText inputText, long double x) {
   return changed || textChanged;
 }
 
+bool TssCell::SetWholeNumber(int row, int col, std::string_view digits, long double x) {
+  // A cell made for the entry: nothing to compare, to round or to read again.
+  if (Kind != cvEmpty || Text || DisplayText || RoundCode != 0) return SetNumber(row, col, digits, x);
+  Kind = cvNumber;
+  Text.emplace(digits);
+  Value = x;
+  RateId = -1;
+  MarkChanged(ccEntry);
+  if (!IsGeneralFormat(GetFormatText())) {
+    RefreshDisplayText(row, col, EmptyText());
+  } else if (Owner) {
+    Owner->Host().DisplayTextChanged(row, col);
+  }
+  return true;
+}
+
 bool TssCell::SetString(int row, int col, TOptText inputText, TOptText text, int rateId) {
   const std::string_view t = text.value_or(std::string_view());
   if ((Kind == cvError || Kind == cvRef) && SameText(Text, t)) return false;

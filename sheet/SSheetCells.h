@@ -120,6 +120,8 @@ class TssCell : public TssPooled<TssCell> {
   // Setters: true when something changed. row and col serve the display refresh.
   bool AssignText(std::string_view text);
   bool SetNumber(int row, int col, TOptText inputText, long double x);
+  // SetNumber for digits that are the plain text of their value x (ReadWholeNumberText).
+  bool SetWholeNumber(int row, int col, std::string_view digits, long double x);
   bool SetString(int row, int col, TOptText inputText, TOptText text, int rateId);
   bool SetLogical(int row, int col, TOptText inputText, bool b);
   bool SetDate(int row, int col, TOptText inputText, std::string_view text);

@@ -128,9 +128,14 @@ std::optional<std::string> FormatByAnalysis(std::string_view formatText, long do
 }  // namespace
 
 bool IsGeneralFormat(std::string_view f) {
-  static const std::string standard = vela::SjisFromUtf8("標準");
   // An empty format would otherwise reach the date formatting and show a number as a date.
-  return f.empty() || f == standard || f == "General" || f == "@";
+  switch (f.size()) {
+    case 0: return true;
+    case 1: return f[0] == '@';
+    case 4: return f == "\x95\x57\x8F\x80";  // "標準" in Shift-JIS
+    case 7: return f == "General";
+    default: return false;
+  }
 }
 
 bool IsWholeNumberText(long double value, std::string_view text) {

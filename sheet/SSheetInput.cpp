@@ -101,6 +101,25 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
   }
 }
 
+namespace {
+// entry: the text the cell will keep (nullopt: one the setter makes, always short).
+template <class Set>
+bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText entry, Set&& set) {
+  sheet.SetInputError(0);
+  if (entry && !sheet.EntryTextFits(*entry)) return false;
+  // A cell the entry makes has no formula to clear.
+  TssCell* found = sheet.Cells().FindCell(row, col);
+  if (found) sheet.ClearCellFormula(row, col);
+  TssCell& cell = found ? *found : sheet.ForceCell(row, col);
+  set(cell);
+  // A recalculation may reach the cell again: only without one is it surely still there.
+  if (recalc) sheet.RecalcEntered(row, col);
+  sheet.UpdateRowType(row, recalc ? nullptr : &cell);
+  sheet.CellChanged(row, col);
+  return true;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The sheet's side
 
@@ -131,7 +150,9 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
       case TssQuickInput::Formula:
         return SetCellFormula(row, col, recalc, std::nullopt, typed);
       case TssQuickInput::WholeNumber:
-        return SetCellNumber(row, col, recalc, typed, number);
+        // SetCellNumber, with what the classification has read of the digits.
+        return StoreSequence(*this, row, col, recalc, typed,
+                             [&](TssCell& c) { c.SetWholeNumber(row, col, typed, number); });
       case TssQuickInput::General:
         break;
     }
@@ -175,22 +196,6 @@ void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
   }
 }
 
-namespace {
-// entry: the text the cell will keep (nullopt: one the setter makes, always short).
-template <class Set>
-bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText entry, Set&& set) {
-  sheet.SetInputError(0);
-  if (entry && !sheet.EntryTextFits(*entry)) return false;
-  sheet.ClearCellFormula(row, col);
-  TssCell& cell = sheet.ForceCell(row, col);
-  set(cell);
-  // A recalculation may reach the cell again: only without one is it surely still there.
-  if (recalc) sheet.RecalcEntered(row, col);
-  sheet.UpdateRowType(row, recalc ? nullptr : &cell);
-  sheet.CellChanged(row, col);
-  return true;
-}
-}  // namespace
 
 bool TSpreadSheet::SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x) {
   return StoreSequence(*this, row, col, recalc, inputText, [&](TssCell& c) { c.SetNumber(row, col, inputText, x); });

@@ -140,8 +140,11 @@ TssRow& TssCellStore::ForceRow(int row) {
 
 TssCell& TssCellStore::ForceCell(int row, int col) {
   if (col < 1) throw std::out_of_range("column outside the cell store");
-  TssRow& r = ForceRow(row);
-  if (TssCell* cell = r.GetCell(col - 1)) return *cell;
+  TssRow* existing = GetRow(row);
+  if (existing) {
+    if (TssCell* cell = existing->GetCell(col - 1)) return *cell;
+  }
+  TssRow& r = existing ? *existing : ForceRow(row);
   auto made = std::make_unique<TssCell>(this);
   if (const TssColumn* c = GetColumn(col)) {
     made->RoundCode = c->RoundCode;

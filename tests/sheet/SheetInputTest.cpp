@@ -2,6 +2,7 @@
 // longest text a cell takes: what a sheet file keeps (2,047 bytes). Longer entries are refused
 // wherever text enters a cell, and a structure change that would outgrow the limit turns the
 // formula into a broken-reference input.
+#include "foundation/GridCtrl.h"
 #include "foundation/NumberText.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
@@ -85,10 +86,11 @@ TEST(SheetInput, TheQuickClassificationAgreesWithTheGeneralOne) {
     EXPECT_EQ(in.Text, text);
     EXPECT_FALSE(in.InputText) << text;
     EXPECT_EQ(in.RateId, -1) << text;
-    if (quick == TssQuickInput::Text) EXPECT_EQ(in.Class, TssInputClass::Text) << text;
-    if (quick == TssQuickInput::Formula) EXPECT_EQ(in.Class, TssInputClass::Formula) << text;
+    const TssInputClass expected = quick == TssQuickInput::Text      ? TssInputClass::Text
+                                   : quick == TssQuickInput::Formula ? TssInputClass::Formula
+                                                                     : TssInputClass::Number;
+    EXPECT_EQ(in.Class, expected) << text;
     if (quick == TssQuickInput::WholeNumber) {
-      EXPECT_EQ(in.Class, TssInputClass::Number) << text;
       EXPECT_EQ(in.Number, number) << text;
       EXPECT_TRUE(IsWholeNumberText(in.Number, in.Text)) << text;
     }
@@ -99,8 +101,19 @@ TEST(SheetInput, TheQuickClassificationAgreesWithTheGeneralOne) {
 // An update handler that changes nothing sends every text the general way.
 TEST(SheetInput, QuickAndGeneralEntriesStoreTheSame) {
   const auto general = [](TSpreadSheet*, int, int, const std::string& v, int, bool&) { return v; };
-  // Before each entry: nothing, a number, a text, a formula, a cell rounding to tens.
-  const auto prepare = [](Sheet& s, int before) {
+  // Before each entry: nothing, a number, a text, a formula, a cell rounding to tens, a column
+  // with a number format.
+  struct Counting : Sheet {
+    void DisplayTextChanged(int, int) override { ++shown; }
+    int shown = 0;
+  };
+  const auto prepare = [](Counting& s, TGridCtrl& ctrl, int before) {
+    s.SetGridCtrl(&ctrl);
+    if (before == 5) {
+      int style = 0;
+      ASSERT_TRUE(ctrl.SetFormatIndex(style, 6));
+      s.Cells().ForceColumn(2).StyleIndex = style;
+    }
     s.InputCellText(1, 1, "5", true);
     if (before == 1) s.InputCellText(2, 2, "12", true);
     if (before == 2) s.InputCellText(2, 2, "item", true);
@@ -108,16 +121,18 @@ TEST(SheetInput, QuickAndGeneralEntriesStoreTheSame) {
     if (before == 4) s.ForceCell(2, 2).SetRoundCode(2, 2, MakeRoundCode(-1, 1));
     s.InputCellText(3, 2, "=B2", true);
   };
-  for (int before = 0; before <= 4; ++before) {
+  for (int before = 0; before <= 5; ++before) {
     for (const std::string& text : QuickCases()) {
-      Sheet quick, slow;
+      TGridCtrl quickCtrl, slowCtrl;
+      Counting quick, slow;
       slow.OnUpdateCells = general;
-      prepare(quick, before);
-      prepare(slow, before);
+      prepare(quick, quickCtrl, before);
+      prepare(slow, slowCtrl, before);
       const std::string at = text.substr(0, 20) + " / " + std::to_string(before);
       EXPECT_EQ(quick.InputCellText(2, 2, text, true), slow.InputCellText(2, 2, text, true)) << at;
       EXPECT_EQ(quick.InputError(), slow.InputError()) << at;
-      for (const auto [row, col] : {std::pair{2, 2}, std::pair{3, 2}}) {
+      EXPECT_EQ(quick.shown, slow.shown) << at;
+      for (const auto& [row, col] : {std::pair{2, 2}, std::pair{3, 2}}) {
         const TssCell* q = quick.Cells().FindCell(row, col);
         const TssCell* g = slow.Cells().FindCell(row, col);
         ASSERT_EQ(q != nullptr, g != nullptr) << at;
@@ -131,6 +146,7 @@ TEST(SheetInput, QuickAndGeneralEntriesStoreTheSame) {
         EXPECT_EQ(q->RateId, g->RateId) << at;
         EXPECT_EQ(q->RoundCode, g->RoundCode) << at;
         EXPECT_EQ(q->Changed, g->Changed) << at;
+        EXPECT_EQ(q->StyleIndex, g->StyleIndex) << at;
       }
       EXPECT_EQ(quick.GetRowType(2), slow.GetRowType(2)) << at;
     }
