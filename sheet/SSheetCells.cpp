@@ -54,7 +54,7 @@ void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay
   // resolve, shows its text as it stands; so does a whole number in a General format whose
   // text is its digits.
   const std::string& own = GetText();
-  const bool asText = ShownAsText(Kind) && own != "." && (own.empty() || own[0] != '\'');
+  const bool asText = ShownAsText(Kind) && (own.empty() || (own[0] != '\'' && own != "."));
   const bool asDigits = (Kind == cvNumber || Kind == cvFormulaNumber) && IsWholeNumberText(Value, own) &&
                         IsGeneralFormat(GetFormatText());
   if (asText || asDigits) {
@@ -116,6 +116,16 @@ bool TssCell::SetWholeNumber(int row, int col, std::string_view digits, long dou
 
 bool TssCell::SetString(int row, int col, TOptText inputText, TOptText text, int rateId) {
   const std::string_view t = text.value_or(std::string_view());
+  if (Kind == cvEmpty && !Text && !DisplayText) {
+    // A cell made for the entry: nothing shown before, nothing to compare.
+    Kind = cvText;
+    Text.emplace(inputText ? *inputText : t);
+    Value = 0;
+    RateId = rateId;
+    MarkChanged(ccEntry);
+    RefreshDisplayText(row, col, EmptyText());
+    return true;
+  }
   if ((Kind == cvError || Kind == cvRef) && SameText(Text, t)) return false;
   const std::string old = GetDisplayText();
   const bool changed = Kind != cvText || Value != 0 || RateId != rateId;

@@ -217,7 +217,13 @@ class TssRow {
     if (i >= 0 && i < Count()) __builtin_prefetch(&cells_[static_cast<std::size_t>(i)]);
   }
   // i < 0 ignored; frees the old cell; grows with holes; trims trailing holes.
-  void PutCell(int i, std::unique_ptr<TssCell> cell);
+  void PutCell(int i, std::unique_ptr<TssCell> cell) {
+    // Cells go in left to right: the common case appends.
+    if (i == Count() && cell)
+      cells_.push_back(std::move(cell));
+    else
+      PlaceCell(i, std::move(cell));
+  }
   void ClearCells() { cells_.clear(); }
   bool IsBlank() const;
   int LastUsedColumn() const;
@@ -231,6 +237,7 @@ class TssRow {
   void MoveSlots(int from, int to, int count);
 
  private:
+  void PlaceCell(int i, std::unique_ptr<TssCell> cell);
   std::vector<std::unique_ptr<TssCell>> cells_;
 };
 
@@ -274,7 +281,9 @@ class TssRowsList {
 class TssCol {
  public:
   int Count() const { return static_cast<int>(cols_.size()); }
-  TssColumn* Get(int i) const;
+  TssColumn* Get(int i) const {
+    return i >= 0 && i < Count() ? cols_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
   void Put(int i, std::unique_ptr<TssColumn> column);  // i < 0 ignored
   void Trim();
   // As the slots of a row (SSheetSlots.cpp).

@@ -9,14 +9,13 @@ static_assert(sizeof(TssCell) <= 112);
 
 // ---- rows ----
 
-void TssRow::PutCell(int i, std::unique_ptr<TssCell> cell) {
+void TssRow::PlaceCell(int i, std::unique_ptr<TssCell> cell) {
   if (i < 0) return;
   const auto at = static_cast<std::size_t>(i);
   if (i < Count()) {
     cells_[at] = std::move(cell);
     while (!cells_.empty() && !cells_.back()) cells_.pop_back();
   } else if (i == Count()) {
-    // Cells go in left to right: the common case appends.
     if (cell) cells_.push_back(std::move(cell));
   } else if (cell) {
     cells_.resize(at + 1);
@@ -80,10 +79,6 @@ void TssRowsList::Trim() {
 
 void TssRowsList::Pack() {
   while (!rows_.empty() && (!rows_.back() || rows_.back()->IsBlank())) rows_.pop_back();
-}
-
-TssColumn* TssCol::Get(int i) const {
-  return i >= 0 && i < Count() ? cols_[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
 void TssCol::Put(int i, std::unique_ptr<TssColumn> column) {
