@@ -199,8 +199,9 @@ class TssCellView {
   std::optional<TssCell> empty_;  // made only for a missing cell: views are taken per cell
 };
 
-// One row: slot c-1 holds column c or nothing.
-class TssRow {
+// One row: slot c-1 holds column c or nothing. A level holds a row per record: rows come from
+// a pool as cells do.
+class TssRow : public TssPooled<TssRow> {
  public:
   std::int32_t RecordId = -1;
   long double Factor = 0;
@@ -348,8 +349,17 @@ class TssCellStore {
   int GetRowCellCount(int row) const;
   int LastRecord() const { return Rows.Count(); }
   int FindRowById(int id) const;
-  int GetDefaultRoundCode(int row, int col) const;
-  int GetDefaultStyle(int row, int col) const;
+  // A load asks for both of each cell: inline.
+  int GetDefaultRoundCode(int row, int col) const {
+    if (row < host_.HostFixedRows() - 1) return 0;
+    if (const TssColumn* c = GetColumn(col)) return c->RoundCode;
+    return host_.GetColumnRoundCode(col);
+  }
+  int GetDefaultStyle(int row, int col) const {
+    if (row < host_.HostFixedRows() - 1) return 0;
+    if (const TssColumn* c = GetColumn(col)) return c->StyleIndex;
+    return host_.GetColumnStyle(col);
+  }
   bool IsLowerTotalCell(int row, int col) const;
 
   // Empties a cell: its formula goes, a stored cell becomes an empty text cell.

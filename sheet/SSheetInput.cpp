@@ -131,18 +131,44 @@ bool TSpreadSheet::InputCellText(int row, int col, const std::string& text, bool
   return true;
 }
 
+namespace {
+// The general classification: a text the quick one leaves, or one an update handler gave.
+[[gnu::noinline]] bool EnterClassified(TSpreadSheet& s, int row, int col, const std::string& text, bool recalc) {
+  // The column formula counts only for ".".
+  const TssCellInput in =
+      ClassifyCellInput(text, text == "." ? s.GetColumnFormula(col) : std::string(), s.GetColumnKind(col) == 3,
+                        [&](std::string_view name) { return s.FindColumnRateId(col, std::string(name)); });
+  const TOptText input = in.InputText ? TOptText(*in.InputText) : std::nullopt;
+  switch (in.Class) {
+    case TssInputClass::Clear:
+      s.ClearCell(row, col, true, false);
+      return true;
+    case TssInputClass::Number:
+      // Digits that are the number's own plain text are kept as typed rather than made again.
+      if (!input && IsWholeNumberText(in.Number, in.Text)) return s.SetCellNumber(row, col, recalc, in.Text, in.Number);
+      return s.SetCellNumber(row, col, recalc, input, in.Number);
+    case TssInputClass::Formula:
+      return s.SetCellFormula(row, col, recalc, input, in.Text);
+    case TssInputClass::Logical:
+      return s.SetCellLogical(row, col, recalc, input, in.Number != 0);
+    case TssInputClass::Date:
+      return s.SetCellDate(row, col, recalc, input, in.Text);
+    default:
+      return s.SetCellText(row, col, recalc, input, in.Text, in.RateId);
+  }
+}
+}  // namespace
+
 bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, bool recalc) {
   fInputError = 0;
-  // Only what the classification reads of the text: no copy without a handler to change it.
-  std::string updated;
-  const std::string* text = &typed;
   if (OnUpdateCells) {
     bool status = true;
-    updated = typed;
+    std::string updated = typed;
     updated = OnUpdateCells(this, row, col, updated, 13, status);
     if (!status) return false;
-    text = &updated;
-  } else if (GetColumnKind(col) != 3) {
+    return EnterClassified(*this, row, col, updated, recalc);
+  }
+  if (GetColumnKind(col) != 3) {
     long double number = 0;
     switch (QuickInputClass(typed, number)) {
       case TssQuickInput::Text:
@@ -157,27 +183,7 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
         break;
     }
   }
-  // The column formula counts only for ".".
-  const TssCellInput in = ClassifyCellInput(*text, *text == "." ? GetColumnFormula(col) : std::string(), GetColumnKind(col) == 3,
-                                            [&](std::string_view name) { return FindColumnRateId(col, std::string(name)); });
-  const TOptText input = in.InputText ? TOptText(*in.InputText) : std::nullopt;
-  switch (in.Class) {
-    case TssInputClass::Clear:
-      ClearCell(row, col, true, false);
-      return true;
-    case TssInputClass::Number:
-      // Digits that are the number's own plain text are kept as typed rather than made again.
-      if (!input && IsWholeNumberText(in.Number, in.Text)) return SetCellNumber(row, col, recalc, in.Text, in.Number);
-      return SetCellNumber(row, col, recalc, input, in.Number);
-    case TssInputClass::Formula:
-      return SetCellFormula(row, col, recalc, input, in.Text);
-    case TssInputClass::Logical:
-      return SetCellLogical(row, col, recalc, input, in.Number != 0);
-    case TssInputClass::Date:
-      return SetCellDate(row, col, recalc, input, in.Text);
-    default:
-      return SetCellText(row, col, recalc, input, in.Text, in.RateId);
-  }
+  return EnterClassified(*this, row, col, typed, recalc);
 }
 
 bool TSpreadSheet::EntryTextFits(std::string_view entryText) {

@@ -240,18 +240,6 @@ int TssCellStore::FindRowById(int id) const {
   return -1;
 }
 
-int TssCellStore::GetDefaultRoundCode(int row, int col) const {
-  if (row < host_.HostFixedRows() - 1) return 0;
-  if (const TssColumn* c = GetColumn(col)) return c->RoundCode;
-  return host_.GetColumnRoundCode(col);
-}
-
-int TssCellStore::GetDefaultStyle(int row, int col) const {
-  if (row < host_.HostFixedRows() - 1) return 0;
-  if (const TssColumn* c = GetColumn(col)) return c->StyleIndex;
-  return host_.GetColumnStyle(col);
-}
-
 bool TssCellStore::IsLowerTotalCell(int row, int col) const {
   const TssRow* r = GetRow(row);
   return r && (r->RowType == rtLowerEmpty || r->RowType == rtLowerData) && host_.GetColumnKind(col) == 6;
