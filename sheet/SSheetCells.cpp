@@ -37,6 +37,9 @@ bool ShownAsText(std::uint8_t kind) {
   return kind == cvEmpty || kind == cvText || kind == cvFormulaText || kind == cvFormulaError;
 }
 
+// A text such a kind shows as it stands: neither a column formula's "." nor a leading "'".
+bool ShowsItself(const std::string& text) { return text.empty() || (text[0] != '\'' && text != "."); }
+
 }  // namespace
 
 TGridCtrl* TssCell::Ctrl() const { return Owner ? Owner->Host().HostGridCtrl() : nullptr; }
@@ -54,7 +57,7 @@ void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay
   // resolve, shows its text as it stands; so does a whole number in a General format whose
   // text is its digits.
   const std::string& own = GetText();
-  const bool asText = ShownAsText(Kind) && (own.empty() || (own[0] != '\'' && own != "."));
+  const bool asText = ShownAsText(Kind) && ShowsItself(own);
   const bool asDigits = (Kind == cvNumber || Kind == cvFormulaNumber) && IsWholeNumberText(Value, own) &&
                         IsGeneralFormat(GetFormatText());
   if (asText || asDigits) {
@@ -123,7 +126,11 @@ bool TssCell::SetString(int row, int col, TOptText inputText, TOptText text, int
     Value = 0;
     RateId = rateId;
     MarkChanged(ccEntry);
-    RefreshDisplayText(row, col, EmptyText());
+    // What RefreshDisplayText does for a text shown as it stands, nothing shown before.
+    if (!ShowsItself(*Text))
+      RefreshDisplayText(row, col, EmptyText());
+    else if (Owner && !Text->empty())
+      Owner->Host().DisplayTextChanged(row, col);
     return true;
   }
   if ((Kind == cvError || Kind == cvRef) && SameText(Text, t)) return false;
