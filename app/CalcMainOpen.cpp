@@ -234,8 +234,8 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   }
   child->Document().AdoptWorkFolderLock(std::move(lock));
   child->Document().AdoptTablePrefetch(std::move(prefetch));
-  child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : PathText(path));
   QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
+  child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : PathText(path));
   sub->setAttribute(Qt::WA_DeleteOnClose);
   SetProgress((mode == TOpenMode::DocumentFile ? 100 : 0) + 10);
   if (!child->LoadDocument(folder, mode)) {

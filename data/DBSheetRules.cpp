@@ -65,13 +65,14 @@ void TCustumDBSheet::changeEvent(QEvent* event) {
 }
 
 std::string TCustumDBSheet::CellReferenceText(int row, int col, int ownRow, int mark) {
-  const std::string letters = GetColumnLetters(col);
-  const std::string line = row < FixedRows() ? std::string("0") : std::to_string(DataLine(row));
-  if (mark == rmTab) return "!" + letters + line;
-  if (mark == rmSecond) return "!" + letters + "0";
-  if (row > 1002) return letters + line;
-  if (OnlyColRefer() || row == ownRow) return letters + "0";
-  return letters + line;
+  std::string text = mark == rmTab || mark == rmSecond ? "!" : "";
+  text += GetColumnLetters(col);
+  // The own row and a second value read as line 0; the line is written only where it shows.
+  if (mark == rmSecond || (mark != rmTab && row <= 1002 && (OnlyColRefer() || row == ownRow)) || row < FixedRows())
+    text += '0';
+  else
+    text += std::to_string(DataLine(row));
+  return text;
 }
 
 int TCustumDBSheet::GetUpperColumn(int col) { return SheetCtrl() ? SheetCtrl()->GetColUpperTotal(col) : -1; }

@@ -440,8 +440,10 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   if (keep) record.Cells.resize(static_cast<std::size_t>(std::max(0, lastLoad - FixedCols() + 1)));
   st.record = keep ? &record : nullptr;
   TBlobCellRecord linkRec;  // filled afresh for each linked cell
+  // Only a total row has total cells, and entering cells keeps a total row's type.
+  const bool totalRow = r.RowType >= 8 && r.RowType <= 13;
   for (int c = FixedCols(); c < realCols; ++c) {
-    const bool total = IsTotalCell(row, c);
+    const bool total = totalRow && IsTotalCell(row, c);
     const bool linked = !total && link == 1 && LinkCellRecord(c, r.RowType, linkRec);
     if (!total && !linked && c > lastLoad) continue;
     if (!st.HasField(c - FixedCols())) continue;

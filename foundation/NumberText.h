@@ -32,6 +32,20 @@ struct TParsedNumber {
 };
 // Typed or imported number text: "$1,234.5", "50%", full-width digits ...
 TParsedNumber ParseNumberText(std::string_view text);
+// The digits FloatToPlainText writes of a whole number below 1e15 (a leading "-", no leading
+// zero, 1 to 15 digits): true with their value, which ParseNumberText gives them too.
+inline bool ReadWholeNumberText(std::string_view text, long double& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > 15 || digits[0] < '1' || digits[0] > '9') return false;
+  std::int64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  value = static_cast<long double>(negative ? -n : n);
+  return true;
+}
 
 // General float text; a small negative exponent (1 to 18) gives fixed decimals instead.
 std::string FloatToPlainText(long double x);

@@ -221,8 +221,10 @@ std::optional<long double> ParseFloatText(std::string_view s) {
 }
 
 long double RoundHalfEven(long double x) {
-  long double r = std::nearbyint(x);  // default rounding mode: nearest, ties to even
-  return r;
+  // The rounding mode is never changed, so rint rounds to nearest, ties to even, as nearbyint
+  // does; nearbyint also saves and restores the floating-point state, which costs more than
+  // the rounding itself.
+  return std::rint(x);
 }
 
 std::int64_t RoundHalfEvenToInt(long double x) {

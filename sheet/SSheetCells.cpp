@@ -37,6 +37,9 @@ bool ShownAsText(std::uint8_t kind) {
   return kind == cvEmpty || kind == cvText || kind == cvFormulaText || kind == cvFormulaError;
 }
 
+// A text such a kind shows as it stands: neither a column formula's "." nor a leading "'".
+bool ShowsItself(const std::string& text) { return text.empty() || (text[0] != '\'' && text != "."); }
+
 }  // namespace
 
 TGridCtrl* TssCell::Ctrl() const { return Owner ? Owner->Host().HostGridCtrl() : nullptr; }
@@ -54,7 +57,7 @@ void TssCell::RefreshDisplayText(int row, int col, const std::string& oldDisplay
   // resolve, shows its text as it stands; so does a whole number in a General format whose
   // text is its digits.
   const std::string& own = GetText();
-  const bool asText = ShownAsText(Kind) && own != "." && (own.empty() || own[0] != '\'');
+  const bool asText = ShownAsText(Kind) && ShowsItself(own);
   const bool asDigits = (Kind == cvNumber || Kind == cvFormulaNumber) && IsWholeNumberText(Value, own) &&
                         IsGeneralFormat(GetFormatText());
   if (asText || asDigits) {
@@ -98,8 +101,38 @@ bool TssCell::SetNumber(int row, int col, TOptText inputText, long double x) {
   return changed || textChanged;
 }
 
+bool TssCell::SetWholeNumber(int row, int col, std::string_view digits, long double x) {
+  // A cell made for the entry: nothing to compare, to round or to read again.
+  if (Kind != cvEmpty || Text || DisplayText || RoundCode != 0) return SetNumber(row, col, digits, x);
+  Kind = cvNumber;
+  Text.emplace(digits);
+  Value = x;
+  RateId = -1;
+  MarkChanged(ccEntry);
+  if (!IsGeneralFormat(GetFormatText())) {
+    RefreshDisplayText(row, col, EmptyText());
+  } else if (Owner) {
+    Owner->Host().DisplayTextChanged(row, col);
+  }
+  return true;
+}
+
 bool TssCell::SetString(int row, int col, TOptText inputText, TOptText text, int rateId) {
   const std::string_view t = text.value_or(std::string_view());
+  if (Kind == cvEmpty && !Text && !DisplayText) {
+    // A cell made for the entry: nothing shown before, nothing to compare.
+    Kind = cvText;
+    Text.emplace(inputText ? *inputText : t);
+    Value = 0;
+    RateId = rateId;
+    MarkChanged(ccEntry);
+    // What RefreshDisplayText does for a text shown as it stands, nothing shown before.
+    if (!ShowsItself(*Text))
+      RefreshDisplayText(row, col, EmptyText());
+    else if (Owner && !Text->empty())
+      Owner->Host().DisplayTextChanged(row, col);
+    return true;
+  }
   if ((Kind == cvError || Kind == cvRef) && SameText(Text, t)) return false;
   const std::string old = GetDisplayText();
   const bool changed = Kind != cvText || Value != 0 || RateId != rateId;

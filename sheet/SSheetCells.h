@@ -120,6 +120,8 @@ class TssCell : public TssPooled<TssCell> {
   // Setters: true when something changed. row and col serve the display refresh.
   bool AssignText(std::string_view text);
   bool SetNumber(int row, int col, TOptText inputText, long double x);
+  // SetNumber for digits that are the plain text of their value x (ReadWholeNumberText).
+  bool SetWholeNumber(int row, int col, std::string_view digits, long double x);
   bool SetString(int row, int col, TOptText inputText, TOptText text, int rateId);
   bool SetLogical(int row, int col, TOptText inputText, bool b);
   bool SetDate(int row, int col, TOptText inputText, std::string_view text);
@@ -197,8 +199,9 @@ class TssCellView {
   std::optional<TssCell> empty_;  // made only for a missing cell: views are taken per cell
 };
 
-// One row: slot c-1 holds column c or nothing.
-class TssRow {
+// One row: slot c-1 holds column c or nothing. A level holds a row per record: rows come from
+// a pool as cells do.
+class TssRow : public TssPooled<TssRow> {
  public:
   std::int32_t RecordId = -1;
   long double Factor = 0;
@@ -215,7 +218,13 @@ class TssRow {
     if (i >= 0 && i < Count()) __builtin_prefetch(&cells_[static_cast<std::size_t>(i)]);
   }
   // i < 0 ignored; frees the old cell; grows with holes; trims trailing holes.
-  void PutCell(int i, std::unique_ptr<TssCell> cell);
+  void PutCell(int i, std::unique_ptr<TssCell> cell) {
+    // Cells go in left to right: the common case appends.
+    if (i == Count() && cell)
+      cells_.push_back(std::move(cell));
+    else
+      PlaceCell(i, std::move(cell));
+  }
   void ClearCells() { cells_.clear(); }
   bool IsBlank() const;
   int LastUsedColumn() const;
@@ -229,6 +238,7 @@ class TssRow {
   void MoveSlots(int from, int to, int count);
 
  private:
+  void PlaceCell(int i, std::unique_ptr<TssCell> cell);
   std::vector<std::unique_ptr<TssCell>> cells_;
 };
 
@@ -272,7 +282,9 @@ class TssRowsList {
 class TssCol {
  public:
   int Count() const { return static_cast<int>(cols_.size()); }
-  TssColumn* Get(int i) const;
+  TssColumn* Get(int i) const {
+    return i >= 0 && i < Count() ? cols_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
   void Put(int i, std::unique_ptr<TssColumn> column);  // i < 0 ignored
   void Trim();
   // As the slots of a row (SSheetSlots.cpp).
@@ -337,8 +349,17 @@ class TssCellStore {
   int GetRowCellCount(int row) const;
   int LastRecord() const { return Rows.Count(); }
   int FindRowById(int id) const;
-  int GetDefaultRoundCode(int row, int col) const;
-  int GetDefaultStyle(int row, int col) const;
+  // A load asks for both of each cell: inline.
+  int GetDefaultRoundCode(int row, int col) const {
+    if (row < host_.HostFixedRows() - 1) return 0;
+    if (const TssColumn* c = GetColumn(col)) return c->RoundCode;
+    return host_.GetColumnRoundCode(col);
+  }
+  int GetDefaultStyle(int row, int col) const {
+    if (row < host_.HostFixedRows() - 1) return 0;
+    if (const TssColumn* c = GetColumn(col)) return c->StyleIndex;
+    return host_.GetColumnStyle(col);
+  }
   bool IsLowerTotalCell(int row, int col) const;
 
   // Empties a cell: its formula goes, a stored cell becomes an empty text cell.

@@ -49,25 +49,47 @@ bool ParseRefPart(std::string_view s, TRefPart& part) {
   return true;
 }
 
-// Places a reference of the formula at (row, col): its rectangle, the sheet's check, its slot
-// in refs and its text. -1 when the sheet refuses it.
-int PlaceReference(TFormulaHost& sheet, int row, int col, const TCompiledRefUse& use, TssRefList& refs,
-                   std::string& text) {
-  int top = use.RowA == TCompiledRefUse::kOwnRow ? row : use.RowA;
-  int bottom = use.RowB == TCompiledRefUse::kOwnRow ? row : use.RowB;
-  int left = use.Left, right = use.Right;
-  if (top > bottom) std::swap(top, bottom);
-  if (left > right) std::swap(left, right);
-  TssRangeRecord rec{top, left, use.Range ? bottom : -1, use.Range ? right : -1, use.Mark};
+// The rectangle of a reference of the formula at (row, col), its ends in order.
+struct TPlacedRef {
+  int Top, Left, Bottom, Right;
+  bool TwoEnds(const TCompiledRefUse& use) const { return use.Range && (Top != Bottom || Left != Right); }
+};
+
+// Places the reference: the sheet's check and its slot in refs; -1 when the sheet refuses it.
+int PlaceSlot(TFormulaHost& sheet, int row, int col, const TCompiledRefUse& use, TssRefList& refs, TPlacedRef& at) {
+  at = {use.RowA == TCompiledRefUse::kOwnRow ? row : use.RowA, use.Left,
+        use.RowB == TCompiledRefUse::kOwnRow ? row : use.RowB, use.Right};
+  if (at.Top > at.Bottom) std::swap(at.Top, at.Bottom);
+  if (at.Left > at.Right) std::swap(at.Left, at.Right);
+  TssRangeRecord rec{at.Top, at.Left, use.Range ? at.Bottom : -1, use.Range ? at.Right : -1, use.Mark};
   if (sheet.FormulaRange(row, col, rec) < 0) return -1;
-  int index = refs.Find(top, left, bottom, right, use.Mark);
+  int index = refs.Find(at.Top, at.Left, at.Bottom, at.Right, use.Mark);
   if (index < 0) {
-    refs.Append({top, left, bottom, right, use.Mark});
+    refs.Append({at.Top, at.Left, at.Bottom, at.Right, use.Mark});
     index = refs.Count() - 1;
   }
-  text = sheet.CellReferenceText(top, left, row, use.Mark);
-  if (use.Range && (top != bottom || left != right)) text += ":" + sheet.CellReferenceText(bottom, right, row, use.Mark);
   return index;
+}
+
+// Places a reference and gives its text; -1 when the sheet refuses it.
+int PlaceReference(TFormulaHost& sheet, int row, int col, const TCompiledRefUse& use, TssRefList& refs,
+                   std::string& text) {
+  TPlacedRef at{};
+  const int index = PlaceSlot(sheet, row, col, use, refs, at);
+  if (index < 0) return -1;
+  text = sheet.CellReferenceText(at.Top, at.Left, row, use.Mark);
+  if (at.TwoEnds(use)) text += ":" + sheet.CellReferenceText(at.Bottom, at.Right, row, use.Mark);
+  return index;
+}
+
+// Whether the placed reference reads as kept: its text compared part by part, not made whole.
+bool ReferenceTextIs(TFormulaHost& sheet, int row, const TCompiledRefUse& use, const TPlacedRef& at,
+                     std::string_view kept) {
+  const std::string first = sheet.CellReferenceText(at.Top, at.Left, row, use.Mark);
+  if (!at.TwoEnds(use)) return kept == first;
+  if (kept.size() <= first.size() || kept.compare(0, first.size(), first) != 0 || kept[first.size()] != ':')
+    return false;
+  return kept.substr(first.size() + 1) == sheet.CellReferenceText(at.Bottom, at.Right, row, use.Mark);
 }
 
 class TCompiler {
@@ -329,9 +351,10 @@ bool ReplayCompile(const TFormulaCompileMemo::TEntry& e, TFormulaHost& sheet, in
       e.GridDrawMode != sheet.GridDrawMode() || sheet.RCGuideSwap() || e.FixedRows != sheet.FixedRows() ||
       e.FixedCols != sheet.FixedCols())
     return false;
-  std::string placed;
+  TPlacedRef at{};
   for (const TCompiledRefUse& use : e.Uses)
-    if (PlaceReference(sheet, row, col, use, refs, placed) != use.Index || placed != use.Text) return false;
+    if (PlaceSlot(sheet, row, col, use, refs, at) != use.Index || !ReferenceTextIs(sheet, row, use, at, use.Text))
+      return false;
   return true;
 }
 

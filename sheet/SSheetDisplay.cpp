@@ -128,23 +128,19 @@ std::optional<std::string> FormatByAnalysis(std::string_view formatText, long do
 }  // namespace
 
 bool IsGeneralFormat(std::string_view f) {
-  static const std::string standard = vela::SjisFromUtf8("標準");
   // An empty format would otherwise reach the date formatting and show a number as a date.
-  return f.empty() || f == standard || f == "General" || f == "@";
+  switch (f.size()) {
+    case 0: return true;
+    case 1: return f[0] == '@';
+    case 4: return f == "\x95\x57\x8F\x80";  // "標準" in Shift-JIS
+    case 7: return f == "General";
+    default: return false;
+  }
 }
 
 bool IsWholeNumberText(long double value, std::string_view text) {
-  // The digits FloatToPlainText writes of a whole number below 1e15, read rather than made:
-  // no sign but a leading "-", no leading zero, at most 15 digits.
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = text.substr(negative ? 1 : 0);
-  if (digits.empty() || digits.size() > 15 || digits[0] == '0' || negative != (value < 0)) return false;
-  unsigned long long n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  return std::fabs(value) == static_cast<long double>(n);
+  long double digits = 0;
+  return ReadWholeNumberText(text, digits) && digits == value;
 }
 
 std::string ValueToText(int kind, long double value, std::string_view text) {

@@ -52,6 +52,7 @@ class TEvaluator {
   void Run(TFormulaValue& result) {
     const TExprArray& expr = f_.Expr;
     const int n = expr.Count();
+    if (n == 3 && TwoCellArithmetic(expr.Data(), result)) return;
     if (static_cast<int>(stack_.size()) < n + 1) stack_.resize(static_cast<std::size_t>(n) + 1);
     top_ = -1;
     const TExprToken* t = expr.Data();
@@ -108,12 +109,62 @@ class TEvaluator {
     TFormulaCell Cell;
   };
 
+  // Whether a cell reads as a plain number in arithmetic: what FromCell gives it then.
+  static bool PlainNumber(const TCellSnap& s) {
+    if (!s.Inside || s.Mark == rmSecond) return false;
+    switch (s.Cell.Kind) {
+      case cvEmpty: case cvSecondOnly: case cvNumber: case cvLogical: case cvDate:
+      case cvFormulaNumber: case cvFormulaLogical: case cvFormulaDate:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // "cell op cell" with two plain numbers, as the stack would work it out (Binary, then the
+  // result's checks); false, with nothing stored, for any other case.
+  bool TwoCellArithmetic(const TExprToken* t, TFormulaValue& result) {
+    const char op = t[2].Kind;
+    const bool arithmetic = op == '+' || op == '-' || op == '*' || op == '/' || op == '^';
+    if (t[0].Kind != 'c' || t[1].Kind != 'c' || !arithmetic) return false;
+    Snap(t[0].Index, snap_);
+    if (!PlainNumber(snap_)) return false;
+    const bool dateA = SnapIsDate(snap_);
+    const long double x = snap_.Cell.Value;
+    Snap(t[1].Index, snap_);
+    if (!PlainNumber(snap_)) return false;
+    const bool dateB = SnapIsDate(snap_);
+    const long double y = snap_.Cell.Value;
+    long double r = 0;
+    switch (op) {
+      case '+': r = Finite(x + y); break;
+      case '-': r = Finite(x - y); break;
+      case '*': r = Finite(x * y); break;
+      case '/':
+        if (y == 0) Abort(ecZeroDivide);
+        r = Finite(x / y);
+        break;
+      default: r = Power(x, y); break;
+    }
+    result.Kind = 'n';
+    if (dateA != dateB) {
+      result.Kind = 'd';
+      if (r < 0) r = 0;
+    }
+    result.Flags = 0;
+    result.Index = 0;
+    result.Number = r;
+    result.Text.clear();
+    return true;
+  }
+
   void Need(int n) const {
     if (top_ + 1 < n) Abort(ecValue);
   }
 
-  void Snap(const TFormulaValue& v, TCellSnap& s) {
-    const TssRefItem& ref = cells_.Ref(v.Index);
+  void Snap(const TFormulaValue& v, TCellSnap& s) { Snap(v.Index, s); }
+  void Snap(int index, TCellSnap& s) {
+    const TssRefItem& ref = cells_.Ref(index);
     s.Mark = ref.Mark;
     s.Row = ref.Top;
     s.Col = ref.Left;

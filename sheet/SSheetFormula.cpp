@@ -189,14 +189,6 @@ void TssRefList::ShrinkToFit() {
   *this = std::move(exact);
 }
 
-void TssRefList::Append(const TssRefItem& item) {
-  Reserve(Count() + 1);
-  Data()[Count()] = item;
-  ++size_;
-}
-
-void TssRefList::Clear() { Release(); }
-
 int TssRefList::Find(int top, int left, int bottom, int right, std::uint8_t mark) const {
   for (int i = 0; i < Count(); ++i)
     if (SameRef(Data()[i], top, left, bottom, right, mark)) return i;

@@ -243,8 +243,15 @@ class TssRefList {
   void AddAll(const TssRefList& other);
   void ShrinkToFit();
   // Appends without the search of Add, for a caller that knows the item is not there.
-  void Append(const TssRefItem& item);
-  void Clear();
+  void Append(const TssRefItem& item) {
+    if (Count() >= Capacity()) Reserve(Count() + 1);
+    Data()[Count()] = item;
+    ++size_;
+  }
+  void Clear() {
+    if (OnHeap()) Release();
+    size_ = 0;
+  }
   std::span<const TssRefItem> Items() const { return {Data(), static_cast<std::size_t>(Count())}; }
 
  private:

@@ -18,20 +18,20 @@ std::uint32_t TssDependentItems::Emplace(const TssRefItem& range) {
     slot = free_.back();
     free_.pop_back();
     (*this)[slot].Range = range;
-    live_[slot] = true;
+    live_[slot] = 1;
   } else {
     slot = slots_++;
     if (slot >> kChunkBits >= chunks_.size()) chunks_.push_back(std::make_unique<TssDependentItem[]>(kChunk));
     (*this)[slot].Range = range;
-    live_.push_back(true);
+    live_.push_back(1);
   }
   ++count_;
   return slot;
 }
 
 void TssDependentItems::Free(std::uint32_t slot) {
-  (*this)[slot].Dependents = TssRefList();
-  live_[slot] = false;
+  (*this)[slot].Dependents.Clear();
+  live_[slot] = 0;
   free_.push_back(slot);
   --count_;
 }
@@ -45,10 +45,10 @@ TssDependentItems::iterator TssDependentItems::erase(iterator it) {
 void TssDependentItems::Clear() {
   if (slots_ > kKeptSlots) {
     chunks_.clear();
-    std::vector<bool>().swap(live_);
+    std::vector<std::uint8_t>().swap(live_);
     std::vector<std::uint32_t>().swap(free_);
   } else {
-    for (std::uint32_t slot = 0; slot < slots_; ++slot) (*this)[slot].Dependents = TssRefList();
+    for (std::uint32_t slot = 0; slot < slots_; ++slot) (*this)[slot].Dependents.Clear();
     live_.clear();
     free_.clear();
   }
@@ -60,7 +60,7 @@ void TssDependentItems::Clear() {
 // TssDependentsList
 
 TssDependentsList::TssDependentsList()
-    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)) {}
+    : buckets_(static_cast<std::size_t>((kTrackedLastCol + 1) * kBlocks)), singleRows_(buckets_.size()) {}
 
 bool TssDependentsList::MarkMatches(std::uint8_t itemMark, std::uint8_t requested) {
   if (requested == rmTab || requested == rmSecond) return itemMark == requested;
@@ -77,11 +77,6 @@ TClamped Clamp(const TssRefItem& r) {
 }
 }  // namespace
 
-TssDependentsList::Bucket& TssDependentsList::HomeBucket(const TssRefItem& r) {
-  const TClamped c = Clamp(r);
-  return c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
-}
-
 void TssDependentsList::Link(std::uint32_t slot) {
   const TClamped c = Clamp(items_[slot].Range);
   if (c.Empty()) {
@@ -89,12 +84,17 @@ void TssDependentsList::Link(std::uint32_t slot) {
     return;
   }
   for (int col = c.Left; col <= c.Right; ++col)
-    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) {
-      Bucket& bucket = BucketAt(b, col);
-      // A bucket of single cells fills up to its block's rows: room for them at once.
-      if (bucket.capacity() == 0) bucket.reserve(kBlockRows);
-      bucket.push_back(slot);
-    }
+    for (int b = c.Top / kBlockRows; b <= c.Bottom / kBlockRows; ++b) LinkInto(b, col, slot, items_[slot].Range);
+}
+
+void TssDependentsList::LinkInto(int block, int col, std::uint32_t slot, const TssRefItem& range) {
+  const std::size_t at = BucketIndex(block, col);
+  Bucket& bucket = buckets_[at];
+  // A bucket of single cells fills up to its block's rows: room for them at once.
+  if (bucket.capacity() == 0) bucket.reserve(kBlockRows);
+  bucket.push_back(slot);
+  if (range.Top == range.Bottom && range.Left == range.Right)
+    singleRows_[at] |= static_cast<std::uint16_t>(1u << (range.Top % kBlockRows));
 }
 
 void TssDependentsList::Unlink(std::uint32_t slot) {
@@ -109,8 +109,7 @@ void TssDependentsList::Unlink(std::uint32_t slot) {
 }
 
 // The last linked of equal items, should a structure change have made two alike.
-long TssDependentsList::FindItem(const TssRefItem& range) {
-  const Bucket& candidates = HomeBucket(range);
+long TssDependentsList::FindItem(const Bucket& candidates, const TssRefItem& range) const {
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     const TssRefItem& r = items_[*it].Range;
     if (r.Top == range.Top && r.Left == range.Left && r.Bottom == range.Bottom && r.Right == range.Right &&
@@ -129,12 +128,11 @@ long TssDependentsList::FindEdge(int row, int col, long slot) const {
 void TssDependentsList::AddEdge(int row, int col, std::uint32_t slot) {
   // At most three quarters of the slots taken.
   if (4 * (edgeCount_ + 1) > 3 * edges_.Size()) {
-    std::vector<TEdge> kept;
-    kept.reserve(edgeCount_);
+    TProbeTable<TEdge> grown;
+    grown.Reset(std::max<std::size_t>(16, 2 * edges_.Size()));
     for (std::size_t i = 0; i < edges_.Size(); ++i)
-      if (edges_[i].Used()) kept.push_back(edges_[i]);
-    edges_.Reset(std::max<std::size_t>(16, 2 * edges_.Size()));
-    for (const TEdge& e : kept) edges_.Place(e, CellHash(e.Row, e.Col));
+      if (edges_[i].Used()) grown.Place(edges_[i], CellHash(edges_[i].Row, edges_[i].Col));
+    edges_ = std::move(grown);
   }
   edges_.Place({row, col, slot + 1}, CellHash(row, col));
   ++edgeCount_;
@@ -144,10 +142,22 @@ void TssDependentsList::AddEdge(int row, int col, std::uint32_t slot) {
 // formulas reading that range) are never searched.
 void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
   for (const TssRefItem& ref : refs.Items()) {
-    long slot = FindItem(ref);
+    const TClamped c = Clamp(ref);
+    Bucket& home = c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
+    // A single cell whose row bit is clear has no item yet: nothing to search.
+    const bool single = !c.Empty() && ref.Top == ref.Bottom && ref.Left == ref.Right;
+    const bool unseen = single && !(singleRows_[BucketIndex(c.Top / kBlockRows, c.Left)] & (1u << (ref.Top % kBlockRows)));
+    long slot = unseen ? -1 : FindItem(home, ref);
     if (slot < 0) {
       slot = items_.Emplace(ref);
-      Link(static_cast<std::uint32_t>(slot));
+      // Within one column and block of rows the home bucket is the only one Link would fill.
+      if (c.Empty()) {
+        untracked_.push_back(static_cast<std::uint32_t>(slot));
+      } else if (c.Left == c.Right && c.Top / kBlockRows == c.Bottom / kBlockRows) {
+        LinkInto(c.Top / kBlockRows, c.Left, static_cast<std::uint32_t>(slot), ref);
+      } else {
+        Link(static_cast<std::uint32_t>(slot));
+      }
     } else if (FindEdge(row, col, slot) >= 0) {
       continue;
     }
@@ -192,6 +202,7 @@ void TssDependentsList::Clear() {
   const bool keep = items_.Slots() <= kKeptItems && edges_.Size() <= kKeptEdgeSlots;
   items_.Clear();
   for (Bucket& b : buckets_) keep ? b.clear() : Bucket().swap(b);
+  std::fill(singleRows_.begin(), singleRows_.end(), 0);
   Bucket().swap(untracked_);
   if (keep && edges_.Size() > 0) {
     edges_.Reset(edges_.Size());
@@ -203,6 +214,7 @@ void TssDependentsList::Clear() {
 
 void TssDependentsList::Reindex() {
   for (Bucket& b : buckets_) b.clear();
+  std::fill(singleRows_.begin(), singleRows_.end(), 0);
   untracked_.clear();
   std::size_t edges = 0;
   for (std::uint32_t slot = 0; slot < items_.Slots(); ++slot)

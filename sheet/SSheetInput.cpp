@@ -4,6 +4,7 @@
 #include "sheet/SSheet.h"
 #include "sheet/SSheetDisplay.h"
 #include "sheet/SSheetFileRecords.h"
+#include "sheet/SSheetQuickInput.h"
 
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
@@ -56,6 +57,19 @@ TssCellInput ClassifyAfterRate(std::string_view text, std::optional<std::string>
   return in;
 }
 
+TssQuickInput QuickInputClass(std::string_view text, long double& number) {
+  if (text.empty()) return TssQuickInput::General;
+  const char c = text[0];
+  if (c == '=') return TssQuickInput::Formula;
+  // Numbers and dates begin with a blank, a sign, a currency mark, a digit or a two-byte
+  // character; only TRUE and FALSE begin with a letter.
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+    const char upper = static_cast<char>(c & ~0x20);
+    return upper == 'T' || upper == 'F' ? TssQuickInput::General : TssQuickInput::Text;
+  }
+  return ReadWholeNumberText(text, number) ? TssQuickInput::WholeNumber : TssQuickInput::General;
+}
+
 int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, int col,
                        std::string_view text, const std::optional<std::string>& inputText,
                        TssFormula& formula, bool& textChanged) {
@@ -78,14 +92,34 @@ int CompileAndRegister(TssFormulaEngine& engine, TssEngineHost& host, int row, i
     formula.RefList = std::move(refs);
     formula.RefList.ShrinkToFit();
     engine.Register(row, col, formula.RefList);
-    const std::string stored = inputText ? *inputText : normalised;
-    textChanged = !formula.Text || *formula.Text != stored;
-    formula.Text = stored;
+    // What the cell keeps: the entry text when there is one.
+    if (inputText) normalised = *inputText;
+    textChanged = !formula.Text || *formula.Text != normalised;
+    if (textChanged) formula.Text = std::move(normalised);
     return ieNone;
   } catch (const std::exception&) {
     return ieOther;
   }
 }
+
+namespace {
+// entry: the text the cell will keep (nullopt: one the setter makes, always short).
+template <class Set>
+bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText entry, Set&& set) {
+  sheet.SetInputError(0);
+  if (entry && !sheet.EntryTextFits(*entry)) return false;
+  // A cell the entry makes has no formula to clear.
+  TssCell* found = sheet.Cells().FindCell(row, col);
+  if (found) sheet.ClearCellFormula(row, col);
+  TssCell& cell = found ? *found : sheet.ForceCell(row, col);
+  set(cell);
+  // A recalculation may reach the cell again: only without one is it surely still there.
+  if (recalc) sheet.RecalcEntered(row, col);
+  sheet.UpdateRowType(row, recalc ? nullptr : &cell);
+  sheet.CellChanged(row, col);
+  return true;
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The sheet's side
@@ -98,39 +132,59 @@ bool TSpreadSheet::InputCellText(int row, int col, const std::string& text, bool
   return true;
 }
 
-bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, bool recalc) {
-  fInputError = 0;
-  // Only what the classification reads of the text: no copy without a handler to change it.
-  std::string updated;
-  const std::string* text = &typed;
-  if (OnUpdateCells) {
-    bool status = true;
-    updated = typed;
-    updated = OnUpdateCells(this, row, col, updated, 13, status);
-    if (!status) return false;
-    text = &updated;
-  }
+namespace {
+// The general classification: a text the quick one leaves, or one an update handler gave.
+[[gnu::noinline]] bool EnterClassified(TSpreadSheet& s, int row, int col, const std::string& text, bool recalc) {
   // The column formula counts only for ".".
-  const TssCellInput in = ClassifyCellInput(*text, *text == "." ? GetColumnFormula(col) : std::string(), GetColumnKind(col) == 3,
-                                            [&](std::string_view name) { return FindColumnRateId(col, std::string(name)); });
+  const TssCellInput in =
+      ClassifyCellInput(text, text == "." ? s.GetColumnFormula(col) : std::string(), s.GetColumnKind(col) == 3,
+                        [&](std::string_view name) { return s.FindColumnRateId(col, std::string(name)); });
   const TOptText input = in.InputText ? TOptText(*in.InputText) : std::nullopt;
   switch (in.Class) {
     case TssInputClass::Clear:
-      ClearCell(row, col, true, false);
+      s.ClearCell(row, col, true, false);
       return true;
     case TssInputClass::Number:
       // Digits that are the number's own plain text are kept as typed rather than made again.
-      if (!input && IsWholeNumberText(in.Number, in.Text)) return SetCellNumber(row, col, recalc, in.Text, in.Number);
-      return SetCellNumber(row, col, recalc, input, in.Number);
+      if (!input && IsWholeNumberText(in.Number, in.Text)) return s.SetCellNumber(row, col, recalc, in.Text, in.Number);
+      return s.SetCellNumber(row, col, recalc, input, in.Number);
     case TssInputClass::Formula:
-      return SetCellFormula(row, col, recalc, input, in.Text);
+      return s.SetCellFormula(row, col, recalc, input, in.Text);
     case TssInputClass::Logical:
-      return SetCellLogical(row, col, recalc, input, in.Number != 0);
+      return s.SetCellLogical(row, col, recalc, input, in.Number != 0);
     case TssInputClass::Date:
-      return SetCellDate(row, col, recalc, input, in.Text);
+      return s.SetCellDate(row, col, recalc, input, in.Text);
     default:
-      return SetCellText(row, col, recalc, input, in.Text, in.RateId);
+      return s.SetCellText(row, col, recalc, input, in.Text, in.RateId);
   }
+}
+}  // namespace
+
+bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, bool recalc) {
+  fInputError = 0;
+  if (OnUpdateCells) {
+    bool status = true;
+    std::string updated = typed;
+    updated = OnUpdateCells(this, row, col, updated, 13, status);
+    if (!status) return false;
+    return EnterClassified(*this, row, col, updated, recalc);
+  }
+  if (GetColumnKind(col) != 3) {
+    long double number = 0;
+    switch (QuickInputClass(typed, number)) {
+      case TssQuickInput::Text:
+        return SetCellText(row, col, recalc, std::nullopt, typed, -1);
+      case TssQuickInput::Formula:
+        return SetCellFormula(row, col, recalc, std::nullopt, typed);
+      case TssQuickInput::WholeNumber:
+        // SetCellNumber, with what the classification has read of the digits.
+        return StoreSequence(*this, row, col, recalc, typed,
+                             [&](TssCell& c) { c.SetWholeNumber(row, col, typed, number); });
+      case TssQuickInput::General:
+        break;
+    }
+  }
+  return EnterClassified(*this, row, col, typed, recalc);
 }
 
 bool TSpreadSheet::EntryTextFits(std::string_view entryText) {
@@ -149,22 +203,6 @@ void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
   }
 }
 
-namespace {
-// entry: the text the cell will keep (nullopt: one the setter makes, always short).
-template <class Set>
-bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText entry, Set&& set) {
-  sheet.SetInputError(0);
-  if (entry && !sheet.EntryTextFits(*entry)) return false;
-  sheet.ClearCellFormula(row, col);
-  TssCell& cell = sheet.ForceCell(row, col);
-  set(cell);
-  // A recalculation may reach the cell again: only without one is it surely still there.
-  if (recalc) sheet.RecalcEntered(row, col);
-  sheet.UpdateRowType(row, recalc ? nullptr : &cell);
-  sheet.CellChanged(row, col);
-  return true;
-}
-}  // namespace
 
 bool TSpreadSheet::SetCellNumber(int row, int col, bool recalc, TOptText inputText, long double x) {
   return StoreSequence(*this, row, col, recalc, inputText, [&](TssCell& c) { c.SetNumber(row, col, inputText, x); });

@@ -247,7 +247,17 @@ namespace {
 
 // One topological order over the seeds and their dependents: every formula among them is
 // evaluated once, after every cell it reads, however deep the chains are.
-void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
+void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds,
+                   bool distinctSeeds = false) {
+  // Distinct seeds that no formula reads are their own order: the walk would take them as listed.
+  if (distinctSeeds && std::none_of(seeds.begin(), seeds.end(), [&](const std::pair<int, int>& s) {
+        return index.HasDependents(s.first, s.second, rmOwn);
+      })) {
+    for (const auto& s : seeds)
+      if (host.EngineFormula(s.first, s.second)) host.EngineRecalcCell(s.first, s.second);
+    host.UpdateColumnTotals();
+    return;
+  }
   TDependentGraph graph(index, seeds);
   std::vector<int> ready;
   for (int n = static_cast<int>(graph.Nodes.size()) - 1; n >= 0; --n)
@@ -273,8 +283,10 @@ void TssFormulaEngine::RecalcAll(const std::vector<std::pair<int, int>>& alsoCel
   formulaCells_.ForEach([&seeds](int row, int col) {
     if (IsTrackedCell(row, col)) seeds.emplace_back(row, col);
   });
+  // The formula cells are distinct and tracked, the other cells beyond the tracking limits.
+  const bool distinct = alsoCells.empty();
   seeds.insert(seeds.end(), alsoCells.begin(), alsoCells.end());
-  RecalcInOrder(host_, dependents_, seeds);
+  RecalcInOrder(host_, dependents_, seeds, distinct);
 }
 
 void TssFormulaEngine::RecalcFrom(const std::vector<std::pair<int, int>>& cells) {
@@ -327,15 +339,19 @@ TssFormula* TSpreadSheet::EngineFormula(int row, int col) {
   return c && c->IsFormulaCell() && c->Formula ? c->Formula.get() : nullptr;
 }
 
+namespace {
+bool IsRateRowType(int type) { return type == rtSubPercent || type == rtPercent || type == rtAllPercent; }
+}  // namespace
+
 void TSpreadSheet::RecalcCell(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
   if (!c || !c->Formula) return;
   const std::string old = c->GetDisplayText();
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);
-  TssFormulaResult r{c->Kind, c->Value, c->Text, c->RateId};
-  const int type = GetRowType(row);
-  const bool rate = GetColumnKind(col) == 6 && (type == rtSubPercent || type == rtPercent || type == rtAllPercent);
+  TssFormulaResult r{c->Kind, c->Value, std::move(c->Text), c->RateId};
+  // Only a rate column asks for the row's type.
+  const bool rate = GetColumnKind(col) == 6 && IsRateRowType(GetRowType(row));
   const bool changed = StoreFormulaResult(r, v, c->RoundCode, rate, GetRowFactor(row),
                                           [&](const std::string& name) { return FindColumnRateId(col, name); });
   c->Kind = r.Kind;

@@ -96,7 +96,7 @@ class TssDependentItems {
     return chunks_[slot >> kChunkBits][slot & (kChunk - 1)];
   }
   std::uint32_t Slots() const { return slots_; }
-  bool Live(std::uint32_t slot) const { return live_[slot]; }
+  bool Live(std::uint32_t slot) const { return live_[slot] != 0; }
 
  private:
   static constexpr std::uint32_t kChunkBits = 8, kChunk = 1u << kChunkBits;  // items stay put
@@ -104,7 +104,7 @@ class TssDependentItems {
   std::uint32_t NextLive(std::uint32_t slot) const;
   std::vector<std::unique_ptr<TssDependentItem[]>> chunks_;
   std::uint32_t slots_ = 0;
-  std::vector<bool> live_;
+  std::vector<std::uint8_t> live_;  // bytes: set and tested on every registration
   std::vector<std::uint32_t> free_;
   std::size_t count_ = 0;
 };
@@ -140,6 +140,7 @@ class TssDependentsList {
   static constexpr std::uint32_t kKeptItems = 1u << 16;       // Clear keeps the room up to these
   static constexpr std::size_t kKeptEdgeSlots = 1u << 17;
   static constexpr int kBlocks = kTrackedLastRow / kBlockRows + 1;
+  static_assert(kBlockRows <= 16, "a block's rows fit the single-cell row bits");
   using Bucket = std::vector<std::uint32_t>;  // item slots
   struct TEdge {  // the dependent (Row, Col) reads the item in slot SlotPlusOne - 1
     std::int32_t Row = 0, Col = 0;
@@ -147,20 +148,25 @@ class TssDependentsList {
     bool Used() const { return SlotPlusOne != 0; }
   };
   static bool MarkMatches(std::uint8_t itemMark, std::uint8_t requested);
-  Bucket& BucketAt(int block, int col) { return buckets_[static_cast<std::size_t>(col * kBlocks + block)]; }
+  static std::size_t BucketIndex(int block, int col) { return static_cast<std::size_t>(col * kBlocks + block); }
+  Bucket& BucketAt(int block, int col) { return buckets_[BucketIndex(block, col)]; }
+  // Links a slot into the bucket of (block, col), noting a single cell's row.
+  void LinkInto(int block, int col, std::uint32_t slot, const TssRefItem& range);
   const Bucket& BucketAt(int block, int col) const {
     return buckets_[static_cast<std::size_t>(col * kBlocks + block)];
   }
-  // The bucket that holds an item of this range when it holds one: its clamped top-left's.
-  Bucket& HomeBucket(const TssRefItem& r);
   void Link(std::uint32_t slot);
   void Unlink(std::uint32_t slot);
-  long FindItem(const TssRefItem& range);  // the slot, or -1
+  // The slot of the item in its home bucket (the one of its clamped top-left), or -1.
+  long FindItem(const Bucket& home, const TssRefItem& range) const;
   long FindEdge(int row, int col, long slot) const;  // slot -1: any edge of the cell
   void AddEdge(int row, int col, std::uint32_t slot);
 
   TssDependentItems items_;
   std::vector<Bucket> buckets_;
+  // Per bucket, the rows of its block (bit Top % kBlockRows) where a single-cell item was
+  // linked since the bucket was last emptied: without its bit, such an item is not there.
+  std::vector<std::uint16_t> singleRows_;
   Bucket untracked_;  // items with no cell inside the tracking limits
   TProbeTable<TEdge> edges_;
   std::size_t edgeCount_ = 0;

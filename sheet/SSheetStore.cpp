@@ -9,14 +9,13 @@ static_assert(sizeof(TssCell) <= 112);
 
 // ---- rows ----
 
-void TssRow::PutCell(int i, std::unique_ptr<TssCell> cell) {
+void TssRow::PlaceCell(int i, std::unique_ptr<TssCell> cell) {
   if (i < 0) return;
   const auto at = static_cast<std::size_t>(i);
   if (i < Count()) {
     cells_[at] = std::move(cell);
     while (!cells_.empty() && !cells_.back()) cells_.pop_back();
   } else if (i == Count()) {
-    // Cells go in left to right: the common case appends.
     if (cell) cells_.push_back(std::move(cell));
   } else if (cell) {
     cells_.resize(at + 1);
@@ -82,10 +81,6 @@ void TssRowsList::Pack() {
   while (!rows_.empty() && (!rows_.back() || rows_.back()->IsBlank())) rows_.pop_back();
 }
 
-TssColumn* TssCol::Get(int i) const {
-  return i >= 0 && i < Count() ? cols_[static_cast<std::size_t>(i)].get() : nullptr;
-}
-
 void TssCol::Put(int i, std::unique_ptr<TssColumn> column) {
   if (i < 0) return;
   const auto at = static_cast<std::size_t>(i);
@@ -140,8 +135,11 @@ TssRow& TssCellStore::ForceRow(int row) {
 
 TssCell& TssCellStore::ForceCell(int row, int col) {
   if (col < 1) throw std::out_of_range("column outside the cell store");
-  TssRow& r = ForceRow(row);
-  if (TssCell* cell = r.GetCell(col - 1)) return *cell;
+  TssRow* existing = GetRow(row);
+  if (existing) {
+    if (TssCell* cell = existing->GetCell(col - 1)) return *cell;
+  }
+  TssRow& r = existing ? *existing : ForceRow(row);
   auto made = std::make_unique<TssCell>(this);
   if (const TssColumn* c = GetColumn(col)) {
     made->RoundCode = c->RoundCode;
@@ -240,18 +238,6 @@ int TssCellStore::FindRowById(int id) const {
   for (int i = 0; i < Rows.Count(); ++i)
     if (const TssRow* r = Rows.Get(i); r && r->RecordId == id) return i + 1;
   return -1;
-}
-
-int TssCellStore::GetDefaultRoundCode(int row, int col) const {
-  if (row < host_.HostFixedRows() - 1) return 0;
-  if (const TssColumn* c = GetColumn(col)) return c->RoundCode;
-  return host_.GetColumnRoundCode(col);
-}
-
-int TssCellStore::GetDefaultStyle(int row, int col) const {
-  if (row < host_.HostFixedRows() - 1) return 0;
-  if (const TssColumn* c = GetColumn(col)) return c->StyleIndex;
-  return host_.GetColumnStyle(col);
 }
 
 bool TssCellStore::IsLowerTotalCell(int row, int col) const {

@@ -490,6 +490,70 @@ TEST_F(CellStore, FormatsAndDatesThroughTheGridCtrl) {
   EXPECT_EQ(lined.GetLines().Left, 18);
 }
 
+// What a cell made for an entry takes without the comparisons equals what the general setter
+// gives a cell in the same state: an emptied text cell for texts, a fresh cell for numbers.
+TEST_F(CellStore, AFreshCellTakesWhatTheGeneralSetterGives) {
+  TGridCtrl ctrl;
+  host.ctrl = &ctrl;
+  store.Tracking = true;
+  host.formulas[5] = "=A1*2";
+  int formatted = 0;
+  ASSERT_TRUE(ctrl.SetFormatIndex(formatted, 6));  // "#,##0.00"
+  host.styles[6] = formatted;
+  host.roundCodes[7] = MakeRoundCode(-1, 1);
+  const auto same = [&](const TssCell& a, const TssCell& b, const std::string& at) {
+    EXPECT_EQ(a.Kind, b.Kind) << at;
+    EXPECT_EQ(a.Text, b.Text) << at;
+    EXPECT_EQ(a.GetDisplayText(), b.GetDisplayText()) << at;
+    EXPECT_EQ(a.DisplayText != nullptr, b.DisplayText != nullptr) << at;
+    EXPECT_EQ(a.Value, b.Value) << at;
+    EXPECT_EQ(a.RateId, b.RateId) << at;
+    EXPECT_EQ(a.Changed, b.Changed) << at;
+  };
+  const struct {
+    TOptText input;
+    std::string_view text;
+    int rateId;
+  } texts[] = {{std::nullopt, "abc", -1}, {std::nullopt, "", -1},    {std::nullopt, ".", -1}, {std::nullopt, "'12", -1},
+               {std::nullopt, "'", -1},   {"%ID3", "rate", 3},       {"", "x", -1},           {std::nullopt, "1234", -1}};
+  const std::string longText(3000, 'q');
+  int row = 10;
+  for (int col = 4; col <= 7; ++col) {
+    for (const auto& t : texts) {
+      for (const std::string_view text : {t.text, std::string_view(longText)}) {
+        const std::string at = std::string(text.substr(0, 10)) + " / " + std::to_string(col);
+        TssCell& fresh = store.ForceCell(++row, col);
+        TssCell& emptied = store.ForceCell(++row, col);
+        emptied.Text.emplace();
+        int shown = host.displayChanges;
+        EXPECT_TRUE(fresh.SetString(row - 1, col, t.input, text, t.rateId)) << at;
+        const int freshShown = host.displayChanges - shown;
+        shown = host.displayChanges;
+        EXPECT_TRUE(emptied.SetString(row, col, t.input, text, t.rateId)) << at;
+        EXPECT_EQ(freshShown, host.displayChanges - shown) << at;
+        same(fresh, emptied, at);
+      }
+    }
+    for (const std::string_view digits : {"1", "-7", "1234", "999999999999999", "-123456789012345"}) {
+      const std::string at = std::string(digits) + " / " + std::to_string(col);
+      long double x = 0;
+      ASSERT_TRUE(ReadWholeNumberText(digits, x)) << at;
+      TssCell& whole = store.ForceCell(++row, col);
+      TssCell& general = store.ForceCell(++row, col);
+      int shown = host.displayChanges;
+      EXPECT_TRUE(whole.SetWholeNumber(row - 1, col, digits, x)) << at;
+      const int wholeShown = host.displayChanges - shown;
+      shown = host.displayChanges;
+      EXPECT_TRUE(general.SetNumber(row, col, digits, x)) << at;
+      EXPECT_EQ(wholeShown, host.displayChanges - shown) << at;
+      same(whole, general, at);
+      // Stored again: nothing changes.
+      EXPECT_EQ(whole.SetWholeNumber(row - 1, col, digits, x), general.SetNumber(row, col, digits, x)) << at;
+      same(whole, general, at);
+    }
+  }
+}
+
 TEST_F(CellStore, FormulaQueries) {
   TssCell& cell = store.ForceCell(5, 4);
   cell.Kind = cvFormulaNumber;

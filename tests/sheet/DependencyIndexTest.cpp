@@ -95,3 +95,34 @@ TEST(DependencyIndex, AddingADependentTwiceListsItOnce) {
 }
 
 }  // namespace
+
+// A single cell read again (by another formula, after its readers left, after a rebuild, after
+// the index was emptied, after a structure change moved it) is still one item.
+TEST(DependencyIndex, ASingleCellReadAgainStaysOneItem) {
+  TssDependentsList index;
+  auto readers = [&index](int row, int col) { return Actual(index, row, col, rmOwn); };
+  TssRefList a;
+  a.Add(5, 2, 5, 2, rmOwn);
+  index.AddDependent(10, 4, a);
+  index.AddDependent(11, 4, a);
+  EXPECT_EQ(index.Count(), 1);
+  index.RemoveDependent(10, 4);
+  index.RemoveDependent(11, 4);
+  EXPECT_EQ(index.Count(), 0);
+  index.AddDependent(12, 4, a);
+  index.Reindex();
+  index.AddDependent(13, 4, a);
+  EXPECT_EQ(index.Count(), 1);
+  EXPECT_EQ(readers(5, 2), (std::set<TCell>{{12, 4}, {13, 4}}));
+  index.Clear();
+  index.AddDependent(14, 4, a);
+  index.AddDependent(15, 4, a);
+  for (TssDependentItem& item : index.Items()) item.Range = {6, 2, 6, 2, rmOwn};
+  index.Reindex();
+  TssRefList moved;
+  moved.Add(6, 2, 6, 2, rmOwn);
+  index.AddDependent(16, 4, moved);
+  EXPECT_EQ(index.Count(), 1);
+  EXPECT_EQ(readers(6, 2), (std::set<TCell>{{14, 4}, {15, 4}, {16, 4}}));
+  EXPECT_TRUE(readers(5, 2).empty());
+}

@@ -362,3 +362,30 @@ TEST(EngineRecalc, ACircleInTheIndexStillEnds) {
   EXPECT_EQ(s.recalcOrder.size(), 2u);
   EXPECT_EQ(s.Value("A1"), 6);
 }
+
+// Formulas that nothing reads are recalculated without the walk: in the order and number the
+// walk over the same cells gives, as when one formula reads another and the walk is taken.
+TEST(EngineRecalc, RecalcAllOfUnreadFormulasKeepsTheWalksOrder) {
+  for (const bool chained : {false, true}) {
+    EngineSheet s;
+    for (const char* ref : {"A1", "B1", "A3", "B3", "A7", "B7"}) s.Enter(ref, "2", false);
+    s.Enter("C7", "=A7*B7", false);
+    s.Enter("C1", "=A1*B1", false);
+    s.Enter("D2", "=SUM(A1:B7)", false);
+    s.Enter("C3", "=A3/B3", false);
+    s.Enter("E2", "=2+2", false);
+    if (chained) s.Enter("E1", "=C1+1", false);
+    std::vector<std::pair<int, int>> seeds;
+    s.engine.FormulaCells().ForEach([&seeds](int row, int col) { seeds.emplace_back(row, col); });
+    s.recalcOrder.clear();
+    s.engine.RecalcFrom(seeds);
+    const auto walked = s.recalcOrder;
+    s.recalcOrder.clear();
+    const int totals = s.totalsUpdates;
+    s.engine.RecalcAll();
+    EXPECT_EQ(s.recalcOrder, walked) << chained;
+    EXPECT_EQ(s.recalcOrder.size(), seeds.size()) << chained;
+    EXPECT_EQ(s.totalsUpdates, totals + 1) << chained;
+    EXPECT_EQ(s.Value("D2"), 12) << chained;
+  }
+}

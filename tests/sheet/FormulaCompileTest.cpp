@@ -519,6 +519,7 @@ TEST(FormulaCompile, AColumnsRepeatedFormulaCompilesAsAlone) {
       {"=A0+", "=A0*B0", "=A0+"},
       {"=IF(A0>0,\"x\",B3)"},
       {"=!A0+A0"},
+      {"=SUM(A0:B5)", "=SUM(B2:A0)"},  // ranges whose one end follows the row
   };
   for (const int drawMode : {0, 1}) {
     OwnRowHost host;
@@ -543,7 +544,9 @@ TEST(FormulaCompile, AColumnsRepeatedFormulaCompilesAsAlone) {
         EXPECT_TRUE(kept.infix.SameTokens(alone.infix)) << where;
         EXPECT_EQ(RefsText(kept.refs), RefsText(alone.refs)) << where;
         if (c == 0 && row == 1) firstKept = kept.infix;
-        if (c == 0) EXPECT_EQ(kept.infix.Data(), firstKept.Data()) << where;
+        if (c == 0) {
+          EXPECT_EQ(kept.infix.Data(), firstKept.Data()) << where;
+        }
       }
     }
   }

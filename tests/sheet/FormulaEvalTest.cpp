@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using testsupport::SJ;
 using testsupport::U8;
 
@@ -389,4 +391,57 @@ TEST(FormulaEval, ResultsAreStableAcrossEvaluations) {
   EXPECT_EQ(Show(Eval(host, "=\"abc\"&\"def\"")), "'abcdef");
   EXPECT_EQ(Show(Eval(host, "=1+1")), "2");
   EXPECT_EQ(Show(Eval(host, "=\"\"&\"\"")), "'");
+}
+
+// "cell op cell" has a shorter way than the stack; the same formula in parentheses takes the
+// stack. Both give the same value, kind, flags and text for any two cells and operator.
+TEST(FormulaEval, TwoCellArithmeticGivesWhatTheStackGives) {
+  TestHost tab;
+  tab.Num("A1", 7);
+  tab.Text("A2", "x");
+  TestHost plain, tabbed, record;
+  tabbed.sheetReference = 2;
+  tabbed.tabSheet = &tab;
+  record.gridDrawMode = 1;
+  for (TestHost* h : {&plain, &tabbed, &record}) {
+    h->Num("A1", 6);
+    h->Num("A2", 0);
+    h->Num("A3", -2.5L);
+    h->Date("A4", 38000);
+    h->Text("A5", "12");
+    h->Text("A6", "x");
+    h->Put("A7", cvLogical, 1, "TRUE");
+    h->Error("A8", ecNum);
+    h->Put("A9", cvFormulaNumber, 1e4000L, "big");
+    h->Put("A10", cvFormulaDate, 38001, "date");
+    h->Put("A11", cvSecondOnly, 0, "").Second = 3;
+    h->Put("A12", cvFormulaText, 0, "t");
+    h->Put("B5", cvSecondOnly, 0, "").Second = 4;  // the own row's second value in a record sheet
+  }
+  const std::vector<std::string> plainRefs = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9",
+                                              "A10", "A11", "A12", "A13", "J1", "A25"};
+  const std::vector<std::pair<TestHost*, std::vector<std::string>>> hosts = {
+      {&plain, plainRefs},
+      {&tabbed, {"A1", "A4", "!A1", "!A2", "!A3"}},
+      {&record, {"A1", "A4", "A11", "!B0", "!A0"}},
+  };
+  for (const auto& [host, refs] : hosts)
+    for (const std::string& x : refs)
+      for (const std::string& y : refs)
+        for (const char op : std::string("+-*/^&")) {
+          const std::string body = x + op + y;
+          TssFormula direct, stacked;
+          ASSERT_EQ(CompileFormula(*host, kRow, kCol, "=" + body, direct), 0) << body;
+          ASSERT_EQ(CompileFormula(*host, kRow, kCol, "=(" + body + ")", stacked), 0) << body;
+          ASSERT_EQ(direct.Expr.Count(), 3) << body;
+          ASSERT_GT(stacked.Expr.Count(), 3) << body;
+          TFormulaValue a, b;
+          EvaluateFormula(direct, kRow, kCol, *host, a);
+          EvaluateFormula(stacked, kRow, kCol, *host, b);
+          EXPECT_EQ(a.Kind, b.Kind) << body;
+          EXPECT_EQ(a.Flags, b.Flags) << body;
+          EXPECT_EQ(a.Index, b.Index) << body;
+          EXPECT_EQ(a.Number, b.Number) << body;
+          EXPECT_EQ(a.Text, b.Text) << body;
+        }
 }

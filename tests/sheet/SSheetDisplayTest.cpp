@@ -2,6 +2,7 @@
 
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
+#include "platform/Sjis.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,11 @@ TEST(SSheetDisplay, WholeNumberTextIsThePlainText) {
   } others[] = {{0, "0"}, {-0.0L, "0"}, {1.5L, "1.5"}, {1e15L, "1E+15"}, {1e15L, "1000000000000000"},
                 {5, "05"}, {5, "5.0"}, {5, ""}, {-5, "5"}};
   for (const auto& o : others) EXPECT_FALSE(IsWholeNumberText(o.Value, o.Text)) << o.Text;
-  EXPECT_TRUE(IsGeneralFormat(""));
-  EXPECT_TRUE(IsGeneralFormat("General"));
-  EXPECT_FALSE(IsGeneralFormat("0.00"));
+  for (const std::string& f : {std::string(), std::string("General"), std::string("@"), vela::SjisFromUtf8("標準")})
+    EXPECT_TRUE(IsGeneralFormat(f)) << f;
+  for (const std::string& f : {std::string("0.00"), std::string("general"), std::string("@@"), std::string("Genera1"),
+                              vela::SjisFromUtf8("標準x"), vela::SjisFromUtf8("標"), std::string("0%"), std::string("0000")})
+    EXPECT_FALSE(IsGeneralFormat(f)) << f;
 }
 
 // Every built-in format on a positive, a negative, a zero and a small value.

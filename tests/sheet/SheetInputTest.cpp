@@ -2,13 +2,18 @@
 // longest text a cell takes: what a sheet file keeps (2,047 bytes). Longer entries are refused
 // wherever text enters a cell, and a structure change that would outgrow the limit turns the
 // formula into a broken-reference input.
+#include "foundation/GridCtrl.h"
+#include "foundation/NumberText.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
+#include "sheet/SSheetDisplay.h"
+#include "sheet/SSheetQuickInput.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using testsupport::SJ;
 using testsupport::TempDir;
@@ -56,6 +61,95 @@ TEST(SheetInput, TypedTextsAreClassifiedAndShown) {
     EXPECT_EQ(s.GetCellInputText(2, 2), c.input) << c.typed;
     EXPECT_EQ(s.GetCellDisplayText(2, 2), c.shown) << c.typed;
     EXPECT_EQ(s.InputError(), 0);
+  }
+}
+
+// Texts on both sides of what the quick classification takes.
+std::vector<std::string> QuickCases() {
+  return {"", "0", "7", "-7", "-0", "007", "-007", "123456789012345", "-123456789012345", "1234567890123456",
+          "999999999999999", "1000000000000000", "1,234", "1.5", "1.", ".5", "1e5", "1E5", "+5", "-", "--5",
+          "5-", " 5", "5 ", "\t5", "$5", "\\5", "50%", "%", "\x82\x50\x82\x51", "\x81\x7C\x82\x51",
+          "1\x82\x50", "\x82\xA0", "item 5", "abc", "Z9", "true", "TRUE", "t", "False", "f", "Tx", "fish",
+          "E5", "e", "inf", "nan", "=A1*2", "=", "=1/0", "=A1+", "'12", "'", ".", "2004/5/6", "5/6",
+          " 5/6", "RATE", std::string(3000, 'a'), std::string(3000, '1'), std::string(20, '9'),
+          "=" + std::string(3000, '1'), std::string(2047, 'x')};
+}
+
+TEST(SheetInput, TheQuickClassificationAgreesWithTheGeneralOne) {
+  int taken = 0;
+  for (const std::string& text : QuickCases()) {
+    long double number = 0;
+    const TssQuickInput quick = QuickInputClass(text, number);
+    const TssCellInput in = ClassifyCellInput(text, "", false, [](std::string_view) { return -1; });
+    if (quick == TssQuickInput::General) continue;
+    ++taken;
+    EXPECT_EQ(in.Text, text);
+    EXPECT_FALSE(in.InputText) << text;
+    EXPECT_EQ(in.RateId, -1) << text;
+    const TssInputClass expected = quick == TssQuickInput::Text      ? TssInputClass::Text
+                                   : quick == TssQuickInput::Formula ? TssInputClass::Formula
+                                                                     : TssInputClass::Number;
+    EXPECT_EQ(in.Class, expected) << text;
+    if (quick == TssQuickInput::WholeNumber) {
+      EXPECT_EQ(in.Number, number) << text;
+      EXPECT_TRUE(IsWholeNumberText(in.Number, in.Text)) << text;
+    }
+  }
+  EXPECT_GE(taken, 20);
+}
+
+// An update handler that changes nothing sends every text the general way.
+TEST(SheetInput, QuickAndGeneralEntriesStoreTheSame) {
+  const auto general = [](TSpreadSheet*, int, int, const std::string& v, int, bool&) { return v; };
+  // Before each entry: nothing, a number, a text, a formula, a cell rounding to tens, a column
+  // with a number format.
+  struct Counting : Sheet {
+    void DisplayTextChanged(int, int) override { ++shown; }
+    int shown = 0;
+  };
+  const auto prepare = [](Counting& s, TGridCtrl& ctrl, int before) {
+    s.SetGridCtrl(&ctrl);
+    if (before == 5) {
+      int style = 0;
+      ASSERT_TRUE(ctrl.SetFormatIndex(style, 6));
+      s.Cells().ForceColumn(2).StyleIndex = style;
+    }
+    s.InputCellText(1, 1, "5", true);
+    if (before == 1) s.InputCellText(2, 2, "12", true);
+    if (before == 2) s.InputCellText(2, 2, "item", true);
+    if (before == 3) s.InputCellText(2, 2, "=A1*3", true);
+    if (before == 4) s.ForceCell(2, 2).SetRoundCode(2, 2, MakeRoundCode(-1, 1));
+    s.InputCellText(3, 2, "=B2", true);
+  };
+  for (int before = 0; before <= 5; ++before) {
+    for (const std::string& text : QuickCases()) {
+      TGridCtrl quickCtrl, slowCtrl;
+      Counting quick, slow;
+      slow.OnUpdateCells = general;
+      prepare(quick, quickCtrl, before);
+      prepare(slow, slowCtrl, before);
+      const std::string at = text.substr(0, 20) + " / " + std::to_string(before);
+      EXPECT_EQ(quick.InputCellText(2, 2, text, true), slow.InputCellText(2, 2, text, true)) << at;
+      EXPECT_EQ(quick.InputError(), slow.InputError()) << at;
+      EXPECT_EQ(quick.shown, slow.shown) << at;
+      for (const auto& [row, col] : {std::pair{2, 2}, std::pair{3, 2}}) {
+        const TssCell* q = quick.Cells().FindCell(row, col);
+        const TssCell* g = slow.Cells().FindCell(row, col);
+        ASSERT_EQ(q != nullptr, g != nullptr) << at;
+        if (!q) continue;
+        EXPECT_EQ(q->Kind, g->Kind) << at;
+        EXPECT_EQ(q->Text, g->Text) << at;
+        EXPECT_EQ(q->GetInputText(), g->GetInputText()) << at;
+        EXPECT_EQ(q->GetDisplayText(), g->GetDisplayText()) << at;
+        EXPECT_EQ(q->DisplayText != nullptr, g->DisplayText != nullptr) << at;
+        EXPECT_EQ(q->Value, g->Value) << at;
+        EXPECT_EQ(q->RateId, g->RateId) << at;
+        EXPECT_EQ(q->RoundCode, g->RoundCode) << at;
+        EXPECT_EQ(q->Changed, g->Changed) << at;
+        EXPECT_EQ(q->StyleIndex, g->StyleIndex) << at;
+      }
+      EXPECT_EQ(quick.GetRowType(2), slow.GetRowType(2)) << at;
+    }
   }
 }
 
