@@ -276,7 +276,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
     return;
   }
   long double factor = 0;
-  if (rowType == rtSubPercent || rowType == rtPercent || rowType == rtAllPercent) {
+  if (IsRateRowType(rowType)) {
     TZoValueForm form(this);
     form.setWindowTitle(QString::fromUtf8("掛け率設定"));
     form.Title->setText(QString::fromUtf8(" 掛け率(ﾊﾟｰｾﾝﾄ) "));
@@ -291,7 +291,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
     if (factor == 0) return;
   }
   bool added = true;
-  if (rowType >= rtSubTotal && rowType <= rtAllPercent) {
+  if (IsTotalRowType(rowType)) {
     const int answer = ShowMessageDialog(Sj("未加算行に設定しますか？"), vela::mtInformation,
                                          vela::mbYes | vela::mbNo | vela::mbCancel);
     if (answer == vela::mrCancel) return;

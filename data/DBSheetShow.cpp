@@ -400,7 +400,7 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   r.RowType = static_cast<std::uint8_t>(attr & 255);
   r.RowFlags = static_cast<std::uint8_t>((attr >> 8) & 255);
   if (r.RowType == rtLinkTan || r.RowType == rtLinkSyn) r.LinkId = st.Int(st.idlink);
-  if (r.RowType == rtSubPercent || r.RowType == rtPercent || r.RowType == rtAllPercent)
+  if (IsRateRowType(r.RowType))
     r.Factor = st.Float(st.percent);
   int lastLoad = st.Int(st.count);
   const int realCols = RealColCount();
@@ -441,7 +441,7 @@ void TCustumDBSheet::LoadDataRow(TLoadState& st, int row) {
   st.record = keep ? &record : nullptr;
   TBlobCellRecord linkRec;  // filled afresh for each linked cell
   // Only a total row has total cells, and entering cells keeps a total row's type.
-  const bool totalRow = r.RowType >= 8 && r.RowType <= 13;
+  const bool totalRow = IsTotalRowType(r.RowType);
   for (int c = FixedCols(); c < realCols; ++c) {
     const bool total = totalRow && IsTotalCell(row, c);
     const bool linked = !total && link == 1 && LinkCellRecord(c, r.RowType, linkRec);

@@ -37,6 +37,9 @@ enum TRowType : std::uint8_t {
   rtAllPercent = 13,
   rtRoot = 15,
 };
+// The total rows, and those of them that carry a rate.
+inline bool IsTotalRowType(int type) { return type >= rtSubTotal && type <= rtAllPercent; }
+inline bool IsRateRowType(int type) { return type == rtSubPercent || type == rtPercent || type == rtAllPercent; }
 
 // Change bits of a cell (kept only while the sheet tracks changes).
 enum TCellChange : std::uint8_t {

@@ -294,7 +294,7 @@ void TSheetClipReader::PlaceRowRecord(std::uint16_t tag, TMemoryStream& p) {
     row.LinkId = -1;
   }
   row.RowFlags = flags;
-  if (row.RowType >= rtSubTotal && row.RowType <= rtAllPercent)
+  if (IsTotalRowType(row.RowType))
     for (int c = s_.FixedCols(); c < s_.RealColCount(); ++c)
       if (s_.IsTotalCell(record, c)) s_.SetCellFormula(record, c, false, std::nullopt, "=ttl(a0)");
 }

@@ -1,5 +1,6 @@
 // Function table, token arrays, reference lists and the base reference texts.
 #include "sheet/SSheetFormula.h"
+#include "sheet/SSheetCells.h"
 
 #include "platform/Sjis.h"
 #include "platform/DateTime.h"
@@ -217,8 +218,7 @@ void TssRefList::AddAll(const TssRefList& other) {
 // ---------------------------------------------------------------------------------------------
 
 bool TFormulaHost::IsTotalCell(int row, int col) {
-  const int type = RowType(row);
-  return type >= 8 && type <= 13 && GetColumnKind(col) == 6;
+  return IsTotalRowType(RowType(row)) && GetColumnKind(col) == 6;
 }
 
 std::string TFormulaHost::GetColumnLetters(int index) {

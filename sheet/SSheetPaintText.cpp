@@ -351,7 +351,7 @@ void TSheetPainter::DrawSideText(const TCellBox& box, const QRect& cell) {
   if (type == rtLinkTan || type == rtLinkSyn) {
     text = QString(type == rtLinkTan ? QLatin1Char('S') : QLatin1Char('R')) + QString::number(sheet_.GetRowLinkId(record));
     align = 0;
-  } else if (type == rtSubPercent || type == rtPercent || type == rtAllPercent) {
+  } else if (IsRateRowType(type)) {
     text = PaintText(vela::FormatFloat("0.00", sheet_.GetRowFactor(record) * 100) + "%");
   } else if (type == rtSubTotal || type == rtTotal || type == rtAllTotal) {
     text = QStringLiteral("100%");

@@ -339,10 +339,6 @@ TssFormula* TSpreadSheet::EngineFormula(int row, int col) {
   return c && c->IsFormulaCell() && c->Formula ? c->Formula.get() : nullptr;
 }
 
-namespace {
-bool IsRateRowType(int type) { return type == rtSubPercent || type == rtPercent || type == rtAllPercent; }
-}  // namespace
-
 void TSpreadSheet::RecalcCell(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
   if (!c || !c->Formula) return;

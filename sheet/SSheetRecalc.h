@@ -152,9 +152,7 @@ class TssDependentsList {
   Bucket& BucketAt(int block, int col) { return buckets_[BucketIndex(block, col)]; }
   // Links a slot into the bucket of (block, col), noting a single cell's row.
   void LinkInto(int block, int col, std::uint32_t slot, const TssRefItem& range);
-  const Bucket& BucketAt(int block, int col) const {
-    return buckets_[static_cast<std::size_t>(col * kBlocks + block)];
-  }
+  const Bucket& BucketAt(int block, int col) const { return buckets_[BucketIndex(block, col)]; }
   void Link(std::uint32_t slot);
   void Unlink(std::uint32_t slot);
   // The slot of the item in its home bucket (the one of its clamped top-left), or -1.

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool IsTotalType(int type) { return type >= rtSubTotal && type <= rtAllPercent; }
-bool IsRateType(int type) { return type == rtSubPercent || type == rtPercent || type == rtAllPercent; }
 
 // 0 nothing, 1 recalculate, 2 also recompute the total ranges.
 void Raise(int& level, int to) { level = std::max(level, to); }
@@ -45,12 +43,12 @@ void TSpreadSheet::ApplyRowType(int ARow, int ACount, int ANewType, long double 
     if (ANewType != 0) {
       TssRow& row = ForceRow(r);
       const int old = row.RowType;
-      const long double factor = IsRateType(ANewType) ? AFactor : 0;
+      const long double factor = IsRateRowType(ANewType) ? AFactor : 0;
       const bool noSum = (row.RowFlags & raNoSum) != 0;
       const bool same = ANewType == old && factor == row.Factor;
-      if (same && !(IsTotalType(ANewType) && noSum == AAdded)) continue;
-      if (IsTotalType(ANewType)) {
-        const bool fromTotal = IsTotalType(old);
+      if (same && !(IsTotalRowType(ANewType) && noSum == AAdded)) continue;
+      if (IsTotalRowType(ANewType)) {
+        const bool fromTotal = IsTotalRowType(old);
         if (!fromTotal)
           for (int c = FixedCols(); c < RealColCount(); ++c)
             if (summed(c)) ClearCellFormula(r, c);
@@ -70,7 +68,7 @@ void TSpreadSheet::ApplyRowType(int ARow, int ACount, int ANewType, long double 
         }
         Raise(level, 2);
       } else {
-        if (IsTotalType(old)) {
+        if (IsTotalRowType(old)) {
           row.RowFlags = static_cast<std::uint8_t>(row.RowFlags & ~raNoSum);
           emptySummed(r);
           Raise(level, 2);
@@ -82,7 +80,7 @@ void TSpreadSheet::ApplyRowType(int ARow, int ACount, int ANewType, long double 
         Raise(level, 1);
       }
     } else if (TssRow* row = GetRow(r)) {
-      if (IsTotalType(row->RowType)) {
+      if (IsTotalRowType(row->RowType)) {
         emptySummed(r);
         Raise(level, 2);
       } else if (row->RowFlags & raBreak) {

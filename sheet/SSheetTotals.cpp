@@ -5,12 +5,11 @@
 #include "sheet/SSheet.h"
 
 namespace {
-bool IsTotalType(int t) { return t >= 8 && t <= 13; }
 }  // namespace
 
 int TssFormulaEngine::TotalRangeStart(int row) {
   const int t = host_.RowType(row);
-  if (!IsTotalType(t)) return 0;
+  if (!IsTotalRowType(t)) return 0;
   int start = host_.FixedRows();
   for (int r = host_.FixedRows(); r < row; ++r) {
     if (host_.RowFlags(r) & raBreak) {
@@ -18,7 +17,7 @@ int TssFormulaEngine::TotalRangeStart(int row) {
       if (t <= 11) start = r + 1;
     } else {
       const int u = host_.RowType(r);
-      if (IsTotalType(u) && u >= t) start = r + 1;
+      if (IsTotalRowType(u) && u >= t) start = r + 1;
     }
   }
   return start;
