@@ -72,12 +72,13 @@ class TStandardIconCache : public QProxyStyle {
       case SP_TitleBarMinButton: return 1;
       case SP_TitleBarCloseButton: return 2;
       case SP_DockWidgetCloseButton: return 3;
+      case SP_TitleBarMaxButton: return 4;
       default: return -1;
     }
   }
 
   bool fusion_;
-  mutable std::array<QIcon, 4> icons_;
+  mutable std::array<QIcon, 5> icons_;
 };
 
 }  // namespace

@@ -27,7 +27,9 @@ class TZoTemplateForm;
 struct TTemplateHost;
 
 namespace vela {
+class TBackgroundTask;
 class TNamedMutex;
+class TTablePrefetch;
 struct TDocumentType;
 }
 
@@ -137,7 +139,6 @@ class TMainForm : public QMainWindow {
   // all of them; those not reopened are removed after a second confirmation, or kept without
   // being offered again until they end abnormally once more.
   const std::vector<std::filesystem::path>& LeftOverWorkFolders() const { return leftOvers_; }
-  void ExtractError() { ExtractFailed = true; }
   void ExtractProgress(int percent);
   void AcFileOpenExecute();
   // fileName: the recent-files entry, a path.
@@ -191,7 +192,9 @@ class TMainForm : public QMainWindow {
   void OfferLeftOverWorkFolders();
   [[nodiscard]] bool OpenDocumentAs(const std::filesystem::path& file, const std::filesystem::path& preparedFolder,
                       bool reopenConfirmed);
-  [[nodiscard]] bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder);
+  // On the extraction's thread; the files it writes go to the prefetch when there is one.
+  [[nodiscard]] bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder,
+                                     vela::TBackgroundTask& task, vela::TTablePrefetch* prefetch);
   void DiscardFolder(const std::filesystem::path& folder);
   void WriteDialogFolder();
 

@@ -4,9 +4,11 @@
 #include "app/MDIChild.h"
 #include "document/WorkFolders.h"
 #include "container/Archiver.h"
+#include "container/StoredNames.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "foundation/FileHelpers.h"
+#include "platform/BackgroundTask.h"
 #include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -16,17 +18,40 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <new>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QString PathText(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString QPathText(const fs::path& p) { return QString::fromStdString(p.string()); }
 bool Upper(const fs::path& p, const char* extension) { return vela::SjisUpper(p.extension().string()) == extension; }
 
 void Warn(const char* utf8) { ShowMessageDialog(vela::SjisFromUtf8(utf8), vela::mtWarning, vela::mbOK); }
 
 const char* const kCannotExtract = "ファイルを展開できません。ディスクを確認してください。";
+
+// Each table file the extraction has written is read by the window's thread while it waits.
+// A file the archive holds twice would be written again under its reader: the prefetch then
+// lets every file go.
+void FeedPrefetch(TArchiver& archive, const fs::path& folder, vela::TBackgroundTask& task,
+                  vela::TTablePrefetch* prefetch) {
+  if (!prefetch) return;
+  auto written = std::make_shared<std::set<fs::path>>();
+  auto plainName = [](const TFileEntry& entry) -> std::optional<fs::path> {
+    auto relative = StoredNameToRelative(entry.Name, entry.IsFolder());
+    if (!relative || entry.IsFolder() || relative->has_parent_path()) return std::nullopt;
+    return relative->filename();
+  };
+  archive.OnExtractFile = [=](TArchiverRoot*, const TFileEntry& entry, fs::path&, bool&) {
+    if (auto name = plainName(entry); name && written->count(*name)) prefetch->Cancel();
+  };
+  archive.OnFileExtracted = [=, &task](TArchiverRoot*, const TFileEntry& entry, const fs::path&) {
+    if (auto name = plainName(entry); name && written->insert(*name).second)
+      task.Post([prefetch, path = folder / *name] { prefetch->Take(path); });
+  };
+}
 
 }  // namespace
 
@@ -43,11 +68,11 @@ bool TMainForm::FindOpenDocument(const fs::path& path, bool byCaption, bool show
     auto* child = qobject_cast<TMDIChild*>(windows[i]->widget());
     if (!child) continue;
     if (!byCaption) {
-      if (PathText(child->Document().WorkFolder).compare(PathText(path), Qt::CaseInsensitive) == 0) return true;
+      if (QPathText(child->Document().WorkFolder).compare(QPathText(path), Qt::CaseInsensitive) == 0) return true;
       continue;
     }
     if (child->Document().OpenMode == TOpenMode::ReopenedFolder) continue;
-    if (child->windowTitle().compare(PathText(path), Qt::CaseInsensitive) != 0) continue;
+    if (child->windowTitle().compare(QPathText(path), Qt::CaseInsensitive) != 0) continue;
     if (show) {
       if (windows[i]->isMinimized()) windows[i]->showNormal();
       mdiArea_->setActiveSubWindow(windows[i]);
@@ -128,28 +153,37 @@ void TMainForm::DiscardFolder(const fs::path& folder) {
   RemoveFolder(folder);
 }
 
-bool TMainForm::ExtractDocument(const fs::path& file, const fs::path& folder) {
-  ExtractFailed = false;
+// On the extraction's thread: the main window's part (progress) is handed to its own thread.
+bool TMainForm::ExtractDocument(const fs::path& file, const fs::path& folder, vela::TBackgroundTask& task,
+                                vela::TTablePrefetch* prefetch) {
+  bool failed = false;
   std::error_code ec;
   if (fs::exists(folder, ec)) ClearFolder(folder);
   try {
     TArchiver archive;
-    archive.OnError = [this](TArchiverRoot*, const std::exception&, const TFileEntry&, TErrorAction&) {
-      ExtractError();
+    archive.OnError = [&failed](TArchiverRoot*, const std::exception&, const TFileEntry&, TErrorAction&) {
+      failed = true;
     };
-    archive.OnFileProgress = [this](TArchiverRoot*, int percent) { ExtractProgress(percent); };
+    archive.OnFileProgress = [this, &task, shown = -1](TArchiverRoot*, int percent) mutable {
+      if (percent == shown) return;
+      shown = percent;
+      task.Post([this, percent] { ExtractProgress(percent); });
+    };
+    FeedPrefetch(archive, folder, task, prefetch);
     archive.SetFileName(file);
     archive.SetExtractPath(folder);
     archive.Open();
     archive.ExtractAll();
     archive.Close();
   } catch (const EArchiverAbort&) {
-    ExtractFailed = true;  // the user has been asked already
+    failed = true;  // the user has been asked already
   } catch (const std::exception& e) {
     vela::LogCaught(lcApp(), std::string("document not extracted: ") + e.what());
-    ExtractFailed = true;
+    failed = true;
   }
-  return !ExtractFailed;
+  // What the window's thread has not begun yet is read here, last first, beside it.
+  if (prefetch && !failed) prefetch->TakeRest(TDocument::TableFiles(folder));
+  return !failed;
 }
 
 bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolder) {
@@ -201,31 +235,62 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   SetProgressSteps(0);
   SetProgress(0);
   auto finish = [this] { SetProgress(progressBar_->maximum()); };
+  // The window is built while the archive is extracted, and the tables' definitions are read
+  // and checked as the extraction writes them.
+  std::unique_ptr<vela::TTablePrefetch> prefetch;
+  std::optional<vela::TBackgroundTask> extraction;
+  bool extracted = true;
   if (mode == TOpenMode::DocumentFile) {
-    if (!ExtractDocument(path, folder)) {
-      finish();
-      ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
-      historyMenu_->RemoveHistory(entry);
-      DiscardFolder(folder);
-      return false;
+    if (vela::TBackgroundTask::SecondProcessor())
+      prefetch = std::make_unique<vela::TTablePrefetch>(TDocument::TableFiles(folder),
+                                                        vela::TTablePrefetch::TStart::ByCaller);
+    extraction.emplace([&](vela::TBackgroundTask& task) {
+      extracted = ExtractDocument(path, folder, task, prefetch.get());
+    });
+  }
+  TMDIChild* child = nullptr;
+  QMdiSubWindow* sub = nullptr;
+  try {
+    child = new TMDIChild(this);
+    // Placed, not shown: a window that is not loaded goes again unseen.
+    sub = mdiArea_->addSubWindow(child);
+    child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : QPathText(path));
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+  } catch (const std::bad_alloc&) {
+    // Said once the extraction is over, as it would be without it.
+  }
+  auto dropWindow = [&] {
+    if (sub) delete sub;
+    else delete child;
+    sub = nullptr;
+    child = nullptr;
+  };
+  if (extraction) {
+    try {
+      extraction->Wait();
+    } catch (const std::exception& e) {  // out of memory handing over its progress
+      vela::LogCaught(lcApp(), std::string("document not extracted: ") + e.what());
+      extracted = false;
     }
-    if (!fs::is_directory(folder, ec)) {
+    ExtractFailed = !extracted;
+    std::error_code dirError;
+    if (!extracted || !fs::is_directory(folder, dirError)) {
+      dropWindow();
+      prefetch.reset();
       finish();
       ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
       historyMenu_->RemoveHistory(entry);  // it would fail the same way when chosen again
+      if (!extracted) DiscardFolder(folder);
       return false;
     }
   }
   auto lock = std::make_unique<TWorkFolderLock>(folder);
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
   ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
-  // The tables' definitions are read and checked while the window is built.
-  std::unique_ptr<vela::TTablePrefetch> prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
+  if (mode != TOpenMode::DocumentFile) prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
 
-  TMDIChild* child = nullptr;
-  try {
-    child = new TMDIChild(this);
-  } catch (const std::bad_alloc&) {
+  if (!sub) {
+    dropWindow();
     prefetch.reset();
     finish();
     ShowMessageDialog(vela::SjisFromUtf8("メモリが足りません。プログラムを終了してください。"), vela::mtError, vela::mbOK);
@@ -234,9 +299,6 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   }
   child->Document().AdoptWorkFolderLock(std::move(lock));
   child->Document().AdoptTablePrefetch(std::move(prefetch));
-  QMdiSubWindow* sub = mdiArea_->addSubWindow(child);
-  child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : PathText(path));
-  sub->setAttribute(Qt::WA_DeleteOnClose);
   SetProgress((mode == TOpenMode::DocumentFile ? 100 : 0) + 10);
   if (!child->LoadDocument(folder, mode)) {
     finish();
@@ -265,7 +327,7 @@ void TMainForm::AcFileOpenExecute() {
   if (!Upper(openDialogFile_, ".VLQ")) openDialogFile_.clear();
   const fs::path start = openDialogFile_.empty() ? DialogFolder() : DialogFolder() / openDialogFile_.filename();
   const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
-  const QString chosen = vela::TDialogService::ChooseOpenFile(this, PathText(start), filter);
+  const QString chosen = vela::TDialogService::ChooseOpenFile(this, QPathText(start), filter);
   if (chosen.isEmpty()) return;
   const fs::path file = chosen.toStdString();
   openDialogFile_ = file;

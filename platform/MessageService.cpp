@@ -17,6 +17,11 @@ MessageHandler& Handler() {
   return h;
 }
 
+MessageHandler& ThreadRelay() {
+  thread_local MessageHandler relay;
+  return relay;
+}
+
 struct ButtonMap {
   unsigned bit;
   int result;
@@ -114,8 +119,15 @@ MessageHandler SetMessageHandler(MessageHandler handler) {
 }
 
 int RunMessage(const MessageRequest& request) {
+  if (ThreadRelay()) return ThreadRelay()(request);
   if (Handler()) return Handler()(request);
   return ShowWindow(request);
+}
+
+MessageHandler SetThreadMessageRelay(MessageHandler relay) {
+  MessageHandler old = std::move(ThreadRelay());
+  ThreadRelay() = std::move(relay);
+  return old;
 }
 
 ScriptedMessages::ScriptedMessages() {

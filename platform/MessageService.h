@@ -63,6 +63,9 @@ using MessageHandler = std::function<int(const MessageRequest&)>;
 // Installs a handler; returns the one it replaces. An empty handler restores the window.
 MessageHandler SetMessageHandler(MessageHandler handler);
 int RunMessage(const MessageRequest& request);
+// The calling thread's messages go to relay in place of the handler or the window (a worker's
+// questions are asked on the thread that shows windows); returns the relay it replaces.
+MessageHandler SetThreadMessageRelay(MessageHandler relay);
 
 // The result of the first button of a set, in the order Yes, No, OK, Cancel, Abort, ...
 int FirstButtonResult(unsigned buttons);

@@ -67,6 +67,8 @@ class TTableFile {
   TTableFile& operator=(const TTableFile&) = delete;
 
   static std::shared_ptr<TTableFile> Acquire(const std::filesystem::path& path);
+  // As Acquire, but null at once while another thread is opening the file.
+  static std::shared_ptr<TTableFile> AcquireIfIdle(const std::filesystem::path& path);
   static bool IsOpenInProcess(const std::filesystem::path& path);
 
   [[noreturn]] void Fail(const std::string& what) const {
@@ -173,6 +175,10 @@ class TTableFile {
   }
 
  private:
+  static std::shared_ptr<TTableFile> AcquireAs(const std::filesystem::path& path, bool waitForOthers);
+  static std::shared_ptr<TTableFile> OpenChecked(const std::filesystem::path& path);
+  void ReadDefinition();
+
   std::filesystem::path path_;
   sqlite3* db_;
   std::vector<TFieldDef> fields_;

@@ -4,10 +4,8 @@
 #include <fstream>
 #include <system_error>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
+#include "platform/BackgroundTask.h"
+#include "platform/Sjis.h"
 #include "platform/TableImpl.h"
 
 namespace fs = std::filesystem;
@@ -28,16 +26,14 @@ bool TTablePrefetch::ReadsWithoutWriting(const fs::path& path) {
   return head[18] == 1 && head[19] == 1;  // the write and read versions of the legacy format
 }
 
-bool TTablePrefetch::SecondProcessor() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
-#endif
-  return std::thread::hardware_concurrency() != 1;
-}
-
-TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths) : paths_(std::move(paths)) {
+TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart start)
+    : paths_(std::move(paths)) {
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
+  if (start == TStart::ByCaller) {
+    namedOnce_.assign(paths_.size(), false);
+    return;
+  }
+  ready_.assign(paths_.begin(), paths_.end());
   try {
     worker_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -45,23 +41,77 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths) : paths
   }
 }
 
-std::unique_ptr<TTablePrefetch> TTablePrefetch::Start(std::vector<std::filesystem::path> paths) {
-  if (!SecondProcessor()) return nullptr;
-  return std::make_unique<TTablePrefetch>(std::move(paths));
+std::unique_ptr<TTablePrefetch> TTablePrefetch::Start(std::vector<std::filesystem::path> paths, TStart start) {
+  if (!TBackgroundTask::SecondProcessor()) return nullptr;
+  return std::make_unique<TTablePrefetch>(std::move(paths), start);
 }
 
-TTablePrefetch::~TTablePrefetch() {
+TTablePrefetch::~TTablePrefetch() { Cancel(); }
+
+void TTablePrefetch::Cancel() {
+  std::unique_lock lock(mutex_);
   stop_ = true;
+  taken_.wait(lock, [&] { return taking_ == 0; });  // no read of a file goes on past this
+  lock.unlock();
   Wait();
+  files_.clear();
+}
+
+// ByCaller: one read on the calling thread; a file read after a cancel goes at once.
+void TTablePrefetch::Acquire(const fs::path& path, bool waitForOthers) noexcept {
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    ++taking_;
+  }
+  std::shared_ptr<TTableFile> file;
+  try {
+    if (ReadsWithoutWriting(path))
+      file = waitForOthers ? TTableFile::Acquire(path) : TTableFile::AcquireIfIdle(path);
+  } catch (...) {
+    // Missing, foreign or damaged: the caller's open says so.
+  }
+  std::lock_guard lock(mutex_);
+  try {
+    if (file && !stop_) files_.push_back(std::move(file));
+  } catch (...) {
+    // Not held: the open reads it again.
+  }
+  file.reset();
+  --taking_;
+  taken_.notify_all();
+}
+
+void TTablePrefetch::Take(const fs::path& path) {
+  const std::string name = path.filename().string();
+  {
+    std::lock_guard lock(mutex_);
+    std::size_t i = 0;
+    while (i < namedOnce_.size() && (namedOnce_[i] || !SjisSameText(paths_[i].filename().string(), name))) ++i;
+    if (i == namedOnce_.size()) return;
+    namedOnce_[i] = true;
+  }
+  Acquire(path, true);
+}
+
+void TTablePrefetch::TakeRest(const std::vector<fs::path>& paths) {
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) Acquire(*it, false);
 }
 
 void TTablePrefetch::Wait() {
   if (worker_.joinable()) worker_.join();
 }
 
+bool TTablePrefetch::Next(fs::path& path) {
+  std::unique_lock lock(mutex_);
+  if (stop_ || ready_.empty()) return false;
+  path = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
 void TTablePrefetch::Run() noexcept {
-  for (const std::filesystem::path& path : paths_) {
-    if (stop_) return;
+  for (fs::path path; Next(path);) {
     try {
       if (ReadsWithoutWriting(path)) files_.push_back(TTableFile::Acquire(path));
     } catch (...) {

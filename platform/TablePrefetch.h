@@ -2,9 +2,11 @@
 // Table files acquired ahead of their first open, on a thread of their own: their definitions
 // are read and checked while the caller does other work, and the opens that follow find them
 // in the registry of open files (or wait there for the one still being read).
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,29 +16,54 @@ class TTableFile;
 
 class TTablePrefetch {
  public:
-  // Acquires the files in this order; one that cannot be opened is left to the caller's own
-  // open, which meets the failure again and reports it.
-  explicit TTablePrefetch(std::vector<std::filesystem::path> paths);
+  enum class TStart {
+    Now,  // on a thread of its own, in the list's order: every file is there already
+    // No thread: the threads that have time for it read the files, each through Take once it
+    // is written (an extraction is still writing the others) and the rest through TakeRest.
+    ByCaller,
+  };
+  // One file that cannot be opened is left to the caller's own open, which meets the failure
+  // again and reports it.
+  explicit TTablePrefetch(std::vector<std::filesystem::path> paths, TStart start = TStart::Now);
   // A prefetch where a second processor can run it; none on one, where the thread would only
   // take turns with its caller.
-  static std::unique_ptr<TTablePrefetch> Start(std::vector<std::filesystem::path> paths);
+  static std::unique_ptr<TTablePrefetch> Start(std::vector<std::filesystem::path> paths,
+                                               TStart start = TStart::Now);
   // Stops after the file in hand, waits for the thread and lets the files go.
   ~TTablePrefetch();
   TTablePrefetch(const TTablePrefetch&) = delete;
   TTablePrefetch& operator=(const TTablePrefetch&) = delete;
 
+  // Stops, waits for the reads under way and lets every file go (a file read ahead is to be
+  // written again); from any thread but the prefetch's own.
+  void Cancel();
+
+  // ByCaller: reads the file at path on this thread when its name is one of the list's
+  // (ignoring case) and named for the first time, waiting for another thread's read of it.
+  // From any thread.
+  void Take(const std::filesystem::path& path);
+  // ByCaller: reads on this thread, last first, the files of the list no thread reads or has
+  // read (all are whole now); paths: the list's files as they lie in the folder.
+  void TakeRest(const std::vector<std::filesystem::path>& paths);
+
   // Waits until every file has been tried; the acquired ones are held until destruction.
   void Wait();
 
  private:
-  static bool SecondProcessor();
   static bool ReadsWithoutWriting(const std::filesystem::path& path);
+  void Acquire(const std::filesystem::path& path, bool waitForOthers) noexcept;
   void Run() noexcept;
+  bool Next(std::filesystem::path& path);
 
   std::vector<std::filesystem::path> paths_;
+  std::mutex mutex_;
+  std::deque<std::filesystem::path> ready_;  // Now: not yet taken
+  std::vector<bool> namedOnce_;               // ByCaller: by paths_
+  bool stop_ = false;
+  int taking_ = 0;  // ByCaller: reads under way (files_ is then shared under mutex_)
+  std::condition_variable taken_;
   // The thread's own until it is joined.
   std::vector<std::shared_ptr<TTableFile>> files_;
-  std::atomic<bool> stop_{false};
   std::thread worker_;
 };
 

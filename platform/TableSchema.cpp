@@ -1,9 +1,11 @@
 // Table files: creation, the definition of fields and indexes and its checks, opening and
 // closing, and the choice of index.
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -26,6 +28,20 @@ std::mutex gRegistryMutex;
 std::map<std::string, std::weak_ptr<TTableFile>>& Registry() {
   static std::map<std::string, std::weak_ptr<TTableFile>> r;
   return r;
+}
+// Files being opened and checked outside the lock: another file's open goes on beside them,
+// the same file's waits for them.
+std::set<std::string>& Opening() {
+  static std::set<std::string> s;
+  return s;
+}
+std::condition_variable gOpeningEnded;
+
+// The registry's file under key once no open of it is under way; null when there is none.
+std::shared_ptr<TTableFile> SettledFile(std::unique_lock<std::mutex>& lock, const std::string& key) {
+  gOpeningEnded.wait(lock, [&] { return Opening().count(key) == 0; });
+  auto it = Registry().find(key);
+  return it == Registry().end() ? nullptr : it->second.lock();
 }
 
 std::string RegistryKey(const fs::path& path) {
@@ -76,6 +92,23 @@ const char* SqlType(TFieldType t) {
 }  // namespace
 
 void TTableFile::LoadDefinition() {
+  // One read lock for all of its statements where no transaction holds one already: each
+  // statement on its own takes the file's lock and looks for a journal again.
+  if (!sqlite3_get_autocommit(db_)) {
+    ReadDefinition();
+    return;
+  }
+  Exec("BEGIN");
+  try {
+    ReadDefinition();
+  } catch (...) {
+    (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // an error may have ended it
+    throw;
+  }
+  Exec("COMMIT");
+}
+
+void TTableFile::ReadDefinition() {
   // Our mark first: a foreign database must not be read as a table.
   auto pragmaInt = [&](const char* sql) {
     TStmt st(*this, sql);
@@ -174,15 +207,39 @@ void TTableFile::LoadDefinition() {
   insertSql_ += ")";
 }
 
-std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
-  std::lock_guard lock(gRegistryMutex);
-  std::string key = RegistryKey(path);
-  if (auto it = Registry().find(key); it != Registry().end())
-    if (auto file = it->second.lock()) return file;
+std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) { return AcquireAs(path, true); }
+
+std::shared_ptr<TTableFile> TTableFile::AcquireIfIdle(const fs::path& path) { return AcquireAs(path, false); }
+
+std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool waitForOthers) {
+  const std::string key = RegistryKey(path);
+  std::unique_lock lock(gRegistryMutex);
+  if (!waitForOthers && Opening().count(key)) return nullptr;
+  if (auto file = SettledFile(lock, key)) return file;
+  // A failed open leaves nothing: whoever waited opens the file again and meets the failure.
+  Opening().insert(key);
+  lock.unlock();
+  std::shared_ptr<TTableFile> file;
+  try {
+    file = OpenChecked(path);
+  } catch (...) {
+    lock.lock();
+    Opening().erase(key);
+    gOpeningEnded.notify_all();
+    throw;
+  }
+  lock.lock();
+  Registry()[key] = file;
+  Opening().erase(key);
+  gOpeningEnded.notify_all();
+  return file;
+}
+
+std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw ETableError("Table " + path.filename().string() + " not found");
   sqlite3* db = nullptr;
-  // One thread uses a connection (the registry has its own lock).
+  // One thread at a time uses a connection.
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -204,14 +261,13 @@ std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) {
     if (what.find("is not a table") != std::string::npos || what.find("damaged") != std::string::npos) throw;
     throw ETableError("Table file " + path.filename().string() + " is damaged or not a table: " + what);
   }
-  Registry()[key] = file;
   return file;
 }
 
 bool TTableFile::IsOpenInProcess(const fs::path& path) {
-  std::lock_guard lock(gRegistryMutex);
-  auto it = Registry().find(RegistryKey(path));
-  return it != Registry().end() && !it->second.expired();
+  const std::string key = RegistryKey(path);
+  std::unique_lock lock(gRegistryMutex);
+  return SettledFile(lock, key) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <csignal>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -765,4 +766,31 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Document().RecalcNeeded);
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+}
+
+// The extraction runs beside the window's build; its question about a damaged block is still
+// asked on the window's thread, and the window built meanwhile goes unseen.
+TEST(DocWindow, ADamagedBlockIsAskedAboutOnTheWindowsThreadAndOpensNothing) {
+  Root r;
+  const fs::path doc = r.Document("bad.vlq");
+  std::string bytes = ReadFile(doc);
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  WriteFile(doc, bytes);
+  TMainForm form(r.Setup());
+  std::vector<std::string> texts;
+  bool elsewhere = false;
+  const std::thread::id here = std::this_thread::get_id();
+  vela::MessageHandler previous = vela::SetMessageHandler([&](const vela::MessageRequest& m) {
+    elsewhere = elsewhere || std::this_thread::get_id() != here;
+    texts.push_back(vela::MessageText(m).toStdString());
+    return m.type == vela::mtConfirmation ? vela::mrNo : vela::mrOk;
+  });
+  EXPECT_FALSE(form.OpenDocument(doc));
+  vela::SetMessageHandler(std::move(previous));
+  EXPECT_FALSE(elsewhere);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.back(), "ファイルを展開できません。ディスクを確認してください。");
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  EXPECT_TRUE(form.MdiArea()->subWindowList().empty());
+  EXPECT_TRUE(WorkFolders(r.Extract()).empty());
 }

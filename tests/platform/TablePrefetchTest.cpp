@@ -182,3 +182,31 @@ TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
     }
   }
 }
+
+// Read by whichever thread has time: each file once it is named, the rest at the end; a
+// cancel lets every file go and reads nothing more.
+TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceAndTheRestLastFirst) {
+  TempDir dir;
+  for (const char* name : {"A.DB", "B.DB", "C.DB", "OTHER.DB"}) CreateFilled(dir.Path(), name, 20);
+  const std::string a = Contents(dir.Path(), "A.DB");
+  {
+    TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB", dir / "C.DB"}, TTablePrefetch::TStart::ByCaller);
+    prefetch.Take(dir / "A.DB");
+    EXPECT_TRUE(InUse(dir.Path(), "A.DB"));
+    prefetch.Take(dir / "b.db");  // named once, ignoring case: the file on disk is not read
+    prefetch.Take(dir / "OTHER.DB");  // not on the list
+    EXPECT_FALSE(InUse(dir.Path(), "OTHER.DB"));
+    std::thread other([&] { prefetch.TakeRest({dir / "A.DB", dir / "B.DB"}); });
+    other.join();
+    EXPECT_TRUE(InUse(dir.Path(), "B.DB"));  // the rest reads what no thread has
+    EXPECT_FALSE(InUse(dir.Path(), "C.DB"));  // not given to the rest
+    EXPECT_EQ(Contents(dir.Path(), "A.DB"), a);
+    prefetch.Cancel();
+    EXPECT_FALSE(InUse(dir.Path(), "A.DB"));
+    EXPECT_FALSE(InUse(dir.Path(), "B.DB"));
+    prefetch.Take(dir / "C.DB");
+    prefetch.TakeRest({dir / "C.DB"});
+    EXPECT_FALSE(InUse(dir.Path(), "C.DB"));  // nothing after a cancel
+  }
+  EXPECT_FALSE(InUse(dir.Path(), "A.DB"));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Work on a thread of its own while its caller goes on with other work. What the work must do
+// on the caller's thread (a progress step, a question) is handed over and done there while the
+// caller waits; the work's message boxes are handed over by themselves.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace vela {
+
+class TBackgroundTask {
+ public:
+  using TWork = std::function<void(TBackgroundTask&)>;
+  // Starts the work. On one processor, or where no thread can be made, it runs here and now,
+  // and what it hands over runs at once: a thread would only take turns with its caller.
+  explicit TBackgroundTask(const TWork& work);
+  // Waits for the work; an exception it left is dropped (Wait gives it).
+  ~TBackgroundTask();
+  TBackgroundTask(const TBackgroundTask&) = delete;
+  TBackgroundTask& operator=(const TBackgroundTask&) = delete;
+
+  // From the work: f runs on the caller's thread, in the order handed over. Post returns at
+  // once; Call returns once f has run.
+  void Post(std::function<void()> f);
+  void Call(const std::function<void()>& f);
+
+  // On the caller: does what the work hands over until the work has ended, then rethrows the
+  // exception the work left, if any.
+  void Wait();
+
+  // Whether a second processor can take work beside this thread.
+  static bool SecondProcessor();
+
+ private:
+  void Run(const TWork& work) noexcept;
+  std::exception_ptr Drain();
+
+  std::mutex mutex_;
+  std::condition_variable handed_;
+  std::deque<std::function<void()>> queue_;
+  bool ended_ = false;
+  bool waited_ = false;
+  std::exception_ptr error_;
+  std::thread worker_;
+};
+
+}  // namespace vela

@@ -1,0 +1,109 @@
+// Work on a thread of its own: what it hands over runs on the caller's thread, in order, while
+// the caller waits; its questions are asked there; its failure comes back from the wait.
+#include "platform/BackgroundTask.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageService.h"
+
+using namespace vela;
+
+TEST(BackgroundTask, WhatTheWorkHandsOverRunsOnTheCallersThreadInOrder) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id worker;
+  std::vector<std::string> done;
+  std::vector<std::thread::id> where;
+  {
+    TBackgroundTask task([&](TBackgroundTask& t) {
+      worker = std::this_thread::get_id();
+      for (const char* step : {"a", "b"})
+        t.Post([&, step] {
+          done.emplace_back(step);
+          where.push_back(std::this_thread::get_id());
+        });
+      int answer = 0;
+      t.Call([&] {
+        answer = 42;
+        done.emplace_back("call");
+        where.push_back(std::this_thread::get_id());
+      });
+      done.emplace_back(answer == 42 ? "after call" : "call not done");  // the call has run
+      t.Post([&] { done.emplace_back("c"); });
+    });
+    task.Wait();
+  }
+  EXPECT_EQ(done, (std::vector<std::string>{"a", "b", "call", "after call", "c"}));
+  for (std::thread::id id : where) EXPECT_EQ(id, caller);
+  if (TBackgroundTask::SecondProcessor()) EXPECT_NE(worker, caller);
+}
+
+TEST(BackgroundTask, TheWorksQuestionsAreAskedOnTheCallersThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread::id> askedOn;
+  MessageHandler previous = SetMessageHandler([&](const MessageRequest& r) {
+    askedOn.push_back(std::this_thread::get_id());
+    return r.text == "continue?" ? mrNo : mrOk;
+  });
+  int answer = mrNone;
+  TBackgroundTask task([&](TBackgroundTask&) {
+    MessageRequest r;
+    r.text = "continue?";
+    r.buttons = mbYes | mbNo;
+    answer = RunMessage(r);
+  });
+  task.Wait();
+  SetMessageHandler(std::move(previous));
+  EXPECT_EQ(answer, mrNo);
+  ASSERT_EQ(askedOn.size(), 1u);
+  EXPECT_EQ(askedOn[0], caller);
+}
+
+TEST(BackgroundTask, AFailureOfTheWorkComesBackFromTheWait) {
+  bool posted = false;
+  TBackgroundTask task([&](TBackgroundTask& t) {
+    t.Post([&] { posted = true; });
+    throw std::runtime_error("disk full");
+  });
+  try {
+    task.Wait();
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "disk full");
+  }
+  EXPECT_TRUE(posted);  // what it handed over before it failed still ran
+  task.Wait();          // once only
+  // Unwaited, the task waits as it goes and keeps the failure to itself.
+  EXPECT_NO_THROW({ TBackgroundTask quiet([](TBackgroundTask&) { throw std::runtime_error("x"); }); });
+}
+
+TEST(BackgroundTask, OnOneProcessorTheWorkRunsAtOnceOnTheCallersThread) {
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::thread::id worker;
+  bool postedAtOnce = false;
+  bool ranInConstructor = false;
+  {
+    TBackgroundTask task([&](TBackgroundTask& t) {
+      worker = std::this_thread::get_id();
+      bool ran = false;
+      t.Post([&] { ran = true; });
+      postedAtOnce = ran;
+    });
+    ranInConstructor = worker != std::thread::id();
+    task.Wait();
+  }
+  sched_setaffinity(0, sizeof all, &all);
+  EXPECT_TRUE(ranInConstructor);
+  EXPECT_EQ(worker, std::this_thread::get_id());
+  EXPECT_TRUE(postedAtOnce);
+}
