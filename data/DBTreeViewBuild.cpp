@@ -273,8 +273,11 @@ void TCustomDBTreeView::ReadRecords() {
     std::vector<TPlace> places;
     std::vector<std::pair<TPlace, int>> undos;
     if (ScanStoredOrder(table, fields, take, places, undos)) {
-      if (!std::is_sorted(places.begin(), places.end())) {
-        std::sort(places.begin(), places.end());
+      // Mostly in order already: what a save adds (a level's own row) is stored after the rest.
+      const auto inOrder = std::is_sorted_until(places.begin(), places.end());
+      if (inOrder != places.end()) {
+        std::sort(inOrder, places.end());
+        std::inplace_merge(places.begin(), inOrder, places.end());
         PutInOrder(fRecordList, places);
       }
       std::sort(undos.begin(), undos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -345,7 +348,8 @@ void TCustomDBTreeView::RestoreExpansion() {
 
 void TCustomDBTreeView::BuildNodes() {
   TTreeBusy busy(*this);
-  TNode* top = itemAt(viewport()->rect().topLeft() + QPoint(1, 1));
+  // With no node there is none at the top, and asking would lay the empty view out.
+  TNode* top = topLevelItemCount() > 0 ? itemAt(viewport()->rect().topLeft() + QPoint(1, 1)) : nullptr;
   const int topId = top ? GetNodeID(top) : fRootID;
   const int selId = SelectedID();
   SaveExpansion();
