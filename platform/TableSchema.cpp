@@ -218,20 +218,19 @@ std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool wai
   if (auto file = SettledFile(lock, key)) return file;
   // A failed open leaves nothing: whoever waited opens the file again and meets the failure.
   Opening().insert(key);
+  struct TOpened {
+    std::unique_lock<std::mutex>& Lock;
+    const std::string& Key;
+    ~TOpened() {
+      if (!Lock.owns_lock()) Lock.lock();
+      Opening().erase(Key);
+      gOpeningEnded.notify_all();
+    }
+  } opened{lock, key};
   lock.unlock();
-  std::shared_ptr<TTableFile> file;
-  try {
-    file = OpenChecked(path);
-  } catch (...) {
-    lock.lock();
-    Opening().erase(key);
-    gOpeningEnded.notify_all();
-    throw;
-  }
+  std::shared_ptr<TTableFile> file = OpenChecked(path);
   lock.lock();
   Registry()[key] = file;
-  Opening().erase(key);
-  gOpeningEnded.notify_all();
   return file;
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "platform/Table.h"
+#include "platform/TableImpl.h"
 #include "support/TestSupport.h"
 
 using namespace vela;
@@ -209,4 +211,31 @@ TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceAndTheRestLastFirst) {
     EXPECT_FALSE(InUse(dir.Path(), "C.DB"));  // nothing after a cancel
   }
   EXPECT_FALSE(InUse(dir.Path(), "A.DB"));
+}
+
+// Opens of different files go on side by side; opens of one file at once share one open.
+TEST(TablePrefetch, OpensOnManyThreadsShareEachFilesOneOpen) {
+  TempDir dir;
+  CreateFilled(dir.Path(), "BIG.DB", 2000);
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back(dir / ("T" + std::to_string(i) + ".DB"));
+    fs::copy_file(dir / "BIG.DB", paths.back());
+  }
+  std::vector<std::shared_ptr<TTableFile>> got(16);
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      threads.emplace_back([&, k] { got[k] = TTableFile::Acquire(paths[k % paths.size()]); });
+    for (std::thread& t : threads) t.join();
+  }
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    ASSERT_TRUE(got[k]);
+    EXPECT_EQ(got[k], got[k % paths.size()]) << k;
+    EXPECT_EQ(got[k]->Fields().size(), 3u);
+  }
+  EXPECT_NE(got[0], got[1]);
+  EXPECT_TRUE(InUse(dir.Path(), "T2.DB"));
+  got.clear();
+  EXPECT_FALSE(InUse(dir.Path(), "T2.DB"));
 }
