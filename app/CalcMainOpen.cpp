@@ -241,9 +241,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   std::optional<vela::TBackgroundTask> extraction;
   bool extracted = true;
   if (mode == TOpenMode::DocumentFile) {
-    if (vela::TBackgroundTask::SecondProcessor())
-      prefetch = std::make_unique<vela::TTablePrefetch>(TDocument::TableFiles(folder),
-                                                        vela::TTablePrefetch::TStart::ByCaller);
+    prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder), vela::TTablePrefetch::TStart::ByCaller);
     extraction.emplace([&](vela::TBackgroundTask& task) {
       extracted = ExtractDocument(path, folder, task, prefetch.get());
     });

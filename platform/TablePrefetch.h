@@ -1,7 +1,8 @@
 #pragma once
-// Table files acquired ahead of their first open, on a thread of their own: their definitions
-// are read and checked while the caller does other work, and the opens that follow find them
-// in the registry of open files (or wait there for the one still being read).
+// Table files acquired ahead of their first open, on a thread of their own or by the threads
+// that have time for it: their definitions are read and checked while the caller does other
+// work, and the opens that follow find them in the registry of open files (or wait there for
+// the one still being read).
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -25,8 +26,8 @@ class TTablePrefetch {
   // One file that cannot be opened is left to the caller's own open, which meets the failure
   // again and reports it.
   explicit TTablePrefetch(std::vector<std::filesystem::path> paths, TStart start = TStart::Now);
-  // A prefetch where a second processor can run it; none on one, where the thread would only
-  // take turns with its caller.
+  // A prefetch where a second processor can share its reads; none on one, where they would
+  // only take turns with the caller's work.
   static std::unique_ptr<TTablePrefetch> Start(std::vector<std::filesystem::path> paths,
                                                TStart start = TStart::Now);
   // Stops after the file in hand, waits for the thread and lets the files go.
@@ -46,7 +47,7 @@ class TTablePrefetch {
   // read (all are whole now); paths: the list's files as they lie in the folder.
   void TakeRest(const std::vector<std::filesystem::path>& paths);
 
-  // Waits until every file has been tried; the acquired ones are held until destruction.
+  // Now: waits until every file has been tried. The acquired ones are held until destruction.
   void Wait();
 
  private:

@@ -73,6 +73,17 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
   return files;
 }
 
+// count copies T0.DB... of a table of 2,000 rows, beside it as BIG.DB.
+std::vector<fs::path> BigCopies(const TempDir& dir, int count) {
+  CreateFilled(dir.Path(), "BIG.DB", 2000);
+  std::vector<fs::path> paths;
+  for (int i = 0; i < count; ++i) {
+    paths.push_back(dir / ("T" + std::to_string(i) + ".DB"));
+    fs::copy_file(dir / "BIG.DB", paths.back());
+  }
+  return paths;
+}
+
 bool InUse(const fs::path& folder, const std::string& name) {
   TTable t(folder, name);
   t.AddFieldDef("ID", TFieldType::Integer);
@@ -168,13 +179,7 @@ TEST(TablePrefetch, AFileThatAReadWouldWriteIsLeftToTheOpen) {
 
 TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
   TempDir dir;
-  CreateFilled(dir.Path(), "BIG.DB", 2000);
-  std::vector<fs::path> paths;
-  for (int i = 0; i < 8; ++i) {
-    const std::string name = "T" + std::to_string(i) + ".DB";
-    fs::copy_file(dir / "BIG.DB", dir / name);
-    paths.push_back(dir / name);
-  }
+  const std::vector<fs::path> paths = BigCopies(dir, 8);
   for (int round = 0; round < 20; ++round) {
     { TTablePrefetch prefetch(paths); }
     for (int i = 0; i < 8; ++i) ASSERT_FALSE(InUse(dir.Path(), "T" + std::to_string(i) + ".DB")) << i;
@@ -216,12 +221,7 @@ TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceAndTheRestLastFirst) {
 // Opens of different files go on side by side; opens of one file at once share one open.
 TEST(TablePrefetch, OpensOnManyThreadsShareEachFilesOneOpen) {
   TempDir dir;
-  CreateFilled(dir.Path(), "BIG.DB", 2000);
-  std::vector<fs::path> paths;
-  for (int i = 0; i < 4; ++i) {
-    paths.push_back(dir / ("T" + std::to_string(i) + ".DB"));
-    fs::copy_file(dir / "BIG.DB", paths.back());
-  }
+  const std::vector<fs::path> paths = BigCopies(dir, 4);
   std::vector<std::shared_ptr<TTableFile>> got(16);
   {
     std::vector<std::thread> threads;
