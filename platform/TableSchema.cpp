@@ -37,6 +37,11 @@ std::set<std::string>& Opening() {
 }
 std::condition_variable gOpeningEnded;
 
+// Set before the first connection: SQLite's count of its allocations takes one mutex for every
+// allocation of every connection, and two threads opening files side by side waited there.
+// Nothing here asks for the count or sets a heap limit.
+[[maybe_unused]] const bool gAllocationsUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // The registry's file under key once no open of it is under way; null when there is none.
 std::shared_ptr<TTableFile> SettledFile(std::unique_lock<std::mutex>& lock, const std::string& key) {
   gOpeningEnded.wait(lock, [&] { return Opening().count(key) == 0; });
