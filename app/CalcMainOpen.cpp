@@ -181,8 +181,6 @@ bool TMainForm::ExtractDocument(const fs::path& file, const fs::path& folder, ve
     vela::LogCaught(lcApp(), std::string("document not extracted: ") + e.what());
     failed = true;
   }
-  // What the window's thread has not begun yet is read here, last first, beside it.
-  if (prefetch && !failed) prefetch->TakeRest(TDocument::TableFiles(folder));
   return !failed;
 }
 
@@ -242,8 +240,13 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   bool extracted = true;
   if (mode == TOpenMode::DocumentFile) {
     prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder), vela::TTablePrefetch::TStart::ByCaller);
-    extraction.emplace([&](vela::TBackgroundTask& task) {
-      extracted = ExtractDocument(path, folder, task, prefetch.get());
+    extraction.emplace([this, &extracted, path, folder, ahead = prefetch.get()](vela::TBackgroundTask& task) {
+      extracted = ExtractDocument(path, folder, task, ahead);
+      if (!extracted || !ahead) return;
+      // The window goes on with its load, which opens the first files itself; what nobody has
+      // begun is read here meanwhile, last first. The load's end lets the prefetch go, and
+      // that waits for this.
+      ahead->TakeRest(TDocument::TableFiles(folder), [&task] { task.Release(); });
     });
   }
   TMDIChild* child = nullptr;

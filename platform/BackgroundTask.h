@@ -26,9 +26,13 @@ class TBackgroundTask {
   // once; Call returns once f has run.
   void Post(std::function<void()> f);
   void Call(const std::function<void()>& f);
+  // From the work: its caller's Wait returns once what was handed over has run, and the work
+  // goes on beside the caller. From here on it hands nothing over (Post and Call throw
+  // std::logic_error) and its failure is dropped; the destructor still waits for it.
+  void Release();
 
-  // On the caller: does what the work hands over until the work has ended, then rethrows the
-  // exception the work left, if any.
+  // On the caller: does what the work hands over until the work has ended or released it, then
+  // rethrows the exception the work left, if any.
   void Wait();
 
   // Whether a second processor can take work beside this thread.
@@ -37,14 +41,17 @@ class TBackgroundTask {
  private:
   void Run(const TWork& work) noexcept;
   std::exception_ptr Drain();
+  void CheckHeld() const;  // with mutex_ held
 
   std::mutex mutex_;
   std::condition_variable handed_;
   std::deque<std::function<void()>> queue_;
   bool ended_ = false;
+  bool released_ = false;
   bool waited_ = false;
   std::exception_ptr error_;
-  std::thread worker_;
+  bool threaded_ = false;
+  std::thread::native_handle_type worker_{};  // the kept thread it runs on, when threaded_
 };
 
 }  // namespace vela

@@ -31,6 +31,7 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart 
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
   if (start == TStart::ByCaller) {
     namedOnce_.assign(paths_.size(), false);
+    claimed_.assign(paths_.size(), false);
     return;
   }
   ready_.assign(paths_.begin(), paths_.end());
@@ -51,51 +52,83 @@ TTablePrefetch::~TTablePrefetch() { Cancel(); }
 void TTablePrefetch::Cancel() {
   std::unique_lock lock(mutex_);
   stop_ = true;
-  taken_.wait(lock, [&] { return taking_ == 0; });  // no read of a file goes on past this
+  reading_.wait(lock, [&] { return taking_ == 0; });  // no read of a file goes on past this
   lock.unlock();
   Wait();
   files_.clear();
 }
 
-// ByCaller: one read on the calling thread; a file read after a cancel goes at once.
-void TTablePrefetch::Acquire(const fs::path& path, bool waitForOthers) noexcept {
+// ByCaller: the place of name in the list, kNone when it is not there; named: the first place
+// not yet named to Take. With mutex_ held.
+std::size_t TTablePrefetch::Place(const std::string& name, bool named) const {
+  for (std::size_t i = 0; i < paths_.size(); ++i)
+    if (!(named && namedOnce_[i]) && SjisSameText(paths_[i].filename().string(), name)) return i;
+  return kNone;
+}
+
+// ByCaller: one read of the list's file at place on the calling thread, unless a thread of this
+// prefetch reads it or holds it already; a file read after a cancel goes at once.
+void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
   {
     std::lock_guard lock(mutex_);
-    if (stop_) return;
+    if (stop_ || claimed_[place]) return;
+    claimed_[place] = true;
     ++taking_;
   }
   std::shared_ptr<TTableFile> file;
   try {
     if (ReadsWithoutWriting(path))
-      file = waitForOthers ? TTableFile::Acquire(path) : TTableFile::AcquireIfIdle(path);
+      file = TTableFile::AcquireIfIdle(path);
   } catch (...) {
     // Missing, foreign or damaged: the caller's open says so.
   }
   std::lock_guard lock(mutex_);
   try {
     if (file && !stop_) files_.push_back(std::move(file));
+    else claimed_[place] = false;  // another thread's read, or none: the rest may try it
   } catch (...) {
     // Not held: the open reads it again.
+    claimed_[place] = false;
   }
   file.reset();
   --taking_;
-  taken_.notify_all();
+  reading_.notify_all();
 }
 
 void TTablePrefetch::Take(const fs::path& path) {
-  const std::string name = path.filename().string();
+  std::size_t place = kNone;
   {
     std::lock_guard lock(mutex_);
-    std::size_t i = 0;
-    while (i < namedOnce_.size() && (namedOnce_[i] || !SjisSameText(paths_[i].filename().string(), name))) ++i;
-    if (i == namedOnce_.size()) return;
-    namedOnce_[i] = true;
+    place = Place(path.filename().string(), true);
+    if (place == kNone) return;
+    namedOnce_[place] = true;
   }
-  Acquire(path, true);
+  Acquire(place, path);
 }
 
-void TTablePrefetch::TakeRest(const std::vector<fs::path>& paths) {
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) Acquire(*it, false);
+void TTablePrefetch::TakeRest(const std::vector<fs::path>& paths, const std::function<void()>& begun) {
+  // Counted as one read: a cancel, or the destruction, waits for the loop to see the stop.
+  {
+    std::lock_guard lock(mutex_);
+    ++taking_;
+  }
+  struct TCounted {
+    TTablePrefetch& Prefetch;
+    ~TCounted() {
+      std::lock_guard lock(Prefetch.mutex_);
+      --Prefetch.taking_;
+      Prefetch.reading_.notify_all();  // the last touch: the owner may let it go from here
+    }
+  } counted{*this};
+  if (begun) begun();
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    std::size_t place = kNone;
+    {
+      std::lock_guard lock(mutex_);
+      place = Place(it->filename().string(), false);
+    }
+    if (place != kNone) Acquire(place, *it);
+  }
 }
 
 void TTablePrefetch::Wait() {

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,19 +42,24 @@ class TTablePrefetch {
   void Cancel();
 
   // ByCaller: reads the file at path on this thread when its name is one of the list's
-  // (ignoring case) and named for the first time, waiting for another thread's read of it.
-  // From any thread.
+  // (ignoring case) and named for the first time, and no other thread is reading it. From any
+  // thread.
   void Take(const std::filesystem::path& path);
   // ByCaller: reads on this thread, last first, the files of the list no thread reads or has
-  // read (all are whole now); paths: the list's files as they lie in the folder.
-  void TakeRest(const std::vector<std::filesystem::path>& paths);
+  // read (all are whole now); paths: the list's files as they lie in the folder. begun runs
+  // first, once this is counted: from then on the owner may open the files itself and let the
+  // prefetch go, and a cancel stops this after the file in hand and waits for it to return.
+  void TakeRest(const std::vector<std::filesystem::path>& paths, const std::function<void()>& begun = nullptr);
 
   // Now: waits until every file has been tried. The acquired ones are held until destruction.
   void Wait();
 
  private:
   static bool ReadsWithoutWriting(const std::filesystem::path& path);
-  void Acquire(const std::filesystem::path& path, bool waitForOthers) noexcept;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t Place(const std::string& name, bool named) const;
+  // Passes over a file another thread is reading: whoever needs it waits for that read.
+  void Acquire(std::size_t place, const std::filesystem::path& path) noexcept;
   void Run() noexcept;
   bool Next(std::filesystem::path& path);
 
@@ -60,9 +67,10 @@ class TTablePrefetch {
   std::mutex mutex_;
   std::deque<std::filesystem::path> ready_;  // Now: not yet taken
   std::vector<bool> namedOnce_;               // ByCaller: by paths_
+  std::vector<bool> claimed_;                   // ByCaller: read or held by one of its threads
   bool stop_ = false;
   int taking_ = 0;  // ByCaller: reads under way (files_ is then shared under mutex_)
-  std::condition_variable taken_;
+  std::condition_variable reading_;
   // The thread's own until it is joined.
   std::vector<std::shared_ptr<TTableFile>> files_;
   std::thread worker_;

@@ -6,6 +6,9 @@
 
 #include <sched.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -41,7 +44,9 @@ TEST(BackgroundTask, WhatTheWorkHandsOverRunsOnTheCallersThreadInOrder) {
   }
   EXPECT_EQ(done, (std::vector<std::string>{"a", "b", "call", "after call", "c"}));
   for (std::thread::id id : where) EXPECT_EQ(id, caller);
-  if (TBackgroundTask::SecondProcessor()) EXPECT_NE(worker, caller);
+  if (TBackgroundTask::SecondProcessor()) {
+    EXPECT_NE(worker, caller);
+  }
 }
 
 TEST(BackgroundTask, TheWorksQuestionsAreAskedOnTheCallersThread) {
@@ -81,6 +86,54 @@ TEST(BackgroundTask, AFailureOfTheWorkComesBackFromTheWait) {
   task.Wait();          // once only
   // Unwaited, the task waits as it goes and keeps the failure to itself.
   EXPECT_NO_THROW({ TBackgroundTask quiet([](TBackgroundTask&) { throw std::runtime_error("x"); }); });
+}
+
+// Released, the caller goes on while the work does: what was handed over before has run, what
+// the work tries to hand over after fails in the work, its failure is dropped, and the
+// destruction waits for it.
+TEST(BackgroundTask, AReleasedCallerGoesOnWhileTheWorkEnds) {
+  if (!TBackgroundTask::SecondProcessor()) GTEST_SKIP() << "the work runs inline on one processor";
+  std::mutex m;
+  std::condition_variable cv;
+  bool callerWent = false, workEnded = false, postRefused = false;
+  std::vector<std::string> done;
+  {
+    TBackgroundTask task([&](TBackgroundTask& t) {
+      t.Post([&] { done.emplace_back("before"); });
+      t.Release();
+      try {
+        t.Post([&] { done.emplace_back("after"); });
+      } catch (const std::logic_error&) {
+        postRefused = true;
+      }
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return callerWent; });  // only once the caller's Wait has returned
+      workEnded = true;
+      throw std::runtime_error("dropped");
+    });
+    EXPECT_NO_THROW(task.Wait());
+    EXPECT_EQ(done, std::vector<std::string>{"before"});
+    std::lock_guard lock(m);
+    callerWent = true;
+    cv.notify_all();
+  }
+  EXPECT_TRUE(workEnded);
+  EXPECT_TRUE(postRefused);
+}
+
+// The threads kept from earlier tasks stay with the parent: a forked child's task runs all
+// the same.
+TEST(BackgroundTask, AForkedChildsWorkRunsToo) {
+  { TBackgroundTask([](TBackgroundTask&) {}).Wait(); }
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        int ran = 0;
+        TBackgroundTask task([&](TBackgroundTask&) { ran = 1; });
+        task.Wait();
+        std::_Exit(ran ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BackgroundTask, OnOneProcessorTheWorkRunsAtOnceOnTheCallersThread) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/Table.h"
@@ -177,11 +179,24 @@ TEST(TablePrefetch, AFileThatAReadWouldWriteIsLeftToTheOpen) {
   }
 }
 
+// On its own thread, or by a thread reading the rest while the owner lets it go.
 TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
   TempDir dir;
   const std::vector<fs::path> paths = BigCopies(dir, 8);
-  for (int round = 0; round < 20; ++round) {
-    { TTablePrefetch prefetch(paths); }
+  for (int round = 0; round < 40; ++round) {
+    if (round % 2) {
+      std::thread rest;
+      std::promise<void> begun;
+      {
+        TTablePrefetch prefetch(paths, TTablePrefetch::TStart::ByCaller);
+        rest = std::thread([&] { prefetch.TakeRest(paths, [&] { begun.set_value(); }); });
+        begun.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * round));
+      }
+      rest.join();
+    } else {
+      TTablePrefetch prefetch(paths);
+    }
     for (int i = 0; i < 8; ++i) ASSERT_FALSE(InUse(dir.Path(), "T" + std::to_string(i) + ".DB")) << i;
     for (int i = 0; i < 8; ++i) {
       fs::remove(paths[static_cast<std::size_t>(i)]);
