@@ -73,12 +73,13 @@ class TStandardIconCache : public QProxyStyle {
       case SP_TitleBarCloseButton: return 2;
       case SP_DockWidgetCloseButton: return 3;
       case SP_TitleBarMaxButton: return 4;
+      case SP_TitleBarMenuButton: return 5;  // a window's icon until it has one: decoded from a PNG
       default: return -1;
     }
   }
 
   bool fusion_;
-  mutable std::array<QIcon, 5> icons_;
+  mutable std::array<QIcon, 6> icons_;
 };
 
 }  // namespace

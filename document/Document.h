@@ -226,6 +226,8 @@ class TDocument {
   void CloseTables();
   // The work folder's table files, each once, in the order OpenTables opens them.
   static std::vector<std::filesystem::path> TableFiles(const std::filesystem::path& folder);
+  // The title sheet's undo file, then each area's, in the work folder.
+  std::vector<std::filesystem::path> UndoFiles() const;
   // Those files being read ahead of OpenTables; let go once it has opened the tables (or they
   // are closed).
   void AdoptTablePrefetch(std::unique_ptr<vela::TTablePrefetch> prefetch) { tablePrefetch_ = std::move(prefetch); }

@@ -111,10 +111,16 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
     return false;
   }
   if (titleSheet_) titleSheet_->SetTracking(true);
-  TitleUndoCtrl.SetUndoFileName(InFolder(WorkFolder, kTitleUndoFile));
-  for (int area = 0; area < kAreaCount; ++area)
-    UndoCtrlOf(area).SetUndoFileName(InFolder(WorkFolder, kAreaFiles[area].Undo));
+  const std::vector<fs::path> undo = UndoFiles();
+  TitleUndoCtrl.SetUndoFileName(undo[0]);
+  for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).SetUndoFileName(undo[static_cast<std::size_t>(area) + 1]);
   return true;
+}
+
+std::vector<fs::path> TDocument::UndoFiles() const {
+  std::vector<std::string_view> names{kTitleUndoFile};
+  for (int area = 0; area < kAreaCount; ++area) names.emplace_back(kAreaFiles[area].Undo);
+  return vela::NativePaths(WorkFolder, names);  // missing ones all from one listing
 }
 
 bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {

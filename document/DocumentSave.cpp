@@ -30,10 +30,10 @@ bool TDocument::AreaHasRows(int area) {
 bool TDocument::FlushSideFiles(bool full) {
   TitleUndoCtrl.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
-  for (const char* name : {kTitleUndoFile, kAreaFiles[arMit].Undo, kAreaFiles[arTan].Undo, kAreaFiles[arSyn].Undo}) {
+  for (const fs::path& file : UndoFiles()) {
     std::error_code ec;
-    fs::remove(vela::NativePath(WorkFolder, name), ec);
-    if (ec) qCWarning(lcDocument) << "undo file not deleted:" << name << ec.message().c_str();
+    fs::remove(file, ec);
+    if (ec) qCWarning(lcDocument) << "undo file not deleted:" << file.filename().c_str() << ec.message().c_str();
   }
   if (!full) return true;
   // The archive made from them next is synced before it replaces the document file: until then

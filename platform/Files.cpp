@@ -45,6 +45,27 @@ fs::path NativePath(const fs::path& base, std::string_view systemPath) {
   return out;
 }
 
+std::vector<fs::path> NativePaths(const fs::path& folder, const std::vector<std::string_view>& names) {
+  std::vector<fs::path> out;
+  std::vector<std::size_t> missing;
+  std::error_code ec;
+  for (std::string_view name : names) {
+    out.push_back(folder / fs::path(std::string(name)));
+    if (!fs::exists(out.back(), ec)) missing.push_back(out.size() - 1);
+  }
+  if (missing.empty()) return out;
+  std::vector<bool> found(names.size(), false);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    for (std::size_t i : missing)
+      if (!found[i] && SjisSameText(entry, names[i])) {
+        out[i] = it->path();  // the first entry that matches, as a search of its own finds it
+        found[i] = true;
+      }
+  }
+  return out;
+}
+
 void ClearFolderFiles(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vela {
 
@@ -18,6 +19,9 @@ fs::path NativePath(const fs::path& base, std::string_view systemPath);
 // The entry of `folder` whose name equals `name` ignoring the case of single-byte letters;
 // nullopt when there is none. An exact match wins over a case-blind one.
 std::optional<fs::path> FindIgnoringCase(const fs::path& folder, std::string_view name);
+
+// NativePath(folder, name) for each of the plain names, from at most one listing of the folder.
+std::vector<fs::path> NativePaths(const fs::path& folder, const std::vector<std::string_view>& names);
 
 // Deletes every file directly in the folder; sub-folders stay. Failures are ignored.
 void ClearFolderFiles(const fs::path& folder);

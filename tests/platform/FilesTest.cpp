@@ -25,6 +25,20 @@ TEST(Files, NativePathFindsPartsIgnoringCase) {
   EXPECT_EQ(FindIgnoringCase(root.Path(), "nothing"), std::nullopt);
 }
 
+// Many names from one listing: each as NativePath finds it on its own.
+TEST(Files, NativePathsFindEachNameAsNativePathDoes) {
+  TempDir root;
+  WriteFile(root / "TITLUNDO.UND", "x");
+  WriteFile(root / "mitundo.und", "x");
+  const std::vector<std::string_view> names{"TITLUNDO.UND", "MITUNDO.UND", "TANUNDO.UND", "titlundo.und"};
+  const std::vector<fs::path> found = NativePaths(root.Path(), names);
+  ASSERT_EQ(found.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(found[i], NativePath(root.Path(), names[i])) << names[i];
+  EXPECT_EQ(found[1], root / "mitundo.und");
+  EXPECT_EQ(found[2], root / "TANUNDO.UND");  // missing: as written
+  EXPECT_EQ(NativePaths(root / "gone", {"A.UND"}), std::vector<fs::path>{root / "gone" / "A.UND"});
+}
+
 TEST(Files, ClearAndRemoveFolder) {
   TempDir root;
   fs::path a = root / "a";
