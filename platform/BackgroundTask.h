@@ -1,7 +1,8 @@
 #pragma once
-// Work on a thread of its own while its caller goes on with other work. What the work must do
-// on the caller's thread (a progress step, a question) is handed over and done there while the
-// caller waits; the work's message boxes are handed over by themselves.
+// Work on another thread (one kept from earlier work where there is one) while its caller goes
+// on with other work. What the work must do on the caller's thread (a progress step, a
+// question) is handed over and done there while the caller waits; the work's message boxes are
+// handed over by themselves.
 #include <condition_variable>
 #include <deque>
 #include <exception>
