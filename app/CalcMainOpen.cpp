@@ -246,7 +246,11 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
       // The window goes on with its load, which opens the first files itself; what nobody has
       // begun is read here meanwhile, last first. The load's end lets the prefetch go, and
       // that waits for this.
-      ahead->TakeRest(TDocument::TableFiles(folder), [&task] { task.Release(); });
+      try {
+        ahead->TakeRest(TDocument::TableFiles(folder), [&task] { task.Release(); });
+      } catch (const std::exception&) {
+        // Nothing read ahead: the load reads the tables itself, and the extraction stands.
+      }
     });
   }
   TMDIChild* child = nullptr;

@@ -113,7 +113,8 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
   if (titleSheet_) titleSheet_->SetTracking(true);
   const std::vector<fs::path> undo = UndoFiles();
   TitleUndoCtrl.SetUndoFileName(undo[0]);
-  for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).SetUndoFileName(undo[static_cast<std::size_t>(area) + 1]);
+  for (int area = 0; area < kAreaCount; ++area)
+    UndoCtrlOf(area).SetUndoFileName(undo[static_cast<std::size_t>(area) + 1]);
   return true;
 }
 

@@ -90,7 +90,7 @@ class TParkedThreads {
         std::thread thread([this, lane] { Serve(*lane); });
         lane->Native = thread.native_handle();
         thread.detach();
-      } catch (const std::system_error&) {
+      } catch (...) {  // no thread, or no room for one: the work runs on its caller
         lanes_.pop_back();
         return false;
       }
@@ -132,14 +132,15 @@ class TParkedThreads {
 }  // namespace
 
 TBackgroundTask::TBackgroundTask(const TWork& work) {
+  const auto place = [this](TNative thread) {
+    worker_ = thread;
+    threaded_ = true;
+    StartBeside(thread);
+  };
+  // A copy of its own, which Run lets go before the work counts as ended.
+  auto job = [this, own = TWork(work)]() mutable { Run(std::move(own)); };
+  if (SecondProcessor() && TParkedThreads::Instance().Run(std::move(job), place)) return;
   // No thread: the work runs here.
-  if (SecondProcessor() && TParkedThreads::Instance().Run([this, work] { Run(work); },
-                                                         [this](TNative thread) {
-                                                           worker_ = thread;
-                                                           threaded_ = true;
-                                                           StartBeside(thread);
-                                                         }))
-    return;
   try {
     work(*this);
   } catch (...) {
@@ -159,7 +160,7 @@ TBackgroundTask::~TBackgroundTask() {
   handed_.wait(lock, [&] { return ended_; });  // released work: its last touch of this is the end
 }
 
-void TBackgroundTask::Run(const TWork& work) noexcept {
+void TBackgroundTask::Run(TWork work) noexcept {
   runningHere = this;
   // The work's questions are asked where the windows are.
   SetThreadMessageRelay([this](const MessageRequest& request) {
@@ -175,6 +176,7 @@ void TBackgroundTask::Run(const TWork& work) noexcept {
   }
   SetThreadMessageRelay(nullptr);
   runningHere = nullptr;
+  work = nullptr;  // what it holds goes before its caller may
   std::lock_guard lock(mutex_);
   error_ = error;
   ended_ = true;
@@ -230,7 +232,7 @@ void TBackgroundTask::CheckHeld() const {
 
 // Runs what was handed over with the lock let go, so the work can hand over more meanwhile.
 // What fails here fails after the work has ended, which never waits on it.
-std::exception_ptr TBackgroundTask::Drain() {
+std::exception_ptr TBackgroundTask::Drain(bool& released) {
   std::exception_ptr failed;
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -246,7 +248,10 @@ std::exception_ptr TBackgroundTask::Drain() {
       }
       lock.lock();
     }
-    if (ended_ || released_) return failed;
+    if (ended_ || released_) {
+      released = released_;
+      return failed;
+    }
   }
 }
 
@@ -255,9 +260,14 @@ void TBackgroundTask::Wait() {
   waited_ = true;
   std::exception_ptr handedFailed;
   if (threaded_) {
-    LetRunAnywhere(worker_);
-    handedFailed = Drain();
-    if (released_) {  // what the work does from here on is its own, its failure too
+    {
+      // Only while the work runs is the thread its own; once it has ended it may be another's.
+      std::lock_guard lock(mutex_);
+      if (!ended_) LetRunAnywhere(worker_);
+    }
+    bool released = false;
+    handedFailed = Drain(released);
+    if (released) {  // what the work does from here on is its own, its failure too
       if (handedFailed) std::rethrow_exception(handedFailed);
       return;
     }

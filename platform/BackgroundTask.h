@@ -28,8 +28,8 @@ class TBackgroundTask {
   void Post(std::function<void()> f);
   void Call(const std::function<void()>& f);
   // From the work: its caller's Wait returns once what was handed over has run, and the work
-  // goes on beside the caller. From here on it hands nothing over (Post and Call throw
-  // std::logic_error) and its failure is dropped; the destructor still waits for it.
+  // goes on beside the caller. From here on it hands nothing over (Post, Call and its questions
+  // throw std::logic_error) and its failure is dropped; the destructor still waits for it.
   void Release();
 
   // On the caller: does what the work hands over until the work has ended or released it, then
@@ -40,8 +40,9 @@ class TBackgroundTask {
   static bool SecondProcessor();
 
  private:
-  void Run(const TWork& work) noexcept;
-  std::exception_ptr Drain();
+  void Run(TWork work) noexcept;
+  // released: the work has released its caller.
+  std::exception_ptr Drain(bool& released);
   void CheckHeld() const;  // with mutex_ held
 
   std::mutex mutex_;

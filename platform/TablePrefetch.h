@@ -48,7 +48,8 @@ class TTablePrefetch {
   // ByCaller: reads on this thread, last first, the files of the list no thread reads or has
   // read (all are whole now); paths: the list's files as they lie in the folder. begun runs
   // first, once this is counted: from then on the owner may open the files itself and let the
-  // prefetch go, and a cancel stops this after the file in hand and waits for it to return.
+  // prefetch go, and a cancel stops this after the file in hand and waits for it to return (so
+  // neither begun nor this thread may cancel it).
   void TakeRest(const std::vector<std::filesystem::path>& paths, const std::function<void()>& begun = nullptr);
 
   // Now: waits until every file has been tried. The acquired ones are held until destruction.

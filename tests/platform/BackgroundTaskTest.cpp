@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -97,8 +98,9 @@ TEST(BackgroundTask, AReleasedCallerGoesOnWhileTheWorkEnds) {
   std::condition_variable cv;
   bool callerWent = false, workEnded = false, postRefused = false;
   std::vector<std::string> done;
+  const auto held = std::make_shared<int>(0);
   {
-    TBackgroundTask task([&](TBackgroundTask& t) {
+    TBackgroundTask task([&, held](TBackgroundTask& t) {
       t.Post([&] { done.emplace_back("before"); });
       t.Release();
       try {
@@ -119,6 +121,7 @@ TEST(BackgroundTask, AReleasedCallerGoesOnWhileTheWorkEnds) {
   }
   EXPECT_TRUE(workEnded);
   EXPECT_TRUE(postRefused);
+  EXPECT_EQ(held.use_count(), 1);  // what the work held is gone with it
 }
 
 // The threads kept from earlier tasks stay with the parent: a forked child's task runs all
