@@ -137,9 +137,11 @@ TBackgroundTask::TBackgroundTask(const TWork& work) {
     threaded_ = true;
     StartBeside(thread);
   };
-  // A copy of its own, which Run lets go before the work counts as ended.
-  auto job = [this, own = TWork(work)]() mutable { Run(std::move(own)); };
-  if (SecondProcessor() && TParkedThreads::Instance().Run(std::move(job), place)) return;
+  if (SecondProcessor()) {
+    // A copy of its own, which Run lets go before the work counts as ended.
+    auto job = [this, own = TWork(work)]() mutable { Run(std::move(own)); };
+    if (TParkedThreads::Instance().Run(std::move(job), place)) return;
+  }
   // No thread: the work runs here.
   try {
     work(*this);

@@ -30,7 +30,6 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart 
     : paths_(std::move(paths)) {
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
   if (start == TStart::ByCaller) {
-    namedOnce_.assign(paths_.size(), false);
     claimed_.assign(paths_.size(), false);
     return;
   }
@@ -58,11 +57,10 @@ void TTablePrefetch::Cancel() {
   files_.clear();
 }
 
-// ByCaller: the place of name in the list, kNone when it is not there; named: the first place
-// not yet named to Take. With mutex_ held.
-std::size_t TTablePrefetch::Place(const std::string& name, bool named) const {
+// ByCaller: the place of name in the list, kNone when it is not there.
+std::size_t TTablePrefetch::Place(const std::string& name) const {
   for (std::size_t i = 0; i < paths_.size(); ++i)
-    if (!(named && namedOnce_[i]) && SjisSameText(paths_[i].filename().string(), name)) return i;
+    if (SjisSameText(paths_[i].filename().string(), name)) return i;
   return kNone;
 }
 
@@ -96,39 +94,26 @@ void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
 }
 
 void TTablePrefetch::Take(const fs::path& path) {
-  std::size_t place = kNone;
-  {
-    std::lock_guard lock(mutex_);
-    place = Place(path.filename().string(), true);
-    if (place == kNone) return;
-    namedOnce_[place] = true;
-  }
-  Acquire(place, path);
+  if (const std::size_t place = Place(path.filename().string()); place != kNone) Acquire(place, path);
 }
 
 void TTablePrefetch::TakeRest(const std::vector<fs::path>& paths, const std::function<void()>& begun) {
   // Counted as one read: a cancel, or the destruction, waits for the loop to see the stop.
-  {
-    std::lock_guard lock(mutex_);
-    ++taking_;
-  }
   struct TCounted {
     TTablePrefetch& Prefetch;
+    explicit TCounted(TTablePrefetch& prefetch) : Prefetch(prefetch) {
+      std::lock_guard lock(Prefetch.mutex_);
+      ++Prefetch.taking_;
+    }
     ~TCounted() {
       std::lock_guard lock(Prefetch.mutex_);
       --Prefetch.taking_;
       Prefetch.reading_.notify_all();  // the last touch: the owner may let it go from here
     }
-  } counted{*this};
+  } counted(*this);
   if (begun) begun();
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-    std::size_t place = kNone;
-    {
-      std::lock_guard lock(mutex_);
-      place = Place(it->filename().string(), false);
-    }
-    if (place != kNone) Acquire(place, *it);
-  }
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+    if (const std::size_t place = Place(it->filename().string()); place != kNone) Acquire(place, *it);
 }
 
 void TTablePrefetch::Wait() {

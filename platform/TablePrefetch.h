@@ -42,8 +42,7 @@ class TTablePrefetch {
   void Cancel();
 
   // ByCaller: reads the file at path on this thread when its name is one of the list's
-  // (ignoring case) and named for the first time, and no other thread is reading it. From any
-  // thread.
+  // (ignoring case) and no thread of this prefetch reads or holds it. From any thread.
   void Take(const std::filesystem::path& path);
   // ByCaller: reads on this thread, last first, the files of the list no thread reads or has
   // read (all are whole now); paths: the list's files as they lie in the folder. begun runs
@@ -58,7 +57,7 @@ class TTablePrefetch {
  private:
   static bool ReadsWithoutWriting(const std::filesystem::path& path);
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t Place(const std::string& name, bool named) const;
+  std::size_t Place(const std::string& name) const;  // paths_ does not change: no lock
   // Passes over a file another thread is reading: whoever needs it waits for that read.
   void Acquire(std::size_t place, const std::filesystem::path& path) noexcept;
   void Run() noexcept;
@@ -67,8 +66,7 @@ class TTablePrefetch {
   std::vector<std::filesystem::path> paths_;
   std::mutex mutex_;
   std::deque<std::filesystem::path> ready_;  // Now: not yet taken
-  std::vector<bool> namedOnce_;               // ByCaller: by paths_
-  std::vector<bool> claimed_;                   // ByCaller: read or held by one of its threads
+  std::vector<bool> claimed_;                 // ByCaller: by paths_, read or held by one of its threads
   bool stop_ = false;
   int taking_ = 0;  // ByCaller: reads under way (files_ is then shared under mutex_)
   std::condition_variable reading_;

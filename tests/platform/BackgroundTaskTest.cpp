@@ -1,5 +1,5 @@
-// Work on a thread of its own: what it hands over runs on the caller's thread, in order, while
-// the caller waits; its questions are asked there; its failure comes back from the wait.
+// Work on another thread: what it hands over runs on the caller's thread, in order, while the
+// caller waits; its questions are asked there; its failure comes back from the wait.
 #include "platform/BackgroundTask.h"
 
 #include <gtest/gtest.h>

@@ -215,7 +215,7 @@ TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceAndTheRestLastFirst) {
     TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB", dir / "C.DB"}, TTablePrefetch::TStart::ByCaller);
     prefetch.Take(dir / "A.DB");
     EXPECT_TRUE(InUse(dir.Path(), "A.DB"));
-    prefetch.Take(dir / "b.db");  // named once, ignoring case: the file on disk is not read
+    prefetch.Take(dir / "b.db");  // the list's B.DB by name; this spelling is not on disk, so not read
     prefetch.Take(dir / "OTHER.DB");  // not on the list
     EXPECT_FALSE(InUse(dir.Path(), "OTHER.DB"));
     std::thread other([&] { prefetch.TakeRest({dir / "A.DB", dir / "B.DB"}); });
