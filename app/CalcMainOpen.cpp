@@ -32,9 +32,9 @@ void Warn(const char* utf8) { ShowMessageDialog(vela::SjisFromUtf8(utf8), vela::
 
 const char* const kCannotExtract = "ファイルを展開できません。ディスクを確認してください。";
 
-// Each table file the extraction has written is read by the window's thread while it waits.
-// A file the archive holds twice would be written again under its reader: the prefetch then
-// lets every file go.
+// The table files the extraction has written are read by the window's thread while it waits,
+// the largest first. A file the archive holds twice would be written again under its reader:
+// the prefetch then lets every file go.
 void FeedPrefetch(TArchiver& archive, const fs::path& folder, vela::TBackgroundTask& task,
                   vela::TTablePrefetch* prefetch) {
   if (!prefetch) return;
@@ -48,8 +48,10 @@ void FeedPrefetch(TArchiver& archive, const fs::path& folder, vela::TBackgroundT
     if (auto name = plainName(entry); name && written->count(*name)) prefetch->Cancel();
   };
   archive.OnFileExtracted = [=, &task](TArchiverRoot*, const TFileEntry& entry, const fs::path&) {
-    if (auto name = plainName(entry); name && written->insert(*name).second)
-      task.Post([prefetch, path = folder / *name] { prefetch->Take(path); });
+    if (auto name = plainName(entry); name && written->insert(*name).second) {
+      prefetch->Written(folder / *name, entry.Size);
+      task.Post([prefetch] { prefetch->TakeNext(); });
+    }
   };
 }
 
@@ -236,10 +238,18 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   // The window is built while the archive is extracted, and the tables' definitions are read
   // and checked as the extraction writes them.
   std::unique_ptr<vela::TTablePrefetch> prefetch;
+  std::shared_ptr<TTreeReadsAhead> treeReads;
   std::optional<vela::TBackgroundTask> extraction;
   bool extracted = true;
   if (mode == TOpenMode::DocumentFile) {
     prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder), vela::TTablePrefetch::TStart::ByCaller);
+    if (prefetch) {
+      // Each tree is read as its table is, by the thread that reads the table.
+      treeReads = std::make_shared<TTreeReadsAhead>(folder);
+      prefetch->SetAfterRead([reads = treeReads](const fs::path& file, const vela::TTable& table) {
+        reads->ReadFrom(file, table);
+      });
+    }
     extraction.emplace([this, &extracted, path, folder, ahead = prefetch.get()](vela::TBackgroundTask& task) {
       extracted = ExtractDocument(path, folder, task, ahead);
       if (!extracted || !ahead) return;
@@ -304,6 +314,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
   }
   child->Document().AdoptWorkFolderLock(std::move(lock));
   child->Document().AdoptTablePrefetch(std::move(prefetch));
+  child->Document().AdoptTreeReads(std::move(treeReads));
   SetProgress((mode == TOpenMode::DocumentFile ? 100 : 0) + 10);
   if (!child->LoadDocument(folder, mode)) {
     finish();

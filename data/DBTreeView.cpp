@@ -235,13 +235,11 @@ void TCustomDBTreeView::SetRootTitle(const std::string& ATitle) {
   RebuildTree(false);
 }
 
-namespace {
-std::string UpperField(const std::string& AField) {
+std::string TCustomDBTreeView::UpperField(const std::string& AField) {
   std::string upper = AField;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper;
 }
-}  // namespace
 
 void TCustomDBTreeView::SetTableTextField(const std::string& AField) {
   std::string upper = UpperField(AField);
@@ -254,6 +252,12 @@ void TCustomDBTreeView::RebuildWith(const std::string& AField, const std::string
   fTableTextField = UpperField(AField);
   fRootTitle = ATitle;
   RebuildTree(false);
+}
+
+void TCustomDBTreeView::RebuildWith(const std::string& AField, const std::string& ATitle, TTreeRead&& ARead) {
+  fTableTextField = UpperField(AField);
+  fRootTitle = ATitle;
+  RebuildTree(false, &ARead);
 }
 
 void TCustomDBTreeView::SetRootID(int AID) {

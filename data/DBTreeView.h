@@ -234,6 +234,20 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   void SetTableTextField(const std::string& AField);
   // Both of the above, then one rebuild whether they changed or not.
   void RebuildWith(const std::string& AField, const std::string& ATitle);
+  // What a rebuild reads of the table: the root's item (captioned by the rebuild), each
+  // record's in PARENT, LINE order, and the UNDO of each removed record in that order.
+  struct TTreeRead {
+    std::string Field;  // the caption field it was read with, in upper case
+    TDBTvRecordList List;
+    std::vector<int> Undos;
+    int Rows = 0;  // the data rows among the items
+  };
+  // Reads what a rebuild with caption field AField reads of ATable; touches no tree, so it may
+  // run on any thread that owns the table's cursor.
+  static void ReadTree(const vela::TTable& ATable, const std::string& AField, TTreeRead& ARead);
+  // RebuildWith from a read of the tree's table as it stands now; a read with another field is
+  // dropped and the table read again.
+  void RebuildWith(const std::string& AField, const std::string& ATitle, TTreeRead&& ARead);
   // -1: the whole table under a root item; else the ID of the record whose subtree is shown.
   int RootID() const { return fRootID; }
   void SetRootID(int AID);
@@ -378,7 +392,10 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
  private:
   struct TBuildState;
   void DeleteAllNodes();
-  void ReadRecords();
+  // AAhead: read already (ReadTree), else the table is read now.
+  void RebuildTree(bool AKeepList, TTreeRead* AAhead);
+  void ReadRecords(TTreeRead* AAhead);
+  static std::string UpperField(const std::string& AField);
   void MarkLevelRows();
   void BuildNodes();
   void SaveExpansion();

@@ -181,7 +181,9 @@ void TCustomDBTreeView::ClearTree() {
 
 void TCustomDBTreeView::Rebuild() { RebuildTree(false); }
 
-void TCustomDBTreeView::RebuildTree(bool AKeepList) {
+void TCustomDBTreeView::RebuildTree(bool AKeepList) { RebuildTree(AKeepList, nullptr); }
+
+void TCustomDBTreeView::RebuildTree(bool AKeepList, TTreeRead* AAhead) {
   SetCachedNode(nullptr);
   if (!fDataLink.Active()) return;
   fRebuilding = true;
@@ -192,8 +194,7 @@ void TCustomDBTreeView::RebuildTree(bool AKeepList) {
   setUpdatesEnabled(false);
   bool ok = false;
   try {
-    fRecordList.Reserve(fLastReadCount);
-    ReadRecords();
+    ReadRecords(AAhead);
     fLastReadCount = fRecordList.Count();
     const auto count = static_cast<std::size_t>(fRecordList.Count());
     TBuildState st{TIdTable(count), TIdTable(count)};
@@ -219,13 +220,30 @@ void TCustomDBTreeView::RebuildTree(bool AKeepList) {
   if (ok && OnReBuildAfter) OnReBuildAfter(this);
 }
 
-void TCustomDBTreeView::ReadRecords() {
-  vela::TTable& table = *fDataLink.DataSet();
+void TCustomDBTreeView::ReadRecords(TTreeRead* AAhead) {
   if (fRootTitle.empty()) fRootTitle = "(Root)";
   fHasRows = false;
-  const auto addRoot = [this] {
-    TDBTvRecordItem& root = fRecordList.Add();
-    root.Caption = fRootTitle;
+  TTreeRead read;
+  if (AAhead && AAhead->Field == fTableTextField) {
+    read = std::move(*AAhead);
+  } else {
+    read.List.Reserve(fLastReadCount);
+    ReadTree(*fDataLink.DataSet(), fTableTextField, read);
+  }
+  fRecordList = std::move(read.List);
+  fRecordList.GetItem(0)->Caption = fRootTitle;
+  if (OnSetNewUndo)
+    for (const int undo : read.Undos) OnSetNewUndo(this, undo);
+  if (read.Rows >= kFullItemRowLimit) fFullItemView = false;
+  fHasRows = read.Rows > 0;
+}
+
+void TCustomDBTreeView::ReadTree(const vela::TTable& table, const std::string& AField, TTreeRead& ARead) {
+  ARead.Field = UpperField(AField);
+  ARead.Undos.clear();
+  TDBTvRecordList& list = ARead.List;
+  const auto addRoot = [&list] {
+    TDBTvRecordItem& root = list.Add();
     root.ID = 0;
     root.Parent = -1;
     root.Line = 1;
@@ -236,8 +254,8 @@ void TCustomDBTreeView::ReadRecords() {
   // its record (a record open on it is not posted), and the groups of the list follow from
   // PARENT, LINE order whatever order the area's cursor has.
   std::vector<std::string> fields{"ID", "PARENT", "LINE", "UNDO", "ATTR"};
-  const bool withText = !fTableTextField.empty();
-  if (withText) fields.push_back(fTableTextField);
+  const bool withText = !ARead.Field.empty();
+  if (withText) fields.push_back(ARead.Field);
   int rows = 0;
   std::string blob;
   std::string_view bytes;
@@ -245,7 +263,7 @@ void TCustomDBTreeView::ReadRecords() {
   // for any other record.
   const auto take = [&](const vela::TScanRow& r, int parent, int line) {
     if (line >= 1 && line <= kMaxLine) {
-      TDBTvRecordItem& it = fRecordList.Add();
+      TDBTvRecordItem& it = list.Add();
       it.ID = r.AsInteger(kId);
       it.Parent = parent;
       it.Line = line;
@@ -263,7 +281,7 @@ void TCustomDBTreeView::ReadRecords() {
       return true;
     }
     if (line != -9) return false;
-    TDBTvRecordItem& it = fRecordList.Add();
+    TDBTvRecordItem& it = list.Add();
     it.ID = r.AsInteger(kId);
     it.Parent = parent;
     it.Line = line;
@@ -278,31 +296,29 @@ void TCustomDBTreeView::ReadRecords() {
       if (inOrder != places.end()) {
         std::sort(inOrder, places.end());
         std::inplace_merge(places.begin(), inOrder, places.end());
-        PutInOrder(fRecordList, places);
+        PutInOrder(list, places);
       }
       std::sort(undos.begin(), undos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& u : undos)
-        if (OnSetNewUndo) OnSetNewUndo(this, u.second);
+      for (const auto& u : undos) ARead.Undos.push_back(u.second);
     } else {
       // A key the stored order cannot be sorted by as the index sorts it: the index's own pass.
-      fRecordList.Clear();
+      list.Clear();
       addRoot();
       rows = 0;
       table.Scan("I_PLINE", fields, [&](const vela::TScanRow& r) {
         const int undo = r.AsInteger(kUndo);
         if (undo != 0) {
-          if (OnSetNewUndo) OnSetNewUndo(this, undo);
+          ARead.Undos.push_back(undo);
           return;
         }
         take(r, r.AsInteger(kParent), r.AsInteger(kLine));
       });
     }
   } catch (...) {
-    fRecordList.Clear();
+    list.Clear();
     throw;
   }
-  if (rows >= kFullItemRowLimit) fFullItemView = false;
-  fHasRows = rows > 0;
+  ARead.Rows = rows;
 }
 
 // Owners are found by IndexOfID: the root item it holds too has ID 0, which no owner has.

@@ -5,6 +5,7 @@
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "document/ComputeChain.h"
+#include "document/DocumentFiles.h"
 #include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
 #include "sheet/SSheet.h"
@@ -185,10 +186,13 @@ struct TTableOpen {
 };
 
 const TTableOpen kTableOpens[] = {
-    {&TDocument::AttribTable, "ATTRIB.DB", "INDEX", nullptr},  {&TDocument::MitRefer, "MITDATA.DB", "ID", nullptr},
-    {&TDocument::MitTable, "MITDATA.DB", nullptr, "I_PLINE"},  {&TDocument::TanRefer, "TANDATA.DB", "ID", nullptr},
-    {&TDocument::TanTable, "TANDATA.DB", nullptr, "I_PLINE"},  {&TDocument::SynRefer, "SYNDATA.DB", "ID", nullptr},
-    {&TDocument::SynTable, "SYNDATA.DB", nullptr, "I_PLINE"},
+    {&TDocument::AttribTable, "ATTRIB.DB", "INDEX", nullptr},
+    {&TDocument::MitRefer, kAreaFiles[arMit].Table, "ID", nullptr},
+    {&TDocument::MitTable, kAreaFiles[arMit].Table, nullptr, "I_PLINE"},
+    {&TDocument::TanRefer, kAreaFiles[arTan].Table, "ID", nullptr},
+    {&TDocument::TanTable, kAreaFiles[arTan].Table, nullptr, "I_PLINE"},
+    {&TDocument::SynRefer, kAreaFiles[arSyn].Table, "ID", nullptr},
+    {&TDocument::SynTable, kAreaFiles[arSyn].Table, nullptr, "I_PLINE"},
 };
 
 }  // namespace
@@ -228,6 +232,7 @@ bool TDocument::OpenTables(std::string* errorText) {
 
 void TDocument::CloseTables() {
   tablePrefetch_.reset();
+  treeReads_.reset();
   for (vela::TTable* t : {&MitTable, &TanTable, &SynTable, &MitRefer, &TanRefer, &SynRefer, &AttribTable}) {
     try {
       t->Close();

@@ -10,6 +10,7 @@
 #include "data/VelaInfoCtrl.h"
 #include "document/DocumentHost.h"
 #include "document/SavePlan.h"
+#include "document/TreeReadsAhead.h"
 #include "document/WorkFolders.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
@@ -39,6 +40,8 @@ using TLevelTree = TDBTreeView;
 
 // Areas, numbered as everywhere in the system.
 enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
+// The cell field whose text captions a tree's nodes when the area's definitions name none.
+inline constexpr const char* kDefaultTreeTextField = "0";
 // Pages of an area's page control: 0 the title page (a hidden placeholder outside the
 // document area), 1 the top level, up to 10.
 constexpr int kLevelPages = 11;
@@ -195,7 +198,8 @@ class TDocument {
   std::array<std::int32_t, kAreaCount> UndoCounters{-1, -1, -1};
   // The trees' root titles and the field their nodes show, as the load found them.
   std::array<std::string, kAreaCount> TreeTitles;
-  std::array<std::string, kAreaCount> TreeTextFields{"0", "0", "0"};
+  std::array<std::string, kAreaCount> TreeTextFields{kDefaultTreeTextField, kDefaultTreeTextField,
+                                                     kDefaultTreeTextField};
   // The first level write that failed during a database definition run.
   std::optional<std::string> DefineWriteError;
 
@@ -231,6 +235,8 @@ class TDocument {
   // Those files being read ahead of OpenTables; let go once it has opened the tables (or they
   // are closed).
   void AdoptTablePrefetch(std::unique_ptr<vela::TTablePrefetch> prefetch) { tablePrefetch_ = std::move(prefetch); }
+  // The trees' reads that prefetch makes; taken by the load's rebuilds.
+  void AdoptTreeReads(std::shared_ptr<TTreeReadsAhead> reads) { treeReads_ = std::move(reads); }
   // The next record ID of the area's table; 1 for an empty table, -1 when it cannot be read.
   int GetNewID(int area);
   // The undo generation stamped on moved or copied records (countUp: a new one).
@@ -273,6 +279,7 @@ class TDocument {
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
   std::unique_ptr<TWorkFolderLock> folderLock_;
   std::unique_ptr<vela::TTablePrefetch> tablePrefetch_;
+  std::shared_ptr<TTreeReadsAhead> treeReads_;  // until the load's rebuilds
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
   std::unique_ptr<TSpreadSheet> titleSheet_;

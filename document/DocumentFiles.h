@@ -3,13 +3,14 @@
 #include "document/Document.h"
 
 struct TAreaFiles {
+  const char* Table;
   const char* Define;
   const char* Extent;
   const char* Undo;
 };
 inline constexpr TAreaFiles kAreaFiles[kAreaCount] = {
-    {"MITDEFINE.VQV", "MITEXTENT.VQV", "MITUNDO.UND"},
-    {"TANDEFINE.VQV", "TANEXTENT.VQV", "TANUNDO.UND"},
-    {"SYNDEFINE.VQV", "SYNEXTENT.VQV", "SYNUNDO.UND"},
+    {"MITDATA.DB", "MITDEFINE.VQV", "MITEXTENT.VQV", "MITUNDO.UND"},
+    {"TANDATA.DB", "TANDEFINE.VQV", "TANEXTENT.VQV", "TANUNDO.UND"},
+    {"SYNDATA.DB", "SYNDEFINE.VQV", "SYNEXTENT.VQV", "SYNUNDO.UND"},
 };
 inline constexpr const char* kTitleUndoFile = "TITLUNDO.UND";

@@ -89,6 +89,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
       RebuildTree(area);
       host.LoadProgress(base + 40 + 10 * area);
     }
+    treeReads_.reset();
     for (int area = 0; area < kAreaCount; ++area) {
       host.ShowTopLevel(area);
       host.LoadProgress(base + 70 + 10 * area);
@@ -145,6 +146,11 @@ bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
 void TDocument::RebuildTree(int area) {
   TLevelTree* tree = Tree(area);
   if (!tree) return;
+  const auto a = static_cast<std::size_t>(area);
   // One rebuild: the setters of the field and the title would each rebuild as well.
-  tree->RebuildWith(TreeTextFields[static_cast<std::size_t>(area)], TreeTitles[static_cast<std::size_t>(area)]);
+  TCustomDBTreeView::TTreeRead read;
+  if (treeReads_ && treeReads_->Take(area, Table(area), read))
+    tree->RebuildWith(TreeTextFields[a], TreeTitles[a], std::move(read));
+  else
+    tree->RebuildWith(TreeTextFields[a], TreeTitles[a]);
 }

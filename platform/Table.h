@@ -359,6 +359,7 @@ class TTable {
   friend class TTableCommitGroup;
   friend class TTableAppender;
   friend class TTableFilesKept;
+  friend class TTablePrefetch;
   struct TRecord {
     std::int64_t Id = 0;  // 0: none
     std::vector<TValue> Values;
@@ -368,6 +369,7 @@ class TTable {
   void CheckClosed(const char* what) const;
   void CheckBrowseMode();
   void Detach();
+  void OpenOn(std::shared_ptr<TTableFile> file);
   static int ResolveIndex(const TTableFile& file, const std::string& name, const std::string& fields);
   void IndexChanged();
   const TValue& BufferValue(int index) const;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,8 +68,11 @@ class TTableFile {
   TTableFile& operator=(const TTableFile&) = delete;
 
   static std::shared_ptr<TTableFile> Acquire(const std::filesystem::path& path);
-  // As Acquire, but null at once while another thread is opening the file.
-  static std::shared_ptr<TTableFile> AcquireIfIdle(const std::filesystem::path& path);
+  // As Acquire, but null at once while another thread is opening the file. beforeShared runs
+  // on a file this call opens, before another cursor can have it.
+  using TBeforeShared = std::function<void(const std::shared_ptr<TTableFile>&)>;
+  static std::shared_ptr<TTableFile> AcquireIfIdle(const std::filesystem::path& path,
+                                                   const TBeforeShared& beforeShared = nullptr);
   static bool IsOpenInProcess(const std::filesystem::path& path);
 
   [[noreturn]] void Fail(const std::string& what) const {
@@ -175,7 +179,8 @@ class TTableFile {
   }
 
  private:
-  static std::shared_ptr<TTableFile> AcquireAs(const std::filesystem::path& path, bool waitForOthers);
+  static std::shared_ptr<TTableFile> AcquireAs(const std::filesystem::path& path, bool waitForOthers,
+                                               const TBeforeShared& beforeShared);
   static std::shared_ptr<TTableFile> OpenChecked(const std::filesystem::path& path);
   void ReadDefinition();
 

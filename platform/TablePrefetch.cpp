@@ -1,5 +1,6 @@
 #include "platform/TablePrefetch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -31,6 +32,8 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart 
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
   if (start == TStart::ByCaller) {
     claimed_.assign(paths_.size(), false);
+    written_.resize(paths_.size());
+    sizes_.assign(paths_.size(), 0);
     return;
   }
   ready_.assign(paths_.begin(), paths_.end());
@@ -75,8 +78,11 @@ void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
   }
   std::shared_ptr<TTableFile> file;
   try {
-    if (ReadsWithoutWriting(path))
-      file = TTableFile::AcquireIfIdle(path);
+    if (ReadsWithoutWriting(path)) {
+      TTableFile::TBeforeShared after;
+      if (afterRead_) after = [&](const std::shared_ptr<TTableFile>& opened) { RunAfterRead(path, opened); };
+      file = TTableFile::AcquireIfIdle(path, after);
+    }
   } catch (...) {
     // Missing, foreign or damaged: the caller's open says so.
   }
@@ -93,8 +99,26 @@ void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
   reading_.notify_all();
 }
 
-void TTablePrefetch::Take(const fs::path& path) {
-  if (const std::size_t place = Place(path.filename().string()); place != kNone) Acquire(place, path);
+void TTablePrefetch::Written(const fs::path& path, std::uintmax_t size) {
+  const std::size_t place = Place(path.filename().string());
+  if (place == kNone) return;
+  std::lock_guard lock(mutex_);
+  written_[place] = path;
+  sizes_[place] = size;
+}
+
+void TTablePrefetch::TakeNext() {
+  std::size_t next = kNone;
+  fs::path path;
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+      if (!written_[i].empty() && !claimed_[i] && (next == kNone || sizes_[i] > sizes_[next])) next = i;
+    if (next == kNone) return;
+    path = written_[next];
+  }
+  Acquire(next, path);
 }
 
 void TTablePrefetch::TakeRest(const std::vector<fs::path>& paths, const std::function<void()>& begun) {
@@ -112,12 +136,29 @@ void TTablePrefetch::TakeRest(const std::vector<fs::path>& paths, const std::fun
     }
   } counted(*this);
   if (begun) begun();
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-    if (const std::size_t place = Place(it->filename().string()); place != kNone) Acquire(place, *it);
+  std::vector<std::pair<std::uintmax_t, std::size_t>> order;  // size, index in paths
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(paths[i], ec);
+    order.emplace_back(ec ? 0 : size, i);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [size, i] : order)
+    if (const std::size_t place = Place(paths[i].filename().string()); place != kNone) Acquire(place, paths[i]);
 }
 
 void TTablePrefetch::Wait() {
   if (worker_.joinable()) worker_.join();
+}
+
+void TTablePrefetch::RunAfterRead(const fs::path& path, const std::shared_ptr<TTableFile>& file) const noexcept {
+  try {
+    TTable cursor(path.parent_path(), path.filename().string());
+    cursor.OpenOn(file);
+    afterRead_(path, cursor);
+  } catch (...) {
+    // Whoever wanted what it made does without.
+  }
 }
 
 bool TTablePrefetch::Next(fs::path& path) {

@@ -212,11 +212,14 @@ void TTableFile::ReadDefinition() {
   insertSql_ += ")";
 }
 
-std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) { return AcquireAs(path, true); }
+std::shared_ptr<TTableFile> TTableFile::Acquire(const fs::path& path) { return AcquireAs(path, true, nullptr); }
 
-std::shared_ptr<TTableFile> TTableFile::AcquireIfIdle(const fs::path& path) { return AcquireAs(path, false); }
+std::shared_ptr<TTableFile> TTableFile::AcquireIfIdle(const fs::path& path, const TBeforeShared& beforeShared) {
+  return AcquireAs(path, false, beforeShared);
+}
 
-std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool waitForOthers) {
+std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool waitForOthers,
+                                                  const TBeforeShared& beforeShared) {
   const std::string key = RegistryKey(path);
   std::unique_lock lock(gRegistryMutex);
   if (!waitForOthers && Opening().count(key)) return nullptr;
@@ -234,6 +237,7 @@ std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool wai
   } opened{lock, key};
   lock.unlock();
   std::shared_ptr<TTableFile> file = OpenChecked(path);
+  if (beforeShared) beforeShared(file);
   lock.lock();
   Registry()[key] = file;
   return file;
@@ -440,7 +444,10 @@ std::vector<TIndexDef> TTable::IndexDefs() const {
 void TTable::Open() {
   if (Active()) return;
   if (tableName_.empty()) throw ETableError("No table name given");
-  std::shared_ptr<TTableFile> file = TTableFile::Acquire(FilePath());
+  OpenOn(TTableFile::Acquire(FilePath()));
+}
+
+void TTable::OpenOn(std::shared_ptr<TTableFile> file) {
   int indexNo = ResolveIndex(*file, indexName_, indexFieldNames_);
   file_ = std::move(file);
   indexNo_ = indexNo;

@@ -45,6 +45,31 @@ TEST_F(DBTreeViewTest, RebuildWithTakesFieldAndTitleInOneRebuild) {
   }
 }
 
+// A read made ahead, on any thread, rebuilds as a rebuild's own read does: captions, removed
+// records' generations and all; one made with another caption field is dropped.
+TEST_F(DBTreeViewTest, ARebuildFromAReadMadeAheadIsTheOneThatReadsItself) {
+  Add(1, 0, 1, rtLowerData, {{0, "zero"}, {2, "two"}});
+  Add(2, 1, 1, rtNormal, {{2, "inner"}});
+  Add(3, 0, 2, rtLowerData, {{2, "gone"}}, -3);
+  std::vector<int> undos;
+  tree.OnSetNewUndo = [&](QObject*, int u) { undos.push_back(u); };
+  tree.RebuildWith("2", SJ("見積"));
+  const std::string own = Shape(tree);
+  EXPECT_EQ(own, "見積#15{two#4}");
+  EXPECT_EQ(undos, std::vector<int>{-3});
+  for (const char* field : {"2", "0"}) {
+    SCOPED_TRACE(field);
+    TCustomDBTreeView::TTreeRead read;
+    TCustomDBTreeView::ReadTree(table, field, read);
+    tree.ClearTree();
+    undos.clear();
+    tree.RebuildWith("2", SJ("見積"), std::move(read));
+    EXPECT_EQ(Shape(tree), own);
+    EXPECT_EQ(undos, std::vector<int>{-3});
+    EXPECT_TRUE(tree.HasRows());
+  }
+}
+
 TEST_F(DBTreeViewTest, RemovedRecordsAreHiddenAndTheirGenerationReported) {
   Add(1, 0, 1, rtLowerData, {{2, "a"}});
   Add(2, 1, 1, rtNormal);

@@ -3,6 +3,7 @@
 
 #include "DocumentFixtures.h"
 #include "platform/MessageService.h"
+#include "platform/TablePrefetch.h"
 #include "sheet/SSheet.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +129,57 @@ TEST(Document, ALoadWithoutAWindowFillsItsTreesAndTitleSheetUnshown) {
   EXPECT_EQ(testsupport::ReadFile(vela::NativePath(work, "MITTITLE.VQV")), title);
   EXPECT_TRUE(msgs.Texts().empty());
   doc.DiscardChanges();
+}
+
+// The trees read as an open's read-ahead reads each table are the trees the load builds; a read
+// of a table written since is dropped and the table read again.
+TEST(Document, ALoadTakesTheTreesReadWithTheTablesUnlessATableChangedSince) {
+  vela::ScriptedMessages msgs;
+  TempDir dir;
+  TDocumentHost host;
+  TDocument plain;
+  ASSERT_TRUE(plain.Load(SampleFolder(dir.Path() / "plain"), TOpenMode::ReopenedFolder, host));
+  const int mitRows = plain.Tree(arMit)->topLevelItem(0)->childCount();
+  ASSERT_GT(mitRows, 1);
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    const fs::path work = SampleFolder(dir.Path() / (changed ? "changed" : "same"));
+    auto reads = std::make_shared<TTreeReadsAhead>(work);
+    auto prefetch = std::make_unique<vela::TTablePrefetch>(TDocument::TableFiles(work),
+                                                           vela::TTablePrefetch::TStart::ByCaller);
+    prefetch->SetAfterRead([reads](const fs::path& file, const vela::TTable& t) { reads->ReadFrom(file, t); });
+    prefetch->TakeRest(TDocument::TableFiles(work));
+    if (changed) {  // a level row of the top level removed after its tree was read
+      vela::TTable t(work, vela::NativePath(work, "MITDATA.DB").filename().string());
+      t.Open();
+      for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("PARENT").AsInteger() == 0 && (t.FieldByName("ATTR").AsInteger() & 255) == rtLowerData &&
+            t.FieldByName("UNDO").AsInteger() == 0)
+          break;
+      ASSERT_FALSE(t.Eof());
+      t.Edit();
+      t.FieldByName("UNDO").SetAsInteger(-7);
+      t.Post();
+    }
+    TDocument doc;
+    doc.AdoptTablePrefetch(std::move(prefetch));
+    doc.AdoptTreeReads(reads);
+    ASSERT_TRUE(doc.Load(work, TOpenMode::ReopenedFolder, host));
+    for (int area = 0; area < kAreaCount; ++area) {
+      SCOPED_TRACE(area);
+      const QTreeWidgetItem* top = doc.Tree(area)->topLevelItem(0);
+      const QTreeWidgetItem* expected = plain.Tree(area)->topLevelItem(0);
+      ASSERT_TRUE(top && expected);
+      EXPECT_EQ(top->childCount(), expected->childCount() - (changed && area == arMit ? 1 : 0));
+      if (top->childCount() > 1) {
+        EXPECT_EQ(TLevelTree::NodeText(top->child(top->childCount() - 1)),
+                  TLevelTree::NodeText(expected->child(expected->childCount() - 1)));
+      }
+    }
+    TCustomDBTreeView::TTreeRead left;
+    for (int area = 0; area < kAreaCount; ++area) EXPECT_FALSE(reads->Take(area, doc.Table(area), left)) << area;
+    doc.DiscardChanges();
+  }
+  EXPECT_TRUE(msgs.Texts().empty());
+  plain.DiscardChanges();
 }

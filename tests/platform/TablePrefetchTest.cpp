@@ -205,30 +205,45 @@ TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
   }
 }
 
-// Read by whichever thread has time: each file once it is named, the rest at the end; a
-// cancel lets every file go and reads nothing more.
-TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceAndTheRestLastFirst) {
+// Read by whichever thread has time: of the files written, the largest first, each once; the
+// rest at the end, the largest first too. Each read ends with the caller's own work on the file
+// before any other cursor can have it. A cancel lets every file go and reads nothing more.
+TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceTheLargestFirst) {
   TempDir dir;
   for (const char* name : {"A.DB", "B.DB", "C.DB", "OTHER.DB"}) CreateFilled(dir.Path(), name, 20);
+  CreateFilled(dir.Path(), "D.DB", 300);
   const std::string a = Contents(dir.Path(), "A.DB");
+  std::vector<std::string> read;
   {
-    TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB", dir / "C.DB"}, TTablePrefetch::TStart::ByCaller);
-    prefetch.Take(dir / "A.DB");
-    EXPECT_TRUE(InUse(dir.Path(), "A.DB"));
-    prefetch.Take(dir / "b.db");  // the list's B.DB by name; this spelling is not on disk, so not read
-    prefetch.Take(dir / "OTHER.DB");  // not on the list
+    TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB", dir / "C.DB", dir / "D.DB"}, TTablePrefetch::TStart::ByCaller);
+    prefetch.SetAfterRead([&](const fs::path& path, const TTable& table) {
+      EXPECT_EQ(TTableFile::AcquireIfIdle(path), nullptr);  // no other cursor can have it yet
+      EXPECT_TRUE(table.Active());
+      read.push_back(path.filename().string());
+      if (path.filename() == "C.DB") throw ETableError("dropped");
+    });
+    prefetch.TakeNext();  // nothing written yet
+    prefetch.Written(dir / "A.DB", 10);
+    prefetch.Written(dir / "C.DB", 30);
+    prefetch.Written(dir / "OTHER.DB", 90);  // not on the list
+    for (int i = 0; i < 3; ++i) prefetch.TakeNext();
+    EXPECT_EQ(read, (std::vector<std::string>{"C.DB", "A.DB"}));
+    EXPECT_TRUE(InUse(dir.Path(), "C.DB"));  // what the caller's work threw is dropped
     EXPECT_FALSE(InUse(dir.Path(), "OTHER.DB"));
-    std::thread other([&] { prefetch.TakeRest({dir / "A.DB", dir / "B.DB"}); });
+    prefetch.Written(dir / "b.db", 50);  // the list's B.DB by name; this spelling is not on disk, so not read
+    prefetch.TakeNext();
+    EXPECT_FALSE(InUse(dir.Path(), "B.DB"));
+    std::thread other([&] { prefetch.TakeRest({dir / "A.DB", dir / "B.DB", dir / "D.DB"}); });
     other.join();
-    EXPECT_TRUE(InUse(dir.Path(), "B.DB"));  // the rest reads what no thread has
-    EXPECT_FALSE(InUse(dir.Path(), "C.DB"));  // not given to the rest
+    EXPECT_EQ(read, (std::vector<std::string>{"C.DB", "A.DB", "D.DB", "B.DB"}));
     EXPECT_EQ(Contents(dir.Path(), "A.DB"), a);
     prefetch.Cancel();
-    EXPECT_FALSE(InUse(dir.Path(), "A.DB"));
-    EXPECT_FALSE(InUse(dir.Path(), "B.DB"));
-    prefetch.Take(dir / "C.DB");
+    for (const char* name : {"A.DB", "B.DB", "C.DB", "D.DB"}) EXPECT_FALSE(InUse(dir.Path(), name)) << name;
+    prefetch.Written(dir / "C.DB", 30);
+    prefetch.TakeNext();
     prefetch.TakeRest({dir / "C.DB"});
     EXPECT_FALSE(InUse(dir.Path(), "C.DB"));  // nothing after a cancel
+    EXPECT_EQ(read.size(), 4u);
   }
   EXPECT_FALSE(InUse(dir.Path(), "A.DB"));
 }

@@ -1,0 +1,34 @@
+#include "document/TreeReadsAhead.h"
+
+#include "document/DocumentFiles.h"
+#include "foundation/SheetCtrl.h"
+#include "platform/Files.h"
+#include "platform/Sjis.h"
+
+static_assert(kAreaCount == 3, "one read per area");
+
+void TTreeReadsAhead::ReadFrom(const std::filesystem::path& path, const vela::TTable& table) {
+  for (int area = 0; area < kAreaCount; ++area) {
+    if (!vela::SjisSameText(path.filename().string(), kAreaFiles[area].Table)) continue;
+    // The field as the load takes it from the same file.
+    TSheetCtrl defines;
+    (void)defines.LoadDefineFile(vela::NativePath(folder_, kAreaFiles[area].Define));
+    const std::string named = defines.GetTreeFieldName();
+    const std::string field = named.empty() ? std::string(kDefaultTreeTextField) : named;
+    TMade made{{}, vela::ChangeMark(table)};
+    TCustomDBTreeView::ReadTree(table, field, made.Read);
+    std::lock_guard lock(mutex_);
+    reads_[static_cast<std::size_t>(area)] = std::move(made);
+    return;
+  }
+}
+
+bool TTreeReadsAhead::Take(int area, const vela::TTable& table, TCustomDBTreeView::TTreeRead& out) {
+  std::lock_guard lock(mutex_);
+  std::optional<TMade>& made = reads_.at(static_cast<std::size_t>(area));
+  if (!made) return false;
+  const bool current = table.Active() && !vela::FileChangedSince(table, made->Mark);
+  if (current) out = std::move(made->Read);
+  made.reset();
+  return current;
+}
