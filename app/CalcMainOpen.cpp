@@ -254,7 +254,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
       extracted = ExtractDocument(path, folder, task, ahead);
       if (!extracted || !ahead) return;
       // The window goes on with its load, which opens the first files itself; what nobody has
-      // begun is read here meanwhile, last first. The load's end lets the prefetch go, and
+      // begun is read here meanwhile, the largest first. The load's end lets the prefetch go, and
       // that waits for this.
       try {
         ahead->TakeRest(TDocument::TableFiles(folder), [&task] { task.Release(); });

@@ -224,7 +224,7 @@ void TCustomDBTreeView::ReadRecords(TTreeRead* AAhead) {
   if (fRootTitle.empty()) fRootTitle = "(Root)";
   fHasRows = false;
   TTreeRead read;
-  if (AAhead && AAhead->Field == fTableTextField) {
+  if (AAhead && AAhead->Field == fTableTextField && AAhead->List.Count() > 0) {
     read = std::move(*AAhead);
   } else {
     read.List.Reserve(fLastReadCount);
@@ -241,6 +241,7 @@ void TCustomDBTreeView::ReadRecords(TTreeRead* AAhead) {
 void TCustomDBTreeView::ReadTree(const vela::TTable& table, const std::string& AField, TTreeRead& ARead) {
   ARead.Field = UpperField(AField);
   ARead.Undos.clear();
+  if (ARead.List.Count() > 0) ARead.List.Clear();  // an empty one keeps the room it was given
   TDBTvRecordList& list = ARead.List;
   const auto addRoot = [&list] {
     TDBTvRecordItem& root = list.Add();

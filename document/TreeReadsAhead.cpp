@@ -10,9 +10,10 @@ static_assert(kAreaCount == 3, "one read per area");
 void TTreeReadsAhead::ReadFrom(const std::filesystem::path& path, const vela::TTable& table) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (!vela::SjisSameText(path.filename().string(), kAreaFiles[area].Table)) continue;
-    // The field as the load takes it from the same file.
+    // The field as the load takes it from the same file; none while that is missing or not
+    // whole yet (the rebuild then reads the table itself).
     TSheetCtrl defines;
-    (void)defines.LoadDefineFile(vela::NativePath(folder_, kAreaFiles[area].Define));
+    if (!defines.LoadDefineFile(vela::NativePath(folder_, kAreaFiles[area].Define))) return;
     const std::string named = defines.GetTreeFieldName();
     const std::string field = named.empty() ? std::string(kDefaultTreeTextField) : named;
     TMade made{{}, vela::ChangeMark(table)};

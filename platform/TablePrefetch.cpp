@@ -34,6 +34,7 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart 
     claimed_.assign(paths_.size(), false);
     written_.resize(paths_.size());
     sizes_.assign(paths_.size(), 0);
+    tried_.assign(paths_.size(), false);
     return;
   }
   ready_.assign(paths_.begin(), paths_.end());
@@ -114,8 +115,10 @@ void TTablePrefetch::TakeNext() {
     std::lock_guard lock(mutex_);
     if (stop_) return;
     for (std::size_t i = 0; i < paths_.size(); ++i)
-      if (!written_[i].empty() && !claimed_[i] && (next == kNone || sizes_[i] > sizes_[next])) next = i;
+      if (!written_[i].empty() && !claimed_[i] && !tried_[i] && (next == kNone || sizes_[i] > sizes_[next])) next = i;
     if (next == kNone) return;
+    // A file that cannot be read ahead is not tried again at every post: the rest tries it once more.
+    tried_[next] = true;
     path = written_[next];
   }
   Acquire(next, path);

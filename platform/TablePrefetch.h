@@ -47,8 +47,8 @@ class TTablePrefetch {
   // case); size: its length in bytes. From any thread.
   void Written(const std::filesystem::path& path, std::uintmax_t size);
   // ByCaller: reads on this thread the largest written file that no thread of this prefetch
-  // reads or holds, if there is one: the larger ones first, so that the threads that share the
-  // reads end together. From any thread.
+  // reads, holds or has tried this way, if there is one: the larger ones first, so that the
+  // threads that share the reads end together. From any thread.
   void TakeNext();
   // ByCaller: reads on this thread, the largest first, the files of the list no thread reads or
   // has read (all are whole now); paths: the list's files as they lie in the folder. begun runs
@@ -60,9 +60,9 @@ class TTablePrefetch {
   // Now: waits until every file has been tried. The acquired ones are held until destruction.
   void Wait();
 
-  // Runs with a cursor on each file this prefetch opens, on the thread that reads it, once the
-  // file is checked and before another cursor can open it; the cursor goes after the call, and
-  // what the call throws is dropped. Set before the first read.
+  // ByCaller: runs with a cursor on each file this prefetch opens, on the thread that reads it,
+  // once the file is checked and before another cursor can open it; the cursor goes after the
+  // call, and what the call throws is dropped. Set before the first read.
   using TAfterRead = std::function<void(const std::filesystem::path&, const TTable&)>;
   void SetAfterRead(TAfterRead afterRead) { afterRead_ = std::move(afterRead); }
 
@@ -82,6 +82,7 @@ class TTablePrefetch {
   std::vector<bool> claimed_;                 // ByCaller: by paths_, read or held by one of its threads
   std::vector<std::filesystem::path> written_;  // ByCaller: by paths_, where a written file lies (else empty)
   std::vector<std::uintmax_t> sizes_;           // ByCaller: by paths_, a written file's length
+  std::vector<bool> tried_;                     // ByCaller: by paths_, taken by TakeNext once
   bool stop_ = false;
   int taking_ = 0;  // ByCaller: reads under way (files_ is then shared under mutex_)
   std::condition_variable reading_;

@@ -46,7 +46,8 @@ TEST_F(DBTreeViewTest, RebuildWithTakesFieldAndTitleInOneRebuild) {
 }
 
 // A read made ahead, on any thread, rebuilds as a rebuild's own read does: captions, removed
-// records' generations and all; one made with another caption field is dropped.
+// records' generations and all, as the table stood when it was read. One made with another
+// caption field is dropped, and the table read again.
 TEST_F(DBTreeViewTest, ARebuildFromAReadMadeAheadIsTheOneThatReadsItself) {
   Add(1, 0, 1, rtLowerData, {{0, "zero"}, {2, "two"}});
   Add(2, 1, 1, rtNormal, {{2, "inner"}});
@@ -54,17 +55,20 @@ TEST_F(DBTreeViewTest, ARebuildFromAReadMadeAheadIsTheOneThatReadsItself) {
   std::vector<int> undos;
   tree.OnSetNewUndo = [&](QObject*, int u) { undos.push_back(u); };
   tree.RebuildWith("2", SJ("見積"));
-  const std::string own = Shape(tree);
-  EXPECT_EQ(own, "見積#15{two#4}");
-  EXPECT_EQ(undos, std::vector<int>{-3});
-  for (const char* field : {"2", "0"}) {
-    SCOPED_TRACE(field);
-    TCustomDBTreeView::TTreeRead read;
-    TCustomDBTreeView::ReadTree(table, field, read);
+  const std::string before = Shape(tree);
+  EXPECT_EQ(before, "見積#15{two#4}");
+  TCustomDBTreeView::TTreeRead withField, withOther;
+  TCustomDBTreeView::ReadTree(table, "2", withField);
+  TCustomDBTreeView::ReadTree(table, "0", withOther);
+  Add(4, 0, 3, rtLowerData, {{2, "later"}});
+  tree.RebuildWith("2", SJ("見積"));
+  const std::string after = Shape(tree);
+  ASSERT_NE(after, before);
+  for (auto* read : {&withField, &withOther}) {
     tree.ClearTree();
     undos.clear();
-    tree.RebuildWith("2", SJ("見積"), std::move(read));
-    EXPECT_EQ(Shape(tree), own);
+    tree.RebuildWith("2", SJ("見積"), std::move(*read));
+    EXPECT_EQ(Shape(tree), read == &withField ? before : after);
     EXPECT_EQ(undos, std::vector<int>{-3});
     EXPECT_TRUE(tree.HasRows());
   }

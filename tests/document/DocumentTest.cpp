@@ -131,26 +131,31 @@ TEST(Document, ALoadWithoutAWindowFillsItsTreesAndTitleSheetUnshown) {
   doc.DiscardChanges();
 }
 
-// The trees read as an open's read-ahead reads each table are the trees the load builds; a read
-// of a table written since is dropped and the table read again.
+// The trees read as an open's read-ahead reads each table are the trees the load builds from: a
+// row removed behind the program's back (no cursor of it saw the write) after the read is still
+// there. A read of a table the program has written since is dropped and the table read again.
 TEST(Document, ALoadTakesTheTreesReadWithTheTablesUnlessATableChangedSince) {
   vela::ScriptedMessages msgs;
   TempDir dir;
   TDocumentHost host;
   TDocument plain;
   ASSERT_TRUE(plain.Load(SampleFolder(dir.Path() / "plain"), TOpenMode::ReopenedFolder, host));
-  const int mitRows = plain.Tree(arMit)->topLevelItem(0)->childCount();
-  ASSERT_GT(mitRows, 1);
-  for (bool changed : {false, true}) {
-    SCOPED_TRACE(changed);
-    const fs::path work = SampleFolder(dir.Path() / (changed ? "changed" : "same"));
+  ASSERT_GT(plain.Tree(arMit)->topLevelItem(0)->childCount(), 1);
+  const char* const removeFirstRow =
+      "UPDATE data SET UNDO=-7 WHERE vela_rid=(SELECT vela_rid FROM data WHERE PARENT=0 AND (ATTR & 255)=4 "
+      "AND UNDO=0 ORDER BY LINE LIMIT 1);";
+  for (bool byTheProgram : {false, true}) {
+    SCOPED_TRACE(byTheProgram);
+    const fs::path work = SampleFolder(dir.Path() / (byTheProgram ? "program" : "behind"));
+    const fs::path mit = vela::NativePath(work, "MITDATA.DB");
     auto reads = std::make_shared<TTreeReadsAhead>(work);
     auto prefetch = std::make_unique<vela::TTablePrefetch>(TDocument::TableFiles(work),
                                                            vela::TTablePrefetch::TStart::ByCaller);
     prefetch->SetAfterRead([reads](const fs::path& file, const vela::TTable& t) { reads->ReadFrom(file, t); });
     prefetch->TakeRest(TDocument::TableFiles(work));
-    if (changed) {  // a level row of the top level removed after its tree was read
-      vela::TTable t(work, vela::NativePath(work, "MITDATA.DB").filename().string());
+    if (byTheProgram) {  // through the program's own connection, which counts its changes
+      vela::TTable t(work, mit.filename().string());
+      t.SetIndexName("I_PLINE");
       t.Open();
       for (t.First(); !t.Eof(); t.Next())
         if (t.FieldByName("PARENT").AsInteger() == 0 && (t.FieldByName("ATTR").AsInteger() & 255) == rtLowerData &&
@@ -160,6 +165,8 @@ TEST(Document, ALoadTakesTheTreesReadWithTheTablesUnlessATableChangedSince) {
       t.Edit();
       t.FieldByName("UNDO").SetAsInteger(-7);
       t.Post();
+    } else {
+      testsupport::RunSql(mit, removeFirstRow);
     }
     TDocument doc;
     doc.AdoptTablePrefetch(std::move(prefetch));
@@ -170,14 +177,12 @@ TEST(Document, ALoadTakesTheTreesReadWithTheTablesUnlessATableChangedSince) {
       const QTreeWidgetItem* top = doc.Tree(area)->topLevelItem(0);
       const QTreeWidgetItem* expected = plain.Tree(area)->topLevelItem(0);
       ASSERT_TRUE(top && expected);
-      EXPECT_EQ(top->childCount(), expected->childCount() - (changed && area == arMit ? 1 : 0));
-      if (top->childCount() > 1) {
+      EXPECT_EQ(top->childCount(), expected->childCount() - (byTheProgram && area == arMit ? 1 : 0));
+      if (top->childCount() > 0 && expected->childCount() > 0) {
         EXPECT_EQ(TLevelTree::NodeText(top->child(top->childCount() - 1)),
                   TLevelTree::NodeText(expected->child(expected->childCount() - 1)));
       }
     }
-    TCustomDBTreeView::TTreeRead left;
-    for (int area = 0; area < kAreaCount; ++area) EXPECT_FALSE(reads->Take(area, doc.Table(area), left)) << area;
     doc.DiscardChanges();
   }
   EXPECT_TRUE(msgs.Texts().empty());

@@ -205,17 +205,21 @@ TEST(TablePrefetch, GoingWhileItReadsWaitsForItAndLetsTheFilesGo) {
   }
 }
 
-// Read by whichever thread has time: of the files written, the largest first, each once; the
-// rest at the end, the largest first too. Each read ends with the caller's own work on the file
-// before any other cursor can have it. A cancel lets every file go and reads nothing more.
+// Read by whichever thread has time: of the files written, the largest first, each once, and one
+// that cannot be read not again until the rest; the rest at the end, the largest first too. Each
+// read ends with the caller's own work on the file before any other cursor can have it. A cancel
+// lets every file go and reads nothing more.
 TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceTheLargestFirst) {
   TempDir dir;
-  for (const char* name : {"A.DB", "B.DB", "C.DB", "OTHER.DB"}) CreateFilled(dir.Path(), name, 20);
+  for (const char* name : {"A.DB", "B.DB", "C.DB", "E.DB", "F.DB", "OTHER.DB"}) CreateFilled(dir.Path(), name, 20);
   CreateFilled(dir.Path(), "D.DB", 300);
   const std::string a = Contents(dir.Path(), "A.DB");
   std::vector<std::string> read;
+  const char* const list[] = {"A.DB", "B.DB", "C.DB", "D.DB", "E.DB", "F.DB"};
   {
-    TTablePrefetch prefetch({dir / "A.DB", dir / "B.DB", dir / "C.DB", dir / "D.DB"}, TTablePrefetch::TStart::ByCaller);
+    std::vector<fs::path> paths;
+    for (const char* name : list) paths.push_back(dir / name);
+    TTablePrefetch prefetch(paths, TTablePrefetch::TStart::ByCaller);
     prefetch.SetAfterRead([&](const fs::path& path, const TTable& table) {
       EXPECT_EQ(TTableFile::AcquireIfIdle(path), nullptr);  // no other cursor can have it yet
       EXPECT_TRUE(table.Active());
@@ -225,25 +229,28 @@ TEST(TablePrefetch, ByTheCallersThreadsEachFileOnceTheLargestFirst) {
     prefetch.TakeNext();  // nothing written yet
     prefetch.Written(dir / "A.DB", 10);
     prefetch.Written(dir / "C.DB", 30);
+    prefetch.Written(dir / "B.DB", 20);
     prefetch.Written(dir / "OTHER.DB", 90);  // not on the list
-    for (int i = 0; i < 3; ++i) prefetch.TakeNext();
-    EXPECT_EQ(read, (std::vector<std::string>{"C.DB", "A.DB"}));
+    for (int i = 0; i < 4; ++i) prefetch.TakeNext();
+    EXPECT_EQ(read, (std::vector<std::string>{"C.DB", "B.DB", "A.DB"}));
     EXPECT_TRUE(InUse(dir.Path(), "C.DB"));  // what the caller's work threw is dropped
     EXPECT_FALSE(InUse(dir.Path(), "OTHER.DB"));
-    prefetch.Written(dir / "b.db", 50);  // the list's B.DB by name; this spelling is not on disk, so not read
-    prefetch.TakeNext();
-    EXPECT_FALSE(InUse(dir.Path(), "B.DB"));
-    std::thread other([&] { prefetch.TakeRest({dir / "A.DB", dir / "B.DB", dir / "D.DB"}); });
+    prefetch.Written(dir / "d.db", 50);  // the list's D.DB by name; this spelling is not on disk
+    prefetch.Written(dir / "E.DB", 5);
+    prefetch.TakeNext();  // d.db cannot be read
+    prefetch.TakeNext();  // so the next one goes
+    EXPECT_EQ(read.back(), "E.DB");
+    std::thread other([&] { prefetch.TakeRest({dir / "F.DB", dir / "D.DB"}); });
     other.join();
-    EXPECT_EQ(read, (std::vector<std::string>{"C.DB", "A.DB", "D.DB", "B.DB"}));
+    EXPECT_EQ(read, (std::vector<std::string>{"C.DB", "B.DB", "A.DB", "E.DB", "D.DB", "F.DB"}));
     EXPECT_EQ(Contents(dir.Path(), "A.DB"), a);
     prefetch.Cancel();
-    for (const char* name : {"A.DB", "B.DB", "C.DB", "D.DB"}) EXPECT_FALSE(InUse(dir.Path(), name)) << name;
+    for (const char* name : list) EXPECT_FALSE(InUse(dir.Path(), name)) << name;
     prefetch.Written(dir / "C.DB", 30);
     prefetch.TakeNext();
     prefetch.TakeRest({dir / "C.DB"});
     EXPECT_FALSE(InUse(dir.Path(), "C.DB"));  // nothing after a cancel
-    EXPECT_EQ(read.size(), 4u);
+    EXPECT_EQ(read.size(), 6u);
   }
   EXPECT_FALSE(InUse(dir.Path(), "A.DB"));
 }
