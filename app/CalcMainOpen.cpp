@@ -2,6 +2,7 @@
 // recent files.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "document/TreeReadsAhead.h"
 #include "document/WorkFolders.h"
 #include "container/Archiver.h"
 #include "container/StoredNames.h"

@@ -10,7 +10,6 @@
 #include "data/VelaInfoCtrl.h"
 #include "document/DocumentHost.h"
 #include "document/SavePlan.h"
-#include "document/TreeReadsAhead.h"
 #include "document/WorkFolders.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
@@ -34,6 +33,7 @@ class TComputeChain;
 class TDBSheet;
 class TSpreadSheet;
 class TSystemCtrl;
+class TTreeReadsAhead;
 
 // The tree of an area's levels.
 using TLevelTree = TDBTreeView;

@@ -4,6 +4,7 @@
 
 #include "document/DocumentFiles.h"
 #include "document/DocumentLog.h"
+#include "document/TreeReadsAhead.h"
 #include "foundation/RecordStream.h"
 #include "platform/Files.h"
 #include "platform/Log.h"

@@ -86,8 +86,8 @@ bool TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocum
   CloseTables();
   std::string why;
   // Without a readable highest ID nothing of that table may go: -1 would keep none.
-  if (nextTan < 0) nextTan = HighestRecordId(WorkFolder, "TANDATA.DB", &why) + 1;
-  if (nextSyn < 0) nextSyn = HighestRecordId(WorkFolder, "SYNDATA.DB", &why) + 1;
+  if (nextTan < 0) nextTan = HighestRecordId(WorkFolder, kAreaFiles[arTan].Table, &why) + 1;
+  if (nextSyn < 0) nextSyn = HighestRecordId(WorkFolder, kAreaFiles[arSyn].Table, &why) + 1;
   if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(WorkFolder, -1, nextTan - 1, nextSyn - 1, &why))
     qCWarning(lcDocument) << "undo rows not purged:" << why.c_str();  // every reader skips them
 

@@ -5,8 +5,6 @@
 #include "platform/Files.h"
 #include "platform/Sjis.h"
 
-static_assert(kAreaCount == 3, "one read per area");
-
 void TTreeReadsAhead::ReadFrom(const std::filesystem::path& path, const vela::TTable& table) {
   for (int area = 0; area < kAreaCount; ++area) {
     if (!vela::SjisSameText(path.filename().string(), kAreaFiles[area].Table)) continue;

@@ -3,6 +3,7 @@
 // load (vela::TTablePrefetch::SetAfterRead), on whichever thread reads it: each tree's rebuild
 // at the load then takes its read instead of reading the table again.
 #include "data/DBTreeView.h"
+#include "document/Document.h"
 #include "platform/TableChanges.h"
 
 #include <array>
@@ -23,12 +24,11 @@ class TTreeReadsAhead {
   bool Take(int area, const vela::TTable& table, TCustomDBTreeView::TTreeRead& out);
 
  private:
-  static constexpr int kAreas = 3;
   const std::filesystem::path folder_;
   std::mutex mutex_;
   struct TMade {
     TCustomDBTreeView::TTreeRead Read;
     vela::TChangeMark Mark;  // where the file stood
   };
-  std::array<std::optional<TMade>, kAreas> reads_;
+  std::array<std::optional<TMade>, kAreaCount> reads_;
 };

@@ -31,10 +31,7 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart 
     : paths_(std::move(paths)) {
   files_.reserve(paths_.size());  // the thread allocates nothing of ours
   if (start == TStart::ByCaller) {
-    claimed_.assign(paths_.size(), false);
-    written_.resize(paths_.size());
-    sizes_.assign(paths_.size(), 0);
-    tried_.assign(paths_.size(), false);
+    places_.resize(paths_.size());
     return;
   }
   ready_.assign(paths_.begin(), paths_.end());
@@ -73,8 +70,8 @@ std::size_t TTablePrefetch::Place(const std::string& name) const {
 void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
   {
     std::lock_guard lock(mutex_);
-    if (stop_ || claimed_[place]) return;
-    claimed_[place] = true;
+    if (stop_ || places_[place].Claimed) return;
+    places_[place].Claimed = true;
     ++taking_;
   }
   std::shared_ptr<TTableFile> file;
@@ -90,10 +87,10 @@ void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
   std::lock_guard lock(mutex_);
   try {
     if (file && !stop_) files_.push_back(std::move(file));
-    else claimed_[place] = false;  // another thread's read, or none: the rest may try it
+    else places_[place].Claimed = false;  // another thread's read, or none: the rest may try it
   } catch (...) {
     // Not held: the open reads it again.
-    claimed_[place] = false;
+    places_[place].Claimed = false;
   }
   file.reset();
   --taking_;
@@ -104,8 +101,8 @@ void TTablePrefetch::Written(const fs::path& path, std::uintmax_t size) {
   const std::size_t place = Place(path.filename().string());
   if (place == kNone) return;
   std::lock_guard lock(mutex_);
-  written_[place] = path;
-  sizes_[place] = size;
+  places_[place].Written = path;
+  places_[place].Size = size;
 }
 
 void TTablePrefetch::TakeNext() {
@@ -114,12 +111,14 @@ void TTablePrefetch::TakeNext() {
   {
     std::lock_guard lock(mutex_);
     if (stop_) return;
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-      if (!written_[i].empty() && !claimed_[i] && !tried_[i] && (next == kNone || sizes_[i] > sizes_[next])) next = i;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      const TPlace& p = places_[i];
+      if (!p.Written.empty() && !p.Claimed && !p.Tried && (next == kNone || p.Size > places_[next].Size)) next = i;
+    }
     if (next == kNone) return;
     // A file that cannot be read ahead is not tried again at every post: the rest tries it once more.
-    tried_[next] = true;
-    path = written_[next];
+    places_[next].Tried = true;
+    path = places_[next].Written;
   }
   Acquire(next, path);
 }

@@ -79,10 +79,13 @@ class TTablePrefetch {
   std::vector<std::filesystem::path> paths_;
   std::mutex mutex_;
   std::deque<std::filesystem::path> ready_;  // Now: not yet taken
-  std::vector<bool> claimed_;                 // ByCaller: by paths_, read or held by one of its threads
-  std::vector<std::filesystem::path> written_;  // ByCaller: by paths_, where a written file lies (else empty)
-  std::vector<std::uintmax_t> sizes_;           // ByCaller: by paths_, a written file's length
-  std::vector<bool> tried_;                     // ByCaller: by paths_, taken by TakeNext once
+  struct TPlace {                // ByCaller: one per file of paths_
+    bool Claimed = false;         // read or held by one of its threads
+    bool Tried = false;           // taken by TakeNext once
+    std::filesystem::path Written;  // where the file lies once written (else empty)
+    std::uintmax_t Size = 0;        // a written file's length
+  };
+  std::vector<TPlace> places_;
   bool stop_ = false;
   int taking_ = 0;  // ByCaller: reads under way (files_ is then shared under mutex_)
   std::condition_variable reading_;

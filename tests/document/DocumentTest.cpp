@@ -2,6 +2,7 @@
 #include "document/Document.h"
 
 #include "DocumentFixtures.h"
+#include "document/TreeReadsAhead.h"
 #include "platform/MessageService.h"
 #include "platform/TablePrefetch.h"
 #include "sheet/SSheet.h"
