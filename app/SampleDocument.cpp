@@ -4,6 +4,7 @@
 #include "app/SampleDocument.h"
 
 #include "document/DocumentPack.h"
+#include "document/LevelTotals.h"
 #include "app/EstimateLayout.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
@@ -245,8 +246,9 @@ bool TSampleBuilder::MakeTables() {
 bool TSampleBuilder::WriteDefinitions() {
   TDBDefRecord amount = Def(ckSumNumber, "金額");
   amount.Formula = "=C0*E0";
-  amount.UpperTotal = sfUnitPrice;  // a level's total is its owning row's unit price
-  amount.LevelRound.fill(1);        // whole yen, halves up
+  // A level's total is its owning row's amount, whatever that row's quantity and unit price.
+  amount.UpperTotal = sfAmount;
+  amount.LevelRound.fill(1);  // whole yen, halves up
   const TDBDefRecord mit[] = {Linked(Def(ckTreeText, "品名"), stName),   Linked(Def(ckText, "規格"), stStandard),
                               Def(ckNumber, "数量"),                      Linked(Def(ckText, "単位"), stUnit),
                               Linked(Def(ckNumber, "単価"), stUnitPrice), amount,
@@ -365,8 +367,8 @@ bool TSampleBuilder::EnterRow(TDBSheet& s, int row, const TSampleRow& item) {
   return false;
 }
 
-// Enters a level on its page, then each owned level on the next page, whose total becomes the
-// owning row's unit price (and the hidden value of its amount), as closing a level passes it up.
+// Enters a level on its page, then each owned level on the next page, whose totals reach the
+// owning row as closing a level passes them up.
 bool TSampleBuilder::FillLevel(int page, int ownerId, const std::vector<TSampleRow>& rows) {
   TDBSheet& s = *pages_.at(static_cast<std::size_t>(page - 1));
   // The columns' formats and rules are the layout's.
@@ -380,12 +382,8 @@ bool TSampleBuilder::FillLevel(int page, int ownerId, const std::vector<TSampleR
     const int row = first + static_cast<int>(i);
     if (!FillLevel(page + 1, s.GetRowId(row), rows[i].Lower)) return false;
     TDBSheet& lower = *pages_.at(static_cast<std::size_t>(page));
-    const long double total = lower.GetSumValue(2, Col(sfAmount));
+    PassLevelTotals(lower, s, true);
     if (!lower.ShowLevel(-1)) return Fail("a level could not be closed");
-    s.SetRowType(row, rtLowerData);
-    s.GetRow(row)->Changed |= rcWriteBack;
-    s.SetCellSecondValue(row, Col(sfAmount), true, total);
-    s.SetCellValue(row, Col(sfUnitPrice), total);
   }
   s.RecalcAll();
   if (!s.WriteLevel(false)) return Fail("a level could not be written");

@@ -7,7 +7,7 @@
 #include <string>
 
 // Columns of the document area (data fields): 品名, 規格, 数量, 単位, 単価, 金額, 備考. 金額 is
-// 数量 × 単価 and passes its level total up as the owning row's 単価.
+// 数量 × 単価 and passes its level total up as the owning row's 金額.
 enum : int {
   sfName = 0,
   sfStandard = 1,

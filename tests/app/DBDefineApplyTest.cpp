@@ -185,7 +185,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
   EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfAmount - 1)), "金額");
   EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
-  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfUnitPrice - 1);
+  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfAmount - 1);
   EXPECT_FALSE(w.Document().MitSheetCtrl.IsFieldDefined(sfNote));
 
   // Every level's rows: field f now holds what field f + 1 held.

@@ -68,7 +68,6 @@ double Num(TSpreadSheet* s, int row, int col) {
 }
 
 constexpr int kQty = kFixedCols + sfQuantity;
-constexpr int kPrice = kFixedCols + sfUnitPrice;
 constexpr int kAmount = kFixedCols + sfAmount;
 
 // Opens the row's level on the next page, as a double click on its row header does.
@@ -99,12 +98,12 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_DOUBLE_EQ(Num(items, 3, kAmount), 17500);
 
   w.SetCurrentArea(arMit);
-  const double before2 = Num(w.LevelSheet(arMit, 2), 3, kPrice);
+  const double before2 = Num(w.LevelSheet(arMit, 2), 3, kAmount);
   w.LevelUp();  // page 3 passes its total into 仮設工事
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(3));
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());
-  EXPECT_DOUBLE_EQ(Num(w.LevelSheet(arMit, 2), 3, kPrice), before2 + 1750);
+  EXPECT_DOUBLE_EQ(Num(w.LevelSheet(arMit, 2), 3, kAmount), before2 + 1750);
   w.LevelUp();
   w.LevelUp();  // the title page: the title sheet is recalculated
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
@@ -138,7 +137,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   Down(again, 1, 3);
   Down(again, 2, 3);
   EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 3), 3, kQty), 50);
-  EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 2), 3, kPrice), before2 + 1750);
+  EXPECT_DOUBLE_EQ(Num(again.LevelSheet(arMit, 2), 3, kAmount), before2 + 1750);
   EXPECT_TRUE(msgs.Texts().empty());
   CloseAll(form);
 }
@@ -430,7 +429,7 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   // A total the levels no longer give: the walk puts it right.
-  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kPrice, "1", true));
+  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kAmount, "1", true));
   ASSERT_NE(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
   w.Document().RecalcNeeded = true;
   EXPECT_EQ(w.Recalculate(0, {.SearchFaults = true, .SuspendTrees = true}), 0);

@@ -121,7 +121,7 @@ TEST_F(SampleDocumentTest, TheArchiveHoldsTheFilesOfADocument) {
   EXPECT_EQ(mit.TreeCol(), 3);
   EXPECT_EQ(U8(mit.GetFieldTitle(sfAmount)), "金額");
   EXPECT_EQ(mit.GetFieldFormula(sfAmount), "=C0*E0");
-  EXPECT_EQ(mit.GetFieldUpperTotal(sfAmount), sfUnitPrice);
+  EXPECT_EQ(mit.GetFieldUpperTotal(sfAmount), sfAmount);
   EXPECT_TRUE(mit.HasRefDataLink());
   EXPECT_EQ(mit.GetRefLinkField(kFixedCols + sfUnitPrice, true), stUnitPrice);
   ASSERT_TRUE(mit.LoadExtentFile(Out() / "MITEXTENT.VQV"));
@@ -197,8 +197,10 @@ TEST_F(SampleDocumentTest, ThreeLevelsOfRowsWithTheirTypesLinksAndTotals) {
   EXPECT_EQ(top[2]->Flags & raNoSum, raNoSum);
   EXPECT_EQ(top[3]->Flags & raNoSum, 0);
   EXPECT_EQ(top[4]->Flags & raNoSum, raNoSum);
-  // Each level's total is its owning row's unit price.
-  EXPECT_EQ(top[0]->Value(sfUnitPrice), "669910");
+  // Each level's total is its owning row's amount: 1 式 and the amount, no unit price.
+  EXPECT_EQ(top[0]->Value(sfQuantity), "1");
+  EXPECT_EQ(top[0]->Value(sfUnit), "式");
+  EXPECT_EQ(top[0]->Value(sfUnitPrice), "");
   EXPECT_EQ(top[0]->Value(sfAmount), "669910");
   EXPECT_EQ(top[1]->Value(sfAmount), "113100");
   EXPECT_DOUBLE_EQ(static_cast<double>(top[0]->Cells.at(sfAmount).SecondValue), 669910);
@@ -211,7 +213,7 @@ TEST_F(SampleDocumentTest, ThreeLevelsOfRowsWithTheirTypesLinksAndTotals) {
       long double sum = 0;
       for (const TRecord& r : mit)
         if (r.Parent == owner->Id && r.Line >= 1 && !(r.Flags & raNoSum)) sum += std::stold(r.Value(sfAmount));
-      EXPECT_EQ(owner->Value(sfUnitPrice), std::to_string(static_cast<long long>(sum))) << owner->Text(sfName);
+      EXPECT_EQ(owner->Value(sfAmount), std::to_string(static_cast<long long>(sum))) << owner->Text(sfName);
     }
 }
 

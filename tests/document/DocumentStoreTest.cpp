@@ -153,7 +153,7 @@ TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
   ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
   EXPECT_DOUBLE_EQ(TitleAmount(doc), static_cast<double>(kSampleTotal));
   ASSERT_TRUE(doc.TitleSheet()->InputCellText(5, 4, SJ("別邸　外装工事"), true));
-  TypeQuantity(doc, RecordWithInput(doc.MitRefer, sfName, SJ("電気設備工事")), "2");
+  TypeQuantity(doc, RecordWithInput(doc.MitRefer, sfName, SJ("電工")), "3");
   EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
   const double total = static_cast<double>(TopLevelTotal(doc));
   EXPECT_GT(total, static_cast<double>(kSampleTotal));
