@@ -51,6 +51,22 @@ void DriveNew(testsupport::ScriptedDialogs& dialogs, const std::string& template
 
 using docroot::CloseAll;
 
+// A fresh root's main window and a document made there from the standard template.
+struct TStandardNew {
+  testsupport::ScriptedDialogs dialogs;
+  FreshRoot r;
+  TMainForm form{r.Setup()};
+  vela::ScriptedMessages msgs;
+  // False when no window opened.
+  bool Make(const char* fileName) {
+    DriveNew(dialogs, TemplateStem(kStandardTemplateName), r.dir / fileName);
+    form.DefineDatabase = [](TMDIChild*) {};
+    msgs.Answer(vela::mrYes);  // "データベースを作成します。よろしいですか？"
+    form.AcFileNewExecute();
+    return form.DocumentWindows().size() == 1;
+  }
+};
+
 }  // namespace
 
 TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
@@ -89,15 +105,9 @@ TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
 // The standard template is a clean estimate: the title sheet's headings without the sample's
 // texts, no rows, the 内訳書 layout on its levels, and the columns' formats with separators.
 TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnFormats) {
-  testsupport::ScriptedDialogs dialogs;
-  FreshRoot r;
-  TMainForm form(r.Setup());
-  DriveNew(dialogs, TemplateStem(kStandardTemplateName), r.dir / "clean.vlq");
-  form.DefineDatabase = [](TMDIChild*) {};
-  vela::ScriptedMessages msgs;
-  msgs.Answer(vela::mrYes);
-  form.AcFileNewExecute();
-  ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
+  TStandardNew n;
+  ASSERT_TRUE(n.Make("clean.vlq")) << ::testing::PrintToString(n.msgs.Texts());
+  TMainForm& form = n.form;
   TMDIChild& w = *form.DocumentWindows()[0];
   TSpreadSheet& title = *w.Document().TitleSheet();
   EXPECT_EQ(U8(title.GetCellText(3, 4)), "御　見　積　書");
@@ -121,6 +131,46 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   EXPECT_EQ(root.GetCellDisplayText(row, kFixedCols + sfUnitPrice), "24,464,000");
   ASSERT_TRUE(root.InputCellText(row, kFixedCols + sfQuantity, "1", true));
   EXPECT_EQ(root.GetCellDisplayText(row, kFixedCols + sfAmount), "24,464,000");
+  CloseAll(form);
+}
+
+// Two levels made under a named row, as 下位階層へ移動 makes them: each owning row shows the
+// amount of the level below it, up to the title's 見積金額, with nothing typed into it but its name.
+TEST(NewDocument, OwningRowsOfTheStandardTemplateCarryTheirLevelsAmount) {
+  TStandardNew n;
+  ASSERT_TRUE(n.Make("levels.vlq")) << ::testing::PrintToString(n.msgs.Texts());
+  TMainForm& form = n.form;
+  vela::ScriptedMessages& msgs = n.msgs;
+  TMDIChild& w = *form.DocumentWindows()[0];
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  const int name = kFixedCols + sfName, amount = kFixedCols + sfAmount;
+  auto enter = [](TDBSheet& s, int row, int col, const char* text) {
+    ASSERT_TRUE(s.InputCellText(row, col, vela::SjisFromUtf8(text), true)) << text;
+    s.WriteCell(row, col);
+  };
+  for (int page : {1, 2}) {
+    enter(*w.LevelSheet(arMit, page), 3, name, page == 1 ? "建築工事" : "仮設工事");
+    msgs.Answer(vela::mrYes);  // "下位データを作成します。よろしいですか？"
+    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, 3);
+    ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
+  }
+  TDBSheet& items = *w.LevelSheet(arMit, 3);
+  enter(items, 3, name, "養生");
+  enter(items, 3, kFixedCols + sfQuantity, "12");
+  enter(items, 3, kFixedCols + sfUnitPrice, "3450");
+  enter(items, 4, name, "清掃片付け");
+  enter(items, 4, kFixedCols + sfQuantity, "1");
+  enter(items, 4, kFixedCols + sfUnitPrice, "15000");
+  constexpr double kLevel = 12 * 3450 + 15000;
+  w.SetCurrentArea(arMit);
+  w.LevelUp();
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.LevelSheet(arMit, 2)->GetCell(3, amount)->Value), kLevel);
+  w.LevelUp();
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(3, amount)->Value), kLevel);
+  w.LevelUp();  // the title page
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.Document().TitleSheet()->GetCell(7, 4)->Value), kLevel);
+  w.Document().DiscardChanges();
   CloseAll(form);
 }
 
