@@ -261,8 +261,10 @@ TTableTransaction::~TTableTransaction() {
   }
 }
 
+bool TTableTransaction::Lost() const { return !done_ && file_->TransactionLost(); }
+
 void TTableTransaction::CheckOpen() const {
-  if (!done_ && file_->TransactionLost()) file_->FailLost();
+  if (Lost()) file_->FailLost();
 }
 
 void TTableTransaction::Commit() {

@@ -461,7 +461,8 @@ class TTableTransaction {
   // before it then. No record is written on the file until the outermost transaction ends.
   void Commit();
   void Rollback();
-  // Throws as Commit does when the transaction is gone: a long pass stops at once.
+  // SQLite ended the transaction: a long pass stops at once. CheckOpen throws then, as Commit.
+  bool Lost() const;
   void CheckOpen() const;
 
  private:
