@@ -41,7 +41,9 @@ VELA_SJ_TEXT(NotImportable, "指定されたファイルはインポートでき
 VELA_SJ_TEXT(LevelOrder, "階層順出力されたデータはインポートはできません。")
 VELA_SJ_TEXT(PartlyFailed, "一部のデータがインポートできませんでした。")
 VELA_SJ_TEXT(AskShowLog, "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？")
-VELA_SJ_TEXT(NotWritten, "データを書き込めないため、インポートを中断しました。\r\n\r\nデータは追加されていません。ディスクを確認してください。")
+VELA_SJ_TEXT(NotWritten,
+             "データを書き込めないため、インポートを中断しました。\r\n\r\n"
+             "データは追加されていません。ディスクを確認してください。")
 }  // namespace importmsg
 
 #undef VELA_SJ_TEXT

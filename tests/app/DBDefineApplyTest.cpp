@@ -292,7 +292,9 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
                         {TFileStep::Sync, layout},
                         {TFileStep::Rename, layout},
                         {TFileStep::Commit, [](const std::string& name) { return name == "TANDATA.DB"; }},
-                        {TFileStep::Row, [n = 0](const std::string& name) mutable { return name == "MITDATA.DB" && ++n == 2; }}};
+                        {TFileStep::Row, [n = 0](const std::string& name) mutable {
+                           return name == "MITDATA.DB" && ++n == 2;
+                         }}};
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.step));
     TSession session;

@@ -104,7 +104,8 @@ inline std::string Groups(int groups, int rows) {
   for (int g = 0; g < groups; ++g) {
     text += "1,2,,,1,,,\"group " + std::to_string(g) + "\",1\r\n";
     for (int i = 0; i < rows; ++i)
-      text += "2,2,,,1,,,\"item " + std::to_string(g) + "-" + std::to_string(i) + " of the group\"," + std::to_string(i) + "\r\n";
+      text += "2,2,,,1,,,\"item " + std::to_string(g) + "-" + std::to_string(i) + " of the group\"," +
+              std::to_string(i) + "\r\n";
   }
   return text;
 }
