@@ -142,6 +142,7 @@ const std::string& NotImportable();    // "指定されたファイルはイン�
 const std::string& LevelOrder();       // "階層順出力されたデータはインポートはできません。"
 const std::string& PartlyFailed();     // "一部のデータがインポートできませんでした。"
 const std::string& AskShowLog();       // the question that offers the log
+const std::string& NotWritten();       // the table refused the rows: nothing was added
 }  // namespace importmsg
 
 struct TImportRunResult {
@@ -151,8 +152,9 @@ struct TImportRunResult {
   int OwnerRowsInserted = 0;
   int LinesLogged = 0;
   bool Stopped = false;
+  bool TableFailed = false;  // a write the table refused stopped the run
   // Set when the run imported nothing from a file without data lines, or when the table
-  // refused the import as a whole; the command shows it in place of success.
+  // refused the import as a whole (NotWritten); the command shows it in place of success.
   std::string Message;
   std::string Log;  // what ShowImportLog shows, CR LF lines
 };

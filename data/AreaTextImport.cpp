@@ -1,5 +1,5 @@
-// The import of area text and other text: the scan that decides the format, the line parser and
-// the run that inserts the rows of one area's level table, with its log.
+// The import of area text and other text: the line parser and the run that inserts the rows of
+// one area's level table, with its log.
 #include "data/AreaText.h"
 
 #include "foundation/SheetCtrl.h"
@@ -41,106 +41,12 @@ VELA_SJ_TEXT(NotImportable, "指定されたファイルはインポートでき
 VELA_SJ_TEXT(LevelOrder, "階層順出力されたデータはインポートはできません。")
 VELA_SJ_TEXT(PartlyFailed, "一部のデータがインポートできませんでした。")
 VELA_SJ_TEXT(AskShowLog, "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？")
+VELA_SJ_TEXT(NotWritten,
+             "データを書き込めないため、インポートを中断しました。\r\n\r\n"
+             "データは追加されていません。ディスクを確認してください。")
 }  // namespace importmsg
 
 #undef VELA_SJ_TEXT
-
-// ---------------------------------------------------------------------------------------------
-// The scan
-
-namespace {
-
-// A whole number of the field, or nullopt (the range is wide enough for any level or mode
-// the file may hold; what lies beyond counts as no number).
-std::optional<int> WholeNumber(const std::string& text) { return AreaFieldInt(text, -2147483647, 2147483647); }
-
-}  // namespace
-
-int ClassifyImportLine(std::string_view line, TImportOptions& o, std::string* headerPart) {
-  if (line.find('\t') != std::string_view::npos) {
-    o.TabSeparated = 1;
-  } else if (line.find(',') != std::string_view::npos) {
-    o.TabSeparated = 0;
-  } else {
-    return 0;
-  }
-  const char sep = o.Separator();
-  const char q = o.QuoteChar();
-  std::size_t pos = 0;
-  if (!o.AreaText()) {
-    while (AreaFieldsRemain(line, pos))
-      if (ReadAreaField(line, sep, q, pos).Status == TFieldRead::TooLong) return -1;
-    return 1;
-  }
-  const TAreaField first = ReadAreaField(line, sep, q, pos);
-  if (first.Text.empty()) return 0;
-  if (vela::SjisUpper(first.Text) == "LEVEL") {
-    o.HeaderLines = 1;
-    for (int i = 0; i < kAreaFixedFields - 1; ++i) ReadAreaField(line, sep, q, pos);
-    if (headerPart) *headerPart = pos <= line.size() ? std::string(line.substr(pos)) : std::string();
-    return 0;
-  }
-  const std::optional<int> level = WholeNumber(first.Text);
-  if (!level) return 0;
-  if (*level < 0) return -1;
-  for (int i = 2; i <= 4; ++i) ReadAreaField(line, sep, q, pos);
-  if (const std::optional<int> mode = WholeNumber(ReadAreaField(line, sep, q, pos).Text)) {
-    if (*mode < 0) return -9;
-    o.Mode = *mode;
-  }
-  return 1;
-}
-
-int ScanImportFile(const TAreaTextSource& source, TImportOptions& o, std::string* headerPart) {
-  o.Mode = 0;
-  o.TabSeparated = -1;
-  o.Quote = '"';
-  o.SkipFields = o.AreaText() ? kAreaFixedFields : 0;
-  o.HeaderLines = 0;
-  if (headerPart) headerPart->clear();
-  for (const TAreaTextLine& line : source.Lines) {
-    if (line.Text.empty()) continue;
-    const int c = ClassifyImportLine(line.Text, o, headerPart);
-    if (c < 0) return c;
-    if (c == 1) return o.TabSeparated < 0 ? -1 : 1;
-  }
-  return -1;
-}
-
-std::vector<std::string> MapImportHeader(std::string_view headerPart, char sep, char quote, const TSheetCtrl& defs) {
-  std::vector<std::string> row;
-  std::size_t pos = 0;
-  while (AreaFieldsRemain(headerPart, pos) && row.size() < static_cast<std::size_t>(kAreaDataFields)) {
-    const TAreaField f = ReadAreaField(headerPart, sep, quote, pos);
-    std::string cell;
-    if (!f.Text.empty() && defs.FindFieldByTitle(f.Text) >= 0) {
-      cell = "[" + f.Text + "]";
-      if (std::find(row.begin(), row.end(), cell) != row.end()) cell.clear();
-    }
-    row.push_back(std::move(cell));
-  }
-  return row;
-}
-
-std::vector<int> BuildImportMapping(const std::vector<std::string>& mappingRow, const TSheetCtrl& defs) {
-  std::vector<int> mapping(mappingRow.size(), -1);
-  std::vector<bool> taken(kAreaDataFields, false);
-  bool levelTaken = false;
-  for (std::size_t i = 0; i < mappingRow.size(); ++i) {
-    const std::string& t = mappingRow[i];
-    if (t.size() <= 2) continue;
-    if (t[0] == '<') {
-      if (!levelTaken) mapping[i] = kImportLevelField;
-      levelTaken = true;
-      continue;
-    }
-    const int field = defs.FindFieldByTitle(t.substr(1, t.size() - 2));
-    if (field < 0 || field >= kAreaDataFields || taken[static_cast<std::size_t>(field)]) continue;
-    taken[static_cast<std::size_t>(field)] = true;
-    mapping[i] = field;
-  }
-  return mapping;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The run
@@ -477,6 +383,7 @@ bool TAreaTextImport::WriteStagedRow(TImportRunResult& result) {
     return true;
   } catch (const vela::ETableError&) {
     vela::LogCaught(lcData(), "import row not inserted");
+    result.TableFailed = true;
     LogAlone(importlog::AbortFile(), result);
     --result.RowsImported;
     return false;
@@ -548,6 +455,7 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
     } catch (const vela::ETableError&) {
       vela::LogCaught(lcData(), "import owner not marked");
       if (table_.State() != vela::TDataSetState::Browse) table_.Cancel();
+      result.TableFailed = true;
       LogAlone(importlog::AbortFile(), result);
       return TLineEnd::Stop;
     }
@@ -557,6 +465,7 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
     owner_[j] = nextId_;
     lastLine_[j] += 1;
     if (!InsertImportLevelRow(j)) {
+      result.TableFailed = true;
       LogAlone(importlog::AbortFile(), result);
       return TLineEnd::Stop;
     }
@@ -711,8 +620,9 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
         if (batch_) batch_->Commit();
         batch_.reset();
       } catch (const TBatchRefused&) {
-        // A refused flush wrote nothing; what the batch wrote before it goes back. That throws
-        // when the failure ended the transaction: nothing of the run is kept then.
+        // A refused flush wrote nothing; what the batch wrote before it goes back. A failure
+        // that ended the transaction (a full disk) took the whole run with it: that throws.
+        tx.CheckOpen();
         if (batch_) batch_->Rollback();
         batch_.reset();
         RestoreRun(mark, result, header);
@@ -733,10 +643,11 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   batch_.reset();
   batched_ = false;
   if (!committed) {
-    LogAlone(importlog::AbortFile(), result);
+    if (!result.TableFailed) LogAlone(importlog::AbortFile(), result);
     result.RowsImported = 0;
     result.OwnerRowsInserted = 0;
     result.Stopped = true;
+    result.TableFailed = true;
   }
   // The cursor stays where it was, else it stands on the row written last, as after a post.
   if (kept.Valid())
@@ -748,7 +659,10 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   fields_.reset();
   if (result.RowsImported == 0) {
     result.Ok = false;
-    if (result.LinesLogged == 0 || !committed) result.Message = importmsg::NothingImported();
+    if (result.TableFailed)
+      result.Message = importmsg::NotWritten();
+    else if (result.LinesLogged == 0)
+      result.Message = importmsg::NothingImported();
   }
   return result;
 }

@@ -47,7 +47,9 @@ std::string UpperExtension(const std::filesystem::path& p) { return vela::SjisUp
 
 void ReportImport(TAreaTextHost& host, const TImportRunResult& r) {
   if (r.Ok) return;
-  if (!r.Message.empty() && r.LinesLogged == 0) {
+  if (!r.Message.empty() && r.TableFailed) {
+    SaySj(r.Message, vela::mtError);
+  } else if (!r.Message.empty() && r.LinesLogged == 0) {
     SaySj(r.Message, vela::mtWarning);
   } else if (r.LogWritten && !r.Log.empty()) {
     if (SaySj(importmsg::AskShowLog(), vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes)

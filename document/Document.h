@@ -272,8 +272,10 @@ class TDocument {
   void RecalcTitleWithoutWindow();
   [[nodiscard]] bool SaveTitleSheet(std::string* why);
   TComputeChain& ComputeChainOf(int area);
+  // pass: the area's transaction, whose end by SQLite (a full disk) ends the walk.
   TRecalcResult WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
-                         const TRecalcOptions& options, const std::function<void()>& step);
+                         const TRecalcOptions& options, const std::function<void()>& step,
+                         const vela::TTableTransaction* pass);
 
   std::array<std::unique_ptr<TLevelTree>, kAreaCount> trees_;
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;

@@ -52,13 +52,14 @@ TRecalcResult TDocument::RecalculateArea(int area, const std::vector<TLevelChain
       vela::LogCaught(lcDocument(), std::string("levels written one by one: ") + e.what());
     }
   }
-  const TRecalcResult result = WalkArea(sheets, area, walk, options, step);
+  const TRecalcResult result = WalkArea(sheets, area, walk, options, step, pass ? &*pass : nullptr);
   sheets.Detach();
   if (pass) {
     try {
       pass->Commit();
     } catch (const vela::ETableError& e) {
-      // The table is as before the walk; the next recalculation computes the same again.
+      // The table is as before the walk (also when SQLite ended the transaction itself); the
+      // next recalculation computes the same again.
       vela::LogCaught(lcDocument(), std::string("recalculated levels not written: ") + e.what());
       if (TLevelTree* tree = Tree(area)) tree->RequestRebuild();
       NoteChange(TDocChange::LevelNotWritten);
@@ -69,8 +70,10 @@ TRecalcResult TDocument::RecalculateArea(int area, const std::vector<TLevelChain
 }
 
 TRecalcResult TDocument::WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
-                                  const TRecalcOptions& options, const std::function<void()>& step) {
+                                  const TRecalcOptions& options, const std::function<void()>& step,
+                                  const vela::TTableTransaction* pass) {
   for (const TLevelChain& chain : walk) {
+    if (pass && pass->Lost()) break;  // no level of the area can be written any more
     sheets.Show(chain);
     TDBSheet* held = options.SearchFaults ? sheets.Holding(chain.back().Id) : nullptr;
     TRecalcResult result{0, area, chain, {-1, -1, -1, -1}};

@@ -56,9 +56,11 @@ class TUnsyncedReplaces {
 };
 
 // Steps of writing a file whose failure tests provoke: every write of AtomicReplace and of the
-// archive file layer, the syncs and the renames of AtomicReplace and CommitReplace, and the
-// commit of a table file's transaction (platform/Table.h).
-enum class TFileStep { Write, Sync, Rename, Commit };
+// archive file layer, the syncs and the renames of AtomicReplace and CommitReplace, the commit
+// of a table file's transaction and each statement that writes records of a table file (a
+// post, a delete, an emptying, an appended record or a batch of them; platform/Table.h). A Row
+// failed with ENOSPC inside a transaction ends it as SQLite does on a full disk: rolled back.
+enum class TFileStep { Write, Sync, Rename, Commit, Row };
 // Answers an errno value to make the step fail with, 0 to let it run.
 using TFileFaultHook = std::function<int(TFileStep step, const fs::path& path)>;
 // Installs a hook (tests only); returns the one it replaces.

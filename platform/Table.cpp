@@ -245,9 +245,11 @@ TTableTransaction::TTableTransaction(TTable& table)
     : TTableTransaction(table, table.file_ ? table.file_ : TTableFile::Acquire(table.FilePath())) {}
 
 TTableTransaction::TTableTransaction(TTable&, std::shared_ptr<TTableFile> file) : file_(std::move(file)) {
+  // Exec refuses a savepoint inside a transaction SQLite ended: it would begin one of its own.
   savepoint_ = "vela_sp" + std::to_string(++file_->savepoints);
-  outermost_ = sqlite3_get_autocommit(file_->Db()) != 0;
+  outermost_ = sqlite3_get_autocommit(file_->Db()) != 0 && file_->transactions == 0;
   file_->Exec("SAVEPOINT " + savepoint_);
+  ++file_->transactions;
 }
 
 TTableTransaction::~TTableTransaction() {
@@ -259,24 +261,50 @@ TTableTransaction::~TTableTransaction() {
   }
 }
 
+bool TTableTransaction::Lost() const { return !done_ && file_->TransactionLost(); }
+
+void TTableTransaction::CheckOpen() const {
+  if (Lost()) file_->FailLost();
+}
+
 void TTableTransaction::Commit() {
   if (done_) return;
+  CheckOpen();
   if (outermost_ && FileFault(TFileStep::Commit, file_->Path()) != 0)
     throw ETableError("Table " + file_->Name() + " not committed: " + std::strerror(errno));
   file_->Exec("RELEASE " + savepoint_);
   done_ = true;
+  file_->TransactionEnded(outermost_);
 }
 
 void TTableTransaction::Rollback() {
   if (done_) return;
   done_ = true;
   ++file_->version;  // every cursor re-reads what it holds
+  const bool lost = file_->TransactionLost();
+  file_->TransactionEnded(outermost_);
+  // SQLite's own rollback left the file as the outermost transaction found it; a savepoint
+  // inside cannot keep what came before it.
+  if (lost && outermost_) return;
+  if (lost) file_->FailLost();
   if (outermost_) {
     file_->Exec("ROLLBACK");
     return;
   }
   file_->Exec("ROLLBACK TO " + savepoint_);
   file_->Exec("RELEASE " + savepoint_);
+}
+
+void TTableFile::BeforeWrite() {
+  if (TransactionLost()) FailLost();
+  if (const int e = FileFault(TFileStep::Row, path_)) {
+    BeforeChange();
+    // A full disk as SQLite meets it in a transaction: it rolls the whole transaction back.
+    if (e == ENOSPC && !sqlite3_get_autocommit(db_)) (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    (void)TransactionLost();
+    throw ETableError("Record cannot be written (" + Name() + "): " + std::strerror(e));
+  }
+  BeforeChange();
 }
 
 }  // namespace vela

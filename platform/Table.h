@@ -456,8 +456,14 @@ class TTableTransaction {
   ~TTableTransaction();
   TTableTransaction(const TTableTransaction&) = delete;
   TTableTransaction& operator=(const TTableTransaction&) = delete;
+  // Commit and Rollback throw ETableError when SQLite has ended the file's transaction itself
+  // (a full disk or an I/O error rolls all of it back): a savepoint cannot keep what was written
+  // before it then. No record is written on the file until the outermost transaction ends.
   void Commit();
   void Rollback();
+  // SQLite ended the transaction: a long pass stops at once. CheckOpen throws then, as Commit.
+  bool Lost() const;
+  void CheckOpen() const;
 
  private:
   friend class TTable;

@@ -583,7 +583,7 @@ void TTable::Post() {
     for (std::size_t i = 0; i < defs.size(); ++i)
       if (changed_[i] && !(editVersion_ == file_->version && SameStored(defs[i], buffer_.Values[i], current_.Values[i])))
         cols.push_back(i);
-  if (state_ == TDataSetState::Insert || !cols.empty()) file_->BeforeChange();
+  if (state_ == TDataSetState::Insert || !cols.empty()) file_->BeforeWrite();
   if (state_ == TDataSetState::Insert) {
     TStmt st(*file_, file_->InsertSql());
     for (std::size_t i = 0; i < defs.size(); ++i) BindStored(st, static_cast<int>(i) + 1, defs[i], buffer_.Values[i]);
@@ -635,7 +635,7 @@ void TTable::Delete() {
   }
   if (state_ == TDataSetState::Edit) Cancel();
   if (!current_.Id) throw ETableError("Table " + tableName_ + " has no current record to delete");
-  file_->BeforeChange();  // the cursor keeps the record's key to go on from
+  file_->BeforeWrite();  // the cursor keeps the record's key to go on from
   {
     TStmt st(*file_, std::string("DELETE FROM data WHERE ") + kRowId + "=?");
     st.Bind(1, TValue(current_.Id));
@@ -649,7 +649,7 @@ void TTable::Delete() {
 void TTable::EmptyTable() {
   std::shared_ptr<TTableFile> file = file_ ? file_ : TTableFile::Acquire(FilePath());
   if (Active() && state_ != TDataSetState::Browse) Cancel();
-  file->BeforeChange();
+  file->BeforeWrite();
   {
     TStmt st(*file, "DELETE FROM data");
     st.Step("Table cannot be emptied");
@@ -759,7 +759,7 @@ TBookmark TTableAppender::Append() {
     CheckRecord();
     TTableFile& file = *table_.file_;
     const auto& defs = file.Fields();
-    file.BeforeChange();
+    file.BeforeWrite();
     std::int64_t id = 0;
     {
       TStmt st(file, sql_);
@@ -815,7 +815,7 @@ TBookmark TTableAppender::Flush() {
   if (rows == 0) return TBookmark{};
   table_.CheckBrowseMode();
   TTableFile& file = *table_.file_;
-  file.BeforeChange();
+  file.BeforeWrite();
   const auto& defs = file.Fields();
   const std::size_t n = fields_.size();
   std::string sql = sql_;

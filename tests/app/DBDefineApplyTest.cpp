@@ -277,9 +277,10 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   EXPECT_FALSE(w.Document().Modified());
 }
 
-// A disk that fails while the layouts are written, after the definition file was replaced, or
-// at the commit of the second level table, after the first one's went through: nothing of the
-// work folder changes, the user is told, and the document goes on working.
+// A disk that fails while the layouts are written, after the definition file was replaced, at
+// the commit of the second level table, after the first one's went through, or while the levels
+// are rewritten (a full disk ends the table's transaction, and its room is free again): nothing
+// of the work folder changes, the user is told, and the document goes on working.
 TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
   testsupport::ScriptedDialogs dialogs;
   struct Case {
@@ -290,7 +291,10 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
   const Case cases[] = {{TFileStep::Write, layout},
                         {TFileStep::Sync, layout},
                         {TFileStep::Rename, layout},
-                        {TFileStep::Commit, [](const std::string& name) { return name == "TANDATA.DB"; }}};
+                        {TFileStep::Commit, [](const std::string& name) { return name == "TANDATA.DB"; }},
+                        {TFileStep::Row, [n = 0](const std::string& name) mutable {
+                           return name == "MITDATA.DB" && ++n == 2;
+                         }}};
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.step));
     TSession session;
@@ -320,7 +324,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     });
     EXPECT_FALSE(w.ApplyDBDefine());
     vela::SetFileFaultHook(std::move(old));
-    EXPECT_TRUE(definitionWritten);
+    EXPECT_EQ(definitionWritten, k.step != TFileStep::Row);
     if (k.step == TFileStep::Commit) {
       EXPECT_EQ(commits, (std::vector<std::string>{"MITDATA.DB", "TANDATA.DB"}));
     }

@@ -1,7 +1,12 @@
 // The import run: levels, owner rows, row types, shifts, the log, and the malformed files that
 // are rejected line by line.
 #include "AreaTextSupport.h"
+#include "platform/Files.h"
 #include "support/TableSample.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace areatext;
 using testsupport::SJ;
@@ -34,6 +39,43 @@ class AreaTextImportTest : public ::testing::Test {
   TLevelTable mit{dir.Path(), "MITDATA.DB"};
   TSheetCtrl defs;
 };
+
+// Fails a step of writing the level tables: the nth alone, or the nth and every one after it.
+class StepFault {
+ public:
+  StepFault(vela::TFileStep step, int nth, int error, bool once) {
+    old_ = vela::SetFileFaultHook([=, this](vela::TFileStep s, const std::filesystem::path& p) {
+      if (s != step || p.filename() != "MITDATA.DB") return 0;
+      ++seen_;
+      return seen_ == nth || (!once && seen_ > nth) ? error : 0;
+    });
+  }
+  ~StepFault() { vela::SetFileFaultHook(std::move(old_)); }
+  StepFault(const StepFault&) = delete;
+  StepFault& operator=(const StepFault&) = delete;
+  int Seen() const { return seen_; }
+
+ private:
+  vela::TFileFaultHook old_;
+  int seen_ = 0;
+};
+
+// What an import that could not be finished left: nothing of it, the file byte for byte as
+// before, or the rows before the stop with their owners; never a row without its owner.
+void ExpectNoHalfImport(const TImportRunResult& r, const std::string& before, const std::filesystem::path& folder,
+                        std::size_t rowsBefore) {
+  const std::vector<TStored> rows = ReadAll(folder, "MITDATA.DB");
+  EXPECT_EQ(Orphans(rows), std::vector<int>{});
+  EXPECT_FALSE(r.Ok);
+  EXPECT_TRUE(r.TableFailed);
+  if (r.RowsImported == 0) {
+    EXPECT_TRUE(testsupport::ReadFile(folder / "MITDATA.DB") == before) << "the table file changed";
+    EXPECT_EQ(r.Message, importmsg::NotWritten());
+  } else {
+    EXPECT_EQ(rows.size(), rowsBefore + static_cast<std::size_t>(r.RowsImported + r.OwnerRowsInserted));
+    EXPECT_NE(r.Log.find(importlog::AbortFile()), std::string::npos);
+  }
+}
 
 }  // namespace
 
@@ -311,4 +353,68 @@ TEST_F(AreaTextImportTest, ARowTheTableRefusesStopsTheRunAndKeepsTheRowsBefore) 
     EXPECT_EQ(Row(c.taken).Line, 999);
     EXPECT_EQ(mit.table.FieldByName("ID").AsInteger(), c.taken);  // the cursor stays
   }
+}
+
+TEST_F(AreaTextImportTest, AnImportTheTableCannotFinishLeavesNoHalfOfIt) {
+  using vela::TFileStep;
+  const TAreaTextSource source = DecodeAreaText(Groups(4, 60));
+  // The run's write statements when none fails.
+  int statements = 0;
+  {
+    StepFault count(TFileStep::Row, 0, 0, true);
+    ASSERT_TRUE(Import(Groups(4, 60)).Ok);
+    statements = count.Seen();
+  }
+  ASSERT_GT(statements, 4);
+  struct TCase {
+    TFileStep step;
+    int nth, error;
+    bool once;
+  };
+  // A full disk: SQLite rolls the transaction back, and the room its journal took is free
+  // again for the next write. Then a failed commit, and a row the table keeps refusing.
+  const TCase cases[] = {{TFileStep::Row, 1, ENOSPC, true},         {TFileStep::Row, statements / 2, ENOSPC, true},
+                         {TFileStep::Row, statements, ENOSPC, true}, {TFileStep::Commit, 1, EIO, true},
+                         {TFileStep::Row, 1, EIO, false},           {TFileStep::Row, statements / 2, EIO, false},
+                         {TFileStep::Row, statements, EIO, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + " " + std::to_string(c.nth) + " " + std::strerror(c.error));
+    TempDir folder;
+    TLevelTable doc(folder.Path(), "MITDATA.DB");
+    AddRow(doc.table, {1, 0, 1, 4});
+    AddRow(doc.table, {2, 1, 1, 2});
+    const std::string before = testsupport::ReadFile(folder / "MITDATA.DB");
+    TImportRunResult r;
+    {
+      StepFault fault(c.step, c.nth, c.error, c.once);
+      TAreaTextImport run(doc.table, defs, AreaOptions(), Straight(2));
+      r = run.Run(source);
+    }
+    ExpectNoHalfImport(r, before, folder.Path(), 2);
+    // Only a refused row keeps what came before it.
+    EXPECT_EQ(r.RowsImported > 0, c.step == TFileStep::Row && c.error == EIO && c.nth > 1);
+  }
+}
+
+TEST_F(AreaTextImportTest, AFullDiskStopsTheImportWithoutHalfOfIt) {
+  TempDir disk;
+  if (mount("tmpfs", disk.Path().c_str(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "no small disk to fill: " << std::strerror(errno);
+  struct TUnmount {
+    std::filesystem::path at;
+    ~TUnmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk.Path()};
+  const std::filesystem::path work = disk / "EXTRACT";
+  std::filesystem::create_directories(work);
+  const TAreaTextSource source = DecodeAreaText(Groups(60, 999));
+  std::string before;
+  TImportRunResult r;
+  {
+    TLevelTable doc(work, "MITDATA.DB");
+    AddRow(doc.table, {1, 0, 1, 2});
+    before = testsupport::ReadFile(work / "MITDATA.DB");
+    TAreaTextImport run(doc.table, defs, AreaOptions(), Straight(2));
+    r = run.Run(source);
+  }
+  ExpectNoHalfImport(r, before, work, 1);
 }

@@ -89,6 +89,27 @@ inline std::vector<TStored> ReadAll(const std::filesystem::path& folder, const s
   return out;
 }
 
+// The rows whose PARENT is neither 0 nor the ID of a row of the table.
+inline std::vector<int> Orphans(const std::vector<TStored>& rows) {
+  std::vector<int> ids, out;
+  for (const TStored& r : rows) ids.push_back(r.Id);
+  for (const TStored& r : rows)
+    if (r.Parent != 0 && std::find(ids.begin(), ids.end(), r.Parent) == ids.end()) out.push_back(r.Id);
+  return out;
+}
+
+// Groups of a level-1 row and the level-2 rows below it, each with a text and a number.
+inline std::string Groups(int groups, int rows) {
+  std::string text;
+  for (int g = 0; g < groups; ++g) {
+    text += "1,2,,,1,,,\"group " + std::to_string(g) + "\",1\r\n";
+    for (int i = 0; i < rows; ++i)
+      text += "2,2,,,1,,,\"item " + std::to_string(g) + "-" + std::to_string(i) + " of the group\"," +
+              std::to_string(i) + "\r\n";
+  }
+  return text;
+}
+
 // A fresh level table opened in PARENT;LINE order.
 class TLevelTable {
  public:

@@ -8,12 +8,15 @@
 
 #include "data/LevelTables.h"
 #include "foundation/SheetCtrl.h"
+#include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using testsupport::SJ;
 using testsupport::TempDir;
@@ -188,4 +191,24 @@ TEST(AreaTextCommands, EveryLineRejectedOffersTheLog) {
   messages.Answer(vela::mrNo);
   EXPECT_FALSE(ImportData(host));
   EXPECT_EQ(messages.Texts().back(), "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？");
+}
+
+TEST(AreaTextCommands, AnImportTheDiskCannotTakeSaysSoAndAddsNothing) {
+  vela::ScriptedMessages messages;
+  THost host;
+  host.AddRow(1, 0, 1, 2, "a");
+  host.file = host.dir / "IN.CSV";
+  // A logged line before the rows: the failure is still what the user is told.
+  testsupport::WriteFile(host.file, SJ("\"Level\",\"Attr\",\"Link\",\"Shift\",\"Mode\",\"Ext1\",\"Ext2\",\"名称\"\r\n"
+                                       "1,2,,,1,,,\"open\r\n1,2,,,1,,,b\r\n1,2,,,1,,,c\r\n"));
+  messages.Answer(vela::mrYes);  // confirmation
+  vela::TFileFaultHook old = vela::SetFileFaultHook([](vela::TFileStep s, const std::filesystem::path& p) {
+    return s == vela::TFileStep::Row && p.filename() == "MITDATA.DB" ? ENOSPC : 0;
+  });
+  EXPECT_FALSE(ImportData(host));
+  vela::SetFileFaultHook(std::move(old));
+  EXPECT_EQ(RowCount(host.table), 1);
+  ASSERT_EQ(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[1], "データを書き込めないため、インポートを中断しました。\r\n\r\n"
+                                 "データは追加されていません。ディスクを確認してください。");
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 
@@ -177,4 +179,27 @@ TEST_F(DocumentRecalc, AFaultStopsTheWalkAndNamesTheLevelAndCell) {
   EXPECT_EQ(result.Chain[2].Id, 4);
   EXPECT_GE(result.Rect.Top, 0);
   EXPECT_GE(result.Rect.Left, 0);
+}
+
+TEST_F(DocumentRecalc, AFullDiskInTheWalkWritesNoLevelOfTheArea) {
+  TempDir made;
+  const fs::path work = benchsupport::TenLevelWorkFolder(made / "TEN.VDR", 3);
+  const std::vector<std::string> before = DumpLevelTables(work);
+  TDocument doc;
+  std::string why;
+  ASSERT_TRUE(OpenFolder(doc, work, &why)) << why;
+  std::vector<TDocChange> changes;
+  doc.OnChanged = [&](TDocChange c) { changes.push_back(c); };
+  // The second level's write meets a full disk, which ends the area's transaction; the room is
+  // free again afterwards.
+  int rows = 0;
+  vela::TFileFaultHook old = vela::SetFileFaultHook([&](vela::TFileStep s, const fs::path& p) {
+    return s == vela::TFileStep::Row && p.filename() == "MITDATA.DB" && ++rows == 2 ? ENOSPC : 0;
+  });
+  (void)doc.RecalculateAll({});
+  vela::SetFileFaultHook(std::move(old));
+  doc.CloseTables();
+  ASSERT_GE(rows, 2);
+  ExpectSameRows(DumpLevelTables(work), before);
+  EXPECT_NE(std::find(changes.begin(), changes.end(), TDocChange::LevelNotWritten), changes.end());
 }
