@@ -302,6 +302,10 @@ class TMDIChild : public QMainWindow {
   // 0 nothing more found, 1 a match is shown.
   int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
   bool FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, int action);
+  // What a replace changed in a level sheet goes into its table at once; in the reference or
+  // extended area the shown levels linked to it are read again afterwards.
+  void WriteReplacedRows(TSpreadSheet* sheet, int area);
+  void ReloadLinkingLevels();
   // The undo steps of the title sheet and of every area.
   void ClearUndo();
   // Simulation rates and level information (MDIChildSettings.cpp).
@@ -421,6 +425,7 @@ class TMDIChild : public QMainWindow {
   bool rowTotals_ = true;
   bool currentCellIsData_ = false;
   bool busy_ = false;
+  unsigned linkTargetsReplaced_ = 0;  // a bit per area whose rows a replace wrote
   bool saveOnClose_ = true;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;
