@@ -253,6 +253,10 @@ class TMDIChild : public QMainWindow {
   // part 0 every visible bar, 2 the edit commands, 3 cell toolbar, 4 edit toolbar, 5 row
   // toolbar, 9 status bar.
   void UpdateCellStatus(int part, bool withZoom);
+  // The same once control is back in the event loop, after a change of the document: the
+  // cell-edit box and the bars show what the current cell holds now, whichever command changed
+  // it (one refresh for the many changes of one command).
+  void ScheduleCellStatus();
   // 0 clear, 2 normal, 8..13 totals.
   void SetRowAttribute(int rowType);
   // 0 clear, 1 summation start, 2 non-added, 0x10 page break.
@@ -425,6 +429,7 @@ class TMDIChild : public QMainWindow {
   bool rowTotals_ = true;
   bool currentCellIsData_ = false;
   bool busy_ = false;
+  bool cellStatusPending_ = false;
   unsigned linkTargetsReplaced_ = 0;  // a bit per area whose rows a replace wrote
   bool saveOnClose_ = true;
   TResizeDockPanel* dxDockTreePanel = nullptr;
