@@ -103,6 +103,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 }
 
 TMDIChild::~TMDIChild() {
+  doc_->OnChanged = nullptr;  // the bars are not refreshed from a window that goes
   // The main window's shared undo object may be gone already when it closes.
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
     undo->SetUndoRedoObject(nullptr);

@@ -253,6 +253,10 @@ class TMDIChild : public QMainWindow {
   // part 0 every visible bar, 2 the edit commands, 3 cell toolbar, 4 edit toolbar, 5 row
   // toolbar, 9 status bar.
   void UpdateCellStatus(int part, bool withZoom);
+  // The same once control is back in the event loop, after a change of the document: the
+  // cell-edit box and the bars show what the current cell holds now, whichever command changed
+  // it (one refresh for the many changes of one command).
+  void ScheduleCellStatus();
   // 0 clear, 2 normal, 8..13 totals.
   void SetRowAttribute(int rowType);
   // 0 clear, 1 summation start, 2 non-added, 0x10 page break.
@@ -302,6 +306,10 @@ class TMDIChild : public QMainWindow {
   // 0 nothing more found, 1 a match is shown.
   int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
   bool FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, int action);
+  // What a replace changed in a level sheet goes into its table at once; in the reference or
+  // extended area the shown levels linked to it are read again afterwards.
+  void WriteReplacedRows(TSpreadSheet* sheet, int area);
+  void ReloadLinkingLevels();
   // The undo steps of the title sheet and of every area.
   void ClearUndo();
   // Simulation rates and level information (MDIChildSettings.cpp).
@@ -421,6 +429,8 @@ class TMDIChild : public QMainWindow {
   bool rowTotals_ = true;
   bool currentCellIsData_ = false;
   bool busy_ = false;
+  bool cellStatusPending_ = false;
+  unsigned linkTargetsReplaced_ = 0;  // a bit per area whose rows a replace wrote
   bool saveOnClose_ = true;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;

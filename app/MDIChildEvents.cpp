@@ -85,6 +85,7 @@ void TMDIChild::WireEvents() {
   connect(cxTreePageCtrl, &QTabWidget::currentChanged, this, [this](int) { TreePageCtrlChange(); });
   connect(dxDockTanPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arTan); });
   connect(dxDockSynPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arSyn); });
+  doc_->OnChanged = [this](TDocChange) { ScheduleCellStatus(); };
   // The sheets of pages 2..10 are wired as they are made.
   WireSheetMenu(doc_->TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)

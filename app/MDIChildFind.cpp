@@ -9,11 +9,13 @@
 #include "dialogs/ZoSearchForm.h"
 #include "foundation/FileHelpers.h"
 #include "platform/DialogService.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
 #include <QTabWidget>
 #include <algorithm>
+#include <utility>
 
 using namespace navsteps;
 
@@ -82,6 +84,34 @@ void ShowMatch(TSpreadSheet* sheet, const TZoSearchForm& form) {
 
 }  // namespace
 
+void TMDIChild::WriteReplacedRows(TSpreadSheet* sheet, int area) {
+  auto* level = dynamic_cast<TDBSheet*>(sheet);
+  if (!level || !level->LevelShown()) return;
+  bool changed = false;
+  for (int row = level->FixedRows(); row <= level->LastRecord() && !changed; ++row)
+    if (const TssRow* r = level->GetRow(row)) changed = r->IsChanged();
+  if (!changed) return;
+  // The rows stay marked changed when this fails; the level's next write tries again.
+  if (!level->WriteLevel(false)) qCWarning(lcApp) << "replaced rows of level" << level->OwnerId() << "not written";
+  if (area == arTan || area == arSyn) linkTargetsReplaced_ |= 1u << area;
+}
+
+// A linked row copies its target when its level is loaded: the shown levels holding rows
+// linked into an area whose rows were replaced are loaded again.
+void TMDIChild::ReloadLinkingLevels() {
+  const unsigned replaced = std::exchange(linkTargetsReplaced_, 0u);
+  for (int target : {arTan, arSyn}) {
+    if (!(replaced & (1u << target))) continue;
+    const int linkType = target == arTan ? rtLinkTan : rtLinkSyn;
+    for (int area = arMit; area < target; ++area)
+      for (int page = 1; page < kLevelPages; ++page) {
+        TDBSheet* sheet = MadeLevelSheet(area, page);
+        if (!sheet || !sheet->LevelShown() || !sheet->HoldsLinkRows(linkType)) continue;
+        if (!sheet->ReloadLevel()) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not read again after a replace";
+      }
+  }
+}
+
 void TMDIChild::ClearUndo() {
   doc_->TitleUndoCtrl.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) doc_->UndoCtrlOf(area).Clear(nullptr);
@@ -139,8 +169,11 @@ int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, 
     SetFocusArea(form.Area, FocusOfArea(form.Area));
   }
   for (;;) {
-    if (FindNextMatch(form, settings, action)) return TZoSearchForm::srShown;
-    if (settings.Scope != 0 || form.Area >= arSyn) return TZoSearchForm::srNothing;
+    const bool found = FindNextMatch(form, settings, action);
+    if (found || settings.Scope != 0 || form.Area >= arSyn) {
+      ReloadLinkingLevels();
+      return found ? TZoSearchForm::srShown : TZoSearchForm::srNothing;
+    }
     // The whole document goes on in the next area, from its start.
     ++form.Area;
     form.StartOwner = -1;
@@ -167,6 +200,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
       if (mode == TZoSearchForm::saReplace) mode = TZoSearchForm::saFindNext;
     }
     const bool found = shown->SearchText(info, mode, p, &form.ColumnList);
+    if (mode != TZoSearchForm::saFindNext) WriteReplacedRows(shown, area);
     if (found && action != TZoSearchForm::saReplaceAll) {
       form.MatchCol = p.x;
       form.MatchRow = p.y;
@@ -220,7 +254,9 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     int page = -1;
     TDBSheet* sheet = FindLevelSheet(area, id, &page);
     if (!sheet || page <= 0) continue;
-    if (!SearchSheet(sheet, form, info, action)) continue;
+    const bool found = SearchSheet(sheet, form, info, action);
+    if (action == TZoSearchForm::saReplaceAll) WriteReplacedRows(sheet, area);
+    if (!found) continue;
     busy_ = false;
     MakeAreaCurrent(*this, area);
     ShowNodeSheet(area, node, sfTotals);

@@ -10,6 +10,7 @@
 #include "platform/Sjis.h"
 
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,18 @@ bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
 }
 
 void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { doc_->NoteChange(TDocChange::SheetEdited); }
+
+void TMDIChild::ScheduleCellStatus() {
+  if (cellStatusPending_) return;
+  cellStatusPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    cellStatusPending_ = false;
+    // What is being typed into the box stays as typed.
+    TMainCommands* commands = main_ ? main_->Commands() : nullptr;
+    if (!commands || commands->Format().CellEdit->hasFocus()) return;
+    UpdateCellStatus(0, false);
+  });
+}
 
 // A level sheet with a layout shows its upper levels' widths in the plain view; the extended
 // area's sheets always do.

@@ -97,6 +97,12 @@ class TCustumDBSheet : public TSpreadSheet {
   // Forgets the shown level without writing anything back (a restructuring that failed and
   // whose table work is rolled back); an open record is cancelled.
   void DiscardLevel();
+  // The shown level read again from its table, so that its linked rows copy what their
+  // targets hold now; the copies that changed are written into its records. The current cell
+  // and the view's top left stay. False when the level could not be written back.
+  [[nodiscard]] bool ReloadLevel();
+  // Whether a row of the level is linked with the given link type (6 or 7).
+  bool HoldsLinkRows(int rowType) const;
   std::int32_t GetSheetKey() const override { return fOwnerId; }
   void GoToRecord(int ownerId, int recordId, int line);
   void DataSetChanged();

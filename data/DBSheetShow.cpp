@@ -183,6 +183,24 @@ bool TCustumDBSheet::ShowLevel(int ownerId) {
   return true;
 }
 
+bool TCustumDBSheet::ReloadLevel() {
+  if (!LevelShown()) return true;
+  const int owner = fOwnerId;
+  const TGridRect current = CurrentCell();
+  const TGridCoord topLeft = TopLeft();
+  if (!ShowLevel(-1)) return false;
+  (void)ShowLevel(owner);  // nothing is shown now, so nothing can fail to be written back
+  ScrollTo(topLeft.X, topLeft.Y);
+  SetCurrentCell(current.Left, current.Top, false, true);
+  return WriteLevel(false);
+}
+
+bool TCustumDBSheet::HoldsLinkRows(int rowType) const {
+  for (int row = FixedRows(); row <= LastRecord(); ++row)
+    if (GetRowType(row) == rowType && GetRowLinkId(row) != -1) return true;
+  return false;
+}
+
 void TCustumDBSheet::DiscardLevel() {
   if (!LevelShown()) return;
   if (vela::TTable* t = Table(); t && t->Active() && t->State() != vela::TDataSetState::Browse) t->Cancel();

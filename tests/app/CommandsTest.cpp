@@ -228,6 +228,32 @@ TEST_F(Commands, CutCopyPasteAndRowsThroughTheCommands) {
   EXPECT_EQ(Utf8(s.GetCellText(4, kName)), "電気設備工事");
 }
 
+// The box above the grid shows what the current cell holds after every command that changes
+// it, not what it held when the cell was made current.
+TEST_F(Commands, TheCellEditBoxFollowsTheCommandsThatChangeTheCurrentCell) {
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.RootSheet(arMit);
+  SelectCells(s, kName, 4, kName, 4);
+  s.setFocus();
+  C().AcEditCopyExecute();  // 電気設備工事, for the paste below
+  C().ApplicationIdle();
+  SelectCells(s, kName, 3, kName, 3);
+  w.UpdateCellStatus(0, false);
+  ASSERT_EQ(Utf8(F().CellEdit->Text()), "建築工事");
+  const std::pair<const char*, const char*> steps[] = {
+      {"VMClearValue", ""}, {"AcUndo", "建築工事"}, {"VMClearAll", ""},
+      {"AcUndo", "建築工事"}, {"AcEditPaste", "電気設備工事"}, {"AcUndo", "建築工事"},
+  };
+  for (const auto& [command, shown] : steps) {
+    QAction* action = C().Action(command);
+    ASSERT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Utf8(s.GetCellInputText(3, kName)), shown) << command;
+    EXPECT_EQ(Utf8(F().CellEdit->Text()), shown) << command;
+  }
+}
+
 TEST_F(Commands, CellToolbarFormatsTheSelection) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);

@@ -232,3 +232,73 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kEnd, kEnd}));
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
 }
+
+namespace {
+
+// A cell of a record as its area's table holds it, read on the cursor in ID order.
+std::string StoredInput(vela::TTable& byId, int id, int field) {
+  if (!byId.FindKey({id})) return "<no record>";
+  TBlobCellRecord rec;
+  ReadCellBlob(byId.FieldByName(std::to_string(field)), rec);
+  return U8(rec.InputText);
+}
+
+}  // namespace
+
+// 大工 of the unit prices is linked from 内装工事's level, row 7; a replace of the reference
+// row's name reaches the linked copy and its record, whichever sheets the replace covers.
+TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
+  struct TCase {
+    const char* Name;
+    int Scope;             // 0 the whole document, 1 the reference sheet alone
+    bool All;              // 全て置換, else 置換 on the match found first
+    bool LevelStaysShown;  // the linked level is shown while the reference sheet is replaced
+  };
+  for (const TCase& c : {TCase{"whole document", 0, true, false}, TCase{"reference sheet only", 1, true, true},
+                         TCase{"one replace in the reference sheet", 1, false, true}}) {
+    SCOPED_TRACE(c.Name);
+    TOpenSample sample;
+    TMDIChild& win = sample.w;
+    testsupport::ScriptedDialogs dialogs;
+    TDBSheet* level = ShowRowLevels(win, {3, 4}, kName, 3);  // 建築工事 / 内装工事
+    ASSERT_EQ(level->GetRowType(7), rtLinkTan);
+    ASSERT_EQ(Name(win, 3, 7), "大工");
+    const int linkId = level->GetRowLinkId(7);
+    const int rowId = level->GetRowId(7);
+    if (c.Scope == 1) win.SetCurrentArea(arTan);
+    sample.form.SearchInfo.Scope = c.Scope;  // a reset under "全て" would take the search to the document area
+    dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
+      f.CharSrcEdit->setText(QString::fromUtf8("大工"));
+      f.CharDesEdit->setText(QString::fromUtf8("大工手間"));
+      if (c.All) {
+        Click(f.ReplaceAllBtn);
+      } else {
+        Click(f.ReplaceBtn);
+        EXPECT_EQ(U8(win.ActiveAreaSheet(arTan, false)->GetCellInputText(f.MatchRow, f.MatchCol)), "大工");
+        Click(f.ReplaceBtn);
+      }
+      return 0;
+    });
+    win.FindReplace(1);
+    EXPECT_EQ(sample.msgs.Texts(), std::vector<std::string>{kEnd});
+    EXPECT_EQ(StoredInput(win.Document().TanRefer, linkId, stName), "大工手間");
+    EXPECT_EQ(level->LevelShown(), c.LevelStaysShown);
+    if (c.LevelStaysShown) {
+      EXPECT_EQ(Name(win, 3, 7), "大工手間");
+      EXPECT_EQ(StoredInput(win.Document().MitRefer, rowId, sfName), "大工手間");
+    }
+    ShowRowLevels(win, {3, 4}, kName, 3);
+    EXPECT_EQ(Name(win, 3, 7), "大工手間");
+    win.LevelUp();
+    EXPECT_EQ(StoredInput(win.Document().MitRefer, rowId, sfName), "大工手間");
+
+    // Opened later from the saved file.
+    sample.msgs.Clear();
+    ASSERT_TRUE(win.SaveDocument(skSave, false));
+    CloseAll(sample.form);
+    TMDIChild& again = Open(sample.form, sample.doc);
+    EXPECT_EQ(StoredInput(again.Document().MitRefer, rowId, sfName), "大工手間");
+    ShowRowLevels(again, {3, 4}, kName, 3);
+    EXPECT_EQ(Name(again, 3, 7), "大工手間");
+  }
+}
