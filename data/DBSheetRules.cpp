@@ -117,7 +117,8 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
       if (cell && cell->SetRoundCode(r, c, code)) ForceRow(r).Changed |= rcWriteBack;
     }
   }
-  RecalcAll();
+  // A replay over every level leaves the recalculation to its end.
+  if (!Replaying()) RecalcAll();
   EndAction(saRoundingApplied, rect);
 }
 

@@ -635,3 +635,24 @@ TEST_F(DBSheetTest, ARecalculatedLevelWritesExactlyTheRowsThatDifferFromTheirRec
   }
   sheet.SetGridCtrl(nullptr);
 }
+
+namespace {
+
+// A column operation replayed on every level (a definition applied) leaves the recalculation
+// to the document: re-rounding a column then recalculates nothing.
+TEST_F(DBSheetTest, ApplyColumnRoundingRecalculatesOnlyOutsideAReplay) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1.25"}, {1, "5"}});
+  AddRecord(3, 0, 2, rtTotal, {});
+  EXPECT_TRUE(sheet.ShowLevel(0));
+  ASSERT_EQ(sheet.GetCellDisplayText(4, 4), "5");
+  // An amount changed behind the formulas' back: only a recalculation brings it into the total.
+  sheet.Cells().FindCell(3, 4)->Value = 7;
+  for (const bool replaying : {true, false}) {
+    sheet.SetReplaying(replaying);
+    sheet.ApplyColumnRounding(3, 1);
+    sheet.SetReplaying(false);
+    EXPECT_EQ(sheet.GetCellDisplayText(4, 4), replaying ? "5" : "7") << replaying;
+  }
+}
+
+}  // namespace
