@@ -122,6 +122,10 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
   EndAction(saRoundingApplied, rect);
 }
 
+void TCustumDBSheet::RepaintSideCell(int row) {
+  if (ColSideDrawing() == 2 && (DataBaseType() == 1 || DataBaseType() == 2)) InvalidateRecordRange({2, row, 2, row});
+}
+
 // ---- keeping the tree in step ----
 
 TLevelTreeLink* TCustumDBSheet::FollowingTree() const {
