@@ -70,6 +70,8 @@ class TDocumentTextHost final : public TAreaTextHost {
  private:
   TMDIChild& w_;
   TMainForm& main_;
+  // Where the user stood before the import closed the area's levels.
+  TMDIChild::TPlace place_;
 };
 
 // The level sheet an area shows; for the document area its root sheet while the title page
@@ -117,6 +119,7 @@ std::optional<fs::path> TDocumentTextHost::AskExportFile(bool tabSeparated) {
 void TDocumentTextHost::BeforeImport(int area) {
   const int a = area - 1;
   if (a < 0 || a >= kAreaCount) return;
+  place_ = w_.CurrentPlace();
   const bool titleShown = a == arMit && w_.PageCtrl(a)->currentIndex() == 0;
   w_.CloseAreaLevels(a);
   if (!titleShown) w_.PageCtrl(a)->setCurrentIndex(1);
@@ -141,6 +144,7 @@ void TDocumentTextHost::AfterImport(int area) {
   w_.LoadRootSheet(a, true);
   w_.Recalculate(w_.PageCtrl(arMit)->currentIndex() == 0 ? 0 : 1);
   if (TDBSheet* root = w_.LevelSheet(a, 1)) root->update();
+  w_.ReturnToPlace(place_);
 }
 
 bool TDocumentTextHost::Recalculate() {

@@ -139,7 +139,12 @@ void TMDIChild::FindReplace(int mode) {
       }
   }
   dialog.StartSearch(currentArea_, mode, [this](TZoSearchForm& form, const TSearchInfo& settings, int action) {
-    return SearchCallback(form, settings, action);
+    if (action != TZoSearchForm::saReplaceAll) return SearchCallback(form, settings, action);
+    // A replace of all walks the levels: afterwards the user is back where they clicked.
+    const TPlace place = CurrentPlace();
+    const int result = SearchCallback(form, settings, action);
+    ReturnToPlace(place);
+    return result;
   });
   SuspendTreeSync();
   vela::TDialogService::RunDialog(dialog);

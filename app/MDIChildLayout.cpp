@@ -82,6 +82,8 @@ void TMDIChild::EditLayouts() {
     vela::TDialogService::RunDialog(form);
     flags = form.ResultFlags();
   }
+  // What the designer's result reloads or recalculates, the user is brought back from.
+  const TPlace place = CurrentPlace();
   if (flags & (lrSavedChanged | lrDetailChanged)) {
     SuspendTreeSync();
     RefreshAllAreas(false);
@@ -103,6 +105,7 @@ void TMDIChild::EditLayouts() {
   } else {
     return;
   }
+  ReturnToPlace(place);
   ClearUndo();
   doc_->NoteChange(TDocChange::Layout);
 }

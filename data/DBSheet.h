@@ -301,6 +301,8 @@ class TCustumDBSheet : public TSpreadSheet {
   [[nodiscard]] bool WriteRowInto(int row, int kind, bool& gone);
   void WriteRowFields(int row, int kind);
   void NoteWritten(int row, bool newId);
+  // The side cell of a row that took a new ID, where a reference or extended sheet shows it.
+  void RepaintSideCell(int row);
   void ReportWriteError(const std::string& reason);
   void ForgetPass(bool failed);
   // One write pass: an ID batch and one table transaction; a failure rolls back and marks what

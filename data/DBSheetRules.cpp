@@ -117,8 +117,13 @@ void TCustumDBSheet::ApplyColumnRounding(int firstCol, int count) {
       if (cell && cell->SetRoundCode(r, c, code)) ForceRow(r).Changed |= rcWriteBack;
     }
   }
-  RecalcAll();
+  // A replay over every level leaves the recalculation to its end.
+  if (!Replaying()) RecalcAll();
   EndAction(saRoundingApplied, rect);
+}
+
+void TCustumDBSheet::RepaintSideCell(int row) {
+  if (ColSideDrawing() == 2 && (DataBaseType() == 1 || DataBaseType() == 2)) InvalidateRecordRange({2, row, 2, row});
 }
 
 // ---- keeping the tree in step ----

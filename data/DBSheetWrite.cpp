@@ -72,6 +72,7 @@ bool TCustumDBSheet::IsEmptyRow(int row) const {
 }
 
 void TCustumDBSheet::NoteWritten(int row, bool newId) {
+  if (newId) RepaintSideCell(row);
   if (!fInPass) return;
   fPassRows.push_back(row);
   if (newId) fPassNewIds.push_back(row);

@@ -84,8 +84,12 @@ void FitCaptionIn(std::string& caption, int line) {
   if (caption.empty()) caption = "(" + std::to_string(line) + ")";
 }
 
+}  // namespace
+
 // IDs and their places in the record list (or, as a set, IDs alone) for one rebuild: open
-// addressing over one array, so that a rebuild makes no allocation per record.
+// addressing over one array, so that a rebuild makes no allocation per record. Named, not
+// file-local: the rebuild's state, a member type, holds two of them.
+namespace vela::tree_build {
 class TIdTable {
  public:
   explicit TIdTable(std::size_t AExpected = 0) { Resize(AExpected); }
@@ -137,7 +141,9 @@ class TIdTable {
   std::size_t fUsed = 0, fMask = 0;
   int fShift = 64;
 };
-}  // namespace
+}  // namespace vela::tree_build
+
+using vela::tree_build::TIdTable;
 
 // What one rebuild needs beside the record list: where each ID stands (the first item of an ID
 // that stands twice), and which groups already have their nodes (no group is expanded twice,

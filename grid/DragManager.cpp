@@ -42,11 +42,15 @@ void TDragManager::Leave() {
   fAccepted = false;
 }
 
+QWidget* TDragManager::SiteWidgetAt(const QPoint& AGlobal) {
+  QWidget* siteWidget = nullptr;
+  SiteOf(QApplication::widgetAt(AGlobal), &siteWidget);
+  return siteWidget;
+}
+
 void TDragManager::DragMove(const QPoint& AGlobal) {
   if (!fSource) return;
-  QWidget* under = QApplication::widgetAt(AGlobal);
-  QWidget* siteWidget = nullptr;
-  SiteOf(under, &siteWidget);
+  QWidget* siteWidget = SiteWidgetAt(AGlobal);
   DragMoveOver(siteWidget, siteWidget ? siteWidget->mapFromGlobal(AGlobal) : QPoint());
 }
 

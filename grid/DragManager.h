@@ -40,6 +40,8 @@ class TDragManager {
   void DragRelease();
   // Ends the drag without a drop.
   void EndDrag();
+  // The drop site under a global position (the site itself, not its child), null when none.
+  static QWidget* SiteWidgetAt(const QPoint& AGlobal);
 
  private:
   static TDropSite* SiteOf(QWidget* w, QWidget** ASiteWidget);

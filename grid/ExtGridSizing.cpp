@@ -78,12 +78,23 @@ void TExtGrid::MoveLineFollow(bool ARows, int APos) {
   }
 }
 
-// Moving records: leaving the row header with the grabbed selection drags the records out.
+// Moving records: leaving the row header sideways with the grabbed selection drags the records
+// out; so does reaching another drop site (a sheet, the tree) whichever way the mouse left, so
+// that a drop there is never a move inside this grid. (The press took records of the selection.)
 void TExtGrid::FollowRecordMove(int X, int Y, const TGridViewInfo& AInfo) {
-  if (!fMoveLineDrawn && fGridCtrl && GetSharedState() == 0 && (X < 0 || X >= AInfo.Horz.FixedBoundary)) {
+  if (fGridCtrl && GetSharedState() == 0) {
     const TGridRect sel = GetRecordSelection();
     const int rec = AxisCellAt(AInfo.Vert, Y);
-    if (fMovePos >= sel.Top && fMovePos <= sel.Bottom && rec >= sel.Top && rec <= sel.Bottom) StartRecordDrag();
+    if (!fMoveLineDrawn && (X < 0 || X >= AInfo.Horz.FixedBoundary) && fMovePos >= sel.Top && fMovePos <= sel.Bottom &&
+        rec >= sel.Top && rec <= sel.Bottom) {
+      StartRecordDrag();
+    } else if (!viewport()->rect().contains(X, Y)) {
+      QWidget* site = vela::TDragManager::SiteWidgetAt(viewport()->mapToGlobal(QPoint(X, Y)));
+      if (site && site != this) {
+        StartRecordDrag();
+        FollowRecordDrag(X, Y);
+      }
+    }
   }
   if (GetSharedState() != 2) {
     MoveLineFollow(true, Y);

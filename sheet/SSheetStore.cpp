@@ -214,7 +214,7 @@ void TssCellStore::UpdateRowType(int row, const TssCell* entered) {
   TssRow* r = GetRow(row);
   if (!r || r->RowType > rtNormal) return;
   // A cell with input makes the row normal, without a look at the others.
-  const std::uint8_t type = entered && !entered->GetInputText().empty() ? rtNormal : r->DerivedType();
+  const std::uint8_t type = entered && !entered->GetInputText().empty() ? std::uint8_t{rtNormal} : r->DerivedType();
   if (type == r->RowType) return;
   const int old = r->RowType;
   r->RowType = type;

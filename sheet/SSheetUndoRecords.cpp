@@ -302,7 +302,7 @@ void TSpreadSheet::ResetUndo(TUndoSheetLink* control) {
   if (fUndoRedoCtrl) fUndoRedoCtrl->Clear(control);
 }
 
-int TSpreadSheet::GetUndoKind() const { return fUndoRedoCtrl ? fUndoRedoCtrl->Kind() : ukNone; }
+int TSpreadSheet::GetUndoKind() const { return fUndoRedoCtrl ? fUndoRedoCtrl->Kind() : int{ukNone}; }
 
 // ---------------------------------------------------------------------------------------------
 // Replay

@@ -208,11 +208,17 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
     opened.push_back(u);
     return true;
   });
+  const int col = kFixedCols + sfQuantity;
+  w.SetFocusArea(arMit, fkMit);
+  shown->SetCurrentCell(col, 4, true, true);
   msgs.Clear();
   msgs.Answer(vela::mrYes);  // add the rows
   msgs.Answer(vela::mrYes);  // show the log
   Trigger(form, "VMDataImport");
   vela::SetUrlOpener(old);
+  // The area's levels were closed for the rows; the user is back on their level and cell
+  // (before the table is read below: the sheet follows its current record).
+  docroot::ExpectOnCell(w, shown, 2, owner, col, 4, "imported");
   ASSERT_EQ(msgs.Texts().size(), 2u);
   EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層にデータを追加します。\r\n\r\nよろしいですか？");
   EXPECT_EQ(msgs.Texts()[1], "一部のデータがインポートできませんでした。\r\n\r\nエラーデータを表示しますか？");
@@ -230,8 +236,6 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   ASSERT_EQ(level3.size(), 1u);
   EXPECT_EQ(level3[0].Name, SJ("明細"));
   EXPECT_EQ(level3[0].Line, 1);
-  // The area's levels were closed for the rows and its top level shown again.
-  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   EXPECT_FALSE(w.Busy());
   EXPECT_EQ(form.ProgressSteps, 0);
   msgs.Clear();

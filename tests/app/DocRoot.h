@@ -117,6 +117,17 @@ inline TDBSheet* ShowRowLevels(TMDIChild& w, std::initializer_list<int> rows, in
   return sheet;
 }
 
+// That the user stands on the document area's level sheet `level` (on page `page`, showing
+// the level of `owner`) with the cell (col, row) current.
+inline void ExpectOnCell(TMDIChild& w, TDBSheet* level, int page, int owner, int col, int row, const std::string& step) {
+  EXPECT_EQ(w.CurrentArea(), arMit) << step;
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), page) << step;
+  EXPECT_EQ(level->OwnerId(), owner) << step;
+  EXPECT_EQ(w.ActiveAreaSheet(arMit, false), level) << step;
+  EXPECT_EQ(level->CurrentCell().Left, col) << step;
+  EXPECT_EQ(level->CurrentCell().Top, row) << step;
+}
+
 // Tests over the sample, as it ships or as `prepare` changed it.
 class TSampleTest : public ::testing::Test {
  protected:

@@ -302,3 +302,26 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
     EXPECT_EQ(Name(again, 3, 7), "大工手間");
   }
 }
+
+// 全て置換 walks every level of its scope; afterwards the user is on the level and cell they
+// were on, whatever the scope.
+TEST_F(FindReplace, ReplaceAllBringsTheUserBackToTheirLevelAndCell) {
+  testsupport::ScriptedDialogs dialogs;
+  const int col = kFixedCols + sfQuantity;
+  TDBSheet* level = docroot::ShowRowLevels(w, {3, 3}, col, 4);
+  const int owner = level->OwnerId();
+  for (const int scope : {0, 2}) {
+    msgs.Clear();
+    dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
+      f.CharSrcEdit->setText(QString::fromUtf8(scope == 0 ? "工" : "X"));
+      f.CharDesEdit->setText(QString::fromUtf8("X"));
+      f.CharSelectBox->setCurrentIndex(scope);
+      Click(f.ReplaceAllBtn);
+      return 0;
+    });
+    w.FindReplace(1);
+    EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd}) << scope;
+    docroot::ExpectOnCell(w, level, 3, owner, col, 4, "scope " + std::to_string(scope));
+  }
+  EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(5, 3)), "X事名称");  // the whole document was walked
+}

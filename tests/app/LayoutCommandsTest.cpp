@@ -224,6 +224,35 @@ TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
   EXPECT_TRUE(w.Document().Modified());
 }
 
+// Closing the designer reloads or recalculates the levels; the user is back on the level and
+// cell they were on, whether the document was recalculated or not.
+TEST_F(LayoutCommands, ClosingTheDesignerBringsTheUserBackToTheirLevelAndCell) {
+  TMDIChild& w = Open();
+  const int col = kFixedCols + sfQuantity;
+  TDBSheet* level = docroot::ShowRowLevels(w, {3, 3}, col, 4);
+  const int owner = level->OwnerId();
+  auto onTheCell = [&](const char* step) { docroot::ExpectOnCell(w, level, 3, owner, col, 4, step); };
+  dialogs.On<TZoLayoutForm>([this](TZoLayoutForm& f) {
+    DesignLayout(f);
+    return QDialog::Accepted;
+  });
+  msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
+  Run("VMSetLayout");
+  ASSERT_EQ(msgs_.Texts().size(), 1u);
+  onTheCell("reloaded");
+
+  // A deleted layout recalculates the document.
+  dialogs.On<TZoLayoutForm>([&](TZoLayoutForm& f) {
+    dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {false, SJ("明細"), 0, true}); });
+    EXPECT_FALSE(f.OpenLayoutFile(0));
+    return QDialog::Accepted;
+  });
+  msgs_.Clear();
+  Run("VMSetLayout");
+  EXPECT_EQ(w.Document().VelaInfo.Layouts().Count(), 0);
+  onTheCell("recalculated");
+}
+
 TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
   TMDIChild& w = Open();
   TDBSheet& sheet = *w.RootSheet(arMit);

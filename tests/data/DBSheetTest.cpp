@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -15,6 +16,7 @@
 #include "foundation/UndoRedoCtrl.h"
 #include "platform/Table.h"
 #include "platform/TableChanges.h"
+#include "support/PaintRecorder.h"
 #include "support/TestSupport.h"
 
 using namespace vela;
@@ -635,3 +637,54 @@ TEST_F(DBSheetTest, ARecalculatedLevelWritesExactlyTheRowsThatDifferFromTheirRec
   }
   sheet.SetGridCtrl(nullptr);
 }
+
+namespace {
+
+// A column operation replayed on every level (a definition applied) leaves the recalculation
+// to the document: re-rounding a column then recalculates nothing.
+TEST_F(DBSheetTest, ApplyColumnRoundingRecalculatesOnlyOutsideAReplay) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1.25"}, {1, "5"}});
+  AddRecord(3, 0, 2, rtTotal, {});
+  EXPECT_TRUE(sheet.ShowLevel(0));
+  ASSERT_EQ(sheet.GetCellDisplayText(4, 4), "5");
+  // An amount changed behind the formulas' back: only a recalculation brings it into the total.
+  sheet.Cells().FindCell(3, 4)->Value = 7;
+  for (const bool replaying : {true, false}) {
+    sheet.SetReplaying(replaying);
+    sheet.ApplyColumnRounding(3, 1);
+    sheet.SetReplaying(false);
+    EXPECT_EQ(sheet.GetCellDisplayText(4, 4), replaying ? "5" : "7") << replaying;
+  }
+}
+
+// The side cell of a row written with a new ID is repainted in the reference and extended
+// sheets while their side column shows; a document sheet's is not.
+TEST_F(DBSheetTest, ARowGivenANewIdRepaintsItsSideCellWhereTheSideColumnShows) {
+  struct TCase {
+    int base, side;
+    bool repainted;
+  };
+  const TCase cases[] = {{1, 2, true}, {2, 2, true}, {0, 2, false}, {1, 1, false}};
+  sheet.resize(700, 500);
+  sheet.show();
+  EXPECT_TRUE(sheet.ShowLevel(0));
+  testsupport::PaintRecorder recorder;
+  sheet.viewport()->installEventFilter(&recorder);
+  int row = 3;
+  for (const TCase& c : cases) {
+    sheet.SetDataBaseType(c.base);
+    sheet.SetColSideDrawing(c.side);
+    Type(row, 3, "12");
+    QApplication::processEvents();
+    recorder.painted = QRegion();
+    ASSERT_TRUE(sheet.PostPendingRecord());  // as the sheet losing the focus posts it
+    QApplication::processEvents();
+    EXPECT_GT(sheet.GetRowId(row), 0) << c.base;
+    const TPixelRect side = sheet.RecordRectToPixels(TGridRect{2, row, 2, row});
+    const QPoint centre((side.Left + side.Right) / 2, (side.Top + side.Bottom) / 2);
+    EXPECT_EQ(recorder.painted.contains(centre), c.repainted) << c.base << " " << c.side;
+    ++row;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct PointingGrid : RecordingGrid {
@@ -112,24 +114,40 @@ TEST(ExtGridPointing, AGridWithoutAGridControllerNeverStartsARecordDrag) {
   Release(g, {200, RowY(4) + 10});
 }
 
-TEST(ExtGridPointing, RecordsDraggedOutAreDroppedOnAnotherGridAfterTheRelease) {
+// Two grids of one document: the target takes records from the source while a record drag
+// runs, and counts what it is asked and given.
+struct DragPair {
+  explicit DragPair(QPoint targetAt, std::optional<QPoint> sourceAt = {}) {
+    source.SetGridCtrl(&ctrl);
+    target.SetGridCtrl(&ctrl);
+    ShowGrid(target);
+    target.move(targetAt);
+    ShowGrid(source);
+    if (sourceAt) source.move(*sourceAt);
+    QApplication::processEvents();
+    target.OnDragOver = [this](TExtGrid*, QObject* from, int, int, vela::TDragState) {
+      ++over;
+      return from == &source && ctrl.SharedState() == 2;
+    };
+    target.OnDragDrop = [this](TExtGrid*, QObject*, int x, int y) {
+      ++dropped;
+      dropAt = {x, y};
+    };
+  }
   TGridCtrl ctrl;
   RecordingGrid source, target;
-  source.SetGridCtrl(&ctrl);
-  target.SetGridCtrl(&ctrl);
-  ShowGrid(target);
-  target.move(700, 0);
-  ShowGrid(source);
   int over = 0, dropped = 0;
   QPoint dropAt;
-  target.OnDragOver = [&](TExtGrid*, QObject* from, int, int, vela::TDragState) {
-    ++over;
-    return from == &source && ctrl.SharedState() == 2;
-  };
-  target.OnDragDrop = [&](TExtGrid*, QObject*, int x, int y) {
-    ++dropped;
-    dropAt = {x, y};
-  };
+};
+
+TEST(ExtGridPointing, RecordsDraggedOutAreDroppedOnAnotherGridAfterTheRelease) {
+  DragPair pair({700, 0});
+  TGridCtrl& ctrl = pair.ctrl;
+  RecordingGrid& source = pair.source;
+  RecordingGrid& target = pair.target;
+  const int& over = pair.over;
+  const int& dropped = pair.dropped;
+  const QPoint& dropAt = pair.dropAt;
   Click(source, {50, RowY(4) + 5});
   Press(source, {50, RowY(4) + 10});
   ASSERT_EQ(source.MouseState(), 4);
@@ -151,6 +169,29 @@ TEST(ExtGridPointing, RecordsDraggedOutAreDroppedOnAnotherGridAfterTheRelease) {
   EXPECT_EQ(ctrl.SharedState(), 0);
   EXPECT_EQ(ctrl.DragSource(), nullptr);
   EXPECT_EQ(source.MouseState(), 0);
+}
+
+// Records grabbed in the row header and carried onto another grid are dropped there, whichever
+// way the mouse first moved: straight up draws the move line first, and still no move follows.
+TEST(ExtGridPointing, RecordsCarriedUpOntoAnotherGridAreDroppedThereNotMoved) {
+  DragPair pair({0, 0}, QPoint(0, 500));  // the target above the source
+  RecordingGrid& source = pair.source;
+  RecordingGrid& target = pair.target;
+  Click(source, {20, RowY(5) + 5});
+  Press(source, {20, RowY(5) + 10});
+  ASSERT_EQ(source.MouseState(), 4);
+  Move(source, {20, RowY(4) + 10});  // up inside the row header: the move line
+  Move(source, {20, RowY(3) + 10});
+  EXPECT_EQ(source.MouseState(), 4);
+  const QPoint onTarget = source.Port()->mapFromGlobal(target.Port()->mapToGlobal(QPoint(20, 200)));
+  Move(source, onTarget);
+  EXPECT_EQ(source.MouseState(), 7);
+  EXPECT_TRUE(vela::TDragManager::Instance().Accepted());
+  Release(source, onTarget);
+  QApplication::processEvents();
+  EXPECT_EQ(pair.dropped, 1);
+  EXPECT_TRUE(source.Calls.empty());  // nothing moved or copied in the source
+  EXPECT_EQ(pair.ctrl.SharedState(), 0);
 }
 
 TEST(ExtGridPointing, ADragEndedElsewhereLeavesTheStateUntilThePressInAnyGrid) {

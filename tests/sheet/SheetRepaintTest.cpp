@@ -2,6 +2,7 @@
 // shown sheet every recalculated cell (a text result's whole row), with the view computed
 // once for the pass rather than once per cell.
 #include "sheet/SSheet.h"
+#include "support/PaintRecorder.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -37,15 +38,7 @@ class ViewCountingSheet : public TSpreadSheet {
   mutable int cellRects = 0;
 };
 
-// Gathers what the viewport paints.
-class PaintRecorder : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-    return false;
-  }
-  QRegion painted;
-};
+using testsupport::PaintRecorder;
 
 // A1 is a number; rows 2..n of column A (grid column 3) add 1 to the row above, column B
 // (grid column 4) shows the row's value as a text.
