@@ -252,9 +252,10 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
     const char* Name;
     int Scope;             // 0 the whole document, 1 the reference sheet alone
     bool All;              // 全て置換, else 置換 on the match found first
-    bool LevelStaysShown;  // the linked level is shown while the reference sheet is replaced
+    bool LevelStaysShown;  // the linked level is shown once the replace has ended
   };
-  for (const TCase& c : {TCase{"whole document", 0, true, false}, TCase{"reference sheet only", 1, true, true},
+  // 全て置換 over the whole document walks every level and comes back to the user's.
+  for (const TCase& c : {TCase{"whole document", 0, true, true}, TCase{"reference sheet only", 1, true, true},
                          TCase{"one replace in the reference sheet", 1, false, true}}) {
     SCOPED_TRACE(c.Name);
     TOpenSample sample;
@@ -285,7 +286,11 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
     EXPECT_EQ(level->LevelShown(), c.LevelStaysShown);
     if (c.LevelStaysShown) {
       EXPECT_EQ(Name(win, 3, 7), "大工手間");
-      EXPECT_EQ(StoredInput(win.Document().MitRefer, rowId, sfName), "大工手間");
+      // A level read again in place writes its refreshed copies at once; one the walk showed
+      // afresh writes them when it is left (below).
+      if (c.Scope == 1) {
+        EXPECT_EQ(StoredInput(win.Document().MitRefer, rowId, sfName), "大工手間");
+      }
     }
     ShowRowLevels(win, {3, 4}, kName, 3);
     EXPECT_EQ(Name(win, 3, 7), "大工手間");
