@@ -585,15 +585,24 @@ void TCustumDBSheet::CellChanged(int row, int col) {
   // The tree's caption of the row comes from this cell.
   if (Tracking() && col == TreeTextColumn() && row >= FixedRows())
     if (TssRow* r = GetRow(row)) r->Changed |= rcTreeItem;
-  if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow) {
-    try {
-      WriteCell(row, col);
-    } catch (const std::exception& e) {
-      // The cell keeps its change mark; the row is written again when it is left.
-      if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
-      CancelOpen(*Table());
-      ReportWriteError(e.what());
-    }
-  }
+  if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow)
+    WriteThrough(row, col);
   TSpreadSheet::CellChanged(row, col);
+}
+
+// The cell goes into its row's record and the record is posted and committed at once: a
+// finished edit is in the table file before the next key, so an abnormal end loses none.
+void TCustumDBSheet::WriteThrough(int row, int col) {
+  if (fInPass) {
+    WriteCell(row, col);  // the running pass posts and commits it
+    return;
+  }
+  const bool ok = RunWritePass([&] {
+    WriteCell(row, col);
+    return PostPendingRecord();
+  });
+  CloseIDBatch();
+  // The cell keeps its change mark; the row is written again by the next write.
+  if (!ok)
+    if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
 }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include "foundation/GridCtrl.h"
@@ -149,10 +150,12 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   nextId = 41;
   EXPECT_TRUE(sheet.ShowLevel(0));
   Type(3, 3, "12");
-  // The record is open from the first typed cell, with PARENT and LINE only.
-  ASSERT_EQ(table.State(), TDataSetState::Insert);
-  EXPECT_EQ(table.FieldByName("LINE").AsInteger(), 1);
+  // The record is in the table from the first typed cell, with its ID, before the row is left.
+  EXPECT_EQ(table.State(), TDataSetState::Browse);
+  ASSERT_TRUE(Stored(41));
+  EXPECT_EQ(Stored(41)->Input(0), "12");
   Type(3, 5, "bolts");
+  EXPECT_EQ(Stored(41)->Input(2), "bolts");
   Leave(6);
   EXPECT_EQ(table.State(), TDataSetState::Browse);
   auto rec = Stored(41);
@@ -181,12 +184,56 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   EXPECT_TRUE(errors.empty());
 }
 
+// The input text of a field of the level's record at line, as a connection of its own reads the
+// file: what an abnormal end would leave; nullopt when it holds no such record.
+std::optional<std::string> ReadFromFile(const std::filesystem::path& file, int line, int field) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return std::nullopt;
+  }
+  const std::string sql = "SELECT \"" + std::to_string(field) + "\" FROM data WHERE \"PARENT\"=0 AND \"LINE\"=? AND \"UNDO\"=0";
+  sqlite3_stmt* st = nullptr;
+  std::optional<std::string> out;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int(st, 1, line);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 0));
+      TBlobCellRecord rec;
+      ReadCellBlob(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0))), rec);
+      out = rec.InputText;
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+TEST_F(DBSheetTest, ATypedCellIsInTheTableFileBeforeItsRowIsLeft) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  const struct {
+    int Row, Col;
+    const char* Text;
+  } edits[] = {{3, 5, "5"}, {3, 3, "8"}, {4, 4, "=2*3"}, {4, 3, "nails"}, {3, 5, ""}};
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Text);
+    Type(e.Row, e.Col, e.Text);  // as Enter stores it: the cursor stays in the row
+    EXPECT_EQ(ReadFromFile(dir / "MITDATA.DB", e.Row - 2, e.Col - 3), e.Text);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DBSheetTest, EscAndTheWindowLosingTheActivationPostThePendingRecord) {
   ASSERT_TRUE(sheet.ShowLevel(0));
   for (const bool escape : {true, false}) {
     SCOPED_TRACE(escape);
     const int row = escape ? 3 : 4;
+    // A record left open by a write of its own: the typed cells are posted at once.
+    sheet.SetWriteSuspended(true);
     Type(row, 3, "12");
+    sheet.SetWriteSuspended(false);
+    sheet.WriteCell(row, 3);
     ASSERT_EQ(table.State(), TDataSetState::Insert);
     if (escape) {
       QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -428,15 +475,16 @@ TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
   AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
   EXPECT_TRUE(sheet.ShowLevel(0));
   const std::string big(2000, 'y');
-  Type(3, 5, big);
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
   small.rlim_cur = 4096;  // the rollback journal cannot be written
   setrlimit(RLIMIT_FSIZE, &small);
+  Type(3, 5, big);
   Leave(8);
   setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(sheet.GetCellText(3, 5), big);
   EXPECT_FALSE(errors.empty());
   EXPECT_EQ(Stored(2)->Input(2), "");
   EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
