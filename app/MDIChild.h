@@ -380,6 +380,7 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
+  void ScheduleTitleWrite();
   // The document's widgets taken back from the window's docks and page 0, every tie to the
   // window undone: the document deletes them.
   void GiveBackDocumentWidgets();
@@ -422,6 +423,7 @@ class TMDIChild : public QMainWindow {
   bool currentCellIsData_ = false;
   bool busy_ = false;
   bool saveOnClose_ = true;
+  bool titleWriteDue_ = false;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;
   TResizeDockPanel* dxDockSynPanel = nullptr;

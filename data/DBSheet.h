@@ -269,6 +269,9 @@ class TCustumDBSheet : public TSpreadSheet {
   // A write that did not reach the table; the rows it concerned stay in the sheet, marked
   // changed, and the next write tries again.
   std::function<void(TCustumDBSheet*, const std::string& reason)> OnWriteError;
+  // Whether writing reached the table file: false when the table refused a write (its file or
+  // its disk failed), true when a write was committed. A failing disk is told from these.
+  std::function<void(TCustumDBSheet*, bool written)> OnTableWrite;
 
  protected:
   void SelectChange(int ALayCol, int AMinorRow) override;
@@ -298,6 +301,9 @@ class TCustumDBSheet : public TSpreadSheet {
   void WriteRowFields(int row, int kind);
   void NoteWritten(int row, bool newId);
   void ReportWriteError(const std::string& reason);
+  void ReportTableWrite(bool written) {
+    if (OnTableWrite) OnTableWrite(this, written);
+  }
   void ForgetPass(bool failed);
   // One write pass: an ID batch and one table transaction; a failure rolls back and marks what
   // it wrote as changed again. The batch stays open for the caller to close.

@@ -8,6 +8,7 @@
 #include "foundation/GridCtrl.h"
 #include "platform/Log.h"
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -262,6 +263,7 @@ bool TCustumDBSheet::PostPendingRecord() {
   if (!LevelShown() || !fDataLink.Active()) return true;
   vela::TTable& t = *Table();
   if (!Open(t) || t.FieldByName("PARENT").AsInteger() != fOwnerId) return true;
+  const vela::TChangeMark mark = vela::ChangeMark(t);
   if (fTree) fTree->LockSync(true);
   SetControlsDisabled(true);
   bool ok = true;
@@ -285,8 +287,10 @@ bool TCustumDBSheet::PostPendingRecord() {
   } catch (const std::exception& e) {
     ok = false;
     ReportWriteError(e.what());
+    ReportTableWrite(false);
   }
   CancelOpen(t);
+  if (ok && !fInPass && vela::FileChangedSince(t, mark)) ReportTableWrite(true);
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
   SetControlsDisabled(false);
   if (fTree) fTree->LockSync(false);
@@ -355,6 +359,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   OpenIDBatch();
   fInPass = true;
   fComparedFields.clear();
+  const vela::TChangeMark mark = vela::ChangeMark(t);
   bool ok = true;
   try {
     vela::TTableTransaction tx(t);
@@ -366,7 +371,9 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
     ForgetPass(true);
     ok = false;
     ReportWriteError(e.what());
+    ReportTableWrite(false);
   }
+  if (ok && vela::FileChangedSince(t, mark)) ReportTableWrite(true);
   fInPass = false;
   fComparedFields.clear();
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);

@@ -149,6 +149,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     qCWarning(lcDocument) << "level rows not written:" << why.c_str();
     NoteChange(TDocChange::LevelNotWritten);
   };
+  sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteTableWrite(written); };
   if (area == arSyn) {
     sheet.SetSheetExtentsUsed(true);
     sheet.SetLinesDrawing(0);
@@ -170,6 +171,17 @@ int TDocument::LevelColumnCount(int area, bool forcePlain) {
 void TDocument::NoteChange(TDocChange what) {
   SetModified(true);
   if (OnChanged) OnChanged(what);
+}
+
+void TDocument::NoteTableWrite(bool written) {
+  const bool told = writesFailing_;
+  writesFailing_ = !written;
+  if (written || told) return;
+  const TDocNotice notice = WriteFailureNotice(WorkFolder);
+  if (OnWriteFailure)
+    OnWriteFailure(notice);
+  else
+    (void)TDocumentHost().Ask(notice);
 }
 
 void TDocument::ReleaseWorkFolderLock() {

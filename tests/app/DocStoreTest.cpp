@@ -11,17 +11,20 @@
 #include "DocumentFixtures.h"
 
 #include "data/LevelTables.h"
+#include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "sheet/SSheetCells.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -251,6 +254,56 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
     EXPECT_GT(t.FieldByName("ID").AsInteger(), 0);
   }
   EXPECT_EQ(found, 1);
+}
+
+// The work folder's disk refuses a typed cell: the user is told as soon as the event that typed
+// it is over, not at the next save.
+TEST(DocStore, AFailingDiskIsToldOnceTheEditsEventIsOver) {
+  docroot::TRoot r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* root = w.RootSheet(arMit);
+  const int row = root->LastRecord() + 1;
+  const fs::path folder = w.Document().WorkFolder;
+  vela::TFileFaultHook old = vela::SetFileFaultHook([](vela::TFileStep step, const fs::path& path) {
+    return step == vela::TFileStep::Commit && path.filename() == "MITDATA.DB" ? ENOSPC : 0;
+  });
+  root->SetCurrentCell(kFixedCols + sfName, row, false, true);
+  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, "x", true));
+  EXPECT_TRUE(msgs.Texts().empty());  // no modal question inside the key's event
+  QCoreApplication::processEvents();
+  vela::SetFileFaultHook(std::move(old));
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_NE(msgs.Texts()[0].find(folder.string()), std::string::npos) << msgs.Texts()[0];
+  EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), "x");
+  CloseAll(form);
+}
+
+// A cell typed into the title sheet is in its file once the event that typed it is over, as a
+// work folder reopened after an abnormal end reads it.
+TEST(DocStore, ATitleSheetEditIsInItsFileBeforeTheSave) {
+  docroot::TRoot r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.PageCtrl(arMit)->setCurrentIndex(0);
+  TSpreadSheet* title = w.Document().TitleSheet();
+  const int row = title->FixedRows() + 40, col = title->FixedCols() + 2;
+  title->SetCurrentCell(col, row, false, true);
+  ASSERT_TRUE(title->InputCellText(row, col, "5", true));
+  QCoreApplication::processEvents();
+  TSpreadSheet reopened;
+  reopened.SetGridDrawMode(2);
+  reopened.SetColCount(title->ColCount());
+  reopened.SetRowCount(title->RowCount());
+  ASSERT_EQ(reopened.LoadFromFile(w.Document().WorkFolder / "MITTITLE.VQV"), TSpreadSheet::TSheetLoadResult::Loaded);
+  EXPECT_EQ(reopened.GetCellText(row, col), "5");
+  EXPECT_TRUE(msgs.Texts().empty());
+  CloseAll(form);
 }
 
 // A save with no window writes the title sheet with the bytes a window's save of the same
