@@ -130,8 +130,10 @@ void ShowLevel250(benchmark::State& state) {
 }
 
 // A number typed into the first cell of a row of a 250-row level, as Enter stores it: the
-// cell, the row's formula and the column total computed again. Each edit goes to another row,
-// so every write both leaves a row and goes into the next one.
+// cell, the row's formula and the column total computed again. Each edit goes to another row.
+// Measured three ways in one run: the edit with its write into the table file (committed), the
+// same edit with the write held off, and the edit whose cell goes into the open record that is
+// posted when the row is left (what a row cost before each edit was committed), with the leave.
 void CellEdit(benchmark::State& state) {
   static const TBenchFolder folder(250);
   TSheetCtrl defs;
@@ -140,29 +142,32 @@ void CellEdit(benchmark::State& state) {
   TDBSheet sheet;
   BindSheet(sheet, defs, table);
   if (!sheet.ShowLevel(0)) state.SkipWithError("level not shown");
-  double heldSeconds = 0;
-  double writtenSeconds = 0;
+  enum { kWritten, kHeld, kPostedOnLeave };
+  double seconds[3] = {};
   int n = 0;
-  auto edit = [&](bool written) {
+  auto edit = [&](int way) {
     const int row = 3 + n % 200;
     sheet.SetCurrentCell(3, row, false, true);
-    sheet.SetWriteSuspended(!written);
+    sheet.SetWriteSuspended(way != kWritten);
     const auto t0 = std::chrono::steady_clock::now();
     if (!sheet.InputCellText(row, 3, std::to_string(n % 1000 + 2), true)) state.SkipWithError("not entered");
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    (written ? writtenSeconds : heldSeconds) += s;
+    if (way == kPostedOnLeave) {
+      sheet.SetWriteSuspended(false);
+      sheet.WriteCell(row, 3);
+      sheet.SetCurrentCell(3, row + 1, false, true);
+    }
+    seconds[way] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++n;
   };
-  for (auto _ : state) {
-    edit(false);
-    edit(true);
-  }
+  for (auto _ : state)
+    for (int way : {kHeld, kWritten, kPostedOnLeave}) edit(way);
   sheet.SetWriteSuspended(false);
   if (!sheet.ShowLevel(-1)) state.SkipWithError("level not written back");
   const double k = static_cast<double>(state.iterations());
-  state.counters["held_us"] = heldSeconds / k * 1e6;
-  state.counters["written_us"] = writtenSeconds / k * 1e6;
-  state.counters["ratio"] = writtenSeconds / heldSeconds;
+  state.counters["held_us"] = seconds[kHeld] / k * 1e6;
+  state.counters["written_us"] = seconds[kWritten] / k * 1e6;
+  state.counters["ratio"] = seconds[kWritten] / seconds[kHeld];
+  state.counters["posted_on_leave_us"] = seconds[kPostedOnLeave] / k * 1e6;
 }
 
 }  // namespace

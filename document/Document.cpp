@@ -25,6 +25,8 @@ TDocument::TDocument() {
 }
 
 TDocument::~TDocument() {
+  // What the sheets fail to write as they go is not told: no question comes up in a destructor.
+  OnWriteFailure = [](const TDocNotice&) {};
   // The recalculation's sheets follow the trees; the trees and the title sheet read the tables.
   for (auto& chain : chains_) chain.reset();
   titleSheet_.reset();
