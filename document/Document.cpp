@@ -151,7 +151,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     qCWarning(lcDocument) << "level rows not written:" << why.c_str();
     NoteChange(TDocChange::LevelNotWritten);
   };
-  sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteTableWrite(written); };
+  sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteFolderWrite(written); };
   if (area == arSyn) {
     sheet.SetSheetExtentsUsed(true);
     sheet.SetLinesDrawing(0);
@@ -175,7 +175,7 @@ void TDocument::NoteChange(TDocChange what) {
   if (OnChanged) OnChanged(what);
 }
 
-void TDocument::NoteTableWrite(bool written) {
+void TDocument::NoteFolderWrite(bool written) {
   const bool told = writesFailing_;
   writesFailing_ = !written;
   if (written || told) return;

@@ -217,11 +217,12 @@ class TDocument {
   void DiscardChanges() { SetModified(false); }
   // Told of every change, after Modified is set (the window's reaction, a test's count).
   std::function<void(TDocChange)> OnChanged;
-  // The work folder's disk refused a level write and the user has not been told since the last
-  // write that reached a table: the notice for the host to show (the window, once the key or
-  // focus event that wrote is over). Unset: shown at once through the message service.
+  // The work folder's disk refused a write (a level's rows, the title sheet) and the user has
+  // not been told since the last write that reached its file: the notice for the host to show
+  // (the window, once the key or focus event that wrote is over). Unset: shown at once through
+  // the message service.
   std::function<void(const TDocNotice&)> OnWriteFailure;
-  // Whether level writes fail since the user was told.
+  // Whether the work folder's writes have failed since the last one that reached its file.
   bool WritesFailing() const { return writesFailing_; }
 
   // Ownership of the work folder: held while the document is open, so that another start
@@ -302,7 +303,8 @@ class TDocument {
   void Tell(TDocumentHost& host, TDocText id, const std::string& why);
 
   void SetModified(bool modified) { modified_ = modified; }
-  // A failing disk is told once: the episode lasts until a write reaches a table again.
-  void NoteTableWrite(bool written);
+  // Whether a write into the work folder (a level table, the title sheet) reached its file. A
+  // failing disk is told once: the episode lasts until a write reaches a file again.
+  void NoteFolderWrite(bool written);
   bool writesFailing_ = false;
 };

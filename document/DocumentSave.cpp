@@ -85,7 +85,7 @@ bool TDocument::WriteTitleThrough() {
   std::string why;
   const bool ok = titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why);
   if (!ok) qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
-  NoteTableWrite(ok);
+  NoteFolderWrite(ok);
   return ok;
 }
 
