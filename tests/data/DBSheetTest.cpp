@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 
 #include <csignal>
-#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include "foundation/GridCtrl.h"
@@ -16,6 +15,7 @@
 #include "foundation/UndoRedoCtrl.h"
 #include "platform/Table.h"
 #include "platform/TableChanges.h"
+#include "support/LevelFileRead.h"
 #include "support/TestSupport.h"
 
 using namespace vela;
@@ -184,31 +184,6 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   EXPECT_TRUE(errors.empty());
 }
 
-// The input text of a field of the level's record at line, as a connection of its own reads the
-// file: what an abnormal end would leave; nullopt when it holds no such record.
-std::optional<std::string> ReadFromFile(const std::filesystem::path& file, int line, int field) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return std::nullopt;
-  }
-  const std::string sql = "SELECT \"" + std::to_string(field) + "\" FROM data WHERE \"PARENT\"=0 AND \"LINE\"=? AND \"UNDO\"=0";
-  sqlite3_stmt* st = nullptr;
-  std::optional<std::string> out;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-    sqlite3_bind_int(st, 1, line);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 0));
-      TBlobCellRecord rec;
-      ReadCellBlob(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0))), rec);
-      out = rec.InputText;
-    }
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return out;
-}
-
 TEST_F(DBSheetTest, ATypedCellIsInTheTableFileBeforeItsRowIsLeft) {
   AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
   ASSERT_TRUE(sheet.ShowLevel(0));
@@ -219,7 +194,8 @@ TEST_F(DBSheetTest, ATypedCellIsInTheTableFileBeforeItsRowIsLeft) {
   for (const auto& e : edits) {
     SCOPED_TRACE(e.Text);
     Type(e.Row, e.Col, e.Text);  // as Enter stores it: the cursor stays in the row
-    EXPECT_EQ(ReadFromFile(dir / "MITDATA.DB", e.Row - 2, e.Col - 3), e.Text);
+    // What a second connection, or the next start after an abnormal end, reads.
+    EXPECT_EQ(testsupport::CommittedCellInput(dir / "MITDATA.DB", 0, e.Row - 2, e.Col - 3), e.Text);
   }
   EXPECT_TRUE(errors.empty());
 }
