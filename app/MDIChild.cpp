@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -79,6 +80,10 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   // The sub-window's title bar shows it; the main window's copy saves loading the image again.
   setWindowIcon(main_ ? main_->windowIcon() : ProgramIcon());
   if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());
+  // A write fails inside a key or focus event: its message waits until that event is over.
+  doc_->OnWriteFailure = [this](const TDocNotice& notice) {
+    QTimer::singleShot(0, this, [notice] { (void)TDocumentHost().Ask(notice); });
+  };
   PopupData = new QMenu(this);
   PopupTree = new QMenu(this);
   BuildAreas();
@@ -104,6 +109,8 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 
 TMDIChild::~TMDIChild() {
   doc_->OnChanged = nullptr;  // the bars are not refreshed from a window that goes
+  // What fails to be written as the window goes is not told any more (the save has told it).
+  doc_->OnWriteFailure = [](const TDocNotice&) {};
   // The main window's shared undo object may be gone already when it closes.
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
     undo->SetUndoRedoObject(nullptr);
@@ -301,13 +308,26 @@ void TMDIChild::SetupTitleSheet() {
   };
   s->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
   s->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
-  s->OnSheetUpdated = [this](TSpreadSheet* sh) { MdiSheetUpdated(sh); };
+  s->OnSheetUpdated = [this](TSpreadSheet* sh) {
+    MdiSheetUpdated(sh);
+    ScheduleTitleWrite();
+  };
   s->OnColRowSized = [this](TSpreadSheet* sh, bool) {
     doc_->NoteChange(TDocChange::SheetSized);
     sh->SetModified(true);
   };
   s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };
   MitRootSheet->SetTabSheet(s);
+}
+
+// Written once the event that edited it is over: the cells of a range action once.
+void TMDIChild::ScheduleTitleWrite() {
+  if (titleWriteDue_) return;
+  titleWriteDue_ = true;
+  QTimer::singleShot(0, this, [this] {
+    titleWriteDue_ = false;
+    (void)doc_->WriteTitleThrough();  // a failure is told by the document
+  });
 }
 
 void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {

@@ -388,6 +388,7 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
+  void ScheduleTitleWrite();
   // The document's widgets taken back from the window's docks and page 0, every tie to the
   // window undone: the document deletes them.
   void GiveBackDocumentWidgets();
@@ -432,6 +433,7 @@ class TMDIChild : public QMainWindow {
   bool cellStatusPending_ = false;
   unsigned linkTargetsReplaced_ = 0;  // a bit per area whose rows a replace wrote
   bool saveOnClose_ = true;
+  bool titleWriteDue_ = false;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;
   TResizeDockPanel* dxDockSynPanel = nullptr;

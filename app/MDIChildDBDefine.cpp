@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -132,10 +133,12 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
 
   // A level that cannot be read or written stops the run instead of being reported by the sheet.
   std::array<std::function<void(TCustumDBSheet*, const std::string&)>, kAreaCount> writeErrors;
+  std::array<std::function<void(TCustumDBSheet*, bool)>, kAreaCount> tableWrites;
   doc_->DefineWriteError.reset();
   for (int a = 0; a < kAreaCount; ++a) {
     TDBSheet* root = LevelSheet(a, 1);
     writeErrors[static_cast<std::size_t>(a)] = root->OnWriteError;
+    tableWrites[static_cast<std::size_t>(a)] = std::exchange(root->OnTableWrite, nullptr);
     root->OnWriteError = [this](TCustumDBSheet*, const std::string& reason) {
       if (!doc_->DefineWriteError) doc_->DefineWriteError = reason;
     };
@@ -184,6 +187,7 @@ bool TMDIChild::RestructureDocument(TZoDBDefineForm& dialog, std::string& why, b
     TDBSheet* root = LevelSheet(a, 1);
     if (!ok) root->DiscardLevel();  // what it shows is half replayed and goes with the rollback
     root->OnWriteError = writeErrors[static_cast<std::size_t>(a)];
+    root->OnTableWrite = tableWrites[static_cast<std::size_t>(a)];
   }
   doc_->DefineWriteError.reset();
   putBack = !tables || tables->Intact();

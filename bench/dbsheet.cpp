@@ -1,5 +1,7 @@
 // Showing a level of 1,000 and of 250 rows (five cells each: numbers, a formula, texts) in a level
 // sheet, beside a bare read of the same records and blobs by a plain prepared select over the file.
+// And one typed cell of a shown level with its write into the table file, beside the same edit
+// with the write held off.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -66,22 +68,30 @@ std::size_t PlainRead(sqlite3* db, sqlite3_stmt* st) {
   return bytes;
 }
 
-void ShowLevel(benchmark::State& state, const TBenchFolder& folder, int rows) {
-  TSheetCtrl defs;
+void DefineCells(TSheetCtrl& defs) {
   for (int f = 0; f < kCells; ++f) {
     TDBDefRecord r;
     r.Kind = f < 3 ? ckNumber : ckText;
     r.Name = "c" + std::to_string(f);
     defs.Defines().SetRecord(f, r);
   }
-  vela::TTable table(folder.Path, "MITDATA.DB");
+}
+
+void BindSheet(TDBSheet& sheet, TSheetCtrl& defs, vela::TTable& table) {
   table.SetIndexName("I_PLINE");
   table.Open();
-  TDBSheet sheet;
   sheet.SetSheetCtrl(&defs);
   sheet.SetColCount(kCells + 3);
   sheet.SetRowCount(1003);
   sheet.SetTable(&table);
+}
+
+void ShowLevel(benchmark::State& state, const TBenchFolder& folder, int rows) {
+  TSheetCtrl defs;
+  DefineCells(defs);
+  vela::TTable table(folder.Path, "MITDATA.DB");
+  TDBSheet sheet;
+  BindSheet(sheet, defs, table);
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   sqlite3_open_v2((folder.Path / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -119,7 +129,49 @@ void ShowLevel250(benchmark::State& state) {
   ShowLevel(state, folder, 250);
 }
 
+// A number typed into the first cell of a row of a 250-row level, as Enter stores it: the
+// cell, the row's formula and the column total computed again. Each edit goes to another row.
+// Measured three ways in one run: the edit with its write into the table file (committed), the
+// same edit with the write held off, and the edit whose cell goes into the open record that is
+// posted when the row is left (what a row cost before each edit was committed), with the leave.
+void CellEdit(benchmark::State& state) {
+  static const TBenchFolder folder(250);
+  TSheetCtrl defs;
+  DefineCells(defs);
+  vela::TTable table(folder.Path, "MITDATA.DB");
+  TDBSheet sheet;
+  BindSheet(sheet, defs, table);
+  if (!sheet.ShowLevel(0)) state.SkipWithError("level not shown");
+  enum { kWritten, kHeld, kPostedOnLeave };
+  double seconds[3] = {};
+  int n = 0;
+  auto edit = [&](int way) {
+    const int row = 3 + n % 200;
+    sheet.SetCurrentCell(3, row, false, true);
+    sheet.SetWriteSuspended(way != kWritten);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!sheet.InputCellText(row, 3, std::to_string(n % 1000 + 2), true)) state.SkipWithError("not entered");
+    if (way == kPostedOnLeave) {
+      sheet.SetWriteSuspended(false);
+      sheet.WriteCell(row, 3);
+      sheet.SetCurrentCell(3, row + 1, false, true);
+    }
+    seconds[way] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++n;
+  };
+  for (auto _ : state)
+    for (int way : {kHeld, kWritten, kPostedOnLeave}) edit(way);
+  sheet.SetWriteSuspended(false);
+  if (!sheet.ShowLevel(-1)) state.SkipWithError("level not written back");
+  const double k = static_cast<double>(state.iterations());
+  state.counters["held_us"] = seconds[kHeld] / k * 1e6;
+  state.counters["written_us"] = seconds[kWritten] / k * 1e6;
+  state.counters["ratio"] = seconds[kWritten] / seconds[kHeld];
+  state.counters["posted_on_leave_us"] = seconds[kPostedOnLeave] / k * 1e6;
+}
+
 }  // namespace
 
+BENCHMARK(CellEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShowLevel1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowLevel250)->Unit(benchmark::kMillisecond);

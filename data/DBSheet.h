@@ -1,9 +1,10 @@
 #pragma once
 // The level sheet: a spreadsheet bound to one area's level table. It shows one level at a time
 // (the live records whose PARENT is the owning row's ID, each in the row of its LINE) and
-// writes every change through to the table: a typed cell goes into its row's record at once,
-// the record is posted when the row is left, and leaving a level writes every changed row and
-// the level settings record (LINE -9) in one table transaction.
+// writes every change through to the table: a typed cell goes into its row's record, which is
+// posted and committed at once (a record another write leaves open is posted when the row is
+// left), and leaving a level writes every changed row and the level settings record (LINE -9)
+// in one table transaction.
 //
 // Rows: a record with LINE n lives in sheet row FixedRows + n - 1; the settings record in the
 // totals row FixedRows - 1. Field "n" belongs to grid column n + FixedCols.
@@ -274,6 +275,9 @@ class TCustumDBSheet : public TSpreadSheet {
   // A write that did not reach the table; the rows it concerned stay in the sheet, marked
   // changed, and the next write tries again.
   std::function<void(TCustumDBSheet*, const std::string& reason)> OnWriteError;
+  // Whether writing reached the table file: false when the table refused a write (its file or
+  // its disk failed), true when a write was committed. A failing disk is told from these.
+  std::function<void(TCustumDBSheet*, bool written)> OnTableWrite;
 
  protected:
   void SelectChange(int ALayCol, int AMinorRow) override;
@@ -298,12 +302,16 @@ class TCustumDBSheet : public TSpreadSheet {
   void SelectDefaultLayout(TLoadState& st);
   int CheckLink(vela::TTable* table, int id);
   [[nodiscard]] bool OpenRowRecord(int row, bool compareLine, bool always);
+  void WriteThrough(int row, int col);
   [[nodiscard]] bool WriteRowInto(int row, int kind, bool& gone);
   void WriteRowFields(int row, int kind);
   void NoteWritten(int row, bool newId);
   // The side cell of a row that took a new ID, where a reference or extended sheet shows it.
   void RepaintSideCell(int row);
   void ReportWriteError(const std::string& reason);
+  void ReportTableWrite(bool written) {
+    if (OnTableWrite) OnTableWrite(this, written);
+  }
   void ForgetPass(bool failed);
   // One write pass: an ID batch and one table transaction; a failure rolls back and marks what
   // it wrote as changed again. The batch stays open for the caller to close.

@@ -8,6 +8,7 @@
 #include "foundation/GridCtrl.h"
 #include "platform/Log.h"
 #include "platform/Table.h"
+#include "platform/TableChanges.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -263,6 +264,7 @@ bool TCustumDBSheet::PostPendingRecord() {
   if (!LevelShown() || !fDataLink.Active()) return true;
   vela::TTable& t = *Table();
   if (!Open(t) || t.FieldByName("PARENT").AsInteger() != fOwnerId) return true;
+  const vela::TChangeMark mark = vela::ChangeMark(t);
   if (fTree) fTree->LockSync(true);
   SetControlsDisabled(true);
   bool ok = true;
@@ -286,8 +288,10 @@ bool TCustumDBSheet::PostPendingRecord() {
   } catch (const std::exception& e) {
     ok = false;
     ReportWriteError(e.what());
+    ReportTableWrite(false);
   }
   CancelOpen(t);
+  if (ok && !fInPass && vela::FileChangedSince(t, mark)) ReportTableWrite(true);
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
   SetControlsDisabled(false);
   if (fTree) fTree->LockSync(false);
@@ -356,6 +360,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   OpenIDBatch();
   fInPass = true;
   fComparedFields.clear();
+  const vela::TChangeMark mark = vela::ChangeMark(t);
   bool ok = true;
   try {
     vela::TTableTransaction tx(t);
@@ -367,7 +372,9 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
     ForgetPass(true);
     ok = false;
     ReportWriteError(e.what());
+    ReportTableWrite(false);
   }
+  if (ok && vela::FileChangedSince(t, mark)) ReportTableWrite(true);
   fInPass = false;
   fComparedFields.clear();
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
@@ -586,15 +593,24 @@ void TCustumDBSheet::CellChanged(int row, int col) {
   // The tree's caption of the row comes from this cell.
   if (Tracking() && col == TreeTextColumn() && row >= FixedRows())
     if (TssRow* r = GetRow(row)) r->Changed |= rcTreeItem;
-  if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow) {
-    try {
-      WriteCell(row, col);
-    } catch (const std::exception& e) {
-      // The cell keeps its change mark; the row is written again when it is left.
-      if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
-      CancelOpen(*Table());
-      ReportWriteError(e.what());
-    }
-  }
+  if (!fBusy && !fWriteSuspended && Tracking() && fDataLink.Active() && row == fCurrentRecordRow)
+    WriteThrough(row, col);
   TSpreadSheet::CellChanged(row, col);
+}
+
+// The cell goes into its row's record and the record is posted and committed at once: a
+// finished edit is in the table file before the next key, so an abnormal end loses none.
+void TCustumDBSheet::WriteThrough(int row, int col) {
+  if (fInPass) {
+    WriteCell(row, col);  // the running pass posts and commits it
+    return;
+  }
+  const bool ok = RunWritePass([&] {
+    WriteCell(row, col);
+    return PostPendingRecord();
+  });
+  CloseIDBatch();
+  // The cell keeps its change mark; the row is written again by the next write.
+  if (!ok)
+    if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
 }

@@ -25,6 +25,8 @@ TDocument::TDocument() {
 }
 
 TDocument::~TDocument() {
+  // What the sheets fail to write as they go is not told: no question comes up in a destructor.
+  OnWriteFailure = [](const TDocNotice&) {};
   // The recalculation's sheets follow the trees; the trees and the title sheet read the tables.
   for (auto& chain : chains_) chain.reset();
   titleSheet_.reset();
@@ -149,6 +151,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     qCWarning(lcDocument) << "level rows not written:" << why.c_str();
     NoteChange(TDocChange::LevelNotWritten);
   };
+  sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteFolderWrite(written); };
   if (area == arSyn) {
     sheet.SetSheetExtentsUsed(true);
     sheet.SetLinesDrawing(0);
@@ -170,6 +173,17 @@ int TDocument::LevelColumnCount(int area, bool forcePlain) {
 void TDocument::NoteChange(TDocChange what) {
   SetModified(true);
   if (OnChanged) OnChanged(what);
+}
+
+void TDocument::NoteFolderWrite(bool written) {
+  const bool told = writesFailing_;
+  writesFailing_ = !written;
+  if (written || told) return;
+  const TDocNotice notice = WriteFailureNotice(WorkFolder);
+  if (OnWriteFailure)
+    OnWriteFailure(notice);
+  else
+    (void)TDocumentHost().Ask(notice);
 }
 
 void TDocument::ReleaseWorkFolderLock() {

@@ -176,6 +176,10 @@ class TDocument {
   // top level held on the document area's compute chain while the title is loaded,
   // recalculated and saved.
   TSpreadSheet* TitleSheet() const { return titleSheet_.get(); }
+  // The title sheet's edits go into its file at once, as a level's rows go into their table,
+  // so that a work folder reopened after an abnormal end has them; only while a window shows
+  // it (with none, the save writes it). False when the file could not be written.
+  bool WriteTitleThrough();
 
   // Writes the side files back into the work folder once the level sheets are written back
   // (document/DocumentSave.cpp): the undo steps cleared and their files removed; full, also the
@@ -213,6 +217,13 @@ class TDocument {
   void DiscardChanges() { SetModified(false); }
   // Told of every change, after Modified is set (the window's reaction, a test's count).
   std::function<void(TDocChange)> OnChanged;
+  // The work folder's disk refused a write (a level's rows, the title sheet) and the user has
+  // not been told since the last write that reached its file: the notice for the host to show
+  // (the window, once the key or focus event that wrote is over). Unset: shown at once through
+  // the message service.
+  std::function<void(const TDocNotice&)> OnWriteFailure;
+  // Whether the work folder's writes have failed since the last one that reached its file.
+  bool WritesFailing() const { return writesFailing_; }
 
   // Ownership of the work folder: held while the document is open, so that another start
   // never takes the folder for a stale one.
@@ -294,4 +305,8 @@ class TDocument {
   void Tell(TDocumentHost& host, TDocText id, const std::string& why);
 
   void SetModified(bool modified) { modified_ = modified; }
+  // Whether a write into the work folder (a level table, the title sheet) reached its file. A
+  // failing disk is told once: the episode lasts until a write reaches a file again.
+  void NoteFolderWrite(bool written);
+  bool writesFailing_ = false;
 };

@@ -3,6 +3,7 @@
 // document window answers through its own progress bar and pages; the base class shows every
 // question and message through the message service (platform/MessageService.h), so a test
 // scripts a document with no window as it scripts the window.
+#include <filesystem>
 #include <string>
 
 // The document's questions and messages; their texts are in document/DocumentMessages.cpp.
@@ -14,6 +15,7 @@ enum class TDocText {
   ForeignProgram,      // written by another program: recalculate it?
   TablesNotReopened,   // the tables could not be opened again after a save
   SideFilesNotSaved,   // a side file could not be written: nothing was archived
+  LevelsNotWritten,    // the work folder's disk refused an edit's write: the rows wait in the sheets
 };
 
 struct TDocNotice {
@@ -21,10 +23,13 @@ struct TDocNotice {
   std::string Text;  // Shift-JIS, as shown
   int DialogType;
   unsigned Buttons;
+  bool Utf8 = false;  // Text is UTF-8: it names a path
 };
 
 // The notice with its text; the file version's numbers where the text names them.
 TDocNotice DocNotice(TDocText id, int major = 0, int minor = 0, int release = 0);
+// LevelsNotWritten, naming the work folder whose disk failed.
+TDocNotice WriteFailureNotice(const std::filesystem::path& workFolder);
 
 class TDocumentHost {
  public:

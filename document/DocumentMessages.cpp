@@ -42,10 +42,21 @@ TDocNotice DocNotice(TDocText id, int major, int minor, int release) {
       return notice("データファイルに異常があります。", mtError, mbOK);
     case TDocText::SideFilesNotSaved:
       return notice("ファイルを保存できません。ディスクを確認してください。", mtError, mbOK);
+    case TDocText::LevelsNotWritten:
+      return WriteFailureNotice({});
   }
   return notice("", mtError, mbOK);
 }
 
+TDocNotice WriteFailureNotice(const std::filesystem::path& workFolder) {
+  const std::string text =
+      "作業フォルダのディスクにデータを書き込めません。ディスクの空き容量を確認してください。\r\n\r\n[" +
+      workFolder.string() +
+      "]\r\n\r\n入力したデータは画面に残っています。ディスクに書き込めるようになると書き込まれます。";
+  return TDocNotice{TDocText::LevelsNotWritten, text, vela::mtError, vela::mbOK, true};
+}
+
 int TDocumentHost::Ask(const TDocNotice& notice) {
+  if (notice.Utf8) return ShowMessageDialogUtf8(notice.Text, notice.DialogType, notice.Buttons);
   return ShowMessageDialog(notice.Text, notice.DialogType, notice.Buttons);
 }

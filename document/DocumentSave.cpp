@@ -77,6 +77,18 @@ bool TDocument::SaveTitleSheet(std::string* why) {
   return ok;
 }
 
+bool TDocument::WriteTitleThrough() {
+  if (!titleSheet_->TabSheet()) return true;
+  // Not synced, as the save's side files are not: the rename leaves the old file or the new one
+  // whole, and the save syncs what it archives.
+  vela::TUnsyncedReplaces unsynced(WorkFolder);
+  std::string why;
+  const bool ok = titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why);
+  if (!ok) qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
+  NoteFolderWrite(ok);
+  return ok;
+}
+
 bool TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocumentHost& host) {
   int nextTan = GetNewID(arTan);
   int nextSyn = GetNewID(arSyn);

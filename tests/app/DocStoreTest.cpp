@@ -11,17 +11,23 @@
 #include "DocumentFixtures.h"
 
 #include "data/LevelTables.h"
+#include "grid/InplaceEdit.h"
+#include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "sheet/SSheetCells.h"
+#include "support/LevelFileRead.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -251,6 +257,70 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
     EXPECT_GT(t.FieldByName("ID").AsInteger(), 0);
   }
   EXPECT_EQ(found, 1);
+}
+
+// Edits in a window over the sample, each in its file before the save.
+class DocStoreEdits : public docroot::TSampleTest {
+ protected:
+  fs::path WorkFile(const char* name) const { return w.Document().WorkFolder / name; }
+};
+
+// As the user types it: 5 into C1 of the 書類シート, Enter. The cursor stays in the row, and the 5
+// is in the table file, as another connection (or the next start after an abnormal end) reads it.
+TEST_F(DocStoreEdits, ACellTypedAndEnteredIsInTheTableFileWhileItsRowIsCurrent) {
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  w.SetFocusArea(arMit, fkMit);
+  TDBSheet& s = *w.RootSheet(arMit);
+  const int row = s.FixedRows(), col = kFixedCols + sfQuantity;
+  ASSERT_NE(testsupport::CommittedCellInput(WorkFile("MITDATA.DB"), 0, 1, sfQuantity), "5");
+  s.SetCurrentCell(col, row, false, true);
+  s.setFocus();
+  QTest::keyClicks(&s, QStringLiteral("5"));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(s.EditorMode());
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s.GetCellText(row, col), "5");
+  EXPECT_EQ(s.CurrentRecord(), row);
+  EXPECT_EQ(testsupport::CommittedCellInput(WorkFile("MITDATA.DB"), 0, 1, sfQuantity), "5");
+  EXPECT_TRUE(msgs.Texts().empty());
+}
+
+// The work folder's disk refuses a typed cell: the user is told as soon as the event that typed
+// it is over, not at the next save.
+TEST_F(DocStoreEdits, AFailingDiskIsToldOnceTheEditsEventIsOver) {
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* root = w.RootSheet(arMit);
+  const int row = root->LastRecord() + 1;
+  vela::TFileFaultHook old = vela::SetFileFaultHook([](vela::TFileStep step, const fs::path& path) {
+    return step == vela::TFileStep::Commit && path.filename() == "MITDATA.DB" ? ENOSPC : 0;
+  });
+  root->SetCurrentCell(kFixedCols + sfName, row, false, true);
+  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, "x", true));
+  EXPECT_TRUE(msgs.Texts().empty());  // no modal question inside the key's event
+  QCoreApplication::processEvents();
+  vela::SetFileFaultHook(std::move(old));
+  ASSERT_EQ(msgs.Texts().size(), 1u);
+  EXPECT_NE(msgs.Texts()[0].find(w.Document().WorkFolder.string()), std::string::npos) << msgs.Texts()[0];
+  EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), "x");
+}
+
+// A cell typed into the title sheet is in its file once the event that typed it is over, as a
+// work folder reopened after an abnormal end reads it.
+TEST_F(DocStoreEdits, ATitleSheetEditIsInItsFileBeforeTheSave) {
+  w.PageCtrl(arMit)->setCurrentIndex(0);
+  TSpreadSheet* title = w.Document().TitleSheet();
+  const int row = title->FixedRows() + 40, col = title->FixedCols() + 2;
+  title->SetCurrentCell(col, row, false, true);
+  ASSERT_TRUE(title->InputCellText(row, col, "5", true));
+  QCoreApplication::processEvents();
+  TSpreadSheet reopened;
+  reopened.SetGridDrawMode(2);
+  reopened.SetColCount(title->ColCount());
+  reopened.SetRowCount(title->RowCount());
+  ASSERT_EQ(reopened.LoadFromFile(WorkFile("MITTITLE.VQV")), TSpreadSheet::TSheetLoadResult::Loaded);
+  EXPECT_EQ(reopened.GetCellText(row, col), "5");
+  EXPECT_TRUE(msgs.Texts().empty());
 }
 
 // A save with no window writes the title sheet with the bytes a window's save of the same

@@ -16,6 +16,7 @@
 #include "foundation/UndoRedoCtrl.h"
 #include "platform/Table.h"
 #include "platform/TableChanges.h"
+#include "support/LevelFileRead.h"
 #include "support/PaintRecorder.h"
 #include "support/TestSupport.h"
 
@@ -151,10 +152,12 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   nextId = 41;
   EXPECT_TRUE(sheet.ShowLevel(0));
   Type(3, 3, "12");
-  // The record is open from the first typed cell, with PARENT and LINE only.
-  ASSERT_EQ(table.State(), TDataSetState::Insert);
-  EXPECT_EQ(table.FieldByName("LINE").AsInteger(), 1);
+  // The record is in the table from the first typed cell, with its ID, before the row is left.
+  EXPECT_EQ(table.State(), TDataSetState::Browse);
+  ASSERT_TRUE(Stored(41));
+  EXPECT_EQ(Stored(41)->Input(0), "12");
   Type(3, 5, "bolts");
+  EXPECT_EQ(Stored(41)->Input(2), "bolts");
   Leave(6);
   EXPECT_EQ(table.State(), TDataSetState::Browse);
   auto rec = Stored(41);
@@ -183,12 +186,32 @@ TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(DBSheetTest, ATypedCellIsInTheTableFileBeforeItsRowIsLeft) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  const struct {
+    int Row, Col;
+    const char* Text;
+  } edits[] = {{3, 5, "5"}, {3, 3, "8"}, {4, 4, "=2*3"}, {4, 3, "nails"}, {3, 5, ""}};
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Text);
+    Type(e.Row, e.Col, e.Text);  // as Enter stores it: the cursor stays in the row
+    // What a second connection, or the next start after an abnormal end, reads.
+    EXPECT_EQ(testsupport::CommittedCellInput(dir / "MITDATA.DB", 0, e.Row - 2, e.Col - 3), e.Text);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DBSheetTest, EscAndTheWindowLosingTheActivationPostThePendingRecord) {
   ASSERT_TRUE(sheet.ShowLevel(0));
   for (const bool escape : {true, false}) {
     SCOPED_TRACE(escape);
     const int row = escape ? 3 : 4;
+    // A record left open by a write of its own: the typed cells are posted at once.
+    sheet.SetWriteSuspended(true);
     Type(row, 3, "12");
+    sheet.SetWriteSuspended(false);
+    sheet.WriteCell(row, 3);
     ASSERT_EQ(table.State(), TDataSetState::Insert);
     if (escape) {
       QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -430,15 +453,16 @@ TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
   AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
   EXPECT_TRUE(sheet.ShowLevel(0));
   const std::string big(2000, 'y');
-  Type(3, 5, big);
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
   small.rlim_cur = 4096;  // the rollback journal cannot be written
   setrlimit(RLIMIT_FSIZE, &small);
+  Type(3, 5, big);
   Leave(8);
   setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(sheet.GetCellText(3, 5), big);
   EXPECT_FALSE(errors.empty());
   EXPECT_EQ(Stored(2)->Input(2), "");
   EXPECT_TRUE(sheet.GetRow(3)->IsChanged());

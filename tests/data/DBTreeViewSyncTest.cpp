@@ -159,14 +159,14 @@ TEST_F(DBTreeSyncTest, TheTreeLeavesItsSelectionWhileTheSheetIsNotTheUsersOrRows
   low.SetGridCtrl(nullptr);
 }
 
-TEST_F(DBTreeSyncTest, ATypedTreeTextAndANewRowTypeReachTheNodeBeforeTheRowIsWritten) {
-  // The row stays current: nothing is posted yet.
+TEST_F(DBTreeSyncTest, ATypedTreeTextAndAnEmptiedRowReachTheNodeWhileTheRowIsCurrent) {
+  // The row stays current; each typed cell is written at once.
   low.SetCurrentCell(kNameCol, 3, false, true);
   ASSERT_TRUE(low.InputCellText(3, kNameCol, "a1!", true));
   EXPECT_EQ(Shape(tree), "(Root)#15{A#4{a1!#2}}");
-  // Emptied, the row's type becomes the empty one: its node shows it at once.
+  // Emptied, the row is written at once: its record is removed, and its node with it.
   ASSERT_TRUE(low.InputCellText(3, kNameCol, "", true));
-  EXPECT_EQ(Shape(tree), "(Root)#15{A#4{(1)#0}}");
+  EXPECT_EQ(Shape(tree), "(Root)#15{A#3}");
   EXPECT_FALSE(tree.IsRebuildRequested());
 }
 
