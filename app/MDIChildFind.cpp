@@ -87,13 +87,15 @@ void ShowMatch(TSpreadSheet* sheet, const TZoSearchForm& form) {
 void TMDIChild::WriteReplacedRows(TSpreadSheet* sheet, int area) {
   auto* level = dynamic_cast<TDBSheet*>(sheet);
   if (!level || !level->LevelShown()) return;
+  // Typed replacements in the current row are written through already: the links are read
+  // again whether or not rows are left to write here.
+  if (area == arTan || area == arSyn) linkTargetsReplaced_ |= 1u << area;
   bool changed = false;
   for (int row = level->FixedRows(); row <= level->LastRecord() && !changed; ++row)
     if (const TssRow* r = level->GetRow(row)) changed = r->IsChanged();
   if (!changed) return;
   // The rows stay marked changed when this fails; the level's next write tries again.
   if (!level->WriteLevel(false)) qCWarning(lcApp) << "replaced rows of level" << level->OwnerId() << "not written";
-  if (area == arTan || area == arSyn) linkTargetsReplaced_ |= 1u << area;
 }
 
 // A linked row copies its target when its level is loaded: the shown levels holding rows

@@ -698,10 +698,12 @@ TEST_F(DBSheetTest, ARowGivenANewIdRepaintsItsSideCellWhereTheSideColumnShows) {
   for (const TCase& c : cases) {
     sheet.SetDataBaseType(c.base);
     sheet.SetColSideDrawing(c.side);
+    sheet.SetWriteSuspended(true);  // typed now, written below
     Type(row, 3, "12");
+    sheet.SetWriteSuspended(false);
     QApplication::processEvents();
     recorder.painted = QRegion();
-    ASSERT_TRUE(sheet.PostPendingRecord());  // as the sheet losing the focus posts it
+    ASSERT_TRUE(sheet.WriteLevel(true));
     QApplication::processEvents();
     EXPECT_GT(sheet.GetRowId(row), 0) << c.base;
     const TPixelRect side = sheet.RecordRectToPixels(TGridRect{2, row, 2, row});
