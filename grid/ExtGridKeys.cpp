@@ -95,6 +95,10 @@ void TExtGrid::GridKeyDown(int& AKey, Qt::KeyboardModifiers AShift) {
     vela::TDragManager::Instance().EndDrag();  // a cancelled drag leaves the state at 2
     return;
   }
+  if (TabKeyDown(AKey, AShift)) {
+    AKey = 0;
+    return;
+  }
   const bool ctrl = AShift.testFlag(Qt::ControlModifier);
   const bool shift = AShift.testFlag(Qt::ShiftModifier);
   TGridCoord p = fPointingMode == 1 ? fAnchor : TGridCoord{fCurrent.Left, fCurrent.Top};
@@ -227,6 +231,22 @@ void TExtGrid::GridKeyDown(int& AKey, Qt::KeyboardModifiers AShift) {
   p.X = std::clamp(p.X, firstCol, fColCount - 1);
   p.Y = std::clamp(p.Y, RecordToRow(firstRec, false), GridRowCount() - 1);
   if (p.X != fCurrent.Left || p.Y != fCurrent.Top || fPointingMode == 1) GoToCell(p.X, p.Y, moveAnchor);
+}
+
+// With goTabs, Tab and Shift+Tab end the edit, storing it, and move one cell right or left, as
+// in every spreadsheet: the focus stays in the grid. A refused entry keeps its cell.
+bool TExtGrid::TabKeyDown(int AKey, Qt::KeyboardModifiers AShift) {
+  if (AKey != Qt::Key_Tab && AKey != Qt::Key_Backtab) return false;
+  if (!fOptions.Contains(goTabs) || fOptions.Contains(goRowSelect)) return false;
+  if (AShift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  EndPointing();
+  if (fEditorMode && !fOptions.Contains(goAlwaysShowEditor) && !LeaveEditorMode()) {
+    fSkipEnterMove = false;  // no closing Enter follows
+    return true;
+  }
+  int key = AKey == Qt::Key_Backtab || AShift.testFlag(Qt::ShiftModifier) ? Qt::Key_Left : Qt::Key_Right;
+  GridKeyDown(key, Qt::NoModifier);
+  return true;
 }
 
 // ---- key press ----
@@ -504,9 +524,14 @@ void TExtGrid::focusOutEvent(QFocusEvent* event) {
   EraseSelectionFrame(true);
   HideEditor(true, true);
   // Leaving for another control of the window ends the editor mode.
-  if (next && next->window() == window() && !FocusInGrid(next) && fSheetReference != 2 && !fInputError &&
-      !fOptions.Contains(goAlwaysShowEditor))
-    LeaveEditorMode();
+  if (next && next->window() == window() && !FocusInGrid(next) && !KeepsEditorModeOnExit()) LeaveEditorMode();
+}
+
+// A sheet whose formula points into its tab sheet keeps its editor while the focus is there; a
+// warning about the input is showing; an editor that always shows.
+bool TExtGrid::KeepsEditorModeOnExit() const {
+  const bool pointing = fSheetReference == 2 && (fPointingMode == 1 || GetSharedState() == 1);
+  return pointing || fInputError || fOptions.Contains(goAlwaysShowEditor);
 }
 
 bool TExtGrid::focusNextPrevChild(bool next) {

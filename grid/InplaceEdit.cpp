@@ -320,8 +320,7 @@ void TInplaceEdit::focusOutEvent(QFocusEvent* event) {
   // Leaving the grid for another control of the window ends the editor mode.
   QWidget* next = QApplication::focusWidget();
   fGrid->fRefocusEditor = fGrid->fPointingMode == 1 && next == fGrid && event->reason() == Qt::MouseFocusReason;
-  if (next && next->window() == window() && !fGrid->FocusInGrid(next) && fGrid->fSheetReference != 2 &&
-      !fGrid->fInputError && !fGrid->fOptions.Contains(goAlwaysShowEditor))
+  if (next && next->window() == window() && !fGrid->FocusInGrid(next) && !fGrid->KeepsEditorModeOnExit())
     fGrid->LeaveEditorMode();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/GridCtrl.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QInputMethodEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -325,6 +326,59 @@ TEST_F(KeysFixture, ShiftArrowsExtendAHeaderSelection) {
   Key(Qt::Key_Down);
   EXPECT_EQ(g.HeaderSelectKind(), 0);
   EXPECT_EQ(g.GetSelection(), g.CurrentCell());
+}
+
+// Tab and Shift+Tab keep the focus in a grid with goTabs: the edit is stored and the current cell
+// moves one cell, with the editor open or closed, and stays at the first and last column.
+TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
+  struct TCase {
+    const char* Name;
+    int From;
+    const char* Typed;  // nullptr: the editor stays closed
+    bool Back;
+    int To;
+  };
+  const int last = 8;
+  const TCase cases[] = {
+      {"tab_typed", 4, "7", false, 5},     {"tab_closed", 4, nullptr, false, 5},
+      {"backtab_typed", 5, "8", true, 4},  {"backtab_closed", 5, nullptr, true, 4},
+      {"tab_last_typed", last, "9", false, last}, {"tab_last_closed", last, nullptr, false, last},
+      {"backtab_first_typed", 3, "1", true, 3},   {"backtab_first_closed", 3, nullptr, true, 3},
+  };
+  for (const TCase& c : cases) {
+    QWidget window;
+    auto* g = new RecordingGrid;
+    g->setParent(&window);
+    auto* after = new QLineEdit(&window);  // where the focus would go next
+    after->move(0, 410);
+    g->SetColCount(last + 1);
+    g->SetOptions(g->Options().With(goTabs));
+    g->resize(800, 400);
+    window.resize(800, 440);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    g->setFocus();
+    g->SetCurrentCell(c.From, 4, true, true);
+    QApplication::processEvents();
+    if (c.Typed) Type(c.Typed);
+    ASSERT_EQ(g->EditorMode(), c.Typed != nullptr) << c.Name;
+    if (c.Back)
+      Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+      Key(Qt::Key_Tab);
+    EXPECT_FALSE(g->EditorMode()) << c.Name;
+    EXPECT_EQ(QApplication::focusWidget(), g) << c.Name;
+    EXPECT_EQ(g->CurrentCell().Left, c.To) << c.Name;
+    EXPECT_EQ(g->CurrentCell().Top, 4) << c.Name;
+    if (c.Typed) {
+      EXPECT_EQ(g->Text(c.From, 4), c.Typed) << c.Name;
+    }
+    // The keys after it are the next cell's.
+    Type("5");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(g->Text(c.To, 4), "5") << c.Name;
+  }
 }
 
 }  // namespace
