@@ -7,11 +7,13 @@
 
 namespace {
 
-// Refuses typed or pasted text that code page 932 cannot hold.
+// Refuses typed or pasted text that code page 932 cannot hold; control characters (a pasted
+// TAB or line break) are dropped, as the cell's own editor drops them.
 class SjisValidator : public QValidator {
  public:
   using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
+  State validate(QString& input, int& pos) const override {
+    vela::DropControlChars(input, &pos);
     return vela::QStringToSjisChecked(input) ? Acceptable : Invalid;
   }
 };

@@ -3,6 +3,7 @@
 #include "grid/ExtGrid.h"
 
 #include "grid/InplaceEdit.h"
+#include "platform/Sjis.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -288,7 +289,7 @@ void TExtGrid::GridKeyPress(char16_t& AKey) {
 void TExtGrid::GridCharInput(const QString& AText) {
   if (AText.isEmpty()) return;
   const char16_t first = AText.at(0).unicode();
-  if (fOptions.Contains(goEditing) && !fOptions.Contains(goRowSelect) && (first == 8 || first >= 32)) {
+  if (fOptions.Contains(goEditing) && !fOptions.Contains(goRowSelect) && (first == 8 || !vela::IsControlChar(first))) {
     fEditorMode = true;
     if (!ShowEditor(false)) {
       fEditorMode = false;
@@ -465,10 +466,16 @@ void TExtGrid::keyPressEvent(QKeyEvent* event) {
       return;
     }
     case Qt::Key_Backspace: GridCharInput(QString(QChar(8))); event->accept(); return;
+    case Qt::Key_Delete:
+      if (fOptions.Contains(goEditing)) {
+        event->accept();  // it cleared the selection and types nothing (its text is DEL)
+        return;
+      }
+      break;
     default: break;
   }
   const QString text = event->text();
-  if (!text.isEmpty() && text.at(0).unicode() >= 32 &&
+  if (!text.isEmpty() && !vela::IsControlChar(text.at(0).unicode()) &&
       !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
     GridCharInput(text);
     event->accept();

@@ -19,7 +19,11 @@ constexpr QChar kUndecodable(0xFFFD);  // what bytes that are no CP932 text were
 class TSjisValidator : public QValidator {
  public:
   explicit TSjisValidator(TInplaceEdit* edit) : QValidator(edit), fEdit(edit) {}
-  State validate(QString& input, int&) const override { return Check(fEdit, input); }
+  // Control characters (a pasted TAB or line break, DEL) are dropped: a cell holds none.
+  State validate(QString& input, int& pos) const override {
+    vela::DropControlChars(input, &pos);
+    return Check(fEdit, input);
+  }
 
   static State Check(const TInplaceEdit* fEdit, const QString& input) {
     QString probe = input;
@@ -209,7 +213,9 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Tab: ch = 9; break;
     case Qt::Key_Backspace: ch = 8; break;
     default:
-      if (key == original && !event->text().isEmpty()) ch = event->text().at(0).unicode();
+      // Delete's DEL is an editing key here, no character.
+      if (key == original && !event->text().isEmpty() && !vela::IsControlChar(event->text().at(0).unicode()))
+        ch = event->text().at(0).unicode();
       break;
   }
   if (ch != 0) {
@@ -261,7 +267,8 @@ void TInplaceEdit::inputMethodEvent(QInputMethodEvent* event) {
   QString kept;
   if (EditCanModify())
     for (QChar c : commit) {
-      if (c.unicode() >= 32 && !fGrid->CanEditAcceptKey(c.unicode())) {
+      if (vela::IsControlChar(c.unicode())) continue;
+      if (!fGrid->CanEditAcceptKey(c.unicode())) {
         QApplication::beep();
         continue;
       }

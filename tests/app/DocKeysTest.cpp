@@ -1,4 +1,4 @@
-// Tab and Shift+Tab in the document window's sheets, typed as a user types a level or
+// Tab, Shift+Tab and Delete in the document window's sheets, typed as a user types a level or
 // the title sheet: the focus stays in the sheet, every key lands in the cell it was typed into.
 #include "CommandsFixture.h"
 #include "grid/InplaceEdit.h"
@@ -96,6 +96,25 @@ TEST_F(DocKeys, TheTitleSheetsEditEndsInItsCellWhenTheFocusLeaves) {
   QApplication::processEvents();
   EXPECT_EQ(s.GetCellInputText(14, 7), "");
   EXPECT_EQ(s.GetCellInputText(12, 5), "x");
+}
+
+// Delete clears the selected values and opens no editor: its key event carries DEL (0x7F), as
+// an X server sends it; what is typed next is the cell's whole text.
+TEST_F(DocKeys, DeleteClearsTheLevelsCellsAndTypesNothing) {
+  TMDIChild& w = Open();
+  TSpreadSheet& s = Shown(w, 1);
+  const int first = s.FixedRows();  // 建築工事, one lot
+  ASSERT_EQ(s.GetCellInputText(first, kQuantity), "1");
+  s.SetCurrentCell(kQuantity, first, true, true);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+  QApplication::sendEvent(&s, &del);
+  QApplication::processEvents();
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_EQ(s.GetCellInputText(first, kQuantity), "");
+  QTest::keyClicks(&s, QStringLiteral("4"));
+  Key(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(s.GetCellInputText(first, kQuantity), "4");
+  EXPECT_EQ(s.GetCell(first, kAmount)->Kind, cvFormulaNumber);
 }
 
 }  // namespace

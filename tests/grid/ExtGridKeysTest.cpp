@@ -381,4 +381,24 @@ TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
   }
 }
 
+// Delete's key event carries DEL (0x7F): it opens no editor, and the editor drops control
+// characters that a paste or an input method brings.
+TEST_F(KeysFixture, NoControlCharacterReachesTheEditor) {
+  g.SetCurrentCell(4, 4, true, true);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+  QApplication::sendEvent(&g, &del);
+  QApplication::processEvents();
+  EXPECT_FALSE(g.EditorMode());
+  EXPECT_TRUE(g.Stored.empty());
+  ASSERT_TRUE(g.OpenEditor());
+  g.InplaceEditor()->clear();
+  g.InplaceEditor()->insert(QStringLiteral("1\t2\r\n3\x7f") + QChar(1) + QStringLiteral("4"));
+  EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("1234"));
+  Commit(g.InplaceEditor(), "5\x7f\t6");
+  EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("123456"));
+  Key(Qt::Key_Return);
+  ASSERT_EQ(g.Stored.size(), 1u);
+  EXPECT_EQ(g.Stored[0], "123456");
+}
+
 }  // namespace
