@@ -19,9 +19,10 @@ constexpr QChar kUndecodable(0xFFFD);  // what bytes that are no CP932 text were
 class TSjisValidator : public QValidator {
  public:
   explicit TSjisValidator(TInplaceEdit* edit) : QValidator(edit), fEdit(edit) {}
-  // Control characters (a pasted TAB or line break, DEL) are dropped: a cell holds none.
+  // Control characters (a pasted TAB or line break, DEL) are dropped from what is typed or
+  // pasted: a cell takes none. The cell's own text is shown as it is.
   State validate(QString& input, int& pos) const override {
-    vela::DropControlChars(input, &pos);
+    if (!fEdit->SettingText()) vela::DropControlChars(input, &pos);
     return Check(fEdit, input);
   }
 
@@ -94,7 +95,9 @@ std::string TInplaceEdit::SjisText() const {
 }
 
 void TInplaceEdit::SetSjisText(const std::string& AText) {
+  fSettingText = true;
   setText(vela::SjisToQString(AText));  // setText starts a new undo history
+  fSettingText = false;
 }
 
 void TInplaceEdit::TakeText(const std::string& AText) {

@@ -337,6 +337,7 @@ TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
     const char* Typed;  // nullptr: the editor stays closed
     bool Back;
     int To;
+    bool Refused = false;  // the store is refused: the cell stays
   };
   const int last = 8;
   const TCase cases[] = {
@@ -344,6 +345,7 @@ TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
       {"backtab_typed", 5, "8", true, 4},  {"backtab_closed", 5, nullptr, true, 4},
       {"tab_last_typed", last, "9", false, last}, {"tab_last_closed", last, nullptr, false, last},
       {"backtab_first_typed", 3, "1", true, 3},   {"backtab_first_closed", 3, nullptr, true, 3},
+      {"tab_refused", 4, "r", false, 4, true},
   };
   for (const TCase& c : cases) {
     QWidget window;
@@ -353,6 +355,7 @@ TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
     after->move(0, 410);
     g->SetColCount(last + 1);
     g->SetOptions(g->Options().With(goTabs));
+    g->RefuseStore = c.Refused;
     g->resize(800, 400);
     window.resize(800, 440);
     window.show();
@@ -372,7 +375,7 @@ TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
     EXPECT_EQ(g->CurrentCell().Left, c.To) << c.Name;
     EXPECT_EQ(g->CurrentCell().Top, 4) << c.Name;
     if (c.Typed) {
-      EXPECT_EQ(g->Text(c.From, 4), c.Typed) << c.Name;
+      EXPECT_EQ(g->Stored.back(), c.Typed) << c.Name;
     }
     // The keys after it are the next cell's.
     Type("5");
@@ -399,6 +402,11 @@ TEST_F(KeysFixture, NoControlCharacterReachesTheEditor) {
   Key(Qt::Key_Return);
   ASSERT_EQ(g.Stored.size(), 1u);
   EXPECT_EQ(g.Stored[0], "123456");
+  // A cell's own text is shown as it stands.
+  g.Texts[{5, 4}] = "a\x7f" "b";
+  g.SetCurrentCell(5, 4, true, true);
+  ASSERT_TRUE(g.OpenEditor());
+  EXPECT_EQ(g.InplaceEditor()->SjisText(), "a\x7f" "b");
 }
 
 }  // namespace
