@@ -7,13 +7,19 @@
 
 namespace {
 
-// Refuses typed or pasted text that code page 932 cannot hold.
+// Refuses typed or pasted text that code page 932 cannot hold; control characters (a pasted
+// TAB or line break) are dropped from it, as the cell's own editor drops them. A cell's text
+// set by the program is shown as it stands.
 class SjisValidator : public QValidator {
  public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
+  explicit SjisValidator(TExtEdit97* edit) : QValidator(edit), edit_(edit) {}
+  State validate(QString& input, int& pos) const override {
+    if (!edit_->SettingText()) vela::DropControlChars(input, &pos);
     return vela::QStringToSjisChecked(input) ? Acceptable : Invalid;
   }
+
+ private:
+  TExtEdit97* edit_;
 };
 
 }  // namespace
@@ -25,7 +31,11 @@ TExtEdit97::TExtEdit97(QWidget* parent) : QLineEdit(parent) {
 
 std::string TExtEdit97::Text() const { return vela::QStringToSjisChecked(text()).value_or(std::string()); }
 
-void TExtEdit97::SetText(const std::string& sjis) { setText(vela::SjisToQString(sjis)); }
+void TExtEdit97::SetText(const std::string& sjis) {
+  settingText_ = true;
+  setText(vela::SjisToQString(sjis));
+  settingText_ = false;
+}
 
 void TExtEdit97::ClearUndo() {
   // Setting the text anew empties the edit's undo history; keep cursor and selection.
@@ -33,7 +43,9 @@ void TExtEdit97::ClearUndo() {
   const int selStart = selectionStart();
   const int selLength = selectedText().size();
   const bool wasBlocked = blockSignals(true);
+  settingText_ = true;
   setText(text());
+  settingText_ = false;
   blockSignals(wasBlocked);
   if (selStart >= 0) {
     setSelection(selStart, selLength);

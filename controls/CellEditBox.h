@@ -13,6 +13,7 @@ class TExtEdit97 : public QLineEdit {
   void SetText(const std::string& sjis);
 
   // Set when the box gains the focus; the document window reads and clears it.
+  bool SettingText() const { return settingText_; }  // SetText is under way
   bool FocusArrived() const { return focusArrived_; }
   void ClearFocusArrived() { focusArrived_ = false; }
   void ClearUndo();
@@ -27,4 +28,5 @@ class TExtEdit97 : public QLineEdit {
 
  private:
   bool focusArrived_ = false;
+  bool settingText_ = false;
 };

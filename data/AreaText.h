@@ -49,7 +49,8 @@ constexpr int kImportLevelField = 999;
 struct TAreaTextLine {
   std::string Text;  // Shift-JIS; what the file held when it is not convertible
   int Number = 0;    // 1-based line number in the file
-  // Bytes that are not code page 932, or UTF-8 text that code page 932 cannot hold.
+  // Bytes that are not code page 932, UTF-8 text that code page 932 cannot hold, or a control
+  // character that a field would carry into a cell.
   bool Unconvertible = false;
 };
 

@@ -146,6 +146,9 @@ TAreaTextSource DecodeAreaText(std::string_view bytes) {
       out.Text = std::string(line);
       out.Unconvertible = !IsCp932(line);
     }
+    // A control character is no text either: the line is refused, not stored with it. A TAB may
+    // separate the fields.
+    if (!out.Unconvertible && HoldsControlChar(out.Text, true)) out.Unconvertible = true;
     if (out.Unconvertible) ++src.UnconvertibleLines;
     src.Lines.push_back(std::move(out));
     if (nl == std::string_view::npos) break;

@@ -11,6 +11,8 @@ TCustumDBSheet::TCustumDBSheet(QWidget* parent)
     : TSpreadSheet(parent), fDataLink([this] { DataSetChanged(); }), fLoaded(std::make_unique<TLoadedRecords>()) {
   // A level prints one page across: the columns that fit.
   SetFitAcross(true);
+  // Tab moves to the next cell, as in every spreadsheet; the focus stays in the level.
+  SetOptions(Options().With(goTabs));
 }
 
 TCustumDBSheet::~TCustumDBSheet() {

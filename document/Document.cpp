@@ -55,7 +55,7 @@ void TDocument::MakeTitleSheet() {
   s.SetGridDrawMode(2);
   s.SetColCount(kPlainCols);
   s.SetRowCount(kSheetRows);
-  s.SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing});
+  s.SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing, goTabs});
   s.SetUndoRedoCtrl(&TitleUndoCtrl);
   s.SetGridCtrl(&GridCtrl);
   s.SetSheetReference(2);

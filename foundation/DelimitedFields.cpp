@@ -66,6 +66,13 @@ TAreaField ReadAreaField(std::string_view line, char sep, char quote, std::size_
   return f;
 }
 
+bool HoldsControlChar(std::string_view line, bool tabSeparates) {
+  while (!line.empty() && IsBlankOrControl(line.back())) line.remove_suffix(1);
+  for (char c : line)
+    if (vela::IsControlChar(static_cast<unsigned char>(c)) && !(c == '\t' && tabSeparates)) return true;
+  return false;
+}
+
 std::optional<std::string> PlainNumberText(std::string_view text) {
   if (!ParseNumberText(text).IsNumber) return std::nullopt;
   std::string_view t = TrimBoth(text);

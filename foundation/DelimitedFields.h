@@ -26,6 +26,11 @@ struct TAreaField {
 TAreaField ReadAreaField(std::string_view line, char sep, char quote, std::size_t& pos);
 inline bool AreaFieldsRemain(std::string_view line, std::size_t pos) { return pos <= line.size(); }
 
+// Whether a line holds a control character (below 0x20, or DEL) that a field would carry into
+// a cell: TAB counts only when it does not separate, and the codes up to 0x20 that end the line
+// are left out (the last field drops them, as a DOS end-of-file mark).
+bool HoldsControlChar(std::string_view line, bool tabSeparates);
+
 // The exact plain form of an unquoted number text: "1,234" 1234, "50%" 0.5, full-width digits
 // as ASCII, "$" and backslash before the number dropped, leading zeros and trailing decimal
 // zeros dropped. The digits are kept as written, so long codes never turn into exponent form.

@@ -557,6 +557,9 @@ class TExtGrid : public QAbstractScrollArea, public vela::TDropSite {
   bool FocusInGrid(const QWidget* w) const;
   // keys and editor helpers
   void EndPointing();
+  bool TabKeyDown(int AKey, Qt::KeyboardModifiers AShift);
+  // Whether the editor mode outlives the focus leaving for another control of the window.
+  bool KeepsEditorModeOnExit() const;
   void PlaceEditor(int ARealCol, int AMajorRow, bool ANotify);
   void RepositionEditor();
   void StartRecordDrag();

@@ -3,6 +3,7 @@
 #include "grid/ExtGrid.h"
 
 #include "grid/InplaceEdit.h"
+#include "platform/Sjis.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -93,6 +94,10 @@ void TExtGrid::GridKeyDown(int& AKey, Qt::KeyboardModifiers AShift) {
   if (AKey == 0) return;
   if (AKey == Qt::Key_Escape && fMouseState == 7) {
     vela::TDragManager::Instance().EndDrag();  // a cancelled drag leaves the state at 2
+    return;
+  }
+  if (TabKeyDown(AKey, AShift)) {
+    AKey = 0;
     return;
   }
   const bool ctrl = AShift.testFlag(Qt::ControlModifier);
@@ -229,6 +234,22 @@ void TExtGrid::GridKeyDown(int& AKey, Qt::KeyboardModifiers AShift) {
   if (p.X != fCurrent.Left || p.Y != fCurrent.Top || fPointingMode == 1) GoToCell(p.X, p.Y, moveAnchor);
 }
 
+// With goTabs, Tab and Shift+Tab end the edit, storing it, and move one cell right or left, as
+// in every spreadsheet: the focus stays in the grid. A refused entry keeps its cell.
+bool TExtGrid::TabKeyDown(int AKey, Qt::KeyboardModifiers AShift) {
+  if (AKey != Qt::Key_Tab && AKey != Qt::Key_Backtab) return false;
+  if (!fOptions.Contains(goTabs) || fOptions.Contains(goRowSelect)) return false;
+  if (AShift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  EndPointing();
+  if (fEditorMode && !fOptions.Contains(goAlwaysShowEditor) && !LeaveEditorMode()) {
+    fSkipEnterMove = false;  // no closing Enter follows
+    return true;
+  }
+  int key = AKey == Qt::Key_Backtab || AShift.testFlag(Qt::ShiftModifier) ? Qt::Key_Left : Qt::Key_Right;
+  GridKeyDown(key, Qt::NoModifier);
+  return true;
+}
+
 // ---- key press ----
 
 void TExtGrid::GridKeyPress(char16_t& AKey) {
@@ -268,7 +289,7 @@ void TExtGrid::GridKeyPress(char16_t& AKey) {
 void TExtGrid::GridCharInput(const QString& AText) {
   if (AText.isEmpty()) return;
   const char16_t first = AText.at(0).unicode();
-  if (fOptions.Contains(goEditing) && !fOptions.Contains(goRowSelect) && (first == 8 || first >= 32)) {
+  if (fOptions.Contains(goEditing) && !fOptions.Contains(goRowSelect) && (first == 8 || !vela::IsControlChar(first))) {
     fEditorMode = true;
     if (!ShowEditor(false)) {
       fEditorMode = false;
@@ -445,10 +466,16 @@ void TExtGrid::keyPressEvent(QKeyEvent* event) {
       return;
     }
     case Qt::Key_Backspace: GridCharInput(QString(QChar(8))); event->accept(); return;
+    case Qt::Key_Delete:
+      if (fOptions.Contains(goEditing)) {
+        event->accept();  // it cleared the selection and types nothing (its text is DEL)
+        return;
+      }
+      break;
     default: break;
   }
   const QString text = event->text();
-  if (!text.isEmpty() && text.at(0).unicode() >= 32 &&
+  if (!text.isEmpty() && !vela::IsControlChar(text.at(0).unicode()) &&
       !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
     GridCharInput(text);
     event->accept();
@@ -504,9 +531,14 @@ void TExtGrid::focusOutEvent(QFocusEvent* event) {
   EraseSelectionFrame(true);
   HideEditor(true, true);
   // Leaving for another control of the window ends the editor mode.
-  if (next && next->window() == window() && !FocusInGrid(next) && fSheetReference != 2 && !fInputError &&
-      !fOptions.Contains(goAlwaysShowEditor))
-    LeaveEditorMode();
+  if (next && next->window() == window() && !FocusInGrid(next) && !KeepsEditorModeOnExit()) LeaveEditorMode();
+}
+
+// A sheet whose formula points into its tab sheet keeps its editor while the focus is there; a
+// warning about the input is showing; an editor that always shows.
+bool TExtGrid::KeepsEditorModeOnExit() const {
+  const bool pointing = fSheetReference == 2 && (fPointingMode == 1 || GetSharedState() == 1);
+  return pointing || fInputError || fOptions.Contains(goAlwaysShowEditor);
 }
 
 bool TExtGrid::focusNextPrevChild(bool next) {

@@ -19,7 +19,12 @@ constexpr QChar kUndecodable(0xFFFD);  // what bytes that are no CP932 text were
 class TSjisValidator : public QValidator {
  public:
   explicit TSjisValidator(TInplaceEdit* edit) : QValidator(edit), fEdit(edit) {}
-  State validate(QString& input, int&) const override { return Check(fEdit, input); }
+  // Control characters (a pasted TAB or line break, DEL) are dropped from what is typed or
+  // pasted: a cell takes none. The cell's own text is shown as it is.
+  State validate(QString& input, int& pos) const override {
+    if (!fEdit->SettingText()) vela::DropControlChars(input, &pos);
+    return Check(fEdit, input);
+  }
 
   static State Check(const TInplaceEdit* fEdit, const QString& input) {
     QString probe = input;
@@ -90,7 +95,9 @@ std::string TInplaceEdit::SjisText() const {
 }
 
 void TInplaceEdit::SetSjisText(const std::string& AText) {
+  fSettingText = true;
   setText(vela::SjisToQString(AText));  // setText starts a new undo history
+  fSettingText = false;
 }
 
 void TInplaceEdit::TakeText(const std::string& AText) {
@@ -209,7 +216,9 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Tab: ch = 9; break;
     case Qt::Key_Backspace: ch = 8; break;
     default:
-      if (key == original && !event->text().isEmpty()) ch = event->text().at(0).unicode();
+      // Delete's DEL is an editing key here, no character.
+      if (key == original && !event->text().isEmpty() && !vela::IsControlChar(event->text().at(0).unicode()))
+        ch = event->text().at(0).unicode();
       break;
   }
   if (ch != 0) {
@@ -261,7 +270,8 @@ void TInplaceEdit::inputMethodEvent(QInputMethodEvent* event) {
   QString kept;
   if (EditCanModify())
     for (QChar c : commit) {
-      if (c.unicode() >= 32 && !fGrid->CanEditAcceptKey(c.unicode())) {
+      if (vela::IsControlChar(c.unicode())) continue;
+      if (!fGrid->CanEditAcceptKey(c.unicode())) {
         QApplication::beep();
         continue;
       }
@@ -320,8 +330,7 @@ void TInplaceEdit::focusOutEvent(QFocusEvent* event) {
   // Leaving the grid for another control of the window ends the editor mode.
   QWidget* next = QApplication::focusWidget();
   fGrid->fRefocusEditor = fGrid->fPointingMode == 1 && next == fGrid && event->reason() == Qt::MouseFocusReason;
-  if (next && next->window() == window() && !fGrid->FocusInGrid(next) && fGrid->fSheetReference != 2 &&
-      !fGrid->fInputError && !fGrid->fOptions.Contains(goAlwaysShowEditor))
+  if (next && next->window() == window() && !fGrid->FocusInGrid(next) && !fGrid->KeepsEditorModeOnExit())
     fGrid->LeaveEditorMode();
 }
 

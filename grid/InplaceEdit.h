@@ -37,6 +37,7 @@ class TInplaceEdit : public QLineEdit {
   void SetEditMask(const std::string& AMask) { fMask = AMask; }
   void CaretToEnd();
   const QString& AcceptedText() const { return fAccepted; }  // the text before a change
+  bool SettingText() const { return fSettingText; }           // SetSjisText is under way
   bool CaretAtEnd() const;
   bool CaretAtStart() const;
 
@@ -56,4 +57,5 @@ class TInplaceEdit : public QLineEdit {
   int fLimit = 0;
   std::string fMask;
   QString fAccepted;
+  bool fSettingText = false;
 };

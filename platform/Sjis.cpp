@@ -32,6 +32,18 @@ std::string SjisTruncate(std::string_view s, std::size_t maxBytes) {
   return std::string(s.substr(0, i));
 }
 
+void DropControlChars(std::string& sjis) {
+  std::erase_if(sjis, [](char c) { return IsControlChar(static_cast<unsigned char>(c)); });
+}
+
+void DropControlChars(QString& text, int* cursor) {
+  for (qsizetype i = text.size(); i-- > 0;) {
+    if (!IsControlChar(text.at(i).unicode())) continue;
+    text.remove(i, 1);
+    if (cursor && *cursor > i) --*cursor;
+  }
+}
+
 namespace {
 
 // iconv descriptors are not thread-safe; one per direction, guarded.

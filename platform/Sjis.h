@@ -35,6 +35,13 @@ std::size_t SjisCharCount(std::string_view s);
 // Cuts s to at most maxBytes without splitting a double-byte character.
 std::string SjisTruncate(std::string_view s, std::size_t maxBytes);
 
+// A control character: a code below 0x20, or DEL (0x7F). No byte of a double-byte character
+// lies in that range, so Shift-JIS text is checked byte by byte.
+constexpr bool IsControlChar(char16_t c) { return c < 0x20 || c == 0x7F; }
+// The text without its control characters; cursor, when given, stays before the same character.
+void DropControlChars(std::string& sjis);
+void DropControlChars(QString& text, int* cursor = nullptr);
+
 // Conversions through iconv "CP932". The *Checked forms refuse (nullopt) text that code
 // page 932 cannot hold, or bytes that are not valid CP932; nothing is silently changed.
 std::optional<std::string> Utf8ToSjisChecked(std::string_view utf8);

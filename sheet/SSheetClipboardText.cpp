@@ -67,6 +67,7 @@ std::optional<std::vector<std::vector<std::string>>> TSpreadSheet::TakeClipboard
   for (std::vector<std::string>& cells : lines) {
     if (static_cast<int>(cells.size()) > maxCells) cells.resize(static_cast<std::size_t>(maxCells));
     for (std::string& cell : cells) {
+      vela::DropControlChars(cell);  // TAB and line breaks have parted the cells; a cell holds none
       TrimTrailingBlanks(cell);
       // The whole text or nothing: a cut cell would store another text than the one copied.
       if (cell.size() > kSheetTextLimit) {

@@ -24,6 +24,10 @@ const std::string& BeyondLastRowText() {
   static const std::string t = vela::SjisFromUtf8("<シートの最大行を越えました>");
   return t;
 }
+const std::string& BadCharactersText() {
+  static const std::string t = vela::SjisFromUtf8("<文字コードが正しくありません>");
+  return t;
+}
 const std::string& ImportStoppedText() {
   static const std::string t = vela::SjisFromUtf8("<データファイル異常によりインポートを中断しました>");
   return t;
@@ -96,6 +100,12 @@ bool TSpreadSheet::ImportText(const std::filesystem::path& fileName, const std::
           }
           if (lastRow >= rowCount) {
             logLine(BeyondLastRowText(), line, true);
+            result = false;
+            return true;
+          }
+          // A control character is no text a cell takes: the line is refused, not cut.
+          if (HoldsControlChar(line, sep == '\t')) {
+            logLine(BadCharactersText(), line, true);
             result = false;
             return true;
           }

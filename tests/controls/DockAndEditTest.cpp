@@ -59,6 +59,11 @@ TEST(CellEditBox, HoldsShiftJisAndRefusesWhatCodePage932CannotHold) {
   EXPECT_EQ(edit.Text(), SJ("見積"));
   edit.insert(QString::fromUtf8("書"));
   EXPECT_EQ(edit.Text(), SJ("見積書"));
+  // What is pasted loses its control characters; a cell's text shows as it stands.
+  edit.insert(QStringLiteral("1\t2\r\n3\x7f"));
+  EXPECT_EQ(edit.Text(), SJ("見積書") + "123");
+  edit.SetText("a\x7f");
+  EXPECT_EQ(edit.Text(), "a\x7f");
 }
 
 TEST(DockPanels, FloatAtKeepsLeftForZeroAndTakesPositiveTop) {

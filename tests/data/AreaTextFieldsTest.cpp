@@ -204,6 +204,18 @@ TEST(AreaTextDecode, ShiftJisLinesStayAsTheyAre) {
   EXPECT_EQ(s.UnconvertibleLines, 0);
 }
 
+// A control character that a field would carry into a cell makes the line one of bad
+// characters; TAB (a separator) and the codes that end a line do not.
+TEST(AreaTextDecode, ALineWithAControlCharacterIsNoText) {
+  const TAreaTextSource s = DecodeAreaText(
+      "1,2,,,1,,,a\x7f" "b\r\n1,2,,,1,,,\"\x01\"\n1\t2\t\t\t1\t\t\tc\n1,2,,,1,,,d \x1a\r\n\x1a");
+  std::vector<bool> bad;
+  for (const TAreaTextLine& line : s.Lines) bad.push_back(line.Unconvertible);
+  EXPECT_EQ(bad, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(s.UnconvertibleLines, 2);
+  EXPECT_EQ(s.Lines[0].Text, "1,2,,,1,,,a\x7f" "b");  // logged as it stood
+}
+
 TEST(AreaTextDecode, Utf8WithOrWithoutMarkIsConverted) {
   for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + "1,\"工事\"\n2,x", std::string("1,\"工事\"\n2,x")}) {
     const TAreaTextSource s = DecodeAreaText(bytes);
@@ -214,7 +226,7 @@ TEST(AreaTextDecode, Utf8WithOrWithoutMarkIsConverted) {
   }
 }
 
-TEST(AreaTextDecode, EveryCodeIsTakenExactlyWhenTheConverterTakesIt) {
+TEST(AreaTextDecode, EveryCodeIsTakenExactlyWhenTheConverterTakesItAndItIsNoControlCharacter) {
   // Each byte and each pair after a kana, which keeps the line from reading as UTF-8.
   const std::string kana = SJ("あ");
   std::string file;
@@ -230,7 +242,9 @@ TEST(AreaTextDecode, EveryCodeIsTakenExactlyWhenTheConverterTakesIt) {
   ASSERT_FALSE(s.Utf8);
   ASSERT_EQ(s.Lines.size(), lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
-    ASSERT_EQ(s.Lines[i].Unconvertible, !vela::SjisToUtf8Checked(lines[i]).has_value()) << i;
+    ASSERT_EQ(s.Lines[i].Unconvertible,
+              !vela::SjisToUtf8Checked(lines[i]).has_value() || HoldsControlChar(lines[i], true))
+        << i;
 }
 
 TEST(AreaTextDecode, TextCodePage932CannotHoldIsReportedByLine) {

@@ -4,6 +4,7 @@
 #include "foundation/GridCtrl.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QInputMethodEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -325,6 +326,87 @@ TEST_F(KeysFixture, ShiftArrowsExtendAHeaderSelection) {
   Key(Qt::Key_Down);
   EXPECT_EQ(g.HeaderSelectKind(), 0);
   EXPECT_EQ(g.GetSelection(), g.CurrentCell());
+}
+
+// Tab and Shift+Tab keep the focus in a grid with goTabs: the edit is stored and the current cell
+// moves one cell, with the editor open or closed, and stays at the first and last column.
+TEST(ExtGridTabs, TabStoresTheEditAndMovesOneCellKeepingTheFocus) {
+  struct TCase {
+    const char* Name;
+    int From;
+    const char* Typed;  // nullptr: the editor stays closed
+    bool Back;
+    int To;
+    bool Refused = false;  // the store is refused: the cell stays
+  };
+  const int last = 8;
+  const TCase cases[] = {
+      {"tab_typed", 4, "7", false, 5},     {"tab_closed", 4, nullptr, false, 5},
+      {"backtab_typed", 5, "8", true, 4},  {"backtab_closed", 5, nullptr, true, 4},
+      {"tab_last_typed", last, "9", false, last}, {"tab_last_closed", last, nullptr, false, last},
+      {"backtab_first_typed", 3, "1", true, 3},   {"backtab_first_closed", 3, nullptr, true, 3},
+      {"tab_refused", 4, "r", false, 4, true},
+  };
+  for (const TCase& c : cases) {
+    QWidget window;
+    auto* g = new RecordingGrid;
+    g->setParent(&window);
+    auto* after = new QLineEdit(&window);  // where the focus would go next
+    after->move(0, 410);
+    g->SetColCount(last + 1);
+    g->SetOptions(g->Options().With(goTabs));
+    g->RefuseStore = c.Refused;
+    g->resize(800, 400);
+    window.resize(800, 440);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    g->setFocus();
+    g->SetCurrentCell(c.From, 4, true, true);
+    QApplication::processEvents();
+    if (c.Typed) Type(c.Typed);
+    ASSERT_EQ(g->EditorMode(), c.Typed != nullptr) << c.Name;
+    if (c.Back)
+      Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+      Key(Qt::Key_Tab);
+    EXPECT_FALSE(g->EditorMode()) << c.Name;
+    EXPECT_EQ(QApplication::focusWidget(), g) << c.Name;
+    EXPECT_EQ(g->CurrentCell().Left, c.To) << c.Name;
+    EXPECT_EQ(g->CurrentCell().Top, 4) << c.Name;
+    if (c.Typed) {
+      EXPECT_EQ(g->Stored.back(), c.Typed) << c.Name;
+    }
+    // The keys after it are the next cell's.
+    Type("5");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(g->Text(c.To, 4), "5") << c.Name;
+  }
+}
+
+// Delete's key event carries DEL (0x7F): it opens no editor, and the editor drops control
+// characters that a paste or an input method brings.
+TEST_F(KeysFixture, NoControlCharacterReachesTheEditor) {
+  g.SetCurrentCell(4, 4, true, true);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+  QApplication::sendEvent(&g, &del);
+  QApplication::processEvents();
+  EXPECT_FALSE(g.EditorMode());
+  EXPECT_TRUE(g.Stored.empty());
+  ASSERT_TRUE(g.OpenEditor());
+  g.InplaceEditor()->clear();
+  g.InplaceEditor()->insert(QStringLiteral("1\t2\r\n3\x7f") + QChar(1) + QStringLiteral("4"));
+  EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("1234"));
+  Commit(g.InplaceEditor(), "5\x7f\t6");
+  EXPECT_EQ(g.InplaceEditor()->text(), QStringLiteral("123456"));
+  Key(Qt::Key_Return);
+  ASSERT_EQ(g.Stored.size(), 1u);
+  EXPECT_EQ(g.Stored[0], "123456");
+  // A cell's own text is shown as it stands.
+  g.Texts[{5, 4}] = "a\x7f" "b";
+  g.SetCurrentCell(5, 4, true, true);
+  ASSERT_TRUE(g.OpenEditor());
+  EXPECT_EQ(g.InplaceEditor()->SjisText(), "a\x7f" "b");
 }
 
 }  // namespace

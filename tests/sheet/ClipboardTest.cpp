@@ -180,6 +180,19 @@ TEST_F(Clipboard, TextOfAnotherProgramIsStoredAsCopiedWhateverItsLineEnds) {
   }
 }
 
+// TAB and the line breaks part the cells; the other control characters (DEL, a form feed, a
+// lone escape) are dropped, so no cell holds one.
+TEST_F(Clipboard, ControlCharactersOfPastedTextAreDropped) {
+  b.ClearSheet();
+  PutText(QStringLiteral("12\x7f\t\x0c" "ab\x1b" "c \x7f\r\n\x01" "7"));
+  b.PasteText(3, 3, true);
+  EXPECT_EQ(b.GetCellKind(3, 3), cvNumber);
+  EXPECT_EQ(static_cast<double>(b.GetCell(3, 3)->Value), 12);
+  EXPECT_EQ(b.GetCellText(3, 4), "abc");
+  EXPECT_EQ(static_cast<double>(b.GetCell(4, 3)->Value), 7);
+  EXPECT_EQ(b.LastRecord(), 4);
+}
+
 TEST_F(Clipboard, SplittingTakesEveryLineEndAlike) {
   using Lines = std::vector<std::vector<std::string>>;
   struct Case {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -49,17 +50,26 @@ QStringList TypeCommand(const std::vector<std::string>& texts, int delay) {
   return {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delay), typed};
 }
 
-TEST(RealKeys, FiftyCellsTypedWithoutPausesHoldExactlyWhatWasTyped) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("VELA_REAL_X"))
-    GTEST_SKIP() << "needs an X server: run through scripts/with-x-server (ctest -R real_keys)";
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("real keys"));
+bool RealX() { return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("VELA_REAL_X"); }
+#define SKIP_WITHOUT_X() \
+  if (!RealX()) GTEST_SKIP() << "needs an X server: run through scripts/with-x-server (ctest -R real_keys)"
+
+// A sheet of six columns in the window, one fixed row and column.
+TSpreadSheet* AddSheet(QWidget& window, int rows) {
   auto* sheet = new TSpreadSheet;
   sheet->setParent(&window);
   sheet->SetColCount(6);
-  sheet->SetRowCount(kFirst + kCells + 5);
+  sheet->SetRowCount(rows);
   sheet->SetFixedRows(1);
   sheet->SetFixedCols(1);
+  return sheet;
+}
+
+TEST(RealKeys, FiftyCellsTypedWithoutPausesHoldExactlyWhatWasTyped) {
+  SKIP_WITHOUT_X();
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("real keys"));
+  TSpreadSheet* sheet = AddSheet(window, kFirst + kCells + 5);
   sheet->SetEnterKeyDown(true);
   window.resize(600, 400);
   sheet->setGeometry(0, 0, 600, 400);
@@ -84,6 +94,35 @@ TEST(RealKeys, FiftyCellsTypedWithoutPausesHoldExactlyWhatWasTyped) {
     EXPECT_EQ(vela::SjisToUtf8(sheet->GetCellInputText(kFirst + i, 2)), texts[static_cast<std::size_t>(i)])
         << "row " << kFirst + i;
   EXPECT_EQ(sheet->CurrentCell().Top, kFirst + kCells);
+}
+
+// Tab and Shift+Tab typed without pauses keep the focus in a sheet with goTabs, though another
+// control of the window would take it next: each text lands in the cell it was typed into.
+TEST(RealKeys, TabAndShiftTabMoveAlongTheRowAndKeepTheFocus) {
+  SKIP_WITHOUT_X();
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("real tabs"));
+  TSpreadSheet* sheet = AddSheet(window, 10);
+  sheet->SetOptions(sheet->Options().With(goTabs));
+  auto* next = new QLineEdit(&window);  // where Tab would take the focus
+  window.resize(600, 440);
+  sheet->setGeometry(0, 0, 600, 400);
+  next->setGeometry(0, 410, 200, 24);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000)) << "the window was not activated";
+  sheet->setFocus();
+  sheet->SetCurrentCell(2, 3, true, true);
+  ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("11\t22\t33")}));
+  ASSERT_TRUE(RunXdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("shift+Tab")}));
+  ASSERT_TRUE(RunXdotool(TypeCommand({"44"}, 0)));
+  (void)QTest::qWaitFor([&] { return sheet->GetCellInputText(3, 3) == "44" && !sheet->EditorMode(); }, 10000);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet->GetCellInputText(3, 2), "11");
+  EXPECT_EQ(sheet->GetCellInputText(3, 3), "44");
+  EXPECT_EQ(sheet->GetCellInputText(3, 4), "33");
+  EXPECT_EQ(sheet->CurrentCell().Left, 4);  // Enter moved on to the right
+  EXPECT_FALSE(next->hasFocus());
 }
 
 }  // namespace

@@ -48,6 +48,26 @@ TEST_F(TextTest, FirstLineGoesToFirstDataRowAndShiftLeavesBlankRows) {
   EXPECT_EQ(ReadFile(log), "");
 }
 
+// A line holding a control character that would reach a cell is logged and stores nothing;
+// TAB separates tab-separated fields, and the codes that end a line are dropped by its last field.
+TEST_F(TextTest, ALineWithAControlCharacterIsLoggedAndStoresNothing) {
+  Sheet s;
+  TSpreadSheet::TTextImportSettings tabs;
+  tabs.TabSeparated = 1;
+  EXPECT_FALSE(Import(s, "0,,,,,,,a\x7f" "b,1\r\n0,,,,,,,ok,\"q\x01\"\r\n0,,,,,,,c\t5,2\x1a\r\n"));
+  EXPECT_EQ(s.GetCellText(3, 3), "");
+  EXPECT_EQ(s.GetCellText(4, 3), "");
+  EXPECT_EQ(s.GetCellText(5, 3), "");
+  EXPECT_LT(s.LastRecord(), s.FixedRows());
+  const std::string bad = SJ("<文字コードが正しくありません>");
+  EXPECT_EQ(ReadFile(log), bad + ",0,,,,,,,a\x7f" "b,1\r\n" + bad + ",0,,,,,,,ok,\"q\x01\"\r\n" + bad +
+                               ",0,,,,,,,c\t5,2\x1a\r\n");
+  Sheet t;
+  EXPECT_TRUE(Import(t, "0\t\t\t\t\t\t\tc\t5\x1a\r\n", tabs));
+  EXPECT_EQ(t.GetCellText(3, 3), "c");
+  EXPECT_EQ(static_cast<double>(t.GetCell(3, 4)->Value), 5);
+}
+
 TEST_F(TextTest, ImportStartsBelowTheUsedRowsAndKeepsThem) {
   Sheet s;
   s.InputCellText(4, 3, "kept", true);
