@@ -494,3 +494,27 @@ TEST_F(LayoutEdit, TheEditBoxMirrorsTypesAndPointsAndTheToolbarsToggle) {
 }
 
 }  // namespace
+
+// Esc in the layout sheet ends an open edit or pointing there and nothing more: the designer
+// stays open, also with a modified layout (no question is asked).
+TEST_F(LayoutEdit, EscCancelsTheEditAndKeepsTheDesignerOpen) {
+  auto f = Shown();
+  TReportSheet& s = f->ReportSheet();
+  const std::size_t asked = messages.Shown().size();
+  s.SetCurrentCell(2, 1, true, true);
+  s.setFocus();
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("=1+"));
+  QApplication::sendEvent(&s, &commit);
+  ASSERT_TRUE(s.EditorMode());
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_TRUE(f->isVisible());
+  s.setFocus();
+  QTest::keyClick(&s, Qt::Key_Escape);
+  QTest::keyClick(f.get(), Qt::Key_Escape);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->result(), 0);
+  EXPECT_EQ(messages.Shown().size(), asked);
+  messages.Answer(vela::mrNo);
+}
