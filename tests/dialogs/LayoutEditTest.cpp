@@ -518,3 +518,23 @@ TEST_F(LayoutEdit, EscCancelsTheEditAndKeepsTheDesignerOpen) {
   EXPECT_EQ(messages.Shown().size(), asked);
   messages.Answer(vela::mrNo);
 }
+
+// A height or width the selected rows or columns already have changes nothing and offers no step.
+TEST_F(LayoutEdit, ASizeThatChangesNothingLeavesTheLayoutUnmodified) {
+  for (bool rows : {true, false}) {
+    SCOPED_TRACE(rows ? "row height" : "column width");
+    auto f = Shown();
+    TReportSheet& s = f->ReportSheet();
+    if (rows) Rows(s, 2, 2);
+    else Cols(s, 2, 2);
+    const int size = rows ? s.GetRowMmmHeight(2) : s.GetColMmmWidth(2);
+    s.SetModified(false);
+    s.DetailBandChanged = false;
+    number = size / 100.0L;
+    Run(*f, rows ? "VMRowHeight" : "VMColWidth");
+    EXPECT_EQ(rows ? s.GetRowMmmHeight(2) : s.GetColMmmWidth(2), size);
+    EXPECT_FALSE(s.Modified());
+    EXPECT_FALSE(s.DetailBandChanged);
+    messages.Answer(vela::mrNo);
+  }
+}
