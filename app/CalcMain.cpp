@@ -115,17 +115,30 @@ void SetUpApplication() {
   vela::KeepDialogsOnScreen();
 }
 
+namespace {
+
+// A refused start has no window of its own: its message must not hide behind the running copy.
+void RefuseStart(const char* utf8) {
+  vela::MessageRequest r;
+  r.text = vela::SjisFromUtf8(utf8);
+  r.type = vela::mtInformation;
+  r.buttons = vela::mbOK;
+  r.onTop = true;
+  vela::RunMessage(r);
+}
+
+}  // namespace
+
 std::unique_ptr<vela::TNamedMutex> AcquireSingleInstance(const fs::path& runtimeFolder) {
   vela::TNamedMutex converter("MutexVelaConvert", runtimeFolder);
   if (converter.Exists()) {
-    ShowMessageDialog(vela::SjisFromUtf8("Vela データコンバータが起動しています。\r\n\r\nプログラムを終了してください。"),
-                      vela::mtInformation, vela::mbOK);
+    RefuseStart("Vela データコンバータが起動しています。\r\n\r\nプログラムを終了してください。");
     return nullptr;
   }
   auto instance = std::make_unique<vela::TNamedMutex>("MutexVela3Object", runtimeFolder);
   // Taking the lock is the test, so two copies started together cannot both run.
   if (!instance->Create()) {
-    ShowMessageDialog(vela::SjisFromUtf8("既にVelaプログラムが起動しています。"), vela::mtInformation, vela::mbOK);
+    RefuseStart("既にVelaプログラムが起動しています。");
     return nullptr;
   }
   return instance;

@@ -40,6 +40,10 @@ constexpr int kLastCol = static_cast<int>(std::size(kColumns));
 // Band rows of the layout sheet and their heights (0.01 mm).
 constexpr int kHeadingRow = 1, kTitleRow = 2, kColumnTitleRow = 3, kDetailRow = 11, kPageRow = 21;
 constexpr int kHeadingHeight = 1300, kTitleHeight = 800, kRowHeight = 750, kFooterHeight = 900;
+// A4 across (29700) less the side margins, less 1 mm so that the last column's rounded pixel
+// edge stays on the page: the columns fill the page's width.
+constexpr int kMarginLeft = 1200, kMarginRight = 1000, kMarginTop = 1000, kMarginBottom = 1000;
+constexpr int kTableWidth = 29700 - kMarginLeft - kMarginRight - 100;
 
 class TLayoutBuilder {
  public:
@@ -97,9 +101,17 @@ class TLayoutBuilder {
     // The level's title: the estimate's on the top level, the owning row's name below it.
     if (!Put(kTitleRow, 1, "=TREE()", AddStyle(kLeft, nullptr, 11, kBold))) return false;
     MergeAcross(kTitleRow, 1, 3);
+    // The area's widths in their proportions, widened to the table's width.
+    long long areaWidth = 0;
+    for (const TLayoutColumn& column : kColumns) areaWidth += defs_.GetColExtent(kFixedCols + column.Field);
+    int left = kTableWidth;
     for (int c = 1; c <= kLastCol; ++c) {
       const TLayoutColumn& column = kColumns[c - 1];
-      sheet_.SetColMmmWidth(c, defs_.GetColExtent(kFixedCols + column.Field));
+      const int width = c == kLastCol ? left
+                                      : static_cast<int>(defs_.GetColExtent(kFixedCols + column.Field) * kTableWidth /
+                                                         std::max<long long>(1, areaWidth));
+      left -= width;
+      sheet_.SetColMmmWidth(c, width);
       if (!Put(kColumnTitleRow, c, column.Title, AddRuledStyle(kCentre, nullptr, true))) return false;
     }
     return true;
@@ -143,7 +155,7 @@ class TLayoutBuilder {
     sheet_.LayoutFileId = kEstimateLayoutId;
     sheet_.SetPaperSize(9);
     sheet_.SetPaperOrientation(2);
-    sheet_.SetPrintMargins({1200, 1000, 1000, 1000});
+    sheet_.SetPrintMargins({kMarginLeft, kMarginTop, kMarginRight, kMarginBottom});
   }
 
   TGridCtrl& grid_;

@@ -292,7 +292,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
   }
   bool added = true;
   if (IsTotalRowType(rowType)) {
-    const int answer = ShowMessageDialog(Sj("未加算行に設定しますか？"), vela::mtInformation,
+    const int answer = ShowMessageDialog(Sj("未加算行に設定しますか？"), vela::mtConfirmation,
                                          vela::mbYes | vela::mbNo | vela::mbCancel);
     if (answer == vela::mrCancel) return;
     added = answer != vela::mrYes;

@@ -130,7 +130,7 @@ int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool susp
   const int answer =
       ShowMessageDialog(vela::SjisFromUtf8("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？\r\n"
                                            "       (表示形式による小数点以下の丸め処理のチェック）"),
-                        vela::mtInformation, vela::mbYes | vela::mbNo | vela::mbCancel);
+                        vela::mtConfirmation, vela::mbYes | vela::mbNo | vela::mbCancel);
   if (answer != vela::mrYes && answer != vela::mrNo) {
     ReturnToPlace(place);
     return 1;

@@ -1,5 +1,9 @@
 #include "controls/IndexComboBox.h"
 
+#include "platform/Sjis.h"
+
+#include <optional>
+
 TIndexCombBoxEx::TIndexCombBoxEx(QWidget* parent) : TOwnerDrawComboBox(parent) {
   resize(120, height());
   SetItemHeight(14);
@@ -12,6 +16,12 @@ void TIndexCombBoxEx::AddWithKey(int key, const std::string& sjis) {
     keys_.resize(static_cast<std::size_t>(ItemCount()));
     keys_.back() = key;
   }
+}
+
+void TIndexCombBoxEx::AddPathWithKey(int key, const std::filesystem::path& name) {
+  const std::optional<std::string> sjis = vela::QStringToSjisChecked(QString::fromStdString(name.string()));
+  AddWithKey(key, sjis.value_or(std::string()));
+  setItemText(ItemCount() - 1, QString::fromStdString(name.string()));
 }
 
 int TIndexCombBoxEx::SelectedKey() const {

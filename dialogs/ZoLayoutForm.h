@@ -199,6 +199,7 @@ class TZoLayoutForm : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void BuildMenus();

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -237,6 +238,15 @@ bool TZoLayoutForm::event(QEvent* e) {
     return true;
   }
   return QDialog::event(e);
+}
+
+void TZoLayoutForm::keyPressEvent(QKeyEvent* e) {
+  // Esc has ended an edit or pointing where it was pressed; it never closes the designer.
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TZoLayoutForm::EnableLayoutCommands() {

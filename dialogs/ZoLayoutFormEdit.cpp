@@ -103,10 +103,15 @@ bool TZoLayoutForm::ApplyRowHeight(int mmm) {
   sheet_->HideEditor(true, false);
   const std::vector<int> before = SheetExtents(*sheet_, true, r);
   const bool detailBefore = sheet_->DetailBandChanged;
+  const bool modifiedBefore = sheet_->Modified();
   // One range step over the shown rows whose height differs; separators are never shown.
   sheet_->SetRowsHeight(r, mmm);
   const std::vector<int> after = SheetExtents(*sheet_, true, r);
-  if (after == before) return false;
+  if (after == before) {
+    // The sheet ends even an empty row step as a change; here nothing changed.
+    sheet_->SetModified(modifiedBefore);
+    return false;
+  }
   bool detail = false;
   for (int row = r.Top; row <= r.Bottom; ++row)
     if (IsDetailRow(row) && after[static_cast<std::size_t>(row - r.Top)] != before[static_cast<std::size_t>(row - r.Top)])

@@ -134,7 +134,7 @@ void TZoPercentForm::OKBtnClick() {
   }
   if (ExtendedSimulation && s.Modified() &&
       ShowMessageDialog(S("拡張シートにシミュレーション情報が設定されています。\r\n\r\n        データを登録しますか？"),
-                        vela::mtInformation, vela::mbYes | vela::mbNo) != vela::mrYes) {
+                        vela::mtConfirmation, vela::mbYes | vela::mbNo) != vela::mrYes) {
     reject();
     return;
   }

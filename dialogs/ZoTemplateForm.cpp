@@ -162,12 +162,12 @@ bool TZoTemplateForm::CreateFromTemplate() {
                         vela::mbYes | vela::mbNo) != vela::mrYes)
     return false;
   fs::create_directories(folder, ec);
-  if (!PrepareFolder(folder, folder_ / (vela::SjisToUtf8(chosen) + ".VQL"))) return false;
+  if (!PrepareFolder(folder, folder_ / (vela::SjisToUtf8(chosen) + ".VQL"), name.stem())) return false;
   preparedFolder_ = folder;
   return true;
 }
 
-bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& templateFile) {
+bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& templateFile, const fs::path& documentName) {
   std::error_code ec;
   // A template that vanished from the list gives an empty document only when the user wants
   // one; silently opening an empty document would look like the template's content was lost.
@@ -205,6 +205,16 @@ bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& temp
       ShowMessageDialog(vela::QStringToSjisChecked(first + Q("\r\n\r\n") + advice).value_or(std::string()),
                         vela::mtError, vela::mbOK);
       return false;
+    }
+    // A document title the template leaves undecided is the name the user gives the document,
+    // which its pages are then headed with.
+    const std::optional<std::string> named = vela::QStringToSjisChecked(QString::fromStdString(documentName.string()));
+    if (info.MitTitle() == vela::SjisFromUtf8("(未定)") && named && !named->empty()) {
+      info.SetMitTitle(*named);
+      if (!info.SaveToFile(infoFile)) {
+        RemoveFolder(folder);
+        return Refuse("データベースが作成できません。", vela::mtError);
+      }
     }
   }
   for (const char* table : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"})

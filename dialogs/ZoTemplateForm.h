@@ -63,7 +63,8 @@ class TZoTemplateForm : public QDialog {
 
  private:
   bool Refuse(const char* message, int type);
-  bool PrepareFolder(const std::filesystem::path& folder, const std::filesystem::path& templateFile);
+  bool PrepareFolder(const std::filesystem::path& folder, const std::filesystem::path& templateFile,
+                     const std::filesystem::path& documentName);
   TTemplateHost host_;
   std::filesystem::path folder_;
   std::filesystem::path preparedFolder_;

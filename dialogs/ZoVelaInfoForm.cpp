@@ -65,10 +65,10 @@ void TZoVelaInfoForm::FillLayoutCombo(TIndexCombBoxEx& combo, int level, int kin
   for (int i = 0; i < list.Count(); ++i) {
     const TLayoutInfoItem* item = list.GetItem(i);
     if (!item || item->Kind != kind) continue;
-    // A '.' is never the second byte of a Shift-JIS character.
+    // The catalogue holds the folder's file names: a path, not code page 932 text.
     const std::string stem = item->FileName.substr(0, item->FileName.find_last_of('.'));
     if (stem.empty()) continue;
-    combo.AddWithKey(item->LayoutId, stem);
+    combo.AddPathWithKey(item->LayoutId, std::filesystem::path(stem));
   }
   combo.SelectByKey(kind == 0 ? info_->GetMitLevelLayout(level) : info_->GetTanLevelLayout(level));
 }

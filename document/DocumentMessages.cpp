@@ -37,7 +37,7 @@ TDocNotice DocNotice(TDocText id, int major, int minor, int release) {
                     mtConfirmation, mbYes | mbNo);
     case TDocText::ForeignProgram:
       return notice("データファイルは当アプリケーション以外で作成されています。\r\n\r\n全データの再計算を行いますか？",
-                    mtInformation, mbYes | mbNo);
+                    mtConfirmation, mbYes | mbNo);
     case TDocText::TablesNotReopened:
       return notice("データファイルに異常があります。", mtError, mbOK);
     case TDocText::SideFilesNotSaved:

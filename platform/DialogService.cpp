@@ -1,7 +1,18 @@
 #include "platform/DialogService.h"
 
+#include "platform/DateTime.h"
+#include "platform/Regional.h"
+#include "platform/Sjis.h"
+
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace vela {
 
@@ -12,7 +23,54 @@ TDialogHandler& Handler() {
   return h;
 }
 
+constexpr int kDateColumn = 3;  // the file system model's "Date Modified"
+
+// "2026/12/17 21:51": the short date, a blank and the time without seconds.
+QString FileDateText(const QDateTime& time) {
+  if (!time.isValid()) return {};
+  const QDateTime local = time.toLocalTime();
+  const auto d = EncodeDate(local.date().year(), local.date().month(), local.date().day());
+  const auto t = EncodeTime(local.time().hour(), local.time().minute(), 0, 0);
+  if (!d || !t) return {};
+  const long double serial = CombineDateTime(*d, *t);
+  const auto date = FormatDateTime(Regional().ShortDateFormat, serial);
+  const auto clock = FormatDateTime(Regional().ShortTimeFormat, serial);
+  return date && clock ? SjisToQString(*date + " " + *clock) : QString();
+}
+
+// The file list's dates in the system's own form: the model alone would follow the process's
+// locale, which without a Japanese one installed is English and too wide for its column.
+class TFileDateModel : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (index.column() == kDateColumn && role == Qt::DisplayRole)
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+        return FileDateText(files->lastModified(mapToSource(index)));
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<QFileDialog> TDialogService::MakeFileDialog(const TFileRequest& r) {
+  auto dialog = std::make_unique<QFileDialog>(r.parent, r.caption, r.start, r.filter);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  switch (r.kind) {
+    case TFileChoice::Open: dialog->setFileMode(QFileDialog::ExistingFile); break;
+    case TFileChoice::Save: dialog->setAcceptMode(QFileDialog::AcceptSave); break;
+    case TFileChoice::Folder:
+      dialog->setFileMode(QFileDialog::Directory);
+      dialog->setOption(QFileDialog::ShowDirsOnly);
+      break;
+  }
+  dialog->setProxyModel(new TFileDateModel(dialog.get()));
+  if (auto* view = dialog->findChild<QTreeView*>()) {
+    const int wide = view->fontMetrics().horizontalAdvance(FileDateText(QDateTime(QDate(2000, 12, 28), QTime(20, 58))));
+    view->header()->resizeSection(kDateColumn, std::max(view->header()->sectionSize(kDateColumn), wide + 24));
+  }
+  return dialog;
+}
 
 int TDialogService::RunDialog(QDialog& dialog) {
   if (Handler().runDialog) return Handler().runDialog(dialog);
@@ -21,13 +79,10 @@ int TDialogService::RunDialog(QDialog& dialog) {
 
 QString TDialogService::ChooseFile(const TFileRequest& r) {
   if (Handler().chooseFile) return Handler().chooseFile(r);
-  switch (r.kind) {
-    case TFileChoice::Open: return QFileDialog::getOpenFileName(r.parent, r.caption, r.start, r.filter);
-    case TFileChoice::Save: return QFileDialog::getSaveFileName(r.parent, r.caption, r.start, r.filter);
-    case TFileChoice::Folder:
-      return QFileDialog::getExistingDirectory(r.parent, r.caption, r.start, QFileDialog::ShowDirsOnly);
-  }
-  return {};
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(r);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog->selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString TDialogService::ChooseOpenFile(QWidget* parent, const QString& start, const QString& filter,

@@ -3,8 +3,10 @@
 // so no window opens and every dialog is answered by the test's script.
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace vela {
@@ -35,6 +37,9 @@ class TDialogService {
                                 const QString& caption = {});
   static QString ChooseFolder(QWidget* parent, const QString& start, const QString& caption);
   static QString ChooseFile(const TFileRequest& request);
+  // The chooser ChooseFile shows without a handler: the platform's widgets, not a desktop's,
+  // with its dates in the system's short date and time, whatever the locale.
+  static std::unique_ptr<QFileDialog> MakeFileDialog(const TFileRequest& request);
   // Installs a handler; returns the one it replaces. An empty handler restores the windows.
   static TDialogHandler SetDialogHandler(TDialogHandler handler);
 };

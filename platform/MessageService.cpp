@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <cstdio>
 
 namespace vela {
@@ -39,10 +40,16 @@ constexpr ButtonMap kButtons[] = {
 // Tells a close of the window from a press of the Esc key, which presses a button.
 class TMessageBox : public QMessageBox {
  public:
-  explicit TMessageBox(int closeResult) : closeResult_(closeResult) {}
+  TMessageBox(int closeResult, bool onTop) : closeResult_(closeResult), onTop_(onTop) {}
   bool Closed() const { return closed_; }
 
  protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (!onTop_) return;
+    raise();
+    activateWindow();
+  }
   void closeEvent(QCloseEvent* event) override {
     if (closeResult_ == mrNone) {
       QMessageBox::closeEvent(event);
@@ -54,6 +61,7 @@ class TMessageBox : public QMessageBox {
 
  private:
   int closeResult_;
+  bool onTop_;
   bool closed_ = false;
 };
 
@@ -63,7 +71,7 @@ int ShowWindow(const MessageRequest& r) {
     std::fprintf(stderr, "%s\n", MessageText(r).toStdString().c_str());
     return FirstButtonResult(r.buttons);
   }
-  TMessageBox box(r.closeResult);
+  TMessageBox box(r.closeResult, r.onTop);
   switch (r.type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;
@@ -83,6 +91,7 @@ int ShowWindow(const MessageRequest& r) {
       if (b.bit == bit)
         if (QAbstractButton* button = box.button(b.qt)) button->setText(SjisToQString(caption));
   box.setWindowModality(Qt::ApplicationModal);
+  if (r.onTop) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
   if (box.Closed()) return r.closeResult;
   QAbstractButton* clicked = box.clickedButton();

@@ -53,6 +53,9 @@ struct MessageRequest {
   int closeResult = mrNone;
   // The text is UTF-8: it names a path, which code page 932 may not hold.
   bool utf8 = false;
+  // Shown above every window and activated: a box that no window of its own program stands
+  // behind (a refused start), which another program's windows would otherwise hide.
+  bool onTop = false;
 };
 
 // The request's text as shown.

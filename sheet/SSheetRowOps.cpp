@@ -21,7 +21,7 @@ const std::string& LowerDataMessage() {
 
 bool TSpreadSheet::AskPartLost() {
   static const std::string text = vela::SjisFromUtf8("一部のデータが失われます。よろしいですか？");
-  return ShowMessageDialog(text, vela::mtInformation, vela::mbYes | vela::mbNo) == vela::mrYes;
+  return ShowMessageDialog(text, vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes;
 }
 
 bool TSpreadSheet::AskLostData(int firstRow, int lastRow, int& lostFirst, int& lostCount) {

@@ -380,6 +380,7 @@ TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
   msgs.Answer(vela::mrNo);
   w.SetRowAttribute(rtSubPercent);
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"未加算行に設定しますか？"}));
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtConfirmation);  // a question carries the question icon
   EXPECT_EQ(s.GetRowType(20), rtSubPercent);
   EXPECT_NEAR(static_cast<double>(s.GetRowFactor(20)), 0.85, 1e-9);
   EXPECT_EQ(s.GetRowFlags(20) & raNoSum, 0);

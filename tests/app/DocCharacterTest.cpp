@@ -284,7 +284,7 @@ TEST(DocCharacter, OpenRecalculateSaveAndReopenGiveTheSameRecordEveryTime) {
     EXPECT_EQ(first.PlaceAfterSave.back(), "modified=0 recalc=0");
     const std::vector<std::string> messages{
         "-- recalculation",
-        "type=2 buttons=11 answer=7 表示上の数値と計算上の数値とのチェックを含めて再計算しますか？\r\n"
+        "type=3 buttons=11 answer=7 表示上の数値と計算上の数値とのチェックを含めて再計算しますか？\r\n"
         "       (表示形式による小数点以下の丸め処理のチェック）",
         "-- save", "-- close", "-- reopened"};
     ExpectSameLines(first.Messages, messages, "messages");

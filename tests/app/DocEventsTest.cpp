@@ -454,6 +454,7 @@ TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
   C().Action("AcCalculate")->trigger();
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_EQ(msgs.Texts()[0].rfind("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？", 0), 0u);
+  EXPECT_EQ(msgs.Shown()[0].type, vela::mtConfirmation);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
   w.Document().RecalcNeeded = true;

@@ -471,7 +471,7 @@ TEST(DocWindow, ADocumentOfAnotherProgramAsksToRecalculate) {
     ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
     if (program >= 1000) {
       EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データファイルは当アプリケーション以外で作成されています。\r\n\r\n全データの再計算を行いますか？"}));
-      EXPECT_EQ(msgs.Shown()[0].type, vela::mtInformation);
+      EXPECT_EQ(msgs.Shown()[0].type, vela::mtConfirmation);
     } else {
       EXPECT_TRUE(msgs.Texts().empty());
     }

@@ -1,7 +1,9 @@
 // Where a level sheet stands when it shows a level: at its first data row, scrolled to the top,
 // whatever the level shown before it left behind.
 #include "DocRoot.h"
+#include "app/EstimateLayout.h"
 #include "app/SampleDocument.h"
+#include "sheet/ReportSheet.h"
 
 #include <QFontMetrics>
 #include <QTabWidget>
@@ -71,7 +73,7 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   ExpectAtStart(level2);
 }
 
-// With the shipped layout or without one, a level's columns take the area's widths until the
+// A level's columns take the shipped layout's widths, or without a layout the area's, until the
 // level stores its own; the title sheet's heading row is tall enough for its 18 pt text.
 class LevelWidths : public LevelShow, public ::testing::WithParamInterface<bool> {
  protected:
@@ -83,11 +85,17 @@ TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   ASSERT_NE(area.GetColExtent(3), 2000);
   w.PageCtrl(arMit)->setCurrentIndex(1);
   Down(1, 3);
+  TReportSheet layout;
+  if (GetParam()) {
+    layout.SetGridCtrl(&w.Document().GridCtrl);
+    ASSERT_TRUE(layout.LoadLayout(w.Document().WorkFolder / kEstimateLayoutFile, 0));
+  }
   for (int page : {1, 2}) {
     TDBSheet& s = *w.LevelSheet(arMit, page);
     ASSERT_EQ(s.LayoutId() >= 0, GetParam());
-    for (int c = s.FixedCols(); c < s.FixedCols() + 8; ++c)
-      EXPECT_EQ(s.GetColMmmWidth(c), area.GetColExtent(c)) << "page " << page << " column " << c;
+    for (int c = s.FixedCols(); c < s.FixedCols() + (GetParam() ? 7 : 8); ++c)
+      EXPECT_EQ(s.GetColMmmWidth(c), GetParam() ? layout.GetColMmmWidth(c - 2) : area.GetColExtent(c))
+          << "page " << page << " column " << c;
   }
   // A width the user gives a level is its own and comes back with the level.
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
@@ -99,7 +107,7 @@ TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   ASSERT_TRUE(level2.ShowLevel(owner));
   EXPECT_EQ(level2.GetColMmmWidth(4), 3000);
   EXPECT_EQ(level2.GetColMmmWidth(5), 2000);
-  EXPECT_EQ(level2.GetColMmmWidth(3), area.GetColExtent(3));
+  EXPECT_EQ(level2.GetColMmmWidth(3), GetParam() ? layout.GetColMmmWidth(1) : area.GetColExtent(3));
 
   TSpreadSheet& title = *w.Document().TitleSheet();
   QFont heading = title.font();

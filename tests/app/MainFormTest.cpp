@@ -378,6 +378,7 @@ TEST(MainForm, SingleInstanceChecksConverterFirst) {
     ASSERT_EQ(msgs.Texts().size(), 1u);
     EXPECT_EQ(msgs.Texts()[0], "Vela データコンバータが起動しています。\r\n\r\nプログラムを終了してください。");
     EXPECT_EQ(msgs.Shown()[0].type, vela::mtInformation);
+    EXPECT_TRUE(msgs.Shown()[0].onTop);
   }
   msgs.Clear();
   auto first = AcquireSingleInstance(dir.Path());
@@ -387,6 +388,7 @@ TEST(MainForm, SingleInstanceChecksConverterFirst) {
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_EQ(msgs.Texts()[0], "既にVelaプログラムが起動しています。");
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbOK));
+  EXPECT_TRUE(msgs.Shown()[0].onTop);  // above the running copy's maximized window
   first.reset();
   EXPECT_NE(AcquireSingleInstance(dir.Path()), nullptr);
 }

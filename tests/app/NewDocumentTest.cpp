@@ -113,7 +113,9 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   EXPECT_EQ(U8(title.GetCellText(3, 4)), "御　見　積　書");
   EXPECT_EQ(U8(title.GetCellText(6, 3)), "工事場所");
   for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
-  EXPECT_NE(U8(w.Document().VelaInfo.MitTitle()), "内装改修工事");
+  // Its pages are headed with the name the user gave, not with "(未定)".
+  EXPECT_EQ(U8(w.Document().VelaInfo.MitTitle()), "clean");
+  EXPECT_EQ(U8(w.RootSheetTitle(arMit)), "clean");
   TDBSheet& root = *w.RootSheet(arMit);
   int lastCol = 0, lastRow = 0;
   root.GetUsedExtent(lastCol, lastRow);

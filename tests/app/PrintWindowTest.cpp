@@ -455,6 +455,33 @@ class PrintSampleWindow : public PrintWindow {
   void Prepare(const fs::path&) override {}
 };
 
+// Where the first page is inked across, in rows top..bottom (fractions of the height): the
+// first and the last inked column as fractions of the width.
+std::pair<double, double> InkSpan(const QImage& image, double top, double bottom) {
+  const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+  int left = g.width(), right = -1;
+  for (int y = static_cast<int>(top * g.height()); y < static_cast<int>(bottom * g.height()); ++y)
+    for (int x = 0; x < g.width(); ++x)
+      if (qGray(g.pixel(x, y)) < 160) left = std::min(left, x), right = std::max(right, x);
+  return {static_cast<double>(left) / g.width(), static_cast<double>(right + 1) / g.width()};
+}
+
+// A4 across with margins of 12 and 10 mm: the ruled table runs from margin to margin, and the
+// heading stands in the middle of it.
+void ExpectTheFormFillsThePage(const fs::path& pdf) {
+  const fs::path png = pdf.parent_path() / "first-page";
+  RunTool("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf.string()),
+                       QString::fromStdString(png.string())});
+  const QImage page(QString::fromStdString(png.string() + ".png"));
+  ASSERT_FALSE(page.isNull());
+  ASSERT_GT(page.width(), page.height());  // landscape
+  const auto [left, right] = InkSpan(page, 0.15, 0.9);
+  EXPECT_NEAR(left, 12.0 / 297, 0.01);
+  EXPECT_NEAR(right, 287.0 / 297, 0.01);
+  const auto [headLeft, headRight] = InkSpan(page, 0.0, 0.1);
+  EXPECT_NEAR((headLeft + headRight) / 2, (left + right) / 2, 0.01);
+}
+
 TEST_F(PrintSampleWindow, TheDocumentSheetsPrintAsAnEstimateBreakdownWithHeadingsTotalsAndPageNumbers) {
   const QStringList pages = PrintFromTheTopLevel("estimate.pdf");
   ASSERT_EQ(pages.size(), 7);  // one page a level
@@ -479,6 +506,7 @@ TEST_F(PrintSampleWindow, TheDocumentSheetsPrintAsAnEstimateBreakdownWithHeading
   EXPECT_TRUE(pages[interior].contains(QStringLiteral("18.5")));
   EXPECT_TRUE(pages[interior].contains(QStringLiteral("125,800")));  // 18.5 × 6,800
   KeepPdfPages(dir_ / "estimate.pdf", "window-estimate");
+  ExpectTheFormFillsThePage(dir_ / "estimate.pdf");
 }
 
 // Where a page is dark, in bands across and down: the share of dark pixels in each.

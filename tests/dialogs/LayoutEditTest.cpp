@@ -494,3 +494,47 @@ TEST_F(LayoutEdit, TheEditBoxMirrorsTypesAndPointsAndTheToolbarsToggle) {
 }
 
 }  // namespace
+
+// Esc in the layout sheet ends an open edit or pointing there and nothing more: the designer
+// stays open, also with a modified layout (no question is asked).
+TEST_F(LayoutEdit, EscCancelsTheEditAndKeepsTheDesignerOpen) {
+  auto f = Shown();
+  TReportSheet& s = f->ReportSheet();
+  const std::size_t asked = messages.Shown().size();
+  s.SetCurrentCell(2, 1, true, true);
+  s.setFocus();
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("=1+"));
+  QApplication::sendEvent(&s, &commit);
+  ASSERT_TRUE(s.EditorMode());
+  QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(s.EditorMode());
+  EXPECT_TRUE(f->isVisible());
+  s.setFocus();
+  QTest::keyClick(&s, Qt::Key_Escape);
+  QTest::keyClick(f.get(), Qt::Key_Escape);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->result(), 0);
+  EXPECT_EQ(messages.Shown().size(), asked);
+  messages.Answer(vela::mrNo);
+}
+
+// A height or width the selected rows or columns already have changes nothing and offers no step.
+TEST_F(LayoutEdit, ASizeThatChangesNothingLeavesTheLayoutUnmodified) {
+  for (bool rows : {true, false}) {
+    SCOPED_TRACE(rows ? "row height" : "column width");
+    auto f = Shown();
+    TReportSheet& s = f->ReportSheet();
+    if (rows) Rows(s, 2, 2);
+    else Cols(s, 2, 2);
+    const int size = rows ? s.GetRowMmmHeight(2) : s.GetColMmmWidth(2);
+    s.SetModified(false);
+    s.DetailBandChanged = false;
+    number = size / 100.0L;
+    Run(*f, rows ? "VMRowHeight" : "VMColWidth");
+    EXPECT_EQ(rows ? s.GetRowMmmHeight(2) : s.GetColMmmWidth(2), size);
+    EXPECT_FALSE(s.Modified());
+    EXPECT_FALSE(s.DetailBandChanged);
+    messages.Answer(vela::mrNo);
+  }
+}

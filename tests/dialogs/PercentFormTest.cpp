@@ -77,7 +77,8 @@ TEST_F(PercentForm, ExtendedSimulationAsksBeforeTakingTheChange) {
   ASSERT_TRUE(form.Sheet().InputCellText(1, 2, "6", true));
   messages.Answer(vela::mrNo);
   form.OKBtnClick();
-  EXPECT_EQ(messages.Texts().size(), 1u);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].type, vela::mtConfirmation);
   EXPECT_EQ(form.result(), QDialog::Rejected);
   form.show();
   testsupport::SaveShot(form, "percent");

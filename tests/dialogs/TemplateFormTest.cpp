@@ -34,12 +34,12 @@ class TemplateForm : public ::testing::Test {
     host.IsOpenDocument = [this](const fs::path& p) { return p == openDoc; };
   }
   // A template of the current version, with or without information file.
-  void MakeTemplate(const std::string& name, bool withInfo = true) {
+  void MakeTemplate(const std::string& name, bool withInfo = true, const std::string& title = "T") {
     const fs::path src = dir.Path() / ("src-" + name);
     fs::create_directories(src);
     if (withInfo) {
       TVelaInfoCtrl info;
-      info.SetMitTitle("T");
+      info.SetMitTitle(title);
       ASSERT_TRUE(info.SaveToFile(src / "VELAINFO.VLZ"));
     }
     std::ofstream(src / "MITDEFINE.VQV") << "x";
@@ -120,6 +120,33 @@ TEST_F(TemplateForm, ATemplateWithoutInformationFileGetsUndecidedTitles) {
   ASSERT_TRUE(info.LoadFromFile(form.PreparedFolder() / "VELAINFO.VLZ"));
   EXPECT_EQ(info.MitTitle(), vela::SjisFromUtf8("(未定)"));
   EXPECT_EQ(info.TanTitle(), vela::SjisFromUtf8("(未定)"));
+}
+
+// The standard template leaves its estimate's title undecided: a new document is titled with the
+// name the user gives it, which heads its printed pages; a title the template gives stays.
+TEST_F(TemplateForm, AnUndecidedDocumentTitleTakesTheNewDocumentsName) {
+  struct Case {
+    const char* title;
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"(未定)", "田中邸 改修工事", "田中邸 改修工事"},
+      {"(未定)", "Café", "(未定)"},  // a name code page 932 cannot hold keeps the title
+      {"内装工事", "plan", "内装工事"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string templateName = std::string("t") + std::to_string(counter);
+    MakeTemplate(templateName, true, vela::SjisFromUtf8(c.title));
+    TZoTemplateForm form(Host(), templates, {});
+    form.SelectTemplate(vela::SjisFromUtf8(templateName.c_str()));
+    form.TemplateFileEdit->setText(QString::fromUtf8(c.name));
+    messages.Answer(vela::mrYes);
+    ASSERT_TRUE(form.CreateFromTemplate()) << (messages.Texts().empty() ? "" : messages.Texts().back());
+    TVelaInfoCtrl info;
+    ASSERT_TRUE(info.LoadFromFile(form.PreparedFolder() / "VELAINFO.VLZ"));
+    EXPECT_EQ(info.MitTitle(), vela::SjisFromUtf8(c.expected));
+  }
 }
 
 TEST_F(TemplateForm, AVanishedTemplateIsReportedAndLeavesNoFolder) {

@@ -22,8 +22,9 @@ class VelaInfoForm : public ::testing::Test {
  protected:
   VelaInfoForm() {
     info.SetMitTitle(vela::SjisFromUtf8("工事"));
-    info.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
-    info.Layouts().AddItem(6, 1, lkMitLayout, "B.VQM");
+    // The file names as the scan of the work folder gives them: paths, not code page 932.
+    info.Layouts().AddItem(4, 1, lkMitLayout, "内訳.VQM");
+    info.Layouts().AddItem(6, 1, lkMitLayout, "Café.VQM");
     info.Layouts().AddItem(9, 1, 1, "T.VQT");
     info.SetMitLevelLayout(2, 4);
     form.ShowInfo(&info);
@@ -39,6 +40,7 @@ TEST_F(VelaInfoForm, FillsFromTheComponentAndStoresOnlyWhatChanged) {
   EXPECT_EQ(form.MitLayout[1]->count(), 3);  // （未定） and the two document layouts
   EXPECT_EQ(form.TanLayout[0]->count(), 2);
   EXPECT_EQ(form.MitLayout[1]->itemText(1), QString::fromUtf8("内訳"));
+  EXPECT_EQ(form.MitLayout[1]->itemText(2), QString::fromUtf8("Café"));
   EXPECT_FALSE(form.MitLayoutChanged(2, false));
   EXPECT_FALSE(form.MitLayoutChanged(11, false));
 

@@ -1,8 +1,17 @@
 #include "platform/DialogService.h"
 #include "support/ScriptedDialogs.h"
 
+#include "support/Shots.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -83,4 +92,38 @@ TEST(DialogService, TheScriptIsUndoneWhenItGoes) {
     EXPECT_EQ(TDialogService::RunDialog(form), 2);
   }
   EXPECT_EQ(TDialogService::RunDialog(form), 1);
+}
+
+// Without a handler the chooser lists the dates as the system writes them, not in the
+// process's locale (English without a Japanese one installed), and its date column holds them.
+TEST(DialogService, TheFileChooserShowsItsDatesInTheSystemsShortFormAndWholly) {
+  testsupport::TempDir dir;
+  const QString file = QString::fromStdString((dir.Path() / "a.vlq").string());
+  QFile(file).open(QIODevice::WriteOnly);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(21, 51, 43)), QFileDevice::FileModificationTime));
+  }
+  for (const TFileChoice kind : {TFileChoice::Open, TFileChoice::Save}) {
+    const auto dialog =
+        TDialogService::MakeFileDialog({kind, nullptr, {}, QString::fromStdString(dir.Path().string()), "*.vlq"});
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    auto* view = dialog->findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* model = view->model();
+    const QModelIndex folder = view->rootIndex();
+    QTRY_VERIFY(model->rowCount(folder) > 0);
+    QModelIndex row;
+    for (int i = 0; i < model->rowCount(folder); ++i)
+      if (model->index(i, 0, folder).data().toString() == "a.vlq") row = model->index(i, 3, folder);
+    ASSERT_TRUE(row.isValid());
+    const QString shown = row.data().toString();
+    EXPECT_EQ(shown, QStringLiteral("2026/12/17 21:51"));
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance(shown) + 8);
+    testsupport::SaveShot(*dialog, kind == TFileChoice::Open ? "file-open" : "file-save");
+  }
 }

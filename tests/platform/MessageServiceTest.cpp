@@ -46,6 +46,20 @@ TEST(MessageService, ClosingTheWindowAnswersItsCloseResultAndEscStillCancels) {
   EXPECT_EQ(ShowAndDo({"ok", mtInformation, mbOK, "", 0, {}}, close), mrOk);
 }
 
+// A box asked to stand above every window says so to the window manager and takes the focus.
+TEST(MessageService, AnOnTopBoxStaysAboveOtherWindows) {
+  for (const bool onTop : {false, true}) {
+    MessageRequest r{"on top", mtInformation, mbOK, "", 0, {}};
+    r.onTop = onTop;
+    bool above = !onTop;
+    ShowAndDo(r, [&](QWidget* w) {
+      above = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(above, onTop);
+  }
+}
+
 TEST(MessageService, ScriptedCloseAnswersTheCloseResult) {
   ScriptedMessages msgs;
   msgs.Answer(ScriptedMessages::Closed);

@@ -215,6 +215,7 @@ TEST_F(RowOps, AnInsertThatPushesCellsOffAsksAndNoLeavesEverythingAlone) {
   sheet.InsertColumns(4, 1);
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "一部のデータが失われます。よろしいですか？");
+  EXPECT_EQ(messages.Shown()[0].type, vela::mtConfirmation);
   EXPECT_EQ(SheetBytes(sheet), before);
   EXPECT_EQ(undo.Kind(), ukNone);
   EXPECT_TRUE(strokes.empty());
