@@ -114,7 +114,8 @@ TEST_F(DocKeys, DeleteClearsTheLevelsCellsAndTypesNothing) {
   QTest::keyClicks(&s, QStringLiteral("4"));
   Key(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(s.GetCellInputText(first, kQuantity), "4");
-  EXPECT_EQ(s.GetCell(first, kAmount)->Kind, cvFormulaNumber);
+  // The owning row's amount comes from its level and stays a number.
+  EXPECT_EQ(s.GetCellDisplayText(first, kAmount), "669,910");
 }
 
 }  // namespace
