@@ -382,7 +382,8 @@ class TCustumDBSheet : public TSpreadSheet {
   // Rows 10 and 20 of the layout take the styles of the data rows they meet on the page.
   void SetSeparatorStyles(bool closesWithData);
   int StyleAtGrid(int gridCol, int gridRow);
-  long double PageColumnSum(int col) const;
+  // The sum of the page's added rows; errorCode the error a cell in error gives it, else -1.
+  long double PageColumnSum(int col, int& errorCode) const;
   // Sheet-end mode 4: a summed column's totals-row value differs from its column total or from
   // the owner row's upper column.
   bool CarriedValueDiffers();

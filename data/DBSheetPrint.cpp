@@ -416,6 +416,12 @@ void TCustumDBSheet::ListDisplayText(int row, int col, int& kind, std::string& t
   if (GetColumnKind(col) != ckSumNumber) return;
   const long double total = GetColumnTotal(col);
   const TssCellView cell = GetCell(row, col);
+  if (cell->HoldsError()) {
+    // A column with an error has no total to print.
+    kind = cell->Kind;
+    text = cell->GetDisplayText();
+    return;
+  }
   kind = cvNumber;
   if (total == 0 && (cell->GetBitInfo() & biZeroHidden)) return;
   text = FormatCellValue(cell->GetFormatText(), cvNumber, total, {}, PercentView());
@@ -435,14 +441,17 @@ bool TCustumDBSheet::CarriedValueDiffers() {
   return false;
 }
 
-long double TCustumDBSheet::PageColumnSum(int col) const {
+long double TCustumDBSheet::PageColumnSum(int col, int& errorCode) const {
   const TPrintState& p = PrintState();
   const TPrintedPage page = fPages.empty() ? TPrintedPage{} : fPages[static_cast<std::size_t>(fPageIndex)];
   long double sum = 0;
+  errorCode = -1;
   for (int r = page.First; r <= page.Last && r <= p.Range.Bottom; ++r) {
     if (GetRowFlags(r) & raNoSum) continue;
     const TssCell* c = Cells().FindCell(r, col);
-    if (c && (c->Kind == cvNumber || c->Kind == cvFormulaNumber)) sum += c->Value;
+    if (!c) continue;
+    if (c->Kind == cvNumber || c->Kind == cvFormulaNumber) sum += c->Value;
+    errorCode = std::max(errorCode, c->SummedErrorCode());
   }
   return sum;
 }
@@ -475,6 +484,12 @@ void TCustumDBSheet::GetDisplayText(int row, int col, int& kind, int& hJust, int
     hJust = 2;
     text = t.empty() ? std::string(" ") : t;
   };
+  // A sum over a cell in error is not known: the error is printed in its place.
+  const auto error = [&](int errorKind, std::string errorText) {
+    kind = errorKind;
+    hJust = 2;
+    text = std::move(errorText);
+  };
   const auto amount = [&](long double v) {
     kind = cvNumber;
     if (v == 0 && (cell->GetBitInfo() & biZeroHidden)) {
@@ -488,19 +503,24 @@ void TCustumDBSheet::GetDisplayText(int row, int col, int& kind, int& hJust, int
   switch (closingKind) {
     case 0:
       if (field == l.PageTotalCol) return title(l.PageTotalTitle);
-      if (summed && !(options & 2) && (last || l.PageTotalMode == 2)) return amount(PageColumnSum(col));
+      if (summed && !(options & 2) && (last || l.PageTotalMode == 2)) {
+        int code = -1;
+        const long double sum = PageColumnSum(col, code);
+        return code >= 0 ? error(cvFormulaError, FormulaErrorText(code)) : amount(sum);
+      }
       return;
     case 1:
       if (field == l.SheetTotalCol) return title(l.SheetTotalTitle);
-      if (summed && !(options & 2)) return amount(GetColumnTotal(col));
-      return;
+      if (!summed || (options & 2)) return;
+      return cell->HoldsError() ? error(cell->Kind, cell->GetDisplayText()) : amount(GetColumnTotal(col));
     default: {
       if (field == l.SheetTotalCol) return title(l.RestatedTotalTitle);
       if (!summed || (options & 4) || !ParentSheet()) return;
       const int ownerRow = ParentSheet()->FindRowById(OwnerId());
       const int upper = l.GetUpperColumn(field);
-      if (ownerRow >= 0 && upper >= 0) amount(ParentSheet()->GetCell(ownerRow, upper + FixedCols())->Value);
-      return;
+      if (ownerRow < 0 || upper < 0) return;
+      const TssCellView carried = ParentSheet()->GetCell(ownerRow, upper + FixedCols());
+      return carried->HoldsError() ? error(carried->Kind, carried->GetDisplayText()) : amount(carried->Value);
     }
   }
 }

@@ -534,8 +534,11 @@ void TCustumDBSheet::LoadCell(TLoadState& st, int row, int col, bool total, bool
   if (rate >= 0) {
     SetCellText(row, col, false, rec.InputText, name, rate);
   } else if (!StartsWithNoCase(rec.InputText, "=TTL")) {
-    if ((rec.ValueKind & 0x0F) == 15) {
-      SetCellError(row, col, 15, rec.InputText);
+    const int valueKind = rec.ValueKind & 0x0F;
+    // An error text kept as an error: a lower level's total in error, as its owning row took it,
+    // stays an error, not a text that a sum counts as 0.
+    if (valueKind == cvRef || (valueKind == cvError && IsFormulaErrorText(rec.InputText))) {
+      SetCellError(row, col, valueKind, rec.InputText);
     } else if (!EnterCellText(row, col, rec.InputText, false)) {
       SetCellError(row, col, 14, rec.InputText);
     }

@@ -16,6 +16,23 @@ namespace fs = std::filesystem;
 
 Q_LOGGING_CATEGORY(lcDocument, "vela.document", QtInfoMsg)
 
+namespace {
+
+// The back colour of a text that stands where a number belongs.
+constexpr TColor kTextInNumberColor = 0xD0D0FF;
+
+// A typed text in a number column is taken as it is, but no sum or product counts it: the
+// screen shows it apart, so that "2O" is not read as 20.
+bool TextInNumberColumn(TSpreadSheet& sheet, int row, int col) {
+  if (row < sheet.FixedRows() || col < sheet.FixedCols()) return false;
+  const int kind = sheet.GetColumnKind(col);
+  if (kind != ckNumber && kind != ckSumNumber) return false;
+  const TssCellView cell = sheet.GetCell(row, col);
+  return cell->Kind == cvText && cell->RateId < 0;
+}
+
+}  // namespace
+
 TDocument::TDocument() {
   VelaInfo.SetVelaSysVers(20000);
   VelaInfo.SetVelaSysProg(kVelaProgram);
@@ -163,6 +180,11 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   sheet.SetDefaultDrawing(false);
   sheet.SetIsCellOnCycle(true);
   sheet.OnSheetUpdated = [this](TSpreadSheet*) { NoteChange(TDocChange::SheetEdited); };
+  sheet.OnBackedColor = [](TSpreadSheet* s, int row, int col, TColor& color) {
+    if (!TextInNumberColumn(*s, row, col)) return false;
+    color = kTextInNumberColor;
+    return true;
+  };
 }
 
 int TDocument::LevelColumnCount(int area, bool forcePlain) {

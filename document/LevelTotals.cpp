@@ -2,6 +2,10 @@
 
 #include "data/DBSheet.h"
 #include "foundation/SheetCtrl.h"
+#include "sheet/SSheetCells.h"
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -19,6 +23,13 @@ class TWriteHold {
   TCustumDBSheet& sheet_;
   bool was_;
 };
+
+// The error text of a column total that holds an error; none for a number.
+std::optional<std::string> TotalError(const TDBSheet& sheet, int row, int col) {
+  const TssCellView cell = sheet.GetCell(row, col);
+  if (!cell->HoldsError()) return std::nullopt;
+  return cell->GetDisplayText();
+}
 
 }  // namespace
 
@@ -38,7 +49,9 @@ void PassLevelTotals(TDBSheet& lower, TDBSheet& upper, bool withTotals) {
   bool formulasGiven = false;
   // A total that arrives unchanged is not stored again: storing marks the document modified.
   for (int e = lower.FixedCols(); e < lower.RealColCount(); ++e) {
-    const long double total = lower.GetSumValue(totalsRow, e);
+    // A total in error is not known: it reaches the owning row as an error, never as a number.
+    const std::optional<std::string> error = TotalError(lower, totalsRow, e);
+    const long double total = error ? 0 : lower.GetSumValue(totalsRow, e);
     if (lower.GetColumnKind(e) == ckSumNumber && upper.GetCell(r, e)->SecondValue != total)
       upper.SetCellSecondValue(r, e, true, total);
     const int g = lower.GetUpperColumn(e);
@@ -48,8 +61,15 @@ void PassLevelTotals(TDBSheet& lower, TDBSheet& upper, bool withTotals) {
       if (upper.IsRowBlank(r, rtLowerData)) upper.ApplyRowColumnFormulas(r, g);
     }
     const TssCellView held = upper.GetCell(r, g);
-    if (held->Kind == cvNumber && held->Value == total) continue;
-    upper.SetCellValue(r, g, total);
+    if (error) {
+      if (held->Kind == cvError && held->GetText() == *error) continue;
+      // As an entry that could not be taken: its dependents read it as an error.
+      upper.SetCellError(r, g, cvError, *error);
+      upper.RecalcEntered(r, g);
+    } else {
+      if (held->Kind == cvNumber && held->Value == total) continue;
+      upper.SetCellValue(r, g, total);
+    }
     upper.InvalidateCell(g, r);
   }
 }

@@ -138,6 +138,13 @@ class TssCell : public TssPooled<TssCell> {
 
   bool IsFormulaCell() const { return (Kind >= cvFormulaNumber && Kind <= cvFormulaDate) || Kind == cvFormulaError; }
   bool HasValue() const { return Value != 0; }
+  bool HoldsError() const { return Kind == cvFormulaError || Kind == cvError || Kind == cvRef; }
+  // The error code a sum over the cell takes from it, as TTL reads it; -1 when it holds none.
+  int SummedErrorCode() const {
+    if (!HoldsError()) return -1;
+    const int code = Kind == cvFormulaError ? static_cast<int>(Value) : ecValue;
+    return code == ecNum || code == ecZeroDivide ? code : static_cast<int>(ecValue);
+  }
   std::uint8_t GetBlobKind(int row) const;  // Kind, + 0x10 when the formula leaves the row
   bool FormulaLeavesRow(int firstRow, int lastRow) const;
   bool UsesFunction(int index) const;

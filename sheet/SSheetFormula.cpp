@@ -65,6 +65,12 @@ const char* FormulaErrorText(int code) {
   }
 }
 
+bool IsFormulaErrorText(std::string_view text) {
+  for (int code : {ecValue, ecNum, ecZeroDivide, ecRef})
+    if (text == FormulaErrorText(code)) return true;
+  return false;
+}
+
 int FindFunction(std::string_view name) {
   // Every function name is letters only: a reference word ("A0", "B1:C3") names none.
   for (char c : name)

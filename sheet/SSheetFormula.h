@@ -50,6 +50,7 @@ enum TRefMark : std::uint8_t {
 enum TFormulaErrorFlag : std::uint8_t { efValue = 1, efNum = 2, efZeroDivide = 4, efRef = 8 };
 enum TFormulaErrorCode : int { ecValue = 0, ecNum = 1, ecZeroDivide = 2, ecRef = 3 };
 const char* FormulaErrorText(int code);  // "!VALUE", "!NUM", "!NUM/0", "!REF"
+bool IsFormulaErrorText(std::string_view text);
 
 // Function numbers (index into the function table).
 enum TFormulaFunction : int {

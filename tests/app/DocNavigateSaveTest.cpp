@@ -422,6 +422,44 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   CloseAll(form);
 }
 
+// 石膏ボード's 32 sheets typed as "2O" in 内装工事: a text, shown apart, that no product counts.
+// Going up, every total above it and the title's 見積金額 show an error; typed as 32 again, the
+// sample's total is back.
+TEST(DocNavigateSave, AnErrorThreeLevelsDownShowsAsAnErrorUpToTheTitle) {
+  Root r;
+  const fs::path doc = r.Sample();
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  const auto typeAndGoUp = [&](const char* quantity) {
+    w.PageCtrl(arMit)->setCurrentIndex(1);
+    Down(w, 1, 3);  // 建築工事
+    Down(w, 2, 4);  // 内装工事
+    TDBSheet* items = w.LevelSheet(arMit, 3);
+    ASSERT_DOUBLE_EQ(Num(items, 3, kFixedCols + sfUnitPrice), 680);
+    ASSERT_TRUE(items->InputCellText(3, kQty, quantity, true));
+    TColor color = 0;
+    const auto marked = [&](int row) { return items->OnBackedColor && items->OnBackedColor(items, row, kQty, color); };
+    EXPECT_EQ(marked(3), std::string(quantity) == "2O");
+    EXPECT_FALSE(marked(4));
+    w.SetCurrentArea(arMit);
+    for (int page = 3; page > 0; --page) w.LevelUp();
+    EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
+  };
+  typeAndGoUp("2O");
+  TSpreadSheet* title = w.Document().TitleSheet();
+  EXPECT_EQ(title->GetCell(7, 4)->GetDisplayText(), "!VALUE");
+  // 建築工事 holds the error its level gave it; the totals read it from there.
+  for (const auto& [row, shown] : {std::pair{3, "!ERROR"}, {5, "!VALUE"}, {7, "!VALUE"}})
+    EXPECT_EQ(w.RootSheet(arMit)->GetCell(row, kAmount)->GetDisplayText(), shown) << row;
+  typeAndGoUp("32");
+  EXPECT_EQ(title->GetCell(7, 4)->Kind, cvFormulaNumber);
+  EXPECT_DOUBLE_EQ(Num(title, 7, 4), static_cast<double>(kSampleTotal));
+  EXPECT_TRUE(msgs.Texts().empty());
+  w.Document().DiscardChanges();
+  CloseAll(form);
+}
+
 TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   Root r;
   const fs::path doc = r.Sample();

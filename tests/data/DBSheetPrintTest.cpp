@@ -430,6 +430,43 @@ TEST_F(DBSheetPrint, TitleReadsTheFlowingTotalAndSubpagesCountOnlyWholeSheets) {
   }
 }
 
+// A column with a cell in error has no total: the error prints where its totals go, never a
+// sum that leaves the cell out.
+TEST_F(DBSheetPrint, AColumnInErrorPrintsTheErrorForItsTotals) {
+  ASSERT_TRUE(sheet.InputCellText(5, 4, "=1/0", true));
+  const QString shortSum = QString::number(50500 - 30);
+  struct Case {
+    const char* What;
+    std::function<bool()> Begin;
+  } cases[] = {
+      {"a list", [&] { return sheet.BeginPrintRange(PaperMetrics(9, 1, 96), {}, false); }},
+      {"a layout", [&] {
+         MakeLayout(2, 1);
+         return sheet.BeginPrint(PaperMetrics(9, 1, 96));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(c.Begin());
+    QStringList first, last;
+    do {
+      TRecordingDevice device(800, 1130);
+      {
+        QPainter p(&device);
+        sheet.DrawToCanvas(p, QRect(0, 0, 800, 1130));
+      }
+      last.clear();
+      for (const TDrawnText& t : device.Texts()) last << t.Text;
+      if (first.isEmpty()) first = last;
+    } while (sheet.NextPage());
+    sheet.EndPrint();
+    EXPECT_TRUE(last.contains(QStringLiteral("!NUM/0"))) << last.join(' ').toStdString();
+    EXPECT_FALSE(last.contains(shortSum));
+    // The cell itself on the first page, and in the layout that page's own total.
+    EXPECT_EQ(first.count(QStringLiteral("!NUM/0")), std::string(c.What) == "a layout" ? 2 : 1);
+  }
+}
+
 // A level has something to print when a data row is used; a print area left on the sheet
 // does not decide it, the area's own is taken when printing.
 TEST_F(DBSheetPrint, ALevelPrintsWhenADataRowIsUsed) {

@@ -169,3 +169,62 @@ TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
   EXPECT_DOUBLE_EQ(TitleAmount(again), total);
   EXPECT_TRUE(msgs.Texts().empty());
 }
+
+namespace {
+
+bool InError(const TssCellView& cell) {
+  return cell->Kind == cvFormulaError || cell->Kind == cvError || cell->Kind == cvRef;
+}
+
+// The cells the total of 内装工事 goes up through, each holding an error or not.
+void ExpectTotalsAboveInError(TDocument& doc, bool inError) {
+  const int building = RecordWithInput(doc.MitRefer, sfName, SJ("建築工事"));
+  const int interior = RecordWithInput(doc.MitRefer, sfName, SJ("内装工事"));
+  ASSERT_GT(building, 0);
+  TComputeChain chain(doc, arMit);
+  chain.Show(ChainFromTable(doc.MitRefer, doc.MitSheetCtrl, building));
+  TDBSheet* level = chain.Holding(building);
+  TDBSheet* top = chain.Holding(0);
+  ASSERT_TRUE(level && top);
+  const int row = level->FindRowById(interior);
+  const struct {
+    const char* What;
+    TDBSheet* Sheet;
+    int Row, Col;
+  } cells[] = {
+      {"内装工事's amount", level, row, kAmount},
+      {"建築工事's column total", level, 2, kAmount},
+      {"建築工事's amount", top, top->FindRowById(building), kAmount},
+      {"合計", top, 7, kAmount},
+      {"the top level's column total", top, 2, kAmount},
+  };
+  for (const auto& c : cells) {
+    const TssCellView cell = c.Sheet->GetCell(c.Row, c.Col);
+    EXPECT_EQ(InError(cell), inError) << c.What << " shows " << cell->GetDisplayText();
+  }
+  chain.Close(false);
+}
+
+}  // namespace
+
+// 副資材's quantity typed as "2O" is a text that no product counts: the total of 内装工事 is not
+// known, nor any total above it. Typed again as a number, the sample's total comes back.
+TEST(DocumentStore, AnErrorInALowerLevelReachesEveryTotalAboveAsAnError) {
+  TempDir dir;
+  TDocumentHost host;
+  TDocument doc;
+  ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
+  const int item = RecordWithInput(doc.MitRefer, sfName, SJ("副資材"));
+  TypeQuantity(doc, item, "2O");  // the levels pass their totals up as they close
+  ExpectTotalsAboveInError(doc, true);
+  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  ExpectTotalsAboveInError(doc, true);
+  EXPECT_TRUE(InError(doc.TitleSheet()->GetCell(7, 4))) << doc.TitleSheet()->GetCell(7, 4)->GetDisplayText();
+
+  TypeQuantity(doc, item, "1");
+  ExpectTotalsAboveInError(doc, false);
+  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), static_cast<double>(kSampleTotal));
+  EXPECT_DOUBLE_EQ(TitleAmount(doc), static_cast<double>(kSampleTotal));
+  doc.DiscardChanges();
+}
