@@ -603,7 +603,9 @@ int TCustumDBSheet::ParseRateReference(int col, const std::string& text, std::st
 }
 
 void TCustumDBSheet::DataSetChanged() {
-  if (fBusy || fDisableCount > 0) return;
+  // The sheet's own writes move the table's cursor (a refused one cancels back to another
+  // record): the user's row stays where it is.
+  if (fBusy || fDisableCount > 0 || fInPass) return;
   FollowTableRecord();
 }
 

@@ -63,6 +63,9 @@ TAreaField ReadAreaField(std::string_view line, char sep, char quote, std::size_
   pos = ended ? i : line.size() + 1;
   if (inQuotes && f.Status == TFieldRead::Ok) f.Status = TFieldRead::OpenQuote;
   while (f.Text.size() > keep && IsBlankOrControl(f.Text.back())) f.Text.pop_back();
+  // What an open quote took up to the end of the line, or a TAB that did not separate, is no
+  // text a cell holds.
+  vela::DropControlChars(f.Text);
   return f;
 }
 

@@ -54,6 +54,18 @@ TEST(AreaTextFields, BoundsEveryFieldAndNoticesAnOpenQuote) {
   EXPECT_EQ(Fields(std::string(kAreaFieldLimit, 'y'))[0].Status, TFieldRead::Ok);
 }
 
+// No field carries a control character into a cell: not an open quote running to a line's
+// end mark, not a TAB inside a comma-separated field.
+TEST(AreaTextFields, AFieldHoldsNoControlCharacter) {
+  auto f = Fields("1,\"L,\"\"b\"\" ,234\x0f");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[1].Status, TFieldRead::OpenQuote);
+  EXPECT_EQ(f[1].Text, "L,\"b\" ,234");
+  f = Fields("a\tb,c");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].Text, "ab");
+}
+
 TEST(AreaTextFields, ADoubleByteCharacterIsNeverASeparatorOrQuote) {
   // "表" ends in 0x5C; the quote after it still closes the field.
   const std::string text = SJ("表") + "\"";

@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
+#include "platform/Files.h"
 #include "platform/Table.h"
 #include "platform/TableChanges.h"
 #include "support/LevelFileRead.h"
@@ -468,6 +470,23 @@ TEST_F(DBSheetTest, AFailedPostKeepsTheChangeForTheNextWrite) {
   EXPECT_TRUE(sheet.GetRow(3)->IsChanged());
   ASSERT_TRUE(sheet.WriteLevel(true));
   EXPECT_EQ(Stored(2)->Input(2), big);
+}
+
+// A write the table refuses leaves the cursor where the user typed: the table's cursor, moved
+// back by the cancel, does not take the sheet's current row with it.
+TEST_F(DBSheetTest, ARefusedWriteLeavesTheCursorOnTheTypedRow) {
+  AddRecord(2, 0, 1, rtNormal, {{0, "1"}});
+  AddRecord(3, 0, 2, rtNormal, {{0, "2"}});
+  EXPECT_TRUE(sheet.ShowLevel(0));
+  const vela::TFileFaultHook old = vela::SetFileFaultHook([](vela::TFileStep step, const std::filesystem::path&) {
+    return step == vela::TFileStep::Row ? ENOSPC : 0;
+  });
+  Type(8, 3, "item");
+  vela::SetFileFaultHook(old);
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(sheet.CurrentCell().Top, 8);
+  EXPECT_EQ(sheet.GetCellText(8, 3), "item");
+  EXPECT_TRUE(sheet.GetRow(8)->IsChanged());
 }
 
 }  // namespace
