@@ -12,9 +12,11 @@ NINJA_JOBS := $(if $(JOBS),-j$(JOBS))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-# Under CI the objects go without debug information and the libraries compile in batches of
-# sources (a cold build there runs on 2 cores; a developer's rebuild of one file stays small).
-CI_FLAGS := $(if $(CI),-DVELA_UNITY=ON)
+# The libraries compile in batches of sources, which makes a cold build on 2 cores several times
+# quicker; UNITY=OFF, given when a tree is first configured, keeps one object per source so that
+# a developer's rebuild of one file stays small. Under CI the objects go without debug information.
+UNITY ?= ON
+CI_FLAGS := -DVELA_UNITY=$(UNITY)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DVELA_DEBUG_INFO=OFF) $(CI_FLAGS)
 
 .PHONY: all bootstrap check-layers long-functions configure build program unit-test test run bench-build bench fuzz \
