@@ -213,6 +213,7 @@ std::string RangeText(TFormulaHost& sheet, const TssRefItem& r, int ownRow) {
 
 struct TAdjustTarget {
   int OldRow, OldCol, NewRow, NewCol;
+  int TotalStart = -1;  // where the cell's total range starts when known, else -1
 };
 
 }  // namespace
@@ -256,7 +257,8 @@ static bool AdjustFormula(TssFormulaEngine& engine, TssEngineHost& host, TssRefL
       }
       if (kind == ckTotalRanges) {
         r.Left = r.Right = at.OldCol;
-        const int first = engine.TotalRangeStart(at.OldRow), last = at.OldRow - 1;
+        const int first = at.TotalStart >= 0 ? at.TotalStart : engine.TotalRangeStart(at.OldRow);
+        const int last = at.OldRow - 1;
         if (last < first) {
           r.Top = r.Bottom = at.OldRow + kEmptyTotalOffset;
         } else {
@@ -306,8 +308,12 @@ void TssFormulaEngine::AdjustFormulaTexts(int scope, int index, int kind, int co
   const std::vector<TssRefItem> entries = formulaCells_.Items();
   std::vector<TssRefItem> kept;
   kept.reserve(entries.size());
+  // Every total is placed again: the starts of their ranges in one walk, not one per total.
+  const std::vector<int> totalStarts = kind == ckTotalRanges ? TotalRangeStarts() : std::vector<int>();
   for (TssRefItem entry : entries) {
     TAdjustTarget at{entry.Top, entry.Left, entry.Top, entry.Left};
+    if (entry.Top >= 0 && entry.Top < static_cast<int>(totalStarts.size()))
+      at.TotalStart = totalStarts[static_cast<std::size_t>(entry.Top)];
     if (scope == 0 && kind != ckTotalRanges) {
       const auto p = MapPosition(kind, index, count, destination, limit, rows ? entry.Top : entry.Left);
       if (!p) continue;  // the cell goes with its row or column
