@@ -5,8 +5,9 @@
 // recalculation changes (found once by a row diff, outside the timing, and written to a copy of
 // the table file). The document is recalculated once before: the first recalculation of the
 // folder as made writes every row, a later one only what changed (none here). Saving it (levels and side files written back, tables closed, undo rows
-// purged, archive written and put in place, tables reopened) beside the archive writer alone on
-// the same folder. Each pair in the same run.
+// purged, archive written and put in place, tables reopened) beside the archive writer on the
+// same folder with the syncs of a save (the archive written beside its target and synced, renamed
+// over it, the folder synced). Each pair in the same run.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "support/TenLevels.h"
@@ -243,7 +244,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
     (void)w->SaveDocument(skSave, false);  // ArchiveError tells
     if (w->Document().ArchiveError) state.SkipWithError("not saved");
     auto t1 = Clock::now();
-    if (!BareArchive(work, bare)) state.SkipWithError("archive failed");
+    if (!BareArchiveSynced(work, bare)) state.SkipWithError("archive failed");
     auto t2 = Clock::now();
     saveSeconds += Seconds(t1 - t0);
     bareSeconds += Seconds(t2 - t1);

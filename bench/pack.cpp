@@ -1,6 +1,6 @@
 // Saving a document of 10 levels × 1,000 rows (undo rows purged, journals settled, the archive
-// written beside the target, synced and renamed over it) beside the archive writer alone on the
-// same work folder, in the same run.
+// written beside the target, synced and renamed over it) beside the archive writer with the same
+// syncs and rename on the same work folder, in the same run.
 #include "support/TenLevels.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -32,7 +32,7 @@ void BM_SaveVsArchiveWriter(benchmark::State& state) {
         PackWorkFolder(work, target, {}, &error) != TPackResult::Saved)
       state.SkipWithError(error.c_str());
     auto t1 = Clock::now();
-    if (!BareArchive(work, bare)) state.SkipWithError("archive failed");
+    if (!BareArchiveSynced(work, bare)) state.SkipWithError("archive failed");
     auto t2 = Clock::now();
     saveSeconds += Seconds(t1 - t0);
     bareSeconds += Seconds(t2 - t1);

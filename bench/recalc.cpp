@@ -1,8 +1,8 @@
 // Building, loading and recalculating level sheets, each at two sizes so that the growth
-// shows: a full RecalcAll, one typed change reaching every dependent, a formula entered over
-// a column of running sums (the circular test), a sheet of two-thirds formulas built and
-// loaded from its file (with the heap it keeps per formula), and a running-sum chain built,
-// recalculated and edited on an unshown and on a shown sheet.
+// shows: a full RecalcAll, the total ranges placed again, one typed change reaching every
+// dependent, a formula entered over a column of running sums (the circular test), a sheet of
+// two-thirds formulas built and loaded from its file (with the heap it keeps per formula), and
+// a running-sum chain built, recalculated and edited on an unshown and on a shown sheet.
 #include "foundation/NumberText.h"
 #include "platform/BinStream.h"
 #include "sheet/SSheet.h"
@@ -82,6 +82,16 @@ void BM_RecalcAllLevelSheet(benchmark::State& state) {
   state.SetComplexityN(rows);
 }
 BENCHMARK(BM_RecalcAllLevelSheet)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Every total range placed again, as each record inserted, deleted or moved on a level sheet
+// does: 60 columns of TTL every 20th row.
+void BM_RecomputeTotalRanges(benchmark::State& state) {
+  const int rows = Rows(state);
+  auto s = FullLevelSheet(rows);
+  for (auto _ : state) s->RecomputeTotalRanges();
+  state.SetComplexityN(rows);
+}
+BENCHMARK(BM_RecomputeTotalRanges)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // One number read by every formula of a column, and a second column reading the first: the
 // change reaches rows formulas on two levels.

@@ -58,15 +58,24 @@ void BM_InsertDeleteRecords(benchmark::State& state) {
 BENCHMARK(BM_InsertDeleteRecords)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The same two changes as reference adjustment alone: formula texts and dependency lists.
+// The rows of the store move as the changes move them, outside the timing, so that each
+// adjustment finds the formulas where the lists put them.
 void BM_AdjustReferencesOnly(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   auto s = FormulaSheet(rows);
+  TssRowsList& store = s->Cells().Rows;
   const int middle = kFixed + rows / 2;
   for (auto _ : state) {
     s->AdjustFormulaTexts(0, middle, ckInsertRows, kBlock, 0);
     s->AdjustReferenceLists(0, middle, ckInsertRows, kBlock, 0);
+    state.PauseTiming();
+    for (int i = 0; i < kBlock; ++i) store.Insert(middle - 1, nullptr);
+    state.ResumeTiming();
     s->AdjustFormulaTexts(0, middle, ckDeleteRows, kBlock, 0);
     s->AdjustReferenceLists(0, middle, ckDeleteRows, kBlock, 0);
+    state.PauseTiming();
+    for (int i = 0; i < kBlock; ++i) store.Delete(middle - 1);
+    state.ResumeTiming();
   }
   state.counters["formulas"] = s->Engine().FormulaCells().Count();
   state.SetComplexityN(rows);

@@ -170,7 +170,7 @@ void ReplaceReferenceText(std::string_view oldText, std::string_view newText, st
     if (end < masked.size() && (IsDigit(masked[end]) || masked[end] == ':')) whole = false;
     if (whole) {
       text.replace(p, oldText.size(), newText);
-      masked.replace(p, oldText.size(), std::string(newText.size(), '#'));
+      masked.replace(p, oldText.size(), newText.size(), '#');
       // Positions lowered behind p shift with the replacement.
       const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(newText.size()) - static_cast<std::ptrdiff_t>(oldText.size());
       for (std::size_t& q : lowered)
@@ -213,6 +213,7 @@ std::string RangeText(TFormulaHost& sheet, const TssRefItem& r, int ownRow) {
 
 struct TAdjustTarget {
   int OldRow, OldCol, NewRow, NewCol;
+  int TotalStart = -1;  // where the cell's total range starts when known, else -1
 };
 
 }  // namespace
@@ -223,11 +224,18 @@ static bool AdjustFormula(TssFormulaEngine& engine, TssEngineHost& host, TssRefL
                           std::string& text, bool rewrite, const TAdjustTarget& at, int scope,
                           int kind, int index, int count, int destination, bool skipTotals,
                           bool& changed, bool& broken) {
+  // The texts are made only for a reference that moves, the masked copy at the first one.
   std::string masked;
-  if (rewrite) {
-    masked = text;
-    MaskQuotedText(masked);
-  }
+  bool maskedMade = false;
+  const auto replace = [&](const TssRefItem& before, const TssRefItem& after) {
+    if (!maskedMade) {
+      masked = text;
+      MaskQuotedText(masked);
+      maskedMade = true;
+    }
+    ReplaceReferenceText(RangeText(host, before, at.OldRow), RangeText(host, after, at.NewRow), masked, after.Mark, text);
+    changed = true;
+  };
   // Scope 1 references point into the changed sheet: its size bounds them.
   TFormulaHost* limits = &host;
   if (scope == 1)
@@ -239,7 +247,6 @@ static bool AdjustFormula(TssFormulaEngine& engine, TssEngineHost& host, TssRefL
     TssRefItem& r = refs[i];
     if (!Selected(r, scope, kind)) continue;
     const TssRefItem before = r;
-    const std::string oldText = rewrite ? RangeText(host, r, at.OldRow) : std::string();
     if (r.Mark == rmTotal) {
       if (skipTotals) continue;
       met = true;
@@ -248,15 +255,13 @@ static bool AdjustFormula(TssFormulaEngine& engine, TssEngineHost& host, TssRefL
         r.Left = r.Right = at.OldCol;
         r.Top = r.Bottom = kBrokenRow;
         broken = true;
-        if (rewrite && (r.Top != before.Top || r.Left != before.Left || r.Bottom != before.Bottom)) {
-          ReplaceReferenceText(oldText, RangeText(host, r, at.NewRow), masked, r.Mark, text);
-          changed = true;
-        }
+        if (rewrite && (r.Top != before.Top || r.Left != before.Left || r.Bottom != before.Bottom)) replace(before, r);
         continue;
       }
       if (kind == ckTotalRanges) {
         r.Left = r.Right = at.OldCol;
-        const int first = engine.TotalRangeStart(at.OldRow), last = at.OldRow - 1;
+        const int first = at.TotalStart >= 0 ? at.TotalStart : engine.TotalRangeStart(at.OldRow);
+        const int last = at.OldRow - 1;
         if (last < first) {
           r.Top = r.Bottom = at.OldRow + kEmptyTotalOffset;
         } else {
@@ -292,10 +297,7 @@ static bool AdjustFormula(TssFormulaEngine& engine, TssEngineHost& host, TssRefL
     if (change == TssRangeChange::Broken) broken = true;
     const bool moved = IsRowChange(kind) ? (r.Top != before.Top || r.Bottom != before.Bottom)
                                          : (r.Left != before.Left || r.Right != before.Right);
-    if (rewrite && moved) {
-      ReplaceReferenceText(oldText, RangeText(host, r, at.NewRow), masked, r.Mark, text);
-      changed = true;
-    }
+    if (rewrite && moved) replace(before, r);
   }
   return met;
 }
@@ -306,8 +308,12 @@ void TssFormulaEngine::AdjustFormulaTexts(int scope, int index, int kind, int co
   const std::vector<TssRefItem> entries = formulaCells_.Items();
   std::vector<TssRefItem> kept;
   kept.reserve(entries.size());
+  // Every total is placed again: the starts of their ranges in one walk, not one per total.
+  const std::vector<int> totalStarts = kind == ckTotalRanges ? TotalRangeStarts() : std::vector<int>();
   for (TssRefItem entry : entries) {
     TAdjustTarget at{entry.Top, entry.Left, entry.Top, entry.Left};
+    if (entry.Top >= 0 && entry.Top < static_cast<int>(totalStarts.size()))
+      at.TotalStart = totalStarts[static_cast<std::size_t>(entry.Top)];
     if (scope == 0 && kind != ckTotalRanges) {
       const auto p = MapPosition(kind, index, count, destination, limit, rows ? entry.Top : entry.Left);
       if (!p) continue;  // the cell goes with its row or column

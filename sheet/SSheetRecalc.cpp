@@ -140,24 +140,40 @@ struct TDependentGraph {
     std::uint32_t NodePlusOne = 0;
     bool Used() const { return NodePlusOne != 0; }
   };
+  // From this many seeds on (a whole recalculation), tracked cells find their nodes in a grid
+  // of the tracked cells, where a row's neighbours lie together: a hash would scatter them
+  // over a table larger than the cache.
+  static constexpr std::size_t kGridSeeds = 4096;
+  static constexpr int kGridCols = kTrackedLastCol + 1;
   std::vector<Node> Nodes;
   std::vector<int> EdgeTo;
 
   TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
+    std::vector<std::uint32_t> grid;  // node + 1 by tracked cell, row by row
+    if (seeds.size() >= kGridSeeds) grid.assign(static_cast<std::size_t>((kTrackedLastRow + 1) * kGridCols), 0);
     TProbeTable<TKnown> known;
-    known.Reset(TProbeTable<TKnown>::SizeFor(seeds.size() + 16));
+    known.Reset(TProbeTable<TKnown>::SizeFor((grid.empty() ? seeds.size() : 0) + 16));
+    std::size_t hashed = 0;
     std::vector<int> stack, next;
     auto nodeOf = [&](int r, int c) {
-      const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
-      if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
-      if (2 * (Nodes.size() + 1) > known.Size()) {
-        known.Reset(2 * known.Size());
-        for (std::size_t n = 0; n < Nodes.size(); ++n)
-          known.Place({Nodes[n].Row, Nodes[n].Col, static_cast<std::uint32_t>(n + 1)}, CellHash(Nodes[n].Row, Nodes[n].Col));
-      }
       const int n = static_cast<int>(Nodes.size());
+      if (!grid.empty() && IsTrackedCell(r, c)) {
+        std::uint32_t& place = grid[static_cast<std::size_t>(r * kGridCols + c)];
+        if (place != 0) return static_cast<int>(place - 1);
+        place = static_cast<std::uint32_t>(n + 1);
+      } else {
+        const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
+        if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
+        if (2 * (hashed + 1) > known.Size()) {
+          known.Reset(2 * known.Size());
+          for (std::size_t m = 0; m < Nodes.size(); ++m)
+            if (grid.empty() || !IsTrackedCell(Nodes[m].Row, Nodes[m].Col))
+              known.Place({Nodes[m].Row, Nodes[m].Col, static_cast<std::uint32_t>(m + 1)}, CellHash(Nodes[m].Row, Nodes[m].Col));
+        }
+        known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
+        ++hashed;
+      }
       Nodes.push_back({r, c});
-      known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
       stack.push_back(n);
       return n;
     };

@@ -287,6 +287,8 @@ class TssFormulaEngine {
 
   // Total ranges.
   int TotalRangeStart(int row);
+  // TotalRangeStart of every row of the sheet, in one walk down the rows.
+  std::vector<int> TotalRangeStarts();
   void RecomputeTotalRanges();
 
   // Reference adjustment (scope 0 the own sheet, 1 the "!" references into a changed sheet).

@@ -4,6 +4,9 @@
 
 #include "sheet/SSheet.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 }  // namespace
 
@@ -21,6 +24,33 @@ int TssFormulaEngine::TotalRangeStart(int row) {
     }
   }
   return start;
+}
+
+std::vector<int> TssFormulaEngine::TotalRangeStarts() {
+  const int rows = std::max(host_.RowCount(), 0), fixed = host_.FixedRows();
+  std::vector<int> starts(static_cast<std::size_t>(rows), 0);
+  // The last row above that bounds each kind of total, as TotalRangeStart looks for it.
+  int lastBreak = -1;
+  std::array<int, rtAllPercent + 1> lastTotal;
+  lastTotal.fill(-1);
+  for (int row = 0; row < rows; ++row) {
+    const int t = host_.RowType(row);
+    if (row < fixed) {
+      if (IsTotalRowType(t)) starts[static_cast<std::size_t>(row)] = fixed;
+      continue;
+    }
+    if (IsTotalRowType(t)) {
+      int last = t <= 11 ? lastBreak : -1;
+      for (int u = t; u <= rtAllPercent; ++u) last = std::max(last, lastTotal[static_cast<std::size_t>(u)]);
+      starts[static_cast<std::size_t>(row)] = last >= 0 ? last + 1 : fixed;
+    }
+    if (host_.RowFlags(row) & raBreak) {
+      lastBreak = row;
+    } else if (IsTotalRowType(t)) {
+      lastTotal[static_cast<std::size_t>(t)] = row;
+    }
+  }
+  return starts;
 }
 
 void TssFormulaEngine::RecomputeTotalRanges() {

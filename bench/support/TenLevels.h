@@ -2,11 +2,12 @@
 // The document the saving and recalculation benchmarks share: the sample's side files with a
 // document table of ten levels of 1,000 rows (or rowsPerLevel); on each level the first row owns
 // the next one, so level k's rows have the IDs k × rows + 1 ... (k + 1) × rows. And the bare
-// archive writer they measure beside.
+// archive writer they measure beside, alone and with the syncs of a save.
 #include "document/DocumentPack.h"
 #include "app/SampleDocument.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
+#include "platform/Files.h"
 #include "platform/Table.h"
 #include "sheet/SSheetCells.h"
 
@@ -73,6 +74,14 @@ inline bool BareArchive(const std::filesystem::path& work, const std::filesystem
   const bool ok = a.AddDirectory(work);
   a.Close();
   return ok;
+}
+
+// The same written as a save writes a document file: beside the target, synced, renamed over it
+// and the folder synced, so that a save is measured beside the same syncs.
+inline bool BareArchiveSynced(const std::filesystem::path& work, const std::filesystem::path& target) {
+  std::filesystem::path part = target;
+  part += ".part";
+  return BareArchive(work, part) && vela::CommitReplace(part, target);
 }
 
 using Clock = std::chrono::steady_clock;

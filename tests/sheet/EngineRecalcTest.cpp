@@ -234,6 +234,20 @@ TEST(EngineTotals, TotalRangeStart) {
   EXPECT_EQ(s.engine.TotalRangeStart(11), 8);  // a grand total passes it, stops at row 7
 }
 
+// The starts of all rows at once are those asked row by row: every total kind, break rows
+// (one of them a total itself), totals in the fixed rows.
+TEST(EngineTotals, TotalRangeStartsOfAllRows) {
+  TotalSheet s;
+  const std::uint8_t types[] = {12, 8, 9, 10, 11, 8, 13, 0, 12, 10, 2, 8, 9, 12, 11, 10, 13, 8};
+  for (int i = 0; i < static_cast<int>(std::size(types)); ++i) s.rowTypes[i + 1] = types[i];
+  s.rowFlags[6] = raBreak;
+  s.rowFlags[9] = raBreak;
+  s.rowFlags[15] = raBreak | raNoSum;
+  const std::vector<int> starts = s.engine.TotalRangeStarts();
+  ASSERT_EQ(starts.size(), 30u);
+  for (int row = 0; row < 30; ++row) EXPECT_EQ(starts[static_cast<std::size_t>(row)], s.engine.TotalRangeStart(row)) << row;
+}
+
 TEST(EngineTotals, RateTotalsMultiplyByTheRowFactor) {
   TotalSheet s;
   s.Total(7, 9);
