@@ -144,21 +144,40 @@ struct TDependentGraph {
   std::vector<int> EdgeTo;
 
   TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
+    // Many seeds (a whole sheet's formulas) find their nodes by position among the tracked
+    // cells, each edge a load instead of a probe; a few keep the small table.
+    constexpr std::size_t kTrackedCols = kTrackedLastCol + 1;
+    constexpr std::size_t kTracked = (kTrackedLastRow + 1) * kTrackedCols;
+    std::vector<std::uint32_t> byPosition(seeds.size() >= kTracked / 16 ? kTracked : 0);
+    const bool dense = !byPosition.empty();
     TProbeTable<TKnown> known;
-    known.Reset(TProbeTable<TKnown>::SizeFor(seeds.size() + 16));
+    known.Reset(TProbeTable<TKnown>::SizeFor((dense ? 0 : seeds.size()) + 16));
+    std::size_t hashed = 0;
+    Nodes.reserve(seeds.size());
     std::vector<int> stack, next;
-    auto nodeOf = [&](int r, int c) {
-      const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
-      if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
-      if (2 * (Nodes.size() + 1) > known.Size()) {
-        known.Reset(2 * known.Size());
-        for (std::size_t n = 0; n < Nodes.size(); ++n)
-          known.Place({Nodes[n].Row, Nodes[n].Col, static_cast<std::uint32_t>(n + 1)}, CellHash(Nodes[n].Row, Nodes[n].Col));
-      }
+    auto place = [&](int r, int c) {
       const int n = static_cast<int>(Nodes.size());
       Nodes.push_back({r, c});
-      known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
       stack.push_back(n);
+      return n;
+    };
+    auto nodeOf = [&](int r, int c) {
+      if (dense && IsTrackedCell(r, c)) {
+        std::uint32_t& slot = byPosition[static_cast<std::size_t>(r) * kTrackedCols + static_cast<std::size_t>(c)];
+        if (slot == 0) slot = static_cast<std::uint32_t>(place(r, c) + 1);
+        return static_cast<int>(slot - 1);
+      }
+      const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
+      if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
+      if (2 * (hashed + 1) > known.Size()) {
+        known.Reset(2 * known.Size());
+        for (std::size_t n = 0; n < Nodes.size(); ++n)
+          if (!dense || !IsTrackedCell(Nodes[n].Row, Nodes[n].Col))
+            known.Place({Nodes[n].Row, Nodes[n].Col, static_cast<std::uint32_t>(n + 1)}, CellHash(Nodes[n].Row, Nodes[n].Col));
+      }
+      ++hashed;
+      const int n = place(r, c);
+      known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
       return n;
     };
     for (const auto& [r, c] : seeds) nodeOf(r, c);
