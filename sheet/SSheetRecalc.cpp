@@ -181,6 +181,7 @@ struct TDependentGraph {
       return n;
     };
     for (const auto& [r, c] : seeds) nodeOf(r, c);
+    if (dense && EdgesByItems(index, byPosition)) stack.clear();
     while (!stack.empty()) {
       const int n = stack.back();
       stack.pop_back();
@@ -195,6 +196,63 @@ struct TDependentGraph {
     }
   }
   Node& At(int n) { return Nodes[static_cast<std::size_t>(n)]; }
+
+  // The edges of seeds found by position, item by item of the index: each tracked node in an
+  // item's range gets the item's dependents, as the walk from each node would find them (the
+  // same sorted, distinct edges). False, with nothing changed, when a dependent of a node is no
+  // seed: the walk then numbers the cells it finds.
+  bool EdgesByItems(const TssDependentsList& index, const std::vector<std::uint32_t>& byPosition) {
+    constexpr std::size_t kCols = kTrackedLastCol + 1;
+    auto nodeAt = [&](int r, int c) {
+      return byPosition[static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)];
+    };
+    // Two passes over the items: the count of each node's edges, then the edges in place.
+    std::vector<std::uint32_t> start(Nodes.size() + 1, 0), deps;
+    const TssDependentItems& items = index.Items();
+    auto forEachItem = [&](auto&& perNode) {
+      for (std::uint32_t slot = 0; slot < items.Slots(); ++slot) {
+        if (!items.Live(slot) || !IsFollowedMark(items[slot].Range.Mark)) continue;
+        const TssDependentItem& item = items[slot];
+        const TssRefItem& range = item.Range;
+        const int top = std::max(range.Top, 0), bottom = std::min(range.Bottom, kTrackedLastRow);
+        const int left = std::max(range.Left, 0), right = std::min(range.Right, kTrackedLastCol);
+        // An item over numbers only gives no edges: its dependents are not read.
+        bool anyNode = false;
+        for (int r = top; r <= bottom && !anyNode; ++r)
+          for (int c = left; c <= right && !anyNode; ++c) anyNode = nodeAt(r, c) != 0;
+        if (!anyNode) continue;
+        deps.clear();
+        for (const TssRefItem& d : item.Dependents.Items()) {
+          const std::uint32_t m = IsTrackedCell(d.Top, d.Left) ? nodeAt(d.Top, d.Left) : 0;
+          if (m == 0) return false;
+          deps.push_back(m - 1);
+        }
+        for (int r = top; r <= bottom; ++r)
+          for (int c = left; c <= right; ++c)
+            if (const std::uint32_t n = nodeAt(r, c)) perNode(n - 1);
+      }
+      return true;
+    };
+    if (!forEachItem([&](std::uint32_t n) { start[n + 1] += static_cast<std::uint32_t>(deps.size()); })) return false;
+    for (std::size_t n = 0; n < Nodes.size(); ++n) start[n + 1] += start[n];
+    std::vector<int> sorted(start.back());
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    forEachItem([&](std::uint32_t n) {
+      for (const std::uint32_t m : deps) sorted[fill[n]++] = static_cast<int>(m);
+    });
+    // Each node's edges sorted and distinct.
+    EdgeTo.reserve(sorted.size());
+    for (std::size_t n = 0; n < Nodes.size(); ++n) {
+      const auto first = sorted.begin() + start[n], last = sorted.begin() + start[n + 1];
+      if (!std::is_sorted(first, last)) std::sort(first, last);
+      const auto end = std::unique(first, last);
+      Nodes[n].FirstEdge = static_cast<std::uint32_t>(EdgeTo.size());
+      Nodes[n].Edges = static_cast<std::uint32_t>(end - first);
+      for (auto m = first; m != end; ++m) ++At(*m).Waiting;
+      EdgeTo.insert(EdgeTo.end(), first, end);
+    }
+    return true;
+  }
 
   // Topological order from the ready cells: f(n) when all a cell reads came before it; levels
   // are the longest paths. Cells left Waiting lie on a circle.
