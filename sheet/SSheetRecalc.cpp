@@ -235,22 +235,25 @@ struct TDependentGraph {
     };
     if (!forEachItem([&](std::uint32_t n) { start[n + 1] += static_cast<std::uint32_t>(deps.size()); })) return false;
     for (std::size_t n = 0; n < Nodes.size(); ++n) start[n + 1] += start[n];
-    std::vector<int> sorted(start.back());
+    EdgeTo.assign(start.back(), 0);
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     forEachItem([&](std::uint32_t n) {
-      for (const std::uint32_t m : deps) sorted[fill[n]++] = static_cast<int>(m);
+      for (const std::uint32_t m : deps) EdgeTo[fill[n]++] = static_cast<int>(m);
     });
-    // Each node's edges sorted and distinct.
-    EdgeTo.reserve(sorted.size());
+    // Each node's edges sorted and distinct, moved down in place.
+    std::size_t kept = 0;
     for (std::size_t n = 0; n < Nodes.size(); ++n) {
-      const auto first = sorted.begin() + start[n], last = sorted.begin() + start[n + 1];
+      const auto first = EdgeTo.begin() + start[n], last = EdgeTo.begin() + start[n + 1];
       if (!std::is_sorted(first, last)) std::sort(first, last);
       const auto end = std::unique(first, last);
-      Nodes[n].FirstEdge = static_cast<std::uint32_t>(EdgeTo.size());
+      Nodes[n].FirstEdge = static_cast<std::uint32_t>(kept);
       Nodes[n].Edges = static_cast<std::uint32_t>(end - first);
-      for (auto m = first; m != end; ++m) ++At(*m).Waiting;
-      EdgeTo.insert(EdgeTo.end(), first, end);
+      for (auto m = first; m != end; ++m) {
+        ++At(*m).Waiting;
+        EdgeTo[kept++] = *m;
+      }
     }
+    EdgeTo.resize(kept);
     return true;
   }
 
