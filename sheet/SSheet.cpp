@@ -57,7 +57,6 @@ void TSpreadSheet::ReadRowNumbers(int row, int left, int right, bool second, std
       *values = 0;
       continue;
     }
-    if (const TssCell* ahead = r->GetCell(c + 7)) __builtin_prefetch(ahead);
     *kinds = cell->Kind;
     std::memcpy(values, reinterpret_cast<const char*>(cell) + field, sizeof(long double));
   }

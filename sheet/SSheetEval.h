@@ -139,7 +139,10 @@ class TEvalCells {
         const int n = std::min(kChunk, last - c + 1);
         sheet->ReadRowNumbers(r, c, c + n - 1, second, kinds, values);
         int taken = n;
-        if (!second)
+        // Every kind up to the formula date reads as its value: one test for the run.
+        bool plain = true;
+        for (int i = 0; i < n; ++i) plain &= kinds[i] <= cvFormulaDate;
+        if (!second && !plain)
           for (int i = 0; i < n; ++i)
             if (!TakeNumber(kinds[i], values[i], flags)) {
               taken = i;
