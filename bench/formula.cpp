@@ -35,6 +35,13 @@ class BenchHost : public TFormulaHost {
     out.Value = c.value;
     out.DisplayText = c.text;
   }
+  void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) override {
+    for (int col = left; col <= right; ++col) {
+      const Cell& c = At(row, col);
+      *kinds++ = c.kind;
+      *values++ = second ? 0 : c.value;
+    }
+  }
   long double Value(int row, int col) const { return At(row, col).value; }
 
  private:

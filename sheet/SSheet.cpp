@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 
+#include <cstddef>
+#include <cstring>
+
 void TSpreadSheet::ClearSheet() {
   fStore.Clear();
   fMerges.Clear();
@@ -41,6 +44,22 @@ void TSpreadSheet::ReadCell(int row, int col, TFormulaCell& cell) {
   cell.SecondValue = c->SecondValue;
   cell.RateId = c->RateId;
   cell.DisplayText = c->GetDisplayText();
+}
+
+void TSpreadSheet::ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) {
+  const TssRow* r = fStore.GetRow(row);
+  // The values are copied as bytes: a long double through the FPU costs more than its load.
+  const std::size_t field = second ? offsetof(TssCell, SecondValue) : offsetof(TssCell, Value);
+  for (int c = left; c <= right; ++c, ++kinds, ++values) {
+    const TssCell* cell = r ? r->GetCell(c - 1) : nullptr;
+    if (!cell) {
+      *kinds = cvEmpty;
+      *values = 0;
+      continue;
+    }
+    *kinds = cell->Kind;
+    std::memcpy(values, reinterpret_cast<const char*>(cell) + field, sizeof(long double));
+  }
 }
 
 TSpreadSheet* TSpreadSheet::RefSheet(int row, int col, int mark) {

@@ -579,6 +579,7 @@ class TSpreadSheet : public TExtGrid,
   int RealColCount() override { return TExtGrid::RealColCount(); }
   int RealColCount() const { return TExtGrid::RealColCount(); }
   void ReadCell(int row, int col, TFormulaCell& cell) override;
+  void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) override;
   std::uint8_t RowType(int row) override { return GetRowType(row); }
   std::uint8_t RowFlags(int row) override { return GetRowFlags(row); }
   long double GetRateValue(int id) override;

@@ -106,19 +106,20 @@ class TssCell : public TssPooled<TssCell> {
   TssCell(const TssCell&) = delete;
   TssCell& operator=(const TssCell&) = delete;
 
-  // In this order the fields leave no holes: 112 bytes a cell.
+  // In this order the fields leave no holes: 112 bytes a cell. The kind lies beside the value,
+  // so that a range reads one line of most cells.
   TssCellStore* Owner;
   std::int32_t RateId = -1;
-  std::int32_t StyleIndex = 0;
+  std::uint8_t Kind = cvEmpty;
+  std::int8_t RoundCode = 0;
+  std::uint8_t Changed = 0;
+  std::uint8_t Options = 0;
   long double Value = 0;
   long double SecondValue = 0;
   std::optional<std::string> Text;           // absent differs from every text
   std::unique_ptr<std::string> DisplayText;  // absent: the same as Text
   std::unique_ptr<TssFormula> Formula;       // counts only for a formula kind
-  std::uint8_t Kind = cvEmpty;
-  std::int8_t RoundCode = 0;
-  std::uint8_t Changed = 0;
-  std::uint8_t Options = 0;
+  std::int32_t StyleIndex = 0;
 
   // Setters: true when something changed. row and col serve the display refresh.
   bool AssignText(std::string_view text);

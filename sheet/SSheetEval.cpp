@@ -43,16 +43,92 @@ const std::string& FalseText() {
   return t;
 }
 
+// A cell that reads as a plain number in arithmetic (FromCell gives it its value), read
+// without its texts; false for any other, and for a reference the list does not hold.
+bool ReadPlainNumber(const TssFormula& f, TEvalCells& cells, int index, long double& x, bool& date) {
+  if (index < 0 || index >= f.RefList.Count()) return false;
+  const TssRefItem& ref = f.RefList[index];
+  if (ref.Mark == rmSecond || !cells.Inside(ref.Top, ref.Left)) return false;
+  std::uint8_t kind = cvEmpty;
+  cells.RefSheet(ref.Mark).ReadRowNumbers(ref.Top, ref.Left, ref.Left, false, &kind, &x);
+  switch (kind) {
+    case cvEmpty: case cvSecondOnly: case cvNumber: case cvLogical:
+    case cvFormulaNumber: case cvFormulaLogical:
+      date = false;
+      return true;
+    case cvDate: case cvFormulaDate:
+      date = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Cells, numbers and arithmetic whose cells all read as plain numbers, worked out in
+// registers as the stack machine would (Binary, then the result's checks). False, with nothing
+// stored, for any other formula and at any step that would raise a flag: the machine then
+// works it out from the start. An abort here is the one the stack would give.
+bool PlainArithmetic(const TssFormula& f, TEvalCells& cells, TFormulaValue& result) {
+  const int n = f.Expr.Count();
+  const TExprToken* t = f.Expr.Data();
+  constexpr int kDepth = 16;
+  long double value[kDepth];
+  bool date[kDepth];
+  bool topIsCell = false;  // a whole formula of one cell is read as its kind
+  int top = -1;
+  for (int i = 0; i < n; ++i, ++t) {
+    const char op = t->Kind;
+    if (op == ')') continue;
+    if (op == 'n' || op == 'c') {
+      if (top + 1 == kDepth) return false;
+      ++top;
+      topIsCell = op == 'c';
+      if (!topIsCell) {
+        value[top] = t->Number;
+        date[top] = false;
+      } else if (!ReadPlainNumber(f, cells, t->Index, value[top], date[top])) {
+        return false;
+      }
+      continue;
+    }
+    if (top < 1) return false;
+    const long double x = value[top - 1], y = value[top];
+    long double r = 0;
+    switch (op) {
+      case '+': r = Finite(x + y); break;
+      case '-': r = Finite(x - y); break;
+      case '*': r = Finite(x * y); break;
+      case '/':
+        if (y == 0) return false;  // a flag, which a later step may outrank
+        r = Finite(x / y);
+        break;
+      case '^': r = Power(x, y); break;
+      default: return false;
+    }
+    --top;
+    const bool d = date[top] != date[top + 1];
+    if (d && r < 0) r = 0;
+    value[top] = r;
+    date[top] = d;
+    topIsCell = false;
+  }
+  if (top != 0 || topIsCell) return false;
+  result.Kind = date[0] ? 'd' : 'n';
+  result.Flags = 0;
+  result.Index = 0;
+  result.Number = value[0];
+  result.Text.clear();
+  return true;
+}
+
 class TEvaluator {
  public:
-  TEvaluator(const TssFormula& f, int row, int col, TFormulaHost& sheet,
-             std::vector<TFormulaValue>& stack)
-      : f_(f), sheet_(sheet), stack_(stack), cells_(f, row, col, sheet) {}
+  TEvaluator(const TssFormula& f, TFormulaHost& sheet, std::vector<TFormulaValue>& stack, TEvalCells& cells)
+      : f_(f), sheet_(sheet), stack_(stack), cells_(cells) {}
 
   void Run(TFormulaValue& result) {
     const TExprArray& expr = f_.Expr;
     const int n = expr.Count();
-    if (n == 3 && TwoCellArithmetic(expr.Data(), result)) return;
     if (static_cast<int>(stack_.size()) < n + 1) stack_.resize(static_cast<std::size_t>(n) + 1);
     top_ = -1;
     const TExprToken* t = expr.Data();
@@ -108,55 +184,6 @@ class TEvaluator {
     TFormulaHost* Sheet = nullptr;
     TFormulaCell Cell;
   };
-
-  // Whether a cell reads as a plain number in arithmetic: what FromCell gives it then.
-  static bool PlainNumber(const TCellSnap& s) {
-    if (!s.Inside || s.Mark == rmSecond) return false;
-    switch (s.Cell.Kind) {
-      case cvEmpty: case cvSecondOnly: case cvNumber: case cvLogical: case cvDate:
-      case cvFormulaNumber: case cvFormulaLogical: case cvFormulaDate:
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  // "cell op cell" with two plain numbers, as the stack would work it out (Binary, then the
-  // result's checks); false, with nothing stored, for any other case.
-  bool TwoCellArithmetic(const TExprToken* t, TFormulaValue& result) {
-    const char op = t[2].Kind;
-    const bool arithmetic = op == '+' || op == '-' || op == '*' || op == '/' || op == '^';
-    if (t[0].Kind != 'c' || t[1].Kind != 'c' || !arithmetic) return false;
-    Snap(t[0].Index, snap_);
-    if (!PlainNumber(snap_)) return false;
-    const bool dateA = SnapIsDate(snap_);
-    const long double x = snap_.Cell.Value;
-    Snap(t[1].Index, snap_);
-    if (!PlainNumber(snap_)) return false;
-    const bool dateB = SnapIsDate(snap_);
-    const long double y = snap_.Cell.Value;
-    long double r = 0;
-    switch (op) {
-      case '+': r = Finite(x + y); break;
-      case '-': r = Finite(x - y); break;
-      case '*': r = Finite(x * y); break;
-      case '/':
-        if (y == 0) Abort(ecZeroDivide);
-        r = Finite(x / y);
-        break;
-      default: r = Power(x, y); break;
-    }
-    result.Kind = 'n';
-    if (dateA != dateB) {
-      result.Kind = 'd';
-      if (r < 0) r = 0;
-    }
-    result.Flags = 0;
-    result.Index = 0;
-    result.Number = r;
-    result.Text.clear();
-    return true;
-  }
 
   void Need(int n) const {
     if (top_ + 1 < n) Abort(ecValue);
@@ -516,7 +543,7 @@ class TEvaluator {
   const TssFormula& f_;
   TFormulaHost& sheet_;
   std::vector<TFormulaValue>& stack_;
-  TEvalCells cells_;
+  TEvalCells& cells_;
   int top_ = -1;
   TCellSnap snap_;
 };
@@ -528,16 +555,18 @@ void EvaluateFormula(const TssFormula& formula, int row, int col, TFormulaHost& 
   // The stack is kept between evaluations so that a number formula allocates nothing.
   thread_local std::vector<TFormulaValue> shared;
   thread_local bool busy = false;
-  std::vector<TFormulaValue> own;
-  std::vector<TFormulaValue>& stack = busy ? own : shared;
-  struct Guard {
-    bool& flag;
-    bool was;
-    ~Guard() { flag = was; }
-  } guard{busy, busy};
-  busy = true;
   try {
-    TEvaluator(formula, row, col, sheet, stack).Run(result);
+    TEvalCells cells(formula, row, col, sheet);
+    if (PlainArithmetic(formula, cells, result)) return;
+    std::vector<TFormulaValue> own;
+    std::vector<TFormulaValue>& stack = busy ? own : shared;
+    struct Guard {
+      bool& flag;
+      bool was;
+      ~Guard() { flag = was; }
+    } guard{busy, busy};
+    busy = true;
+    TEvaluator(formula, sheet, stack, cells).Run(result);
   } catch (const TEvalAbort& a) {
     result.Kind = 'e';
     result.Flags = 0;

@@ -8,6 +8,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheetFormula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -77,6 +78,19 @@ inline void CutText(std::string& s) {
   if (s.size() > kTextValueLimit) s = vela::SjisTruncate(s, kTextValueLimit);
 }
 
+// Whether a range cell reads as a number; the flag of one that stops the reading.
+inline bool TakeNumber(std::uint8_t kind, long double value, std::uint8_t& flags) {
+  if (kind == cvFormulaError) {
+    flags |= ErrorCodeFlag(value);
+    return false;
+  }
+  if (kind == cvError || kind == cvRef || (kind > cvFormulaDate && kind != cvFormulaError)) {
+    flags |= efValue;
+    return false;
+  }
+  return true;
+}
+
 // The cells a formula's references read: the references, the sheets they name by mark (looked
 // up once per evaluation) and the bounds of the formula's own sheet.
 class TEvalCells {
@@ -103,51 +117,72 @@ class TEvalCells {
 
   bool Inside(int r, int c) const { return r >= 0 && c >= 0 && r < rowCount_ && c < colCount_; }
 
-  // One cell of a range; false with a flag when it stops the reading.
-  bool RangeCell(int r, int c, std::uint8_t mark, bool sumMode, long double& value, std::uint8_t& flags) {
-    if (!Inside(r, c)) {
-      flags |= efRef;
-      return false;
+  // The values of one range row by row, in runs; false with the flags of the cell that stops
+  // the walk (a cell outside the sheet, an error, a kind that has no number).
+  template <typename Visit>
+  bool ForEachRangeRun(const TssRefItem& ref, bool sumMode, std::uint8_t& flags, Visit& visit) {
+    constexpr int kChunk = 64;
+    std::uint8_t kinds[kChunk];
+    long double values[kChunk];
+    const bool second = ref.Mark == rmSecond;
+    TFormulaHost* sheet = nullptr;
+    for (int r = ref.Top; r <= ref.Bottom; ++r) {
+      if (ref.Left > ref.Right) continue;
+      if (r < 0 || r >= rowCount_ || ref.Left < 0) {
+        flags |= efRef;
+        return false;
+      }
+      if (!sheet) sheet = &RefSheet(ref.Mark);
+      const bool noSum = sumMode && !second && (sheet->RowFlags(r) & raNoSum);
+      const int last = std::min(ref.Right, colCount_ - 1);
+      for (int c = ref.Left; c <= last; c += kChunk) {
+        const int n = std::min(kChunk, last - c + 1);
+        sheet->ReadRowNumbers(r, c, c + n - 1, second, kinds, values);
+        int taken = n;
+        // Every kind up to the formula date reads as its value: one test for the run.
+        bool plain = true;
+        for (int i = 0; i < n; ++i) plain &= kinds[i] <= cvFormulaDate;
+        if (!second && !plain)
+          for (int i = 0; i < n; ++i)
+            if (!TakeNumber(kinds[i], values[i], flags)) {
+              taken = i;
+              break;
+            }
+        if (noSum) std::fill(values, values + taken, 0.0L);
+        if (taken > 0) visit(static_cast<const long double*>(values), taken);
+        if (taken < n) return false;
+      }
+      if (last < ref.Right) {
+        flags |= efRef;
+        return false;
+      }
     }
-    TFormulaHost& sheet = RefSheet(mark);
-    TFormulaCell cell;
-    sheet.ReadCell(r, c, cell);
-    if (mark == rmSecond) {
-      value = cell.SecondValue;
-      return true;
-    }
-    if (cell.Kind == cvFormulaError) {
-      flags |= ErrorCodeFlag(cell.Value);
-      return false;
-    }
-    if (cell.Kind == cvError || cell.Kind == cvRef || (cell.Kind > cvFormulaDate && cell.Kind != cvFormulaError)) {
-      flags |= efValue;
-      return false;
-    }
-    value = sumMode && (sheet.RowFlags(r) & raNoSum) ? 0 : cell.Value;
     return true;
   }
 
-  // Every value of an any-count call, single arguments and range cells in order; the flags of
-  // the cell that stopped the walk.
+  // Every value of an any-count call, single arguments and range cells in order, handed over
+  // in runs (a single argument is a run of one): visit(const long double* values, int n). The
+  // flags of the cell that stopped the walk.
   template <typename Visit>
-  std::uint8_t ForEachValue(const TFormulaValue* args, int count, bool sumMode, Visit visit) {
+  std::uint8_t ForEachRun(const TFormulaValue* args, int count, bool sumMode, Visit visit) {
     std::uint8_t flags = 0;
     for (int i = 0; i < count; ++i) {
       const TFormulaValue& a = args[i];
       if (a.Kind != 'r') {
-        visit(a.Number);
+        visit(&a.Number, 1);
         continue;
       }
-      const TssRefItem& ref = Ref(a.Index);
-      for (int r = ref.Top; r <= ref.Bottom; ++r)
-        for (int c = ref.Left; c <= ref.Right; ++c) {
-          long double v = 0;
-          if (!RangeCell(r, c, ref.Mark, sumMode, v, flags)) return flags;
-          visit(v);
-        }
+      if (!ForEachRangeRun(Ref(a.Index), sumMode, flags, visit)) return flags;
     }
     return flags;
+  }
+
+  // ForEachRun a value at a time.
+  template <typename Visit>
+  std::uint8_t ForEachValue(const TFormulaValue* args, int count, bool sumMode, Visit visit) {
+    return ForEachRun(args, count, sumMode, [&](const long double* values, int n) {
+      for (int i = 0; i < n; ++i) visit(values[i]);
+    });
   }
 
  private:
@@ -175,6 +210,10 @@ struct TFunctionCall {
   template <typename Visit>
   std::uint8_t ForEachValue(Visit visit) const {
     return Cells.ForEachValue(Args, Count, SumMode, visit);
+  }
+  template <typename Visit>
+  std::uint8_t ForEachRun(Visit visit) const {
+    return Cells.ForEachRun(Args, Count, SumMode, visit);
   }
 };
 

@@ -223,6 +223,15 @@ void TssRefList::AddAll(const TssRefList& other) {
 
 // ---------------------------------------------------------------------------------------------
 
+void TFormulaHost::ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) {
+  for (int c = left; c <= right; ++c) {
+    TFormulaCell cell;
+    ReadCell(row, c, cell);
+    *kinds++ = cell.Kind;
+    *values++ = second ? cell.SecondValue : cell.Value;
+  }
+}
+
 bool TFormulaHost::IsTotalCell(int row, int col) {
   return IsTotalRowType(RowType(row)) && GetColumnKind(col) == 6;
 }

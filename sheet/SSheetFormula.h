@@ -321,6 +321,10 @@ class TFormulaHost {
 
   // Cells and rows.
   virtual void ReadCell(int row, int col, TFormulaCell& cell) = 0;
+  // The kinds and values of cells left..right of one row into kinds[0..right-left] and
+  // values[...]: a range is read a row at a time, without the texts; second: the second value
+  // in place of the value. Base: by ReadCell.
+  virtual void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values);
   virtual std::uint8_t RowType(int /*row*/) { return 0; }
   virtual std::uint8_t RowFlags(int /*row*/) { return 0; }
   virtual int GetColumnKind(int /*col*/) { return 1; }

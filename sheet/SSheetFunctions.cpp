@@ -120,13 +120,15 @@ std::uint8_t FnMinMax(const TCall& c, TOut& out) {
 // SUM, TTL, RSUM and AVERAGE.
 std::uint8_t FnSum(const TCall& c, TOut& out) {
   long double sum = 0;
-  long double count = 0;
-  const std::uint8_t f = c.ForEachValue([&](long double v) {
-    sum += v;
-    count += 1;
+  std::int64_t count = 0;  // exact in a long double
+  const std::uint8_t f = c.ForEachRun([&](const long double* values, int n) {
+    long double s = sum;  // in a register for the run
+    for (int i = 0; i < n; ++i) s += values[i];
+    sum = s;
+    count += n;
   });
   if (f) return f;
-  out.Number = c.Code == fnAVERAGE ? Div(sum, count) : Finite(sum);
+  out.Number = c.Code == fnAVERAGE ? Div(sum, static_cast<long double>(count)) : Finite(sum);
   return 0;
 }
 

@@ -140,44 +140,48 @@ struct TDependentGraph {
     std::uint32_t NodePlusOne = 0;
     bool Used() const { return NodePlusOne != 0; }
   };
-  // From this many seeds on (a whole recalculation), tracked cells find their nodes in a grid
-  // of the tracked cells, where a row's neighbours lie together: a hash would scatter them
-  // over a table larger than the cache.
-  static constexpr std::size_t kGridSeeds = 4096;
-  static constexpr int kGridCols = kTrackedLastCol + 1;
   std::vector<Node> Nodes;
   std::vector<int> EdgeTo;
 
   TDependentGraph(const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds) {
-    std::vector<std::uint32_t> grid;  // node + 1 by tracked cell, row by row
-    if (seeds.size() >= kGridSeeds) grid.assign(static_cast<std::size_t>((kTrackedLastRow + 1) * kGridCols), 0);
+    // Many seeds (a whole sheet's formulas) find their nodes by position among the tracked
+    // cells, each edge a load instead of a probe; a few keep the small table.
+    constexpr std::size_t kTrackedCols = kTrackedLastCol + 1;
+    constexpr std::size_t kTracked = (kTrackedLastRow + 1) * kTrackedCols;
+    std::vector<std::uint32_t> byPosition(seeds.size() >= kTracked / 16 ? kTracked : 0);
+    const bool dense = !byPosition.empty();
     TProbeTable<TKnown> known;
-    known.Reset(TProbeTable<TKnown>::SizeFor((grid.empty() ? seeds.size() : 0) + 16));
+    known.Reset(TProbeTable<TKnown>::SizeFor((dense ? 0 : seeds.size()) + 16));
     std::size_t hashed = 0;
+    Nodes.reserve(seeds.size());
     std::vector<int> stack, next;
-    auto nodeOf = [&](int r, int c) {
+    auto place = [&](int r, int c) {
       const int n = static_cast<int>(Nodes.size());
-      if (!grid.empty() && IsTrackedCell(r, c)) {
-        std::uint32_t& place = grid[static_cast<std::size_t>(r * kGridCols + c)];
-        if (place != 0) return static_cast<int>(place - 1);
-        place = static_cast<std::uint32_t>(n + 1);
-      } else {
-        const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
-        if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
-        if (2 * (hashed + 1) > known.Size()) {
-          known.Reset(2 * known.Size());
-          for (std::size_t m = 0; m < Nodes.size(); ++m)
-            if (grid.empty() || !IsTrackedCell(Nodes[m].Row, Nodes[m].Col))
-              known.Place({Nodes[m].Row, Nodes[m].Col, static_cast<std::uint32_t>(m + 1)}, CellHash(Nodes[m].Row, Nodes[m].Col));
-        }
-        known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
-        ++hashed;
-      }
       Nodes.push_back({r, c});
       stack.push_back(n);
       return n;
     };
+    auto nodeOf = [&](int r, int c) {
+      if (dense && IsTrackedCell(r, c)) {
+        std::uint32_t& slot = byPosition[static_cast<std::size_t>(r) * kTrackedCols + static_cast<std::size_t>(c)];
+        if (slot == 0) slot = static_cast<std::uint32_t>(place(r, c) + 1);
+        return static_cast<int>(slot - 1);
+      }
+      const long at = known.Find(CellHash(r, c), [&](const TKnown& k) { return k.Row == r && k.Col == c; });
+      if (at >= 0) return static_cast<int>(known[static_cast<std::size_t>(at)].NodePlusOne - 1);
+      if (2 * (hashed + 1) > known.Size()) {
+        known.Reset(2 * known.Size());
+        for (std::size_t n = 0; n < Nodes.size(); ++n)
+          if (!dense || !IsTrackedCell(Nodes[n].Row, Nodes[n].Col))
+            known.Place({Nodes[n].Row, Nodes[n].Col, static_cast<std::uint32_t>(n + 1)}, CellHash(Nodes[n].Row, Nodes[n].Col));
+      }
+      ++hashed;
+      const int n = place(r, c);
+      known.Place({r, c, static_cast<std::uint32_t>(n + 1)}, CellHash(r, c));
+      return n;
+    };
     for (const auto& [r, c] : seeds) nodeOf(r, c);
+    if (dense && EdgesByItems(index, byPosition)) stack.clear();
     while (!stack.empty()) {
       const int n = stack.back();
       stack.pop_back();
@@ -192,6 +196,66 @@ struct TDependentGraph {
     }
   }
   Node& At(int n) { return Nodes[static_cast<std::size_t>(n)]; }
+
+  // The edges of seeds found by position, item by item of the index: each tracked node in an
+  // item's range gets the item's dependents, as the walk from each node would find them (the
+  // same sorted, distinct edges). False, with nothing changed, when a dependent of a node is no
+  // seed: the walk then numbers the cells it finds.
+  bool EdgesByItems(const TssDependentsList& index, const std::vector<std::uint32_t>& byPosition) {
+    constexpr std::size_t kCols = kTrackedLastCol + 1;
+    auto nodeAt = [&](int r, int c) {
+      return byPosition[static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)];
+    };
+    // Two passes over the items: the count of each node's edges, then the edges in place.
+    std::vector<std::uint32_t> start(Nodes.size() + 1, 0), deps;
+    const TssDependentItems& items = index.Items();
+    auto forEachItem = [&](auto&& perNode) {
+      for (std::uint32_t slot = 0; slot < items.Slots(); ++slot) {
+        if (!items.Live(slot) || !IsFollowedMark(items[slot].Range.Mark)) continue;
+        const TssDependentItem& item = items[slot];
+        const TssRefItem& range = item.Range;
+        const int top = std::max(range.Top, 0), bottom = std::min(range.Bottom, kTrackedLastRow);
+        const int left = std::max(range.Left, 0), right = std::min(range.Right, kTrackedLastCol);
+        // An item over numbers only gives no edges: its dependents are not read.
+        bool anyNode = false;
+        for (int r = top; r <= bottom && !anyNode; ++r)
+          for (int c = left; c <= right && !anyNode; ++c) anyNode = nodeAt(r, c) != 0;
+        if (!anyNode) continue;
+        deps.clear();
+        for (const TssRefItem& d : item.Dependents.Items()) {
+          const std::uint32_t m = IsTrackedCell(d.Top, d.Left) ? nodeAt(d.Top, d.Left) : 0;
+          if (m == 0) return false;
+          deps.push_back(m - 1);
+        }
+        for (int r = top; r <= bottom; ++r)
+          for (int c = left; c <= right; ++c)
+            if (const std::uint32_t n = nodeAt(r, c)) perNode(n - 1);
+      }
+      return true;
+    };
+    if (!forEachItem([&](std::uint32_t n) { start[n + 1] += static_cast<std::uint32_t>(deps.size()); })) return false;
+    for (std::size_t n = 0; n < Nodes.size(); ++n) start[n + 1] += start[n];
+    EdgeTo.assign(start.back(), 0);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    forEachItem([&](std::uint32_t n) {
+      for (const std::uint32_t m : deps) EdgeTo[fill[n]++] = static_cast<int>(m);
+    });
+    // Each node's edges sorted and distinct, moved down in place.
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < Nodes.size(); ++n) {
+      const auto first = EdgeTo.begin() + start[n], last = EdgeTo.begin() + start[n + 1];
+      if (!std::is_sorted(first, last)) std::sort(first, last);
+      const auto end = std::unique(first, last);
+      Nodes[n].FirstEdge = static_cast<std::uint32_t>(kept);
+      Nodes[n].Edges = static_cast<std::uint32_t>(end - first);
+      for (auto m = first; m != end; ++m) {
+        ++At(*m).Waiting;
+        EdgeTo[kept++] = *m;
+      }
+    }
+    EdgeTo.resize(kept);
+    return true;
+  }
 
   // Topological order from the ready cells: f(n) when all a cell reads came before it; levels
   // are the longest paths. Cells left Waiting lie on a circle.
@@ -438,26 +502,6 @@ void TSpreadSheet::ClearCellFormula(int row, int col) {
   c->Kind = cvText;  // the last result's text stays until the caller stores
 }
 
-namespace {
-
-// A column whose cells hold an error has no total: its total cell holds the error instead, so
-// that what reads it (the owning row, the title sheet) is an error too, not a smaller sum.
-bool StoreTotalError(TssCell& cell, int row, int col, int code) {
-  if (cell.Kind == cvFormulaError && cell.Value == code) return false;
-  const std::string old = cell.GetDisplayText();
-  TssFormulaResult r{cell.Kind, cell.Value, std::move(cell.Text), cell.RateId};
-  StoreFormulaError(r, code);
-  cell.Kind = r.Kind;
-  cell.Value = r.Value;
-  cell.Text = std::move(r.Text);
-  cell.RateId = r.RateId;
-  cell.MarkChanged(ccValue);
-  cell.RefreshDisplayText(row, col, old);
-  return true;
-}
-
-}  // namespace
-
 void TSpreadSheet::UpdateColumnTotals() {
   if (GridDrawMode() != 1) return;
   const TRepaintBatch batch(*this);
@@ -468,24 +512,17 @@ void TSpreadSheet::UpdateColumnTotals() {
   // Rows outside, columns inside (ascending, up to the row's last cell): each row is looked
   // up once; each column still adds its rows from the top down.
   std::vector<long double> sums(summed.size(), 0);
-  std::vector<int> errors(summed.size(), -1);
   for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
     const TssRow* row = fStore.GetRow(r);
     if (!row || (row->RowFlags & raNoSum)) continue;
     for (std::size_t i = 0; i < summed.size() && summed[i] <= row->Count(); ++i) {
       const TssCell* cell = row->GetCell(summed[i] - 1);
-      if (!cell) continue;
-      if (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber) sums[i] += cell->Value;
-      // The codes rank as a formula's error does: reference, division, number, value.
-      errors[i] = std::max(errors[i], cell->SummedErrorCode());
+      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sums[i] += cell->Value;
     }
   }
   for (std::size_t i = 0; i < summed.size(); ++i) {
     const int c = summed[i];
     SetColumnTotal(c, sums[i]);
-    TssCell& total = ForceCell(2, c);
-    const bool changed =
-        errors[i] >= 0 ? StoreTotalError(total, 2, c, errors[i]) : total.SetNumber(2, c, std::nullopt, sums[i]);
-    if (changed) InvalidateCell(c, 2);
+    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sums[i])) InvalidateCell(c, 2);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -402,4 +403,39 @@ TEST(EngineRecalc, RecalcAllOfUnreadFormulasKeepsTheWalksOrder) {
     EXPECT_EQ(s.totalsUpdates, totals + 1) << chained;
     EXPECT_EQ(s.Value("D2"), 12) << chained;
   }
+}
+
+TEST(EngineRecalc, RecalcAllOfAWholeSheetComputesEachFormulaOnceAfterWhatItReads) {
+  // 4,600 formulas, enough for the whole-sheet graph: rows of running additions entered from
+  // the right, a grand total entered first and a formula reading the total.
+  EngineSheet s;
+  constexpr int kRows = 100, kLast = 46;  // columns B..AT
+  s.Enter("AV1", "=SUM(B1:AT" + std::to_string(kRows) + ")", false);
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string row = std::to_string(r);
+    for (int c = kLast; c >= 2; --c) s.Enter(ColumnLetters(c) + row, "=" + ColumnLetters(c - 1) + row + "+1", false);
+    s.Enter("A" + row, std::to_string(r), false);
+  }
+  s.Enter("AW1", "=AV1+A1", false);
+  s.recalcOrder.clear();
+  s.engine.RecalcAll();
+  ASSERT_EQ(s.recalcOrder.size(), static_cast<std::size_t>(kRows * (kLast - 1) + 2));
+  std::map<std::pair<int, int>, int> order;
+  for (std::size_t i = 0; i < s.recalcOrder.size(); ++i) order[s.recalcOrder[i]] = static_cast<int>(i);
+  long double total = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string row = std::to_string(r);
+    for (int c = 2; c <= kLast; ++c) {
+      const std::string ref = ColumnLetters(c) + row;
+      ASSERT_EQ(s.Value(ref), r + c - 1) << ref;
+      total += r + c - 1;
+      if (c > 2) {
+        EXPECT_LT(order[s.At(ColumnLetters(c - 1) + row)], order[s.At(ref)]) << ref;
+      }
+      EXPECT_LT(order[s.At(ref)], order[s.At("AV1")]) << ref;
+    }
+  }
+  EXPECT_EQ(s.Value("AV1"), total);
+  EXPECT_EQ(s.Value("AW1"), total + 1);
+  EXPECT_LT(order[s.At("AV1")], order[s.At("AW1")]);
 }

@@ -477,3 +477,25 @@ TEST_F(SpreadSheet, OnInputEntryReplacesTheInputText) {
 }
 
 }  // namespace
+
+TEST_F(SpreadSheet, ARowReadForARangeHoldsWhatEachCellReads) {
+  sheet.InputCellText(4, 3, "12.5", false);
+  sheet.InputCellText(4, 5, "text", false);
+  sheet.InputCellText(4, 6, "=C5*2", false);
+  sheet.InputCellText(4, 7, "=1/0", false);
+  sheet.ForceCell(4, 8).SetSecondValue(7);
+  sheet.RecalcAll();
+  for (int row : {4, 6, 30}) {  // a filled row, a missing one, one past the rows
+    for (bool second : {false, true}) {
+      std::uint8_t kinds[9];
+      long double values[9];
+      sheet.ReadRowNumbers(row, 1, 9, second, kinds, values);
+      for (int c = 1; c <= 9; ++c) {
+        TFormulaCell cell;
+        sheet.ReadCell(row, c, cell);
+        EXPECT_EQ(kinds[c - 1], cell.Kind) << row << " " << c;
+        EXPECT_EQ(values[c - 1], second ? cell.SecondValue : cell.Value) << row << " " << c << " " << second;
+      }
+    }
+  }
+}

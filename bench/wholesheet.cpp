@@ -1,0 +1,175 @@
+// A whole sheet of formulas beside a plain C++ loop over long doubles doing the same
+// arithmetic: 1,000 rows of 20 numbers, 20 products with a sum (=X*Y+Z), 19 sums of 21 cells
+// each, and a grand total summing the 38,961 formula cells above it. Each benchmark times its
+// sheet side and its plain side in one run and reports their ratio; the build also reports the
+// heap the filled sheet keeps per cell.
+#include "sheet/SSheet.h"
+#include "support/HeapCount.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kNumbers = 20;    // columns 1-20
+constexpr int kProducts = 40;   // columns 21-40
+constexpr int kSums = 59;       // columns 41-59
+constexpr int kCols = 60;       // column 60 of the last row: the grand total
+constexpr int kTotalRows = kRows - 1;
+
+std::string Ref(int col, int row) { return ColumnLetters(col) + std::to_string(row); }
+
+// The operands of the product in column c (21-40): X, Y and Z.
+std::array<int, 3> ProductOperands(int c) {
+  const int k = c - kNumbers;
+  return {k, k % kNumbers + 1, (k + 1) % kNumbers + 1};
+}
+
+long double NumberOf(int row, int col) { return (7 * row + 13 * col) % 100 + 1; }
+
+std::string CellText(int row, int col) {
+  if (col <= kNumbers) return std::to_string(static_cast<int>(NumberOf(row, col)));
+  if (col <= kProducts) {
+    const auto [x, y, z] = ProductOperands(col);
+    return "=" + Ref(x, row) + "*" + Ref(y, row) + "+" + Ref(z, row);
+  }
+  return "=SUM(" + Ref(col - 40, row) + ":" + Ref(col - 20, row) + ")";
+}
+
+std::unique_ptr<TSpreadSheet> MakeSheet() {
+  auto s = std::make_unique<TSpreadSheet>();
+  s->SetColCount(kCols + 1);
+  s->SetRowCount(kRows + 1);
+  s->SetFixedRows(1);
+  s->SetFixedCols(1);
+  return s;
+}
+
+// Every cell typed with the recalculation off, then one RecalcAll.
+void Fill(TSpreadSheet& s) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kSums; ++c) s.InputCellText(r, c, CellText(r, c), false);
+  s.InputCellText(kRows, kCols, "=SUM(" + Ref(kProducts - kNumbers + 1, 1) + ":" + Ref(kSums, kTotalRows) + ")", false);
+  s.RecalcAll();
+}
+
+// The same sheet as long doubles, row by row.
+class PlainSheet {
+ public:
+  PlainSheet() : v_(static_cast<std::size_t>(kRows + 1) * (kCols + 1)) {
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kNumbers; ++c) At(r, c) = NumberOf(r, c);
+  }
+  long double& At(int r, int c) { return v_[static_cast<std::size_t>(r) * (kCols + 1) + static_cast<std::size_t>(c)]; }
+
+  void Row(int r) {
+    for (int c = kNumbers + 1; c <= kProducts; ++c) {
+      const auto [x, y, z] = ProductOperands(c);
+      At(r, c) = At(r, x) * At(r, y) + At(r, z);
+    }
+    for (int c = kProducts + 1; c <= kSums; ++c) {
+      long double sum = 0;
+      for (int k = c - 40; k <= c - 20; ++k) sum += At(r, k);
+      At(r, c) = sum;
+    }
+  }
+  long double Total() {
+    long double sum = 0;
+    for (int r = 1; r <= kTotalRows; ++r)
+      for (int c = kNumbers + 1; c <= kSums; ++c) sum += At(r, c);
+    return At(kRows, kCols) = sum;
+  }
+  long double All() {
+    for (int r = 1; r <= kRows; ++r) Row(r);
+    return Total();
+  }
+  // What typing x into A1 changes.
+  long double Edit(long double x) {
+    At(1, 1) = x;
+    Row(1);
+    return Total();
+  }
+
+ private:
+  std::vector<long double> v_;
+};
+
+using Clock = std::chrono::steady_clock;
+double Ns(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::nano>(b - a).count(); }
+
+void Report(benchmark::State& state, double sheetNs, double plainNs) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sheet_us"] = sheetNs / n * 1e-3;
+  state.counters["plain_us"] = plainNs / n * 1e-3;
+  state.counters["ratio"] = sheetNs / plainNs;
+}
+
+void BM_WholeSheetBuild(benchmark::State& state) {
+  THeapCount taken;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = MakeSheet();
+    state.ResumeTiming();
+    const THeapProbe probe;
+    Fill(*s);
+    taken = probe.Taken();
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  const double cells = static_cast<double>(kRows) * kSums + 1;
+  state.counters["heap_bytes_per_cell"] = static_cast<double>(taken.Held) / cells;
+  state.counters["live_bytes_per_cell"] = static_cast<double>(taken.Live) / cells;
+}
+BENCHMARK(BM_WholeSheetBuild)->Unit(benchmark::kMillisecond);
+
+void BM_WholeSheetRecalcAll(benchmark::State& state) {
+  auto s = MakeSheet();
+  Fill(*s);
+  PlainSheet plain;
+  double sheetNs = 0, plainNs = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    s->RecalcAll();
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(plain.All());
+    const auto t2 = Clock::now();
+    sheetNs += Ns(t0, t1);
+    plainNs += Ns(t1, t2);
+  }
+  if (plain.At(kRows, kCols) != s->Store()->FindCell(kRows, kCols)->Value) state.SkipWithError("totals differ");
+  Report(state, sheetNs, plainNs);
+}
+BENCHMARK(BM_WholeSheetRecalcAll)->Unit(benchmark::kMillisecond);
+
+// A1 typed with the recalculation on: its row and the grand total follow.
+void BM_WholeSheetEdit(benchmark::State& state) {
+  auto s = MakeSheet();
+  Fill(*s);
+  PlainSheet plain;
+  plain.All();
+  double sheetNs = 0, plainNs = 0;
+  int x = 1;
+  for (auto _ : state) {
+    ++x;
+    const std::string text = std::to_string(x);
+    const auto t0 = Clock::now();
+    s->InputCellText(1, 1, text, true);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(plain.Edit(x));
+    const auto t2 = Clock::now();
+    sheetNs += Ns(t0, t1);
+    plainNs += Ns(t1, t2);
+  }
+  if (plain.At(kRows, kCols) != s->Store()->FindCell(kRows, kCols)->Value) state.SkipWithError("totals differ");
+  Report(state, sheetNs, plainNs);
+}
+BENCHMARK(BM_WholeSheetEdit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
