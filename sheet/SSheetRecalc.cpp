@@ -502,6 +502,26 @@ void TSpreadSheet::ClearCellFormula(int row, int col) {
   c->Kind = cvText;  // the last result's text stays until the caller stores
 }
 
+namespace {
+
+// A column whose cells hold an error has no total: its total cell holds the error instead, so
+// that what reads it (the owning row, the title sheet) is an error too, not a smaller sum.
+bool StoreTotalError(TssCell& cell, int row, int col, int code) {
+  if (cell.Kind == cvFormulaError && cell.Value == code) return false;
+  const std::string old = cell.GetDisplayText();
+  TssFormulaResult r{cell.Kind, cell.Value, std::move(cell.Text), cell.RateId};
+  StoreFormulaError(r, code);
+  cell.Kind = r.Kind;
+  cell.Value = r.Value;
+  cell.Text = std::move(r.Text);
+  cell.RateId = r.RateId;
+  cell.MarkChanged(ccValue);
+  cell.RefreshDisplayText(row, col, old);
+  return true;
+}
+
+}  // namespace
+
 void TSpreadSheet::UpdateColumnTotals() {
   if (GridDrawMode() != 1) return;
   const TRepaintBatch batch(*this);
@@ -512,17 +532,24 @@ void TSpreadSheet::UpdateColumnTotals() {
   // Rows outside, columns inside (ascending, up to the row's last cell): each row is looked
   // up once; each column still adds its rows from the top down.
   std::vector<long double> sums(summed.size(), 0);
+  std::vector<int> errors(summed.size(), -1);
   for (int r = FixedRows(); r <= fStore.Rows.Count(); ++r) {
     const TssRow* row = fStore.GetRow(r);
     if (!row || (row->RowFlags & raNoSum)) continue;
     for (std::size_t i = 0; i < summed.size() && summed[i] <= row->Count(); ++i) {
       const TssCell* cell = row->GetCell(summed[i] - 1);
-      if (cell && (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber)) sums[i] += cell->Value;
+      if (!cell) continue;
+      if (cell->Kind == cvNumber || cell->Kind == cvFormulaNumber) sums[i] += cell->Value;
+      // The codes rank as a formula's error does: reference, division, number, value.
+      errors[i] = std::max(errors[i], cell->SummedErrorCode());
     }
   }
   for (std::size_t i = 0; i < summed.size(); ++i) {
     const int c = summed[i];
     SetColumnTotal(c, sums[i]);
-    if (ForceCell(2, c).SetNumber(2, c, std::nullopt, sums[i])) InvalidateCell(c, 2);
+    TssCell& total = ForceCell(2, c);
+    const bool changed =
+        errors[i] >= 0 ? StoreTotalError(total, 2, c, errors[i]) : total.SetNumber(2, c, std::nullopt, sums[i]);
+    if (changed) InvalidateCell(c, 2);
   }
 }
