@@ -62,6 +62,29 @@ void TSpreadSheet::ReadRowNumbers(int row, int left, int right, bool second, std
   }
 }
 
+void TSpreadSheet::ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds,
+                                     long double* values, std::uint8_t* rowFlags) {
+  const std::size_t field = second ? offsetof(TssCell, SecondValue) : offsetof(TssCell, Value);
+  // A walk down a column meets a new row each cell: the rows, their slots and their cells are
+  // asked for ahead, as a range style walk does.
+  constexpr int kAhead = 4;
+  for (int r = top; r <= bottom; ++r, ++kinds, ++values, ++rowFlags) {
+    fStore.PrefetchRow(r + 3 * kAhead);
+    fStore.PrefetchSlot(r + 2 * kAhead, col);
+    fStore.PrefetchCell(r + kAhead, col);
+    const TssRow* row = fStore.GetRow(r);
+    const TssCell* cell = row ? row->GetCell(col - 1) : nullptr;
+    *rowFlags = row ? row->RowFlags : 0;
+    if (!cell) {
+      *kinds = cvEmpty;
+      *values = 0;
+      continue;
+    }
+    *kinds = cell->Kind;
+    std::memcpy(values, reinterpret_cast<const char*>(cell) + field, sizeof(long double));
+  }
+}
+
 TSpreadSheet* TSpreadSheet::RefSheet(int row, int col, int mark) {
   if (mark == rmSecond) return this;
   if (mark == rmTab && SheetReference() == 2 && fTabSheet) return fTabSheet;

@@ -580,6 +580,8 @@ class TSpreadSheet : public TExtGrid,
   int RealColCount() const { return TExtGrid::RealColCount(); }
   void ReadCell(int row, int col, TFormulaCell& cell) override;
   void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) override;
+  void ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds, long double* values,
+                         std::uint8_t* rowFlags) override;
   std::uint8_t RowType(int row) override { return GetRowType(row); }
   std::uint8_t RowFlags(int row) override { return GetRowFlags(row); }
   long double GetRateValue(int id) override;

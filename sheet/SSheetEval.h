@@ -126,6 +126,9 @@ class TEvalCells {
     long double values[kChunk];
     const bool second = ref.Mark == rmSecond;
     TFormulaHost* sheet = nullptr;
+    if (ref.Left == ref.Right && ref.Top >= 0 && ref.Top <= ref.Bottom && ref.Bottom < rowCount_ && ref.Left >= 0 &&
+        ref.Left < colCount_)
+      return ForEachColumnRun(ref, sumMode, flags, visit);
     for (int r = ref.Top; r <= ref.Bottom; ++r) {
       if (ref.Left > ref.Right) continue;
       if (r < 0 || r >= rowCount_ || ref.Left < 0) {
@@ -138,16 +141,7 @@ class TEvalCells {
       for (int c = ref.Left; c <= last; c += kChunk) {
         const int n = std::min(kChunk, last - c + 1);
         sheet->ReadRowNumbers(r, c, c + n - 1, second, kinds, values);
-        int taken = n;
-        // Every kind up to the formula date reads as its value: one test for the run.
-        bool plain = true;
-        for (int i = 0; i < n; ++i) plain &= kinds[i] <= cvFormulaDate;
-        if (!second && !plain)
-          for (int i = 0; i < n; ++i)
-            if (!TakeNumber(kinds[i], values[i], flags)) {
-              taken = i;
-              break;
-            }
+        const int taken = Taken(kinds, values, n, second, flags);
         if (noSum) std::fill(values, values + taken, 0.0L);
         if (taken > 0) visit(static_cast<const long double*>(values), taken);
         if (taken < n) return false;
@@ -156,6 +150,39 @@ class TEvalCells {
         flags |= efRef;
         return false;
       }
+    }
+    return true;
+  }
+
+  // How many of a run's n cells read as numbers before the first that stops the range.
+  int Taken(const std::uint8_t* kinds, long double* values, int n, bool second, std::uint8_t& flags) {
+    // Every kind up to the formula date reads as its value: one test for the run.
+    bool plain = true;
+    for (int i = 0; i < n; ++i) plain &= kinds[i] <= cvFormulaDate;
+    if (!second && !plain)
+      for (int i = 0; i < n; ++i)
+        if (!TakeNumber(kinds[i], values[i], flags)) return i;
+    return n;
+  }
+
+  // ForEachRangeRun for a range of one column within the sheet: the same values in the same
+  // order, read down the column a chunk at a time.
+  template <typename Visit>
+  bool ForEachColumnRun(const TssRefItem& ref, bool sumMode, std::uint8_t& flags, Visit& visit) {
+    constexpr int kChunk = 64;
+    std::uint8_t kinds[kChunk], rowFlags[kChunk];
+    long double values[kChunk];
+    const bool second = ref.Mark == rmSecond;
+    TFormulaHost& sheet = RefSheet(ref.Mark);
+    for (int r = ref.Top; r <= ref.Bottom; r += kChunk) {
+      const int n = std::min(kChunk, ref.Bottom - r + 1);
+      sheet.ReadColumnNumbers(r, r + n - 1, ref.Left, second, kinds, values, rowFlags);
+      const int taken = Taken(kinds, values, n, second, flags);
+      if (sumMode && !second)
+        for (int i = 0; i < taken; ++i)
+          if (rowFlags[i] & raNoSum) values[i] = 0;
+      if (taken > 0) visit(static_cast<const long double*>(values), taken);
+      if (taken < n) return false;
     }
     return true;
   }

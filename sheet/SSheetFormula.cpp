@@ -223,6 +223,14 @@ void TssRefList::AddAll(const TssRefList& other) {
 
 // ---------------------------------------------------------------------------------------------
 
+void TFormulaHost::ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds,
+                                     long double* values, std::uint8_t* rowFlags) {
+  for (int r = top; r <= bottom; ++r) {
+    ReadRowNumbers(r, col, col, second, kinds++, values++);
+    *rowFlags++ = RowFlags(r);
+  }
+}
+
 void TFormulaHost::ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) {
   for (int c = left; c <= right; ++c) {
     TFormulaCell cell;

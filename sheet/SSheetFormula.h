@@ -325,6 +325,10 @@ class TFormulaHost {
   // values[...]: a range is read a row at a time, without the texts; second: the second value
   // in place of the value. Base: by ReadCell.
   virtual void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values);
+  // The same down one column, rows top..bottom, with each row's flags into rowFlags[...].
+  // Base: by ReadRowNumbers and RowFlags.
+  virtual void ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds, long double* values,
+                                 std::uint8_t* rowFlags);
   virtual std::uint8_t RowType(int /*row*/) { return 0; }
   virtual std::uint8_t RowFlags(int /*row*/) { return 0; }
   virtual int GetColumnKind(int /*col*/) { return 1; }

@@ -141,6 +141,7 @@ void TssDependentsList::AddEdge(int row, int col, std::uint32_t slot) {
 // The cell's edges tell whether it reads an item already, so the item's dependents (all the
 // formulas reading that range) are never searched.
 void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
+  ++changes_;
   for (const TssRefItem& ref : refs.Items()) {
     const TClamped c = Clamp(ref);
     Bucket& home = c.Empty() ? untracked_ : BucketAt(c.Top / kBlockRows, c.Left);
@@ -167,6 +168,7 @@ void TssDependentsList::AddDependent(int row, int col, const TssRefList& refs) {
 }
 
 void TssDependentsList::RemoveDependent(int row, int col) {
+  ++changes_;
   const auto home = [](const TEdge& e) { return CellHash(e.Row, e.Col); };
   for (long at = FindEdge(row, col, -1); at >= 0; at = FindEdge(row, col, -1)) {
     const std::uint32_t slot = edges_[static_cast<std::size_t>(at)].SlotPlusOne - 1;
@@ -199,6 +201,7 @@ bool TssDependentsList::HasDependents(int row, int col, std::uint8_t mark) const
 // The next fill of the sheet is mostly as large: a modest index keeps its room (bucket
 // capacities, the edge table's size), so filling it again neither allocates nor rehashes.
 void TssDependentsList::Clear() {
+  ++changes_;
   const bool keep = items_.Slots() <= kKeptItems && edges_.Size() <= kKeptEdgeSlots;
   items_.Clear();
   for (Bucket& b : buckets_) keep ? b.clear() : Bucket().swap(b);
@@ -213,6 +216,7 @@ void TssDependentsList::Clear() {
 }
 
 void TssDependentsList::Reindex() {
+  ++changes_;
   for (Bucket& b : buckets_) b.clear();
   std::fill(singleRows_.begin(), singleRows_.end(), 0);
   untracked_.clear();
@@ -254,6 +258,7 @@ void TssFormulaCellList::Compact() {
 }
 
 bool TssFormulaCellList::Add(int top, int left, int bottom, int right, std::uint8_t) {
+  ++changes_;
   if (bottom != top || right != left) throw std::invalid_argument("formula-cell list entries are single cells");
   if (Contains(top, left)) return false;
   // At most three quarters of the slots taken, so probe runs stay short.
@@ -268,6 +273,7 @@ bool TssFormulaCellList::Add(int top, int left, int bottom, int right, std::uint
 }
 
 bool TssFormulaCellList::Remove(int top, int left, int, int, std::uint8_t) {
+  ++changes_;
   const long slot = FindSlot(top, left);
   if (slot < 0) return false;
   cells_[slots_[static_cast<std::size_t>(slot)].IndexPlusOne - 1].Row = kHole;
@@ -283,6 +289,7 @@ bool TssFormulaCellList::Remove(int top, int left, int, int, std::uint8_t) {
 }
 
 void TssFormulaCellList::Clear() {
+  ++changes_;
   // As the dependency index: a modest list keeps its room for the next fill.
   if (slots_.Size() > 0 && slots_.Size() <= kKeptSlots) {
     cells_.clear();

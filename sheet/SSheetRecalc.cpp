@@ -328,7 +328,7 @@ namespace {
 // One topological order over the seeds and their dependents: every formula among them is
 // evaluated once, after every cell it reads, however deep the chains are.
 void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const std::vector<std::pair<int, int>>& seeds,
-                   bool distinctSeeds = false) {
+                   bool distinctSeeds = false, std::vector<std::pair<int, int>>* order = nullptr) {
   // Distinct seeds that no formula reads are their own order: the walk would take them as listed.
   if (distinctSeeds && std::none_of(seeds.begin(), seeds.end(), [&](const std::pair<int, int>& s) {
         return index.HasDependents(s.first, s.second, rmOwn);
@@ -346,6 +346,7 @@ void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const st
   auto recalc = [&](int n) {
     done[static_cast<std::size_t>(n)] = 1;
     const auto& node = graph.At(n);
+    if (order) order->emplace_back(node.Row, node.Col);
     if (host.EngineFormula(node.Row, node.Col)) host.EngineRecalcCell(node.Row, node.Col);
   };
   graph.Walk(std::move(ready), recalc);
@@ -358,6 +359,19 @@ void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const st
 }  // namespace
 
 void TssFormulaEngine::RecalcAll(const std::vector<std::pair<int, int>>& alsoCells) {
+  // A pass with no formula registered, removed or moved since the last one takes that one's
+  // order; the order is kept from the second such pass on, a sheet recalculated once keeps none.
+  const bool unchanged = alsoCells.empty() && dependents_.Changes() == orderDependents_ &&
+                         formulaCells_.Changes() == orderCells_;
+  if (unchanged && !order_.empty()) {
+    for (const auto& [row, col] : order_)
+      if (host_.EngineFormula(row, col)) host_.EngineRecalcCell(row, col);
+    host_.UpdateColumnTotals();
+    return;
+  }
+  std::vector<std::pair<int, int>>().swap(order_);
+  orderDependents_ = alsoCells.empty() ? dependents_.Changes() : ~std::uint64_t{0};
+  orderCells_ = formulaCells_.Changes();
   std::vector<std::pair<int, int>> seeds;
   seeds.reserve(static_cast<std::size_t>(formulaCells_.Count()) + alsoCells.size());
   formulaCells_.ForEach([&seeds](int row, int col) {
@@ -366,7 +380,7 @@ void TssFormulaEngine::RecalcAll(const std::vector<std::pair<int, int>>& alsoCel
   // The formula cells are distinct and tracked, the other cells beyond the tracking limits.
   const bool distinct = alsoCells.empty();
   seeds.insert(seeds.end(), alsoCells.begin(), alsoCells.end());
-  RecalcInOrder(host_, dependents_, seeds, distinct);
+  RecalcInOrder(host_, dependents_, seeds, distinct, unchanged ? &order_ : nullptr);
 }
 
 void TssFormulaEngine::RecalcFrom(const std::vector<std::pair<int, int>>& cells) {
@@ -423,6 +437,8 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
   if (!c || !c->Formula) return;
   const std::string old = c->GetDisplayText();
+  const std::uint8_t kind = c->Kind;
+  const bool hadText = c->Text.has_value();
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);
   TssFormulaResult r{c->Kind, c->Value, std::move(c->Text), c->RateId};
@@ -435,7 +451,9 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   c->Text = std::move(r.Text);
   c->RateId = r.RateId;
   if (changed) c->MarkChanged(ccValue);
-  c->RefreshDisplayText(row, col, old);
+  // The same kind, value and text show what they showed: every other writer of a cell refreshes
+  // its display text, and a formula not evaluated yet has no result text.
+  if (changed || r.Kind != kind || !hadText) c->RefreshDisplayText(row, col, old);
 }
 
 void TSpreadSheet::EngineCellRecalculated(int row, int col) {

@@ -130,12 +130,18 @@ class TssDependentsList {
 
   int Count() const { return static_cast<int>(items_.size()); }
   void Clear();
-  TssDependentItems& Items() { return items_; }
+  TssDependentItems& Items() {
+    ++changes_;
+    return items_;
+  }
   const TssDependentItems& Items() const { return items_; }
+  // Grows with every change of the items: an order worked out from them holds while it stays.
+  std::uint64_t Changes() const { return changes_; }
   // After the items were changed in place (structure changes): rebuilds the lookups.
   void Reindex();
 
  private:
+  std::uint64_t changes_ = 0;
   static constexpr int kBlockRows = 16;
   static constexpr std::uint32_t kKeptItems = 1u << 16;       // Clear keeps the room up to these
   static constexpr std::size_t kKeptEdgeSlots = 1u << 17;
@@ -193,6 +199,8 @@ class TssFormulaCellList {
   bool Remove(int top, int left, int bottom, int right, std::uint8_t mark = rmAny);
   bool Contains(int row, int col) const { return FindSlot(row, col) >= 0; }
   void Clear();
+  // Grows with every entry added or removed.
+  std::uint64_t Changes() const { return changes_; }
   // The entries in list order, as (row, col, row, col, 255).
   std::vector<TssRefItem> Items() const;
   template <class F>
@@ -202,6 +210,7 @@ class TssFormulaCellList {
   }
 
  private:
+  std::uint64_t changes_ = 0;
   struct TCell {
     std::int32_t Row, Col;
   };
@@ -318,6 +327,9 @@ class TssFormulaEngine {
   std::vector<int> visitNext_;
   std::uint32_t visitGeneration_ = 0;
   int visitRows_ = -1, visitCols_ = -1;
+  // The order of the last whole-sheet pass, and the changes of the lists it was worked out at.
+  std::vector<std::pair<int, int>> order_;
+  std::uint64_t orderDependents_ = ~std::uint64_t{0}, orderCells_ = ~std::uint64_t{0};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -70,6 +70,22 @@ TEST(EngineRecalc, RecalcAllIsCompleteWhateverTheOrderOfEntry) {
   EXPECT_EQ(s.Value("A600"), 600);
 }
 
+TEST(EngineRecalc, RecalcAllAgainFollowsFormulasEnteredSince) {
+  EngineSheet s;
+  s.Enter("A1", "1", false);
+  s.Enter("A2", "=A1+1", false);
+  s.Enter("A3", "=A2+1", false);
+  s.engine.RecalcAll();
+  s.engine.RecalcAll();  // the same formulas: the order kept
+  s.Enter("B1", "=B2*2", false);  // reads a formula entered after it
+  s.Enter("B2", "=A3+1", false);
+  s.Enter("A1", "5", false);
+  s.engine.RecalcAll();
+  EXPECT_EQ(s.Value("A3"), 7);
+  EXPECT_EQ(s.Value("B2"), 8);
+  EXPECT_EQ(s.Value("B1"), 16);
+}
+
 TEST(EngineRecalc, CellsBeyondTheTrackingLimitsHaveNoDependents) {
   EngineSheet s;
   s.rowCount = 1100;
