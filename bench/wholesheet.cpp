@@ -129,22 +129,32 @@ void BM_WholeSheetBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeSheetBuild)->Unit(benchmark::kMillisecond);
 
+// The sheet's step and the plain loop's, timed one after the other, each added to its sum.
+template <class SheetStep, class PlainStep>
+void TimeBeside(double& sheetNs, double& plainNs, SheetStep&& sheet, PlainStep&& plainStep) {
+  const auto t0 = Clock::now();
+  sheet();
+  const auto t1 = Clock::now();
+  plainStep();
+  const auto t2 = Clock::now();
+  sheetNs += Ns(t0, t1);
+  plainNs += Ns(t1, t2);
+}
+
+// Both sides must have reached the same grand total.
+void Finish(benchmark::State& state, PlainSheet& plain, TSpreadSheet& s, double sheetNs, double plainNs) {
+  if (plain.At(kRows, kCols) != s.Store()->FindCell(kRows, kCols)->Value) state.SkipWithError("totals differ");
+  Report(state, sheetNs, plainNs);
+}
+
 void BM_WholeSheetRecalcAll(benchmark::State& state) {
   auto s = MakeSheet();
   Fill(*s);
   PlainSheet plain;
   double sheetNs = 0, plainNs = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    s->RecalcAll();
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(plain.All());
-    const auto t2 = Clock::now();
-    sheetNs += Ns(t0, t1);
-    plainNs += Ns(t1, t2);
-  }
-  if (plain.At(kRows, kCols) != s->Store()->FindCell(kRows, kCols)->Value) state.SkipWithError("totals differ");
-  Report(state, sheetNs, plainNs);
+  for (auto _ : state)
+    TimeBeside(sheetNs, plainNs, [&] { s->RecalcAll(); }, [&] { benchmark::DoNotOptimize(plain.All()); });
+  Finish(state, plain, *s, sheetNs, plainNs);
 }
 BENCHMARK(BM_WholeSheetRecalcAll)->Unit(benchmark::kMillisecond);
 
@@ -159,16 +169,10 @@ void BM_WholeSheetEdit(benchmark::State& state) {
   for (auto _ : state) {
     ++x;
     const std::string text = std::to_string(x);
-    const auto t0 = Clock::now();
-    s->InputCellText(1, 1, text, true);
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(plain.Edit(x));
-    const auto t2 = Clock::now();
-    sheetNs += Ns(t0, t1);
-    plainNs += Ns(t1, t2);
+    TimeBeside(sheetNs, plainNs, [&] { s->InputCellText(1, 1, text, true); },
+               [&] { benchmark::DoNotOptimize(plain.Edit(x)); });
   }
-  if (plain.At(kRows, kCols) != s->Store()->FindCell(kRows, kCols)->Value) state.SkipWithError("totals differ");
-  Report(state, sheetNs, plainNs);
+  Finish(state, plain, *s, sheetNs, plainNs);
 }
 BENCHMARK(BM_WholeSheetEdit)->Unit(benchmark::kMicrosecond);
 

@@ -5,8 +5,8 @@
 #include "DocumentFixtures.h"
 #include "data/DBSheet.h"
 #include "platform/Sjis.h"
+#include "support/Xdotool.h"
 
-#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -35,31 +35,13 @@ TTyped Typed(int line) {
   return {"item" + std::to_string(line), std::to_string(line + 7), "m", std::to_string(1000 + 25 * line)};
 }
 
-// Runs xdotool with the arguments; true when it ended well within a minute.
-bool Xdotool(const QStringList& args, QString* out = nullptr) {
-  QProcess p;
-  QEventLoop loop;
-  QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-  p.start(QStringLiteral("xdotool"), args);
-  if (p.state() != QProcess::NotRunning) loop.exec();
-  if (p.state() != QProcess::NotRunning) {
-    p.kill();
-    p.waitForFinished(5000);
-    return false;
-  }
-  if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // Waits for a visible window whose name matches the pattern and brings it to the front.
 bool ActivateWindowNamed(const QString& pattern) {
   for (int tries = 0; tries < 120; ++tries) {
     QString ids;
-    if (Xdotool({"search", "--onlyvisible", "--name", pattern}, &ids) && !ids.trimmed().isEmpty()) {
+    if (testsupport::RunXdotool({"search", "--onlyvisible", "--name", pattern}, &ids) && !ids.trimmed().isEmpty()) {
       const QString id = ids.trimmed().split(u'\n').last();
-      return Xdotool({"windowactivate", "--sync", id});
+      return testsupport::RunXdotool({"windowactivate", "--sync", id});
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
@@ -206,13 +188,13 @@ TEST(RealRestart, AProgramKilledWhileTypingKeepsEveryFinishedCellForTheNextStart
   Pause(3000);  // the load's last steps and repaints
   // 表示 > 下位階層へ移動 twice: from the title sheet to 書類シート, from its first row to 建築工事.
   for (int step = 0; step < 2; ++step) {
-    ASSERT_TRUE(Xdotool({"key", "--delay", "150", "alt+v", "d"}));
+    ASSERT_TRUE(testsupport::RunXdotool({"key", "--delay", "150", "alt+v", "d"}));
     Pause(1500);
   }
   QStringList down{"key", "--delay", "0"};
   for (int line = 1; line < kFirstLine; ++line) down << "Down";
-  ASSERT_TRUE(Xdotool(down));
-  ASSERT_TRUE(Xdotool(FillLines()));
+  ASSERT_TRUE(testsupport::RunXdotool(down));
+  ASSERT_TRUE(testsupport::RunXdotool(FillLines()));
   const fs::path work = root / "EXTRACT" / "SAMPLE1.VDR";
   WaitUntilStill(work / "MITDATA.DB");
   first.Kill();
@@ -224,7 +206,7 @@ TEST(RealRestart, AProgramKilledWhileTypingKeepsEveryFinishedCellForTheNextStart
   TProgram second(root, env);
   second.Start({});
   ASSERT_TRUE(ActivateWindowNamed(QStringLiteral("^Vela KT3$"))) << "the left-over folder was not offered";
-  ASSERT_TRUE(Xdotool({"key", "--delay", "100", "Return"}));
+  ASSERT_TRUE(testsupport::RunXdotool({"key", "--delay", "100", "Return"}));
   ASSERT_TRUE(ActivateWindowNamed(QStringLiteral("\\(無題\\)"))) << "the left-over folder was not reopened";
   Pause(1500);
   second.Kill();

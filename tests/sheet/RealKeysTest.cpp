@@ -3,9 +3,9 @@
 // scripts/with-x-server (ctest real_keys); elsewhere it is skipped.
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -24,23 +24,6 @@ constexpr int kFirst = 3;  // the first row Enter steps down from one by one
 std::string CellText(int i) {
   static const char* const words[] = {"KILLCAL", "Q4Z", "abc def", "Wiring 12", "x", "ZZtop 7 q"};
   return std::string(words[i % 6]) + std::to_string(i);
-}
-
-// Runs xdotool with the given commands while the event loop goes on; true when it ended well.
-bool RunXdotool(const QStringList& args) {
-  QProcess xdotool;
-  QEventLoop loop;
-  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-  xdotool.start(QStringLiteral("xdotool"), args);
-  if (xdotool.state() != QProcess::NotRunning) loop.exec();
-  if (xdotool.state() != QProcess::NotRunning) {
-    xdotool.kill();
-    xdotool.waitForFinished(5000);
-    return false;
-  }
-  return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
 // Types each text and Enter ("\r": xdotool types "\n" as no key the sheet knows) in one go.
@@ -79,14 +62,14 @@ TEST(RealKeys, FiftyCellsTypedWithoutPausesHoldExactlyWhatWasTyped) {
   sheet->setFocus();
   // A first cell, typed with pauses, shows that keys reach the window before the fast typing starts.
   sheet->SetCurrentCell(4, kFirst, true, true);
-  ASSERT_TRUE(RunXdotool(TypeCommand({"ready"}, 50)));
+  ASSERT_TRUE(testsupport::RunXdotool(TypeCommand({"ready"}, 50)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->GetCellInputText(kFirst, 4) == "ready" && !sheet->EditorMode(); }, 10000))
       << "the keys did not reach the window";
 
   std::vector<std::string> texts;
   for (int i = 0; i < kCells; ++i) texts.push_back(CellText(i));
   sheet->SetCurrentCell(2, kFirst, true, true);
-  ASSERT_TRUE(RunXdotool(TypeCommand(texts, 0))) << "xdotool failed or did not finish";
+  ASSERT_TRUE(testsupport::RunXdotool(TypeCommand(texts, 0))) << "xdotool failed or did not finish";
   // The last keys may still be on their way from the server.
   (void)QTest::qWaitFor([&] { return !sheet->EditorMode() && sheet->CurrentCell().Top == kFirst + kCells; }, 10000);
   QApplication::processEvents();
@@ -113,9 +96,9 @@ TEST(RealKeys, TabAndShiftTabMoveAlongTheRowAndKeepTheFocus) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000)) << "the window was not activated";
   sheet->setFocus();
   sheet->SetCurrentCell(2, 3, true, true);
-  ASSERT_TRUE(RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("11\t22\t33")}));
-  ASSERT_TRUE(RunXdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("shift+Tab")}));
-  ASSERT_TRUE(RunXdotool(TypeCommand({"44"}, 0)));
+  ASSERT_TRUE(testsupport::RunXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("11\t22\t33")}));
+  ASSERT_TRUE(testsupport::RunXdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("shift+Tab")}));
+  ASSERT_TRUE(testsupport::RunXdotool(TypeCommand({"44"}, 0)));
   (void)QTest::qWaitFor([&] { return sheet->GetCellInputText(3, 3) == "44" && !sheet->EditorMode(); }, 10000);
   QApplication::processEvents();
   EXPECT_EQ(sheet->GetCellInputText(3, 2), "11");
