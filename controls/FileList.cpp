@@ -29,13 +29,7 @@ constexpr int kFolderRole = Qt::UserRole + 2;
 
 QString ToQt(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-long double Serial(const QDateTime& t) {
-  if (!t.isValid()) return 0;
-  const QDateTime l = t.toLocalTime();
-  const auto d = vela::EncodeDate(l.date().year(), l.date().month(), l.date().day());
-  const auto h = vela::EncodeTime(l.time().hour(), l.time().minute(), l.time().second(), 0);
-  return d && h ? vela::CombineDateTime(*d, *h) : 0;
-}
+long double Serial(const QDateTime& t) { return t.isValid() ? vela::LocalTimeSerial(t.toSecsSinceEpoch()) : 0; }
 
 std::optional<TFileFindData> FindEntry(const fs::path& path, std::string name) {
   std::error_code ec;
@@ -55,12 +49,7 @@ std::optional<TFileFindData> FindEntry(const fs::path& path, std::string name) {
   return f;
 }
 
-std::string DateTimeText(long double serial) {
-  const auto& r = vela::Regional();
-  const auto d = vela::FormatDateTime(r.ShortDateFormat, serial);
-  const auto t = vela::FormatDateTime(r.ShortTimeFormat, serial);
-  return d && t ? *d + "  " + *t : std::string();
-}
+std::string DateTimeText(long double serial) { return vela::ShortDateTimeText(serial, "  "); }
 
 // A file's name as the list holds it: Shift-JIS; nullopt when code page 932 cannot hold it.
 std::optional<std::string> SjisName(const fs::path& path) { return vela::Utf8ToSjisChecked(path.filename().string()); }

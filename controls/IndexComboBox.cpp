@@ -19,7 +19,7 @@ void TIndexCombBoxEx::AddWithKey(int key, const std::string& sjis) {
 }
 
 void TIndexCombBoxEx::AddPathWithKey(int key, const std::filesystem::path& name) {
-  const std::optional<std::string> sjis = vela::QStringToSjisChecked(QString::fromStdString(name.string()));
+  const std::optional<std::string> sjis = vela::Utf8ToSjisChecked(name.string());
   AddWithKey(key, sjis.value_or(std::string()));
   setItemText(ItemCount() - 1, QString::fromStdString(name.string()));
 }

@@ -182,8 +182,8 @@ bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& temp
   }
   TVelaInfoCtrl info;
   const fs::path infoFile = folder / "VELAINFO.VLZ";
+  const std::string undecided = vela::SjisFromUtf8("(未定)");
   if (!fs::exists(infoFile, ec)) {
-    const std::string undecided = vela::SjisFromUtf8("(未定)");
     info.SetMitTitle(undecided);
     info.SetTanTitle(undecided);
     if (!info.SaveToFile(infoFile)) {
@@ -208,8 +208,9 @@ bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& temp
     }
     // A document title the template leaves undecided is the name the user gives the document,
     // which its pages are then headed with.
-    const std::optional<std::string> named = vela::QStringToSjisChecked(QString::fromStdString(documentName.string()));
-    if (info.MitTitle() == vela::SjisFromUtf8("(未定)") && named && !named->empty()) {
+    const std::optional<std::string> named =
+        info.MitTitle() == undecided ? vela::Utf8ToSjisChecked(documentName.string()) : std::nullopt;
+    if (named && !named->empty()) {
       info.SetMitTitle(*named);
       if (!info.SaveToFile(infoFile)) {
         RemoveFolder(folder);

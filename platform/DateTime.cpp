@@ -429,4 +429,19 @@ int CurrentYear() {
   return tm.tm_year + 1900;
 }
 
+long double LocalTimeSerial(std::int64_t secondsSinceEpoch) {
+  const std::time_t tt = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm tm{};
+  if (!localtime_r(&tt, &tm)) return 0;
+  const auto date = EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  const auto time = EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, 0);
+  return date && time ? CombineDateTime(*date, *time) : 0;
+}
+
+std::string ShortDateTimeText(long double serial, std::string_view between) {
+  const auto d = FormatDateTime(Regional().ShortDateFormat, serial);
+  const auto t = FormatDateTime(Regional().ShortTimeFormat, serial);
+  return d && t ? *d + std::string(between) + *t : std::string();
+}
+
 }  // namespace vela

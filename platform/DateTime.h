@@ -2,6 +2,7 @@
 // Dates and times as day serials counted from 1899-12-30 (the fraction is the time of day),
 // their texts by a format string and the parsing of typed short dates, in the manner of the
 // run-time library the system was written with.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ std::optional<long double> ParseShortDate(std::string_view text);  // in the cur
 
 // The current local date and time as a serial, and the current year.
 long double NowSerial();
+// A moment (seconds since the epoch) as the local date and time's serial, to the second; 0 when
+// it cannot be held.
+long double LocalTimeSerial(std::int64_t secondsSinceEpoch);
+// The system's short date and short time of a serial, with what stands between them; empty
+// when it cannot be formatted.
+std::string ShortDateTimeText(long double serial, std::string_view between);
 int CurrentYear();
 
 }  // namespace vela

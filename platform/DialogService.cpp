@@ -28,14 +28,7 @@ constexpr int kDateColumn = 3;  // the file system model's "Date Modified"
 // "2026/12/17 21:51": the short date, a blank and the time without seconds.
 QString FileDateText(const QDateTime& time) {
   if (!time.isValid()) return {};
-  const QDateTime local = time.toLocalTime();
-  const auto d = EncodeDate(local.date().year(), local.date().month(), local.date().day());
-  const auto t = EncodeTime(local.time().hour(), local.time().minute(), 0, 0);
-  if (!d || !t) return {};
-  const long double serial = CombineDateTime(*d, *t);
-  const auto date = FormatDateTime(Regional().ShortDateFormat, serial);
-  const auto clock = FormatDateTime(Regional().ShortTimeFormat, serial);
-  return date && clock ? SjisToQString(*date + " " + *clock) : QString();
+  return SjisToQString(ShortDateTimeText(LocalTimeSerial(time.toSecsSinceEpoch()), " "));
 }
 
 // The file list's dates in the system's own form: the model alone would follow the process's

@@ -247,7 +247,7 @@ TTableTransaction::TTableTransaction(TTable& table)
 TTableTransaction::TTableTransaction(TTable&, std::shared_ptr<TTableFile> file) : file_(std::move(file)) {
   // Exec refuses a savepoint inside a transaction SQLite ended: it would begin one of its own.
   savepoint_ = "vela_sp" + std::to_string(++file_->savepoints);
-  outermost_ = sqlite3_get_autocommit(file_->Db()) != 0 && file_->transactions == 0;
+  outermost_ = sqlite3_get_autocommit(file_->Db()) != 0;
   file_->Exec("SAVEPOINT " + savepoint_);
   ++file_->transactions;
 }
@@ -274,7 +274,7 @@ void TTableTransaction::Commit() {
     throw ETableError("Table " + file_->Name() + " not committed: " + std::strerror(errno));
   file_->Exec("RELEASE " + savepoint_);
   done_ = true;
-  file_->TransactionEnded(outermost_);
+  file_->TransactionEnded();
 }
 
 void TTableTransaction::Rollback() {
@@ -282,7 +282,7 @@ void TTableTransaction::Rollback() {
   done_ = true;
   ++file_->version;  // every cursor re-reads what it holds
   const bool lost = file_->TransactionLost();
-  file_->TransactionEnded(outermost_);
+  file_->TransactionEnded();
   // SQLite's own rollback left the file as the outermost transaction found it; a savepoint
   // inside cannot keep what came before it.
   if (lost && outermost_) return;
@@ -297,14 +297,12 @@ void TTableTransaction::Rollback() {
 
 void TTableFile::BeforeWrite() {
   if (TransactionLost()) FailLost();
+  BeforeChange();
   if (const int e = FileFault(TFileStep::Row, path_)) {
-    BeforeChange();
     // A full disk as SQLite meets it in a transaction: it rolls the whole transaction back.
     if (e == ENOSPC && !sqlite3_get_autocommit(db_)) (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    (void)TransactionLost();
     throw ETableError("Record cannot be written (" + Name() + "): " + std::strerror(e));
   }
-  BeforeChange();
 }
 
 }  // namespace vela

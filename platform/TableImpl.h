@@ -76,9 +76,7 @@ class TTableFile {
   static bool IsOpenInProcess(const std::filesystem::path& path);
 
   [[noreturn]] void Fail(const std::string& what) const {
-    const std::string why = sqlite3_errmsg(db_);
-    (void)TransactionLost();
-    throw ETableError(what + " (" + path_.filename().string() + "): " + why);
+    throw ETableError(what + " (" + path_.filename().string() + "): " + sqlite3_errmsg(db_));
   }
   void Exec(const std::string& sql) {
     if (TransactionLost()) FailLost();
@@ -87,27 +85,23 @@ class TTableFile {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string msg = err ? err : "error";
       sqlite3_free(err);
-      (void)TransactionLost();
       throw ETableError("Table " + path_.filename().string() + ": " + msg);
     }
   }
   // SQLite ends a transaction itself on a full disk or an I/O error, rolling all of it back;
   // the transaction objects still open on the file (TTableTransaction) then stand for nothing.
   // Until the outermost of them ends no statement that writes is run: it would be committed
-  // on its own.
-  bool TransactionLost() const {
-    if (!transactionLost_ && transactions > 0 && sqlite3_get_autocommit(db_)) transactionLost_ = true;
-    return transactionLost_;
-  }
+  // on its own. Nothing can begin a transaction again meanwhile (Exec and BeforeWrite refuse),
+  // so SQLite's autocommit tells it while a transaction object is open.
+  bool TransactionLost() const { return transactions > 0 && sqlite3_get_autocommit(db_) != 0; }
   [[noreturn]] void FailLost() const {
     throw ETableError("Table " + Name() + ": the transaction was rolled back by the database; nothing is written");
   }
   // Before a statement that writes records (platform/Table.cpp): refused while the transaction
   // is lost, or when the test hook fails the step (TFileStep::Row); then BeforeChange.
   void BeforeWrite();
-  void TransactionEnded(bool outermost) {
+  void TransactionEnded() {
     if (transactions > 0) --transactions;
-    if (outermost) transactionLost_ = false;
   }
   sqlite3_stmt* Prepare(const std::string& sql) {
     auto it = cache_.find(sql);
@@ -224,7 +218,6 @@ class TTableFile {
   }
   std::unordered_multimap<std::string, sqlite3_stmt*> spare_;
   std::vector<TTable*> cursors_;
-  mutable bool transactionLost_ = false;
 };
 
 namespace detail {
