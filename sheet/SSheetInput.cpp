@@ -242,8 +242,6 @@ bool TSpreadSheet::SetCellFormula(int row, int col, bool recalc, TOptText inputT
   if (Loading()) {
     // The load's closing recalculation evaluates it; until then it counts as a formula cell
     // for the circle test of the formulas entered after it.
-    // A text of another kind is no result of this formula.
-    if (c.Kind != cvFormulaNumber) c.Text.reset();
     c.Kind = cvFormulaNumber;
     RecalcEntered(row, col);
   } else {

@@ -437,8 +437,6 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
   if (!c || !c->Formula) return;
   const std::string old = c->GetDisplayText();
-  const std::uint8_t kind = c->Kind;
-  const bool hadText = c->Text.has_value();
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);
   TssFormulaResult r{c->Kind, c->Value, std::move(c->Text), c->RateId};
@@ -451,9 +449,7 @@ void TSpreadSheet::RecalcCell(int row, int col) {
   c->Text = std::move(r.Text);
   c->RateId = r.RateId;
   if (changed) c->MarkChanged(ccValue);
-  // The same kind, value and text show what they showed: every other writer of a cell refreshes
-  // its display text, and a formula not evaluated yet has no result text.
-  if (changed || r.Kind != kind || !hadText) c->RefreshDisplayText(row, col, old);
+  c->RefreshDisplayText(row, col, old);
 }
 
 void TSpreadSheet::EngineCellRecalculated(int row, int col) {
