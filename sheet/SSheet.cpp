@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 
-#include <cstddef>
 #include <cstring>
 
 void TSpreadSheet::ClearSheet() {
@@ -46,25 +45,29 @@ void TSpreadSheet::ReadCell(int row, int col, TFormulaCell& cell) {
   cell.DisplayText = c->GetDisplayText();
 }
 
+namespace {
+
+// A cell's kind and number (or second value) for a range read; an absent cell is empty. The value
+// is copied as bytes: a long double through the FPU costs more than its load.
+inline void TakeRangeNumber(const TssCell* cell, bool second, std::uint8_t* kind, long double* value) {
+  if (!cell) {
+    *kind = cvEmpty;
+    *value = 0;
+    return;
+  }
+  *kind = cell->Kind;
+  std::memcpy(value, second ? &cell->SecondValue : &cell->Value, sizeof(long double));
+}
+
+}  // namespace
+
 void TSpreadSheet::ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) {
   const TssRow* r = fStore.GetRow(row);
-  // The values are copied as bytes: a long double through the FPU costs more than its load.
-  const std::size_t field = second ? offsetof(TssCell, SecondValue) : offsetof(TssCell, Value);
-  for (int c = left; c <= right; ++c, ++kinds, ++values) {
-    const TssCell* cell = r ? r->GetCell(c - 1) : nullptr;
-    if (!cell) {
-      *kinds = cvEmpty;
-      *values = 0;
-      continue;
-    }
-    *kinds = cell->Kind;
-    std::memcpy(values, reinterpret_cast<const char*>(cell) + field, sizeof(long double));
-  }
+  for (int c = left; c <= right; ++c, ++kinds, ++values) TakeRangeNumber(r ? r->GetCell(c - 1) : nullptr, second, kinds, values);
 }
 
 void TSpreadSheet::ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds,
                                      long double* values, std::uint8_t* rowFlags) {
-  const std::size_t field = second ? offsetof(TssCell, SecondValue) : offsetof(TssCell, Value);
   // A walk down a column meets a new row each cell: the rows, their slots and their cells are
   // asked for ahead, as a range style walk does.
   constexpr int kAhead = 4;
@@ -73,15 +76,8 @@ void TSpreadSheet::ReadColumnNumbers(int top, int bottom, int col, bool second, 
     fStore.PrefetchSlot(r + 2 * kAhead, col);
     fStore.PrefetchCell(r + kAhead, col);
     const TssRow* row = fStore.GetRow(r);
-    const TssCell* cell = row ? row->GetCell(col - 1) : nullptr;
     *rowFlags = row ? row->RowFlags : 0;
-    if (!cell) {
-      *kinds = cvEmpty;
-      *values = 0;
-      continue;
-    }
-    *kinds = cell->Kind;
-    std::memcpy(values, reinterpret_cast<const char*>(cell) + field, sizeof(long double));
+    TakeRangeNumber(row ? row->GetCell(col - 1) : nullptr, second, kinds, values);
   }
 }
 
