@@ -151,8 +151,6 @@ void TMDIChild::GiveBackDocumentWidgets() {
   title->OnInputChange = nullptr;
   title->OnKeyDown = nullptr;
   title->OnKeyPress = nullptr;
-  title->OnSheetUpdated = nullptr;
-  title->OnColRowSized = nullptr;
   title->OnMouseDown = nullptr;
   title->setParent(nullptr);
   for (int area = 0; area < kAreaCount; ++area) {
@@ -308,26 +306,8 @@ void TMDIChild::SetupTitleSheet() {
   };
   s->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
   s->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
-  s->OnSheetUpdated = [this](TSpreadSheet* sh) {
-    MdiSheetUpdated(sh);
-    ScheduleTitleWrite();
-  };
-  s->OnColRowSized = [this](TSpreadSheet* sh, bool) {
-    doc_->NoteChange(TDocChange::SheetSized);
-    sh->SetModified(true);
-  };
   s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };
   MitRootSheet->SetTabSheet(s);
-}
-
-// Written once the event that edited it is over: the cells of a range action once.
-void TMDIChild::ScheduleTitleWrite() {
-  if (titleWriteDue_) return;
-  titleWriteDue_ = true;
-  QTimer::singleShot(0, this, [this] {
-    titleWriteDue_ = false;
-    (void)doc_->WriteTitleThrough();  // a failure is told by the document
-  });
 }
 
 void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
@@ -340,7 +320,6 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   sheet->OnGridDblClick = [this, area](TExtGrid* g, const TGridRect& r) { return GridDblClick(area, g, r); };
   sheet->OnColRowSized = [this, area](TSpreadSheet* s, bool) { SheetColRowSized(area, s); };
   sheet->OnMovingAction = [](TExtGrid*, bool) {};
-  sheet->OnWriteError = [this](TCustumDBSheet* s, const std::string& why) { SheetWriteError(s, why); };
   sheet->SetOwnerWindow(this);
   sheet->SetClipboardCtrl(&main_->ClipboardCtrl());
   sheet->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -352,7 +331,6 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   sheet->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
   sheet->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
   sheet->OnCanEditCell = [this](TSpreadSheet* s, int, int) { return SheetCanEditCell(s); };
-  sheet->OnSheetUpdated = [this](TSpreadSheet* s) { MdiSheetUpdated(s); };
 }
 
 TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {

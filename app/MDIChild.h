@@ -148,7 +148,6 @@ class TMDIChild : public QMainWindow {
   int DefaultLayoutID(int area, QObject* sender);
   std::string RootSheetTitle(int area) const;
   bool SheetCanEditCell(TSpreadSheet* sheet);
-  void MdiSheetUpdated(TSpreadSheet* sheet);
   void SheetColRowSized(int area, TSpreadSheet* sheet);
   void ChildClose(int area, QObject* sender);
   void SheetMouseDown(int area);
@@ -158,7 +157,6 @@ class TMDIChild : public QMainWindow {
   void InputTextChange(TSpreadSheet* sheet, int row, int col, const std::string& text);
   void SheetKeyDown(TExtGrid* grid, int& key, Qt::KeyboardModifiers shift);
   void SheetKeyPress(TExtGrid* grid, char16_t& key);
-  void SheetWriteError(TCustumDBSheet* sheet, const std::string& reason);
   void TreeSyncChange(int area, TLevelTree::TNode* node);
   // Before and after a delete or move of the tree's records.
   struct TTreeChange {
@@ -388,7 +386,6 @@ class TMDIChild : public QMainWindow {
   TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
   void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
-  void ScheduleTitleWrite();
   // The document's widgets taken back from the window's docks and page 0, every tie to the
   // window undone: the document deletes them.
   void GiveBackDocumentWidgets();
@@ -433,7 +430,6 @@ class TMDIChild : public QMainWindow {
   bool cellStatusPending_ = false;
   unsigned linkTargetsReplaced_ = 0;  // a bit per area whose rows a replace wrote
   bool saveOnClose_ = true;
-  bool titleWriteDue_ = false;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;
   TResizeDockPanel* dxDockSynPanel = nullptr;

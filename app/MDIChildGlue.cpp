@@ -413,10 +413,7 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
   };
   env.InchInput = w.MainForm()->SystemCtrl().InchInput() != 0;
   env.Parent = &w;
-  env.MarkModified = [&w, &sheet] {
-    w.Document().NoteChange(TDocChange::SheetCommand);
-    sheet.SetModified(true);
-  };
+  env.MarkModified = [&w, &sheet] { w.Document().NoteSheetChange(sheet, TDocChange::SheetCommand); };
   env.RefreshUpperLevelExtents = [&w, &sheet](int level) { w.RefreshUpperLevelExtents(w.AreaOf(&sheet), level); };
   env.UpdateCellStatus = [&w] { w.UpdateCellStatus(0, false); };
   return env;

@@ -26,8 +26,6 @@ bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   return PageIndexOf(sheet) >= 1 && area >= 0 && doc_->SheetCtrlOf(area).Defines().GetCount() > 0;
 }
 
-void TMDIChild::MdiSheetUpdated(TSpreadSheet*) { doc_->NoteChange(TDocChange::SheetEdited); }
-
 void TMDIChild::ScheduleCellStatus() {
   if (cellStatusPending_) return;
   cellStatusPending_ = true;
@@ -47,8 +45,7 @@ void TMDIChild::SheetColRowSized(int area, TSpreadSheet* sheet) {
   const int page = PageIndexOf(sheet);
   if (level && page >= 1 && (area == arSyn || (level->LayoutId() >= 0 && !level->IsLayoutView())))
     RefreshUpperLevelExtents(area, page);
-  doc_->NoteChange(TDocChange::SheetSized);
-  sheet->SetModified(true);
+  doc_->NoteSheetChange(*sheet, TDocChange::SheetSized);
 }
 
 // The deeper pages pass their totals up and close.
@@ -113,12 +110,6 @@ void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
   if (key != 13 || doc_->GridCtrl.SharedState() != 1) return;
   RouteEditKey(13, false, false);
   key = 0;
-}
-
-// The rows stay in the sheet, marked changed; the next write tries again.
-void TMDIChild::SheetWriteError(TCustumDBSheet*, const std::string& reason) {
-  qCWarning(lcApp) << "level rows not written:" << reason.c_str();
-  doc_->NoteChange(TDocChange::LevelNotWritten);
 }
 
 void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }

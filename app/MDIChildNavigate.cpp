@@ -5,7 +5,6 @@
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
 #include "data/DBTreeView.h"
-#include "document/LevelTotals.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -16,14 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-void CloseLevel(TDBSheet* sheet) {
-  if (!sheet->ShowLevel(-1)) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not written; it stays shown";
-}
-
-void WriteBack(TDBSheet* sheet) {
-  if (!sheet->WriteLevel(false)) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not written";
-}
 
 int TreeDepth(const TLevelTree::TNode* node) {
   int depth = 0;
@@ -43,19 +34,14 @@ bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
   if (i > 1 && i > level) w.PageCtrl(area)->setTabVisible(i, false);
   TDBSheet* sheet = w.MadeLevelSheet(area, i);
   if (!sheet || !sheet->LevelShown()) return false;
+  using TLeave = TDocument::TLeave;
+  const TLeave writeBack = flags.Has(sfWriteBack) ? TLeave::WriteBack : TLeave::Stay;
   const bool rootOnly = i == 1 && (level == 0 || level == 1);
-  if (rootOnly) {
-    if (flags.Has(sfDrop))
-      CloseLevel(sheet);
-    else if (flags.Has(sfWriteBack))
-      WriteBack(sheet);
-  } else if (i > level) {
-    w.UpdateLevelTotals(sheet, area, flags.Has(sfTotals), i);
-    CloseLevel(sheet);
-  } else {
-    w.UpdateLevelTotals(sheet, area, flags.Has(sfTotals), i);
-    if (flags.Has(sfWriteBack)) WriteBack(sheet);
-  }
+  TDBSheet* upper = i > 1 ? w.LevelSheet(area, i - 1) : nullptr;
+  if (rootOnly)
+    (void)w.Document().LeaveLevel(*sheet, nullptr, false, flags.Has(sfDrop) ? TLeave::Close : writeBack);
+  else
+    (void)w.Document().LeaveLevel(*sheet, upper, flags.Has(sfTotals), i > level ? TLeave::Close : writeBack);
   return true;
 }
 
@@ -201,8 +187,9 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
 }
 
 void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex) {
-  if (pageIndex <= 1 || !sheet || !sheet->LevelShown()) return;
-  if (TDBSheet* upper = LevelSheet(area, pageIndex - 1)) PassLevelTotals(*sheet, *upper, withTotals);
+  if (pageIndex <= 1 || !sheet) return;
+  if (TDBSheet* upper = LevelSheet(area, pageIndex - 1))
+    (void)doc_->LeaveLevel(*sheet, upper, withTotals, TDocument::TLeave::Stay);
 }
 
 void TMDIChild::NavigateTree(int area, int kind) {
@@ -350,7 +337,7 @@ void TMDIChild::RefreshAllAreas(bool totals) {
 }
 
 void TMDIChild::RecalcTitleSheet(int area) {
-  if (area == arMit && doc_->GridCtrl.SharedState() != 1 && MitRootSheet->LevelShown()) doc_->TitleSheet()->RecalcAll();
+  if (area == arMit) doc_->RefreshTitle();
 }
 
 void TMDIChild::RefreshUpperLevelExtents(int area, int pageIndex) {

@@ -362,8 +362,7 @@ void TMDIChild::PageSetup() {
   if (!level && form.PaperSave->isEnabled() && form.PaperSave->isChecked()) {
     sheet->SetPaperSize(form.PaperCode());
     sheet->SetPaperOrientation(form.Orientation());
-    sheet->SetModified(true);
-    doc_->NoteChange(TDocChange::PrintSettings);
+    doc_->NoteSheetChange(*sheet, TDocChange::PrintSettings);
   }
 }
 
@@ -371,8 +370,7 @@ void TMDIChild::SetPrintRange(bool set) {
   TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet || dynamic_cast<TCustumDBSheet*>(sheet)) return;
   sheet->SetPrintArea(set ? PrintRangeFromSelection(sheet->GetSelection()) : TGridRect{0, 0, 0, 0});
-  sheet->SetModified(true);
-  doc_->NoteChange(TDocChange::PrintSettings);
+  doc_->NoteSheetChange(*sheet, TDocChange::PrintSettings);
 }
 
 void TMDIChild::Preview() {

@@ -2,7 +2,6 @@
 
 #include "data/DBSheet.h"
 #include "document/DocumentLog.h"
-#include "document/LevelTotals.h"
 #include "foundation/SystemCtrl.h"
 
 TComputeChain::TComputeChain(TDocument& doc, int area) : doc_(doc), area_(area) {}
@@ -67,7 +66,7 @@ TDBSheet* TComputeChain::Holding(int ownerId) const {
 void TComputeChain::PassTotalsUp(int page) {
   TDBSheet* sheet = sheets_[static_cast<std::size_t>(page)].get();
   TDBSheet* upper = page > 1 ? sheets_[static_cast<std::size_t>(page - 1)].get() : nullptr;
-  if (sheet && upper && sheet->LevelShown()) PassLevelTotals(*sheet, *upper, true);
+  if (sheet && upper) (void)doc_.LeaveLevel(*sheet, upper, true, TDocument::TLeave::Stay);
 }
 
 TDBSheet* TComputeChain::HoldTopLevel() {
@@ -82,10 +81,9 @@ void TComputeChain::Show(const TLevelChain& chain) {
   for (int i = kLevelPages - 1; i >= 1; --i) {
     TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
     if (!sheet || !sheet->LevelShown()) continue;
-    PassTotalsUp(i);
-    if (i > level) {
-      if (!sheet->ShowLevel(-1)) qCWarning(lcDocument) << "level" << sheet->OwnerId() << "not written; it stays held";
-    } else if (sheet->OwnerId() == target) {
+    TDBSheet* upper = i > 1 ? sheets_[static_cast<std::size_t>(i - 1)].get() : nullptr;
+    (void)doc_.LeaveLevel(*sheet, upper, true, i > level ? TDocument::TLeave::Close : TDocument::TLeave::Stay);
+    if (i <= level && sheet->OwnerId() == target) {
       break;  // the sheets above already hold the target's owners
     }
   }
@@ -101,7 +99,7 @@ void TComputeChain::Close(bool totals) {
   for (int i = kLevelPages - 1; i >= 1; --i) {
     TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
     if (!sheet || !sheet->LevelShown()) continue;
-    if (totals) PassTotalsUp(i);
-    if (!sheet->ShowLevel(-1)) qCWarning(lcDocument) << "level" << sheet->OwnerId() << "not written back";
+    TDBSheet* upper = totals && i > 1 ? sheets_[static_cast<std::size_t>(i - 1)].get() : nullptr;
+    (void)doc_.LeaveLevel(*sheet, upper, true, TDocument::TLeave::Close);
   }
 }

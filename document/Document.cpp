@@ -78,6 +78,11 @@ void TDocument::MakeTitleSheet() {
   s.SetSheetReference(2);
   s.SetShowZeroValues(true);
   s.SetDisplayFormulas(false);
+  s.OnSheetUpdated = [this](TSpreadSheet*) {
+    NoteChange(TDocChange::SheetEdited);
+    ScheduleTitleWrite();
+  };
+  s.OnColRowSized = [this](TSpreadSheet* sheet, bool) { NoteSheetChange(*sheet, TDocChange::SheetSized); };
 }
 
 void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn) {

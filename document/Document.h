@@ -194,6 +194,34 @@ class TDocument {
   // Whether the area holds at least one live data row.
   bool AreaHasRows(int area);
 
+  // ---- a user's edits, each through one door ----
+  // Each stores, writes through to the work folder, passes totals up where a level is left and
+  // notes the change here, whether the level sheet is a window's page or one of the document's
+  // own. A level sheet does the same for an edit typed into it: the document ties its
+  // write-through, its update notice and its failed writes to these (ConfigureLevelSheet).
+  // The level the record ownerId owns (0: the top level) held on the document's own sheets of the
+  // area, its owners above it held too, as a window's pages hold them; null when it could not be.
+  TDBSheet* HoldLevel(int area, int ownerId);
+  // The levels HoldLevel holds pass their totals up, deepest first, and are written back and
+  // closed.
+  void ReleaseLevels(int area);
+  // The text typed into a cell of a level and entered; false when the entry is refused.
+  bool EnterCell(TDBSheet& level, int row, int col, const std::string& text);
+  // count empty rows inserted before row; false when the level has no room.
+  bool InsertRows(TDBSheet& level, int row, int count);
+  // What becomes of a level that is left.
+  enum class TLeave { Stay, WriteBack, Close };
+  // A level left: with an upper level (the one holding its owning row) its totals pass into the
+  // owning row first (withTotals: the summed columns too); then it is written back or closed as
+  // then says. False when it could not be written: its rows stay in the sheet, marked.
+  bool LeaveLevel(TDBSheet& level, TDBSheet* upper, bool withTotals, TLeave then);
+  // The title sheet recalculated on the top level's totals, when it reads a top level that is
+  // shown and no reference is being pointed.
+  void RefreshTitle();
+  // A sheet's settings changed by a command (sizes, print settings, a range action): the sheet is
+  // to be written back and the document is modified.
+  void NoteSheetChange(TSpreadSheet& sheet, TDocChange what);
+
   std::filesystem::path WorkFolder;
   std::filesystem::path SecondWorkFolder;
   TOpenMode OpenMode = TOpenMode::DocumentFile;
@@ -309,4 +337,7 @@ class TDocument {
   // failing disk is told once: the episode lasts until a write reaches a file again.
   void NoteFolderWrite(bool written);
   bool writesFailing_ = false;
+  bool titleWriteDue_ = false;
+  std::array<bool, kAreaCount> held_{};  // levels HoldLevel holds on the area's compute chain
+  void ScheduleTitleWrite();
 };

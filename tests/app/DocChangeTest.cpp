@@ -2,6 +2,7 @@
 #include "app/MDIChild.h"
 
 #include "DocRoot.h"
+#include "app/SampleDocument.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
@@ -33,14 +34,18 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
          w.SetCurrentArea(arMit);
          w.SetPrintRange(true);
        }},
-      {"rows not written", TDocChange::LevelNotWritten, [](TMDIChild& w) { w.SheetWriteError(nullptr, "full"); }},
+      {"rows not written", TDocChange::LevelNotWritten,
+       [](TMDIChild& w) { w.RootSheet(arMit)->OnWriteError(w.RootSheet(arMit), "full"); }},
       {"a tree change", TDocChange::TreeStructure,
        [&msgs](TMDIChild& w) {
          msgs.Answer(vela::mrNo);
          w.TreeStructureChange(arTan, {.Move = true});
          w.TreeStructureChange(arTan, {.After = true, .Move = true});
        }},
-      {"a sheet's update", TDocChange::SheetEdited, [](TMDIChild& w) { w.MdiSheetUpdated(w.RootSheet(arMit)); }},
+      {"a cell typed on the top level's page", TDocChange::SheetEdited,
+       [](TMDIChild& w) { ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kFixedCols + sfQuantity, "7", true)); }},
+      {"a cell typed on the title page", TDocChange::SheetEdited,
+       [](TMDIChild& w) { ASSERT_TRUE(w.Document().TitleSheet()->InputCellText(20, 3, "x", true)); }},
   };
   for (const TEdit& e : edits) {
     SCOPED_TRACE(e.What);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace docmodel;
 using testsupport::SJ;
@@ -166,6 +168,59 @@ TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
   TDocument again;
   ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
   EXPECT_EQ(again.TitleSheet()->GetCellText(5, 4), SJ("別邸　外装工事"));
+  EXPECT_DOUBLE_EQ(TitleAmount(again), total);
+  EXPECT_TRUE(msgs.Texts().empty());
+}
+
+// A user's edits through the document alone: a cell typed, a row inserted and named, the level
+// left and the document saved. Each edit is in the table file at once; leaving the level passes
+// its totals up to the top level and the title as a recalculation would.
+TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
+  vela::ScriptedMessages msgs;
+  TempDir dir, reopened;
+  TDocumentHost host;
+  TDocument doc;
+  ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
+  EXPECT_FALSE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
+  ASSERT_FALSE(doc.Modified());
+  std::vector<TDocChange> heard;
+  doc.OnChanged = [&](TDocChange c) { heard.push_back(c); };
+  const int id = RecordWithInput(doc.MitRefer, sfName, SJ("副資材"));
+  int parent = -1, line = -1;
+  ASSERT_TRUE(doc.FindLiveRecord(arMit, id, parent, line));
+
+  TDBSheet* level = doc.HoldLevel(arMit, parent);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(doc.HoldLevel(arMit, 0), nullptr);  // its owners stay held above it
+  EXPECT_EQ(doc.HoldLevel(arMit, parent), level);
+  const int row = level->FindRowById(id);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(doc.EnterCell(*level, row, kQuantity, "3"));
+  EXPECT_TRUE(doc.Modified());
+  EXPECT_EQ(InputOf(doc.MitRefer, id, sfQuantity), "3");  // written through, the level still held
+  ASSERT_TRUE(doc.InsertRows(*level, row, 1));
+  ASSERT_TRUE(doc.EnterCell(*level, row, kFixedCols + sfName, SJ("追加材")));
+  const int added = RecordWithInput(doc.MitRefer, sfName, SJ("追加材"));
+  EXPECT_GT(added, 0);
+  EXPECT_EQ(level->FindRowById(id), row + 1);
+  doc.ReleaseLevels(arMit);
+  doc.RefreshTitle();
+  // 副資材: 1 × 12,000 becomes 3 × 12,000; the overhead row adds its 10 %.
+  const double total = static_cast<double>(kSampleTotal + 26400);
+  EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), total);
+  EXPECT_DOUBLE_EQ(TitleAmount(doc), total);
+  EXPECT_NE(std::find(heard.begin(), heard.end(), TDocChange::SheetEdited), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), TDocChange::SheetCommand), heard.end());
+
+  const fs::path file = dir / "SAVED.VLQ";
+  ASSERT_TRUE(doc.FlushSideFiles(true));
+  ASSERT_TRUE(doc.Save(file, {}, host));
+  EXPECT_FALSE(doc.Modified());
+  TDocument again;
+  ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
+  EXPECT_EQ(InputOf(again.MitRefer, id, sfQuantity), "3");
+  EXPECT_EQ(InputOf(again.MitRefer, added, sfName), SJ("追加材"));
+  EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(again)), total);
   EXPECT_DOUBLE_EQ(TitleAmount(again), total);
   EXPECT_TRUE(msgs.Texts().empty());
 }

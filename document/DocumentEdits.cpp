@@ -1,0 +1,97 @@
+// A user's edits through the document: each stores, writes through, passes totals up and notes
+// the change in one place, on a window's level pages and on the document's own sheets alike.
+#include "document/ComputeChain.h"
+#include "document/Document.h"
+#include "document/DocumentLog.h"
+#include "document/LevelTotals.h"
+#include "data/DBSheet.h"
+#include "data/LevelTables.h"
+
+#include <QTimer>
+
+TDBSheet* TDocument::HoldLevel(int area, int ownerId) {
+  if (area < 0 || area >= kAreaCount || ownerId < 0) return nullptr;
+  const TLevelChain levels = ChainFromTable(Refer(area), SheetCtrlOf(area), ownerId);
+  if (levels.empty()) return nullptr;
+  TComputeChain& chain = ComputeChainOf(area);
+  auto& held = held_[static_cast<std::size_t>(area)];
+  if (!held) chain.Attach();
+  held = true;
+  chain.Show(levels);
+  return chain.Holding(ownerId);
+}
+
+void TDocument::ReleaseLevels(int area) {
+  auto& held = held_[static_cast<std::size_t>(area)];
+  if (!held) return;
+  held = false;
+  TComputeChain& chain = ComputeChainOf(area);
+  chain.Close(true);
+  chain.Detach();
+}
+
+bool TDocument::EnterCell(TDBSheet& level, int row, int col, const std::string& text) {
+  // Typed where the user stands: the cell becomes current first, as a click or a key makes it.
+  // The sheet's write-through and update notice, tied to this document, do the rest.
+  level.GotoDataCell(col, row);
+  return level.InputCellText(row, col, text, true);
+}
+
+bool TDocument::InsertRows(TDBSheet& level, int row, int count) {
+  if (!level.InsertRows(row, count)) return false;
+  NoteSheetChange(level, TDocChange::SheetCommand);
+  return true;
+}
+
+bool TDocument::LeaveLevel(TDBSheet& level, TDBSheet* upper, bool withTotals, TLeave then) {
+  if (!level.LevelShown()) return true;
+  if (upper) PassLevelTotals(level, *upper, withTotals);
+  switch (then) {
+    case TLeave::Stay:
+      return true;
+    case TLeave::WriteBack:
+      if (level.WriteLevel(false)) return true;
+      qCWarning(lcDocument) << "level" << level.OwnerId() << "not written";
+      return false;
+    case TLeave::Close:
+      if (level.ShowLevel(-1)) return true;
+      qCWarning(lcDocument) << "level" << level.OwnerId() << "not written; it stays shown";
+      return false;
+  }
+  return false;
+}
+
+void TDocument::RefreshTitle() {
+  TSpreadSheet& title = *titleSheet_;
+  if (TSpreadSheet* tab = title.TabSheet()) {
+    auto* top = dynamic_cast<TCustumDBSheet*>(tab);
+    if (GridCtrl.SharedState() != 1 && top && top->LevelShown()) title.RecalcAll();
+    return;
+  }
+  if (held_[arMit]) {
+    // The top level this document holds is the one the title reads.
+    TDBSheet* top = ComputeChainOf(arMit).Holding(0);
+    if (!top || GridCtrl.SharedState() == 1) return;
+    title.SetTabSheet(top);
+    title.RecalcAll();
+    title.SetTabSheet(nullptr);
+    return;
+  }
+  RecalcTitleWithoutWindow();
+}
+
+void TDocument::NoteSheetChange(TSpreadSheet& sheet, TDocChange what) {
+  sheet.SetModified(true);
+  NoteChange(what);
+}
+
+// Written once the event that edited it is over: the cells of a range action once. With no
+// window the save writes it.
+void TDocument::ScheduleTitleWrite() {
+  if (titleWriteDue_ || !titleSheet_->TabSheet()) return;
+  titleWriteDue_ = true;
+  QTimer::singleShot(0, titleSheet_.get(), [this] {
+    titleWriteDue_ = false;
+    (void)WriteTitleThrough();  // a failure is told through OnWriteFailure
+  });
+}
