@@ -1,42 +1,14 @@
 #pragma once
-// Optimising a document ("最適化"): a fresh work folder is built from a saved one with only the
-// live rows and the cell formats something still uses, and archived over the document file.
-// The small borderless window shows the progress while the run holds the user-interface thread.
+// The window of a document's optimise ("最適化", document/DocumentOptimise.h): small and
+// borderless, it shows the progress while the run holds the user-interface thread.
 #include <QDialog>
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
 class QLabel;
 class QProgressBar;
 class TEZTexturePanel;
-namespace vela {
-class TTable;
-}
-
-// The cell-format indexes found in use.
-struct TConvertItem {
-  std::int32_t Index = 0;
-  std::uint8_t Used = 0;
-};
-
-class TConvertList {
- public:
-  void Clear() { items_.clear(); }
-  // Null outside the range.
-  const TConvertItem* GetItem(int i) const;
-  void Add(TConvertItem item) { items_.push_back(item); }
-  std::uint8_t IsUsed(std::int32_t index) const;
-  void MarkUsed(std::int32_t index);
-  int Count() const { return static_cast<int>(items_.size()); }
-
- private:
-  std::vector<TConvertItem> items_;
-};
 
 class TFrmCnvtPack : public QDialog {
   Q_OBJECT
@@ -51,21 +23,10 @@ class TFrmCnvtPack : public QDialog {
   // The run of the posted start message: the pack, its message, then the dialog closes with
   // OK (packed) or Cancel.
   void RunPack();
-  // 1 packed and written over the document file, -1 a failure (the document file then holds
-  // what it held before).
+  // The optimise with this window's progress: 1 packed and written over the document file, -1 a
+  // failure (the document file then holds what it held before; FailReason says why).
   int PackDocument();
-  [[nodiscard]] bool RebuildTables();
-  // Every accepted file (not folders) directly in `from`, copied into `to`.
-  [[nodiscard]] bool CopySideFiles(const std::filesystem::path& from, const std::filesystem::path& to);
-  bool ScanLayoutFiles(const std::filesystem::path& folder);
-  // A missing file counts as done; false when it cannot be read.
-  [[nodiscard]] bool MarkLayoutAttributes(const std::filesystem::path& file);
-  static bool IsPackedFileType(const std::string& fileName);
   void SetProgress(int position);
-
-  const TConvertList& Used() const { return used_; }
-  // Whether each level table (document, reference, extended) had data rows.
-  const std::array<bool, 3>& HadRows() const { return hadRows_; }
   // Why the last run failed (for the log).
   const std::string& FailReason() const { return why_; }
 
@@ -78,14 +39,7 @@ class TFrmCnvtPack : public QDialog {
   void customEvent(QEvent* event) override;
 
  private:
-  [[nodiscard]] bool CopyDataRows(vela::TTable& src, vela::TTable& des, int keepId, bool& hadRows);
-  [[nodiscard]] bool CopyUsedAttributes(vela::TTable& src, vela::TTable& des);
-  bool Fail(std::string why);
-
   std::filesystem::path document_, source_, target_;
-  TConvertList used_;
-  std::array<bool, 3> hadRows_{};
-  std::function<bool(const std::string&)> fileFilter_;
   std::string why_;
   bool shown_ = false;
 };

@@ -125,19 +125,7 @@ TMDIChild::~TMDIChild() {
   // The window's refresh of the commands goes with it.
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
     undo->OnStepChange = nullptr;
-  doc_->CloseTables();
-  const bool remove = !doc_->WorkFolderKept();
-  doc_->ReleaseWorkFolderLock();
-  try {
-    const fs::path extract = vela::NativePath(main_->RootPath(), "EXTRACT");
-    for (const fs::path& folder : {doc_->WorkFolder, doc_->SecondWorkFolder}) {
-      if (!remove || folder.empty() || !LiesUnder(folder, extract)) continue;
-      if (!MarkCleanClose(folder)) qCWarning(lcApp) << "close mark not written:" << folder.c_str();
-      RemoveFolder(folder);
-    }
-  } catch (const std::exception& e) {
-    vela::LogCaught(lcApp(), std::string("work folder not removed: ") + e.what());
-  }
+  doc_->CloseWorkFolder(vela::NativePath(main_->RootPath(), "EXTRACT"));
 }
 
 void TMDIChild::GiveBackDocumentWidgets() {

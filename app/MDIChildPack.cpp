@@ -1,5 +1,5 @@
 // Optimise and close: the document is saved, rewritten without undo rows and unused cell
-// formats in a fresh work folder (app/FrmCnvtPack.h), and the window closes.
+// formats in a fresh work folder (document/DocumentOptimise.h), and the window closes.
 #include "app/CalcMain.h"
 #include "app/FrmCnvtPack.h"
 #include "app/MDIChild.h"

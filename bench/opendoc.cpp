@@ -5,7 +5,7 @@
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "app/MDIChild.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "platform/Sjis.h"

@@ -7,6 +7,7 @@
 #include "document/ComputeChain.h"
 #include "document/DocumentFiles.h"
 #include "document/DocumentLog.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
 #include "sheet/SSheet.h"
 #include "platform/Files.h"
@@ -215,6 +216,21 @@ void TDocument::NoteFolderWrite(bool written) {
 
 void TDocument::ReleaseWorkFolderLock() {
   if (folderLock_) folderLock_->Release();
+}
+
+void TDocument::CloseWorkFolder(const fs::path& extractFolder) {
+  CloseTables();
+  const bool remove = !WorkFolderKept();
+  ReleaseWorkFolderLock();
+  try {
+    for (const fs::path& folder : {WorkFolder, SecondWorkFolder}) {
+      if (!remove || folder.empty() || !LiesUnder(folder, extractFolder)) continue;
+      if (!MarkCleanClose(folder)) qCWarning(lcDocument) << "close mark not written:" << folder.c_str();
+      RemoveFolder(folder);
+    }
+  } catch (const std::exception& e) {
+    vela::LogCaught(lcDocument(), std::string("work folder not removed: ") + e.what());
+  }
 }
 
 namespace {

@@ -262,6 +262,10 @@ class TDocument {
   // failed, a document closed without being saved).
   void KeepWorkFolder() { keepWorkFolder_ = true; }
   bool WorkFolderKept() const { return keepWorkFolder_; }
+  // As the document goes: the tables closed, the lock let go, and unless the folder is kept,
+  // the work folder and the second one (an optimise's) marked closed and removed, each only
+  // when it lies under extractFolder (the program root's EXTRACT).
+  void CloseWorkFolder(const std::filesystem::path& extractFolder);
 
   // The seven cursors over the work folder's tables; false with the failing file and reason
   // (every table closed again).

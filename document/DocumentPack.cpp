@@ -55,16 +55,20 @@ bool AcceptedName(const std::string& fileName, bool withLevelTables) {
   const std::string ext = dot == std::string::npos ? std::string() : upper.substr(dot);
   if (base == "ATTRIB") return true;
   if (withLevelTables && (base == "MITDATA" || base == "TANDATA" || base == "SYNDATA")) return true;
-  static constexpr std::array<std::string_view, 8> kKept = {".VLZ", ".VQV", ".VQM", ".VQT",
-                                                            ".VQS", ".JPG", ".PNG", ".BMP"};
-  for (std::string_view k : kKept)
-    if (ext == k) return true;
-  return false;
+  return IsArchivedSideFileExtension(ext);
 }
 
 void Warn(const char* utf8) { ShowMessageDialog(vela::SjisFromUtf8(utf8), 0, vela::mbOK); }
 
 }  // namespace
+
+bool IsArchivedSideFileExtension(std::string_view upperExtension) {
+  static constexpr std::array<std::string_view, 8> kKept = {".VLZ", ".VQV", ".VQM", ".VQT",
+                                                            ".VQS", ".JPG", ".PNG", ".BMP"};
+  for (std::string_view k : kKept)
+    if (upperExtension == k) return true;
+  return false;
+}
 
 bool IsDocumentFileName(const std::string& fileName) { return AcceptedName(fileName, true); }
 bool IsTemplateFileName(const std::string& fileName) { return AcceptedName(fileName, false); }

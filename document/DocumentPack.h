@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TArchiverRoot;
 struct TFileEntry;
@@ -25,6 +26,9 @@ void AcceptTemplateFile(TArchiverRoot* Sender, TFileEntry& FileEntry, bool& Acce
 // The same rule on a bare file name (Shift-JIS or ASCII).
 bool IsDocumentFileName(const std::string& fileName);
 bool IsTemplateFileName(const std::string& fileName);
+// The side files both archives keep, by extension (upper case, with its dot: ".VQV"); the
+// optimise copies the same ones into its fresh work folder.
+bool IsArchivedSideFileExtension(std::string_view upperExtension);
 
 // The highest ID of a closed level table of the folder; 0 for an empty table, -1 when the
 // table cannot be read (errorText gets the reason).

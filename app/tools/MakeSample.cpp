@@ -1,6 +1,6 @@
 // velakt3-sample OUT.VLQ [TEMPLATES]: builds the sample estimate and saves it as OUT.VLQ, the
 // way the program saves a document; with a folder also the templates a program root ships with.
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // the next one, so level k's rows have the IDs k × rows + 1 ... (k + 1) × rows. And the bare
 // archive writer they measure beside, alone and with the syncs of a save.
 #include "document/DocumentPack.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "platform/Files.h"

@@ -3,7 +3,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 
 #include "AreaTextSteps.h"
 #include "DocRoot.h"

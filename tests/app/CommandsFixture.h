@@ -6,7 +6,7 @@
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "controls/StatusProgressBar.h"
 #include "data/LevelTables.h"
 #include "platform/Sjis.h"

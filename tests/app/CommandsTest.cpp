@@ -7,7 +7,7 @@
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "dialogs/ZoSystemEnvForm.h"
 #include "dialogs/ZoValueForm.h"
 

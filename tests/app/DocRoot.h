@@ -3,9 +3,9 @@
 // steps a user takes to open and close it.
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
-#include "app/EstimateLayout.h"
+#include "document/EstimateLayout.h"
 #include "app/MDIChild.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "data/VelaInfoCtrl.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"

@@ -2,7 +2,7 @@
 // opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "document/WorkFolders.h"
 
 #include "DocumentFixtures.h"

@@ -1,8 +1,8 @@
 // Saving a work folder: which files go into a document or template, the purge of undo rows,
 // left-over table journals, the target check, and saves that fail at each file step.
 #include "document/DocumentPack.h"
-#include "app/EstimateLayout.h"
-#include "app/SampleDocument.h"
+#include "document/EstimateLayout.h"
+#include "document/SampleDocument.h"
 
 #include "container/Archiver.h"
 #include "data/LevelTables.h"

@@ -4,7 +4,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "CommandsFixture.h"
 #include "DocRoot.h"
 #include "dialogs/PrinterObject.h"

@@ -1,8 +1,8 @@
 // Where a level sheet stands when it shows a level: at its first data row, scrolled to the top,
 // whatever the level shown before it left behind.
 #include "DocRoot.h"
-#include "app/EstimateLayout.h"
-#include "app/SampleDocument.h"
+#include "document/EstimateLayout.h"
+#include "document/SampleDocument.h"
 #include "sheet/ReportSheet.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 // File > New: a document made from the templates the build ships, on a fresh program root.
 #include "app/CalcMain.h"
-#include "app/EstimateLayout.h"
+#include "document/EstimateLayout.h"
 #include "app/MDIChild.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "DocRoot.h"
 #include "DocumentFixtures.h"
 #include "dialogs/ZoTemplateForm.h"

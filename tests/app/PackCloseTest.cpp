@@ -3,6 +3,7 @@
 #include "DocRoot.h"
 
 #include "app/FrmCnvtPack.h"
+#include "document/DocumentOptimise.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "platform/Files.h"
@@ -259,9 +260,9 @@ TEST(ConvertList, MarksEachIndexOnceAndTheFilterKeepsTheSideFiles) {
   EXPECT_EQ(list.IsUsed(7), 1);
   EXPECT_EQ(list.GetItem(2), nullptr);
   EXPECT_EQ(list.GetItem(-1), nullptr);
-  EXPECT_TRUE(TFrmCnvtPack::IsPackedFileType("a.vqm"));
-  EXPECT_FALSE(TFrmCnvtPack::IsPackedFileType("MITUNDO.UND"));
-  EXPECT_FALSE(TFrmCnvtPack::IsPackedFileType("MITDATA.DB"));
+  EXPECT_TRUE(TDocumentOptimiser::IsPackedFileType("a.vqm"));
+  EXPECT_FALSE(TDocumentOptimiser::IsPackedFileType("MITUNDO.UND"));
+  EXPECT_FALSE(TDocumentOptimiser::IsPackedFileType("MITDATA.DB"));
 }
 
 TEST(ConvertList, ThePackWindowShowsItsProgressAndIgnoresPositionsPastTheEnd) {

@@ -2,7 +2,7 @@
 // work folders an abnormal end leaves, and the temporary files a killed save leaves.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "document/SavePlan.h"
 #include "document/WorkFolders.h"
 #include "DocRoot.h"

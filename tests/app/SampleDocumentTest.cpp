@@ -1,8 +1,8 @@
 // The sample estimate: built, saved as a document, extracted again and read back as loading
 // reads it.
 #include "document/DocumentPack.h"
-#include "app/EstimateLayout.h"
-#include "app/SampleDocument.h"
+#include "document/EstimateLayout.h"
+#include "document/SampleDocument.h"
 
 #include "container/Archiver.h"
 #include "data/DBSheet.h"

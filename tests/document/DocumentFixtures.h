@@ -1,17 +1,20 @@
 #pragma once
-// A document opened without a window: the sample's work folder (app/SampleDocument) read into a
+// A document opened without a window: the sample's work folder (document/SampleDocument) read into a
 // TDocument the way the window's load reads it, up to the tables and the cell-format lists.
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "data/DBSheet.h"
 #include "document/Document.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace docmodel {
 
@@ -63,6 +66,52 @@ inline std::unique_ptr<TDBSheet> UnshownLevelSheet(TDocument& doc, int area, int
   sheet->SetColCount(doc.SheetCtrlOf(area).Defines().GetCount() + kFixedCols);
   sheet->SetGridCtrl(&doc.GridCtrl);
   return sheet;
+}
+
+// Every row of the level tables, all columns, blobs as bytes.
+inline std::vector<std::string> DumpLevelTables(const fs::path& folder) {
+  std::vector<std::string> lines;
+  for (const char* file : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(vela::NativePath(folder, file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << file << " not opened";
+      sqlite3_close(db);
+      continue;
+    }
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, R"(SELECT * FROM data ORDER BY "ID")", -1, &st, nullptr), SQLITE_OK) << file;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string line = file;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, c));
+        line += " " + std::string(sqlite3_column_name(st, c)) + "=" +
+                std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+      }
+      lines.push_back(std::move(line));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  return lines;
+}
+
+// The first row where two dumps part, for a readable failure.
+inline void ExpectSameRows(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i] != b[i]) {
+      std::size_t at = 0;
+      while (at < a[i].size() && at < b[i].size() && a[i][at] == b[i][at]) ++at;
+      const std::size_t from = at > 60 ? at - 60 : 0;
+      auto shown = [&](const std::string& row) {
+        std::string out;
+        for (char ch : row.substr(from, 160))
+          out += ch >= ' ' && ch < 127 ? std::string(1, ch) : "\\x" + std::to_string(static_cast<unsigned char>(ch));
+        return out;
+      };
+      ADD_FAILURE() << "row " << i << " parts at " << at << ":\n  " << shown(a[i]) << "\n  " << shown(b[i]);
+      return;
+    }
+  EXPECT_EQ(a.size(), b.size());
 }
 
 }  // namespace docmodel

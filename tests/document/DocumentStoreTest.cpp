@@ -3,7 +3,7 @@
 #include "document/Document.h"
 
 #include "DocumentFixtures.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "bench/support/TenLevels.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"

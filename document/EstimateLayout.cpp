@@ -1,8 +1,8 @@
 // The 内訳書 layout is designed on a print-layout sheet the way the layout designer designs one,
 // and saved through the sheet's own layout writer.
-#include "app/EstimateLayout.h"
+#include "document/EstimateLayout.h"
 
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "platform/Sjis.h"

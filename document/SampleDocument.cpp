@@ -1,14 +1,14 @@
 // The sample is entered as an estimator enters a document: rows typed into level sheets bound to
 // the tables, reference rows linked, total and rate rows set, each level's total passed up to
 // the row that owns it, and the side files written as a save writes them.
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 
-#include "document/DocumentPack.h"
-#include "document/LevelTotals.h"
-#include "app/EstimateLayout.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "data/VelaInfoCtrl.h"
+#include "document/DocumentPack.h"
+#include "document/EstimateLayout.h"
+#include "document/LevelTotals.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
