@@ -2,7 +2,8 @@
 // arithmetic: 1,000 rows of 20 numbers, 20 products with a sum (=X*Y+Z), 19 sums of 21 cells
 // each, and a grand total summing the 38,961 formula cells above it. Each benchmark times its
 // sheet side and its plain side in one run and reports their ratio; the build also reports the
-// heap the filled sheet keeps per cell.
+// heap the filled sheet keeps per cell. A long sheet (10,000 rows of 8 numbers, their sum and
+// a running total) reports its heap per cell too.
 #include "sheet/SSheet.h"
 #include "support/HeapCount.h"
 
@@ -175,5 +176,54 @@ void BM_WholeSheetEdit(benchmark::State& state) {
   Finish(state, plain, *s, sheetNs, plainNs);
 }
 BENCHMARK(BM_WholeSheetEdit)->Unit(benchmark::kMicrosecond);
+
+// The long sheet: row r holds 8 numbers, =SUM(Ar:Hr) and the running total =J(r-1)+Ir. A
+// reference reaches row 1,000 at most, so its 10,000 rows are ten sheets of 1,000.
+constexpr int kLongSheets = 10;
+constexpr int kLongNumbers = 8;
+constexpr int kLongCols = 10;
+
+std::unique_ptr<TSpreadSheet> MakeLongSheet() {
+  auto s = std::make_unique<TSpreadSheet>();
+  s->SetColCount(kLongCols + 1);
+  s->SetRowCount(kRows + 1);
+  s->SetFixedRows(1);
+  s->SetFixedCols(1);
+  return s;
+}
+
+void FillLong(TSpreadSheet& s, int first) {
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kLongNumbers; ++c)
+      s.InputCellText(r, c, std::to_string(static_cast<int>(NumberOf(first + r, c))), false);
+    s.InputCellText(r, 9, "=SUM(" + Ref(1, r) + ":" + Ref(kLongNumbers, r) + ")", false);
+    s.InputCellText(r, 10, r == 1 ? "=" + Ref(9, 1) : "=" + Ref(10, r - 1) + "+" + Ref(9, r), false);
+  }
+  s.RecalcAll();
+}
+
+void BM_LongSheetBuild(benchmark::State& state) {
+  THeapCount taken;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<TSpreadSheet>> sheets;
+    for (int k = 0; k < kLongSheets; ++k) sheets.push_back(MakeLongSheet());
+    state.ResumeTiming();
+    const THeapProbe probe;
+    for (int k = 0; k < kLongSheets; ++k) FillLong(*sheets[static_cast<std::size_t>(k)], k * kRows);
+    taken = probe.Taken();
+    state.PauseTiming();
+    long double expected = 0;
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kLongNumbers; ++c) expected += NumberOf((kLongSheets - 1) * kRows + r, c);
+    if (sheets.back()->Store()->FindCell(kRows, kLongCols)->Value != expected) state.SkipWithError("totals differ");
+    sheets.clear();
+    state.ResumeTiming();
+  }
+  const double cells = static_cast<double>(kLongSheets) * kRows * kLongCols;
+  state.counters["heap_bytes_per_cell"] = static_cast<double>(taken.Held) / cells;
+  state.counters["live_bytes_per_cell"] = static_cast<double>(taken.Live) / cells;
+}
+BENCHMARK(BM_LongSheetBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

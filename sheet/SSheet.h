@@ -494,6 +494,8 @@ class TSpreadSheet : public TExtGrid,
 
   // ---- recalculation seams of the store (SSheetRecalc.cpp) ----
   void RecalcCell(int row, int col) override;
+  // Every evaluation of a formula cell of the sheet, whichever pass asks for it.
+  virtual void RecalcFormulaCell(TssCell& cell, int row, int col);
   void RecalcDependents(int row, int col, bool withTotals) override;
   void FormulaRemoved(int row, int col) override;
   void StoreCleared() override;
@@ -562,6 +564,7 @@ class TSpreadSheet : public TExtGrid,
   // ---- TssEngineHost ----
   TssFormula* EngineFormula(int row, int col) override;
   void EngineRecalcCell(int row, int col) override { RecalcCell(row, col); }
+  void EngineRecalcFormula(int row, int col) override;
   void EngineCellRecalculated(int row, int col) override;
   void EngineFormulaAdjusted(int row, int col, bool broken) override;
   void EngineFormulaTooLong(int row, int col, const std::string& text) override;

@@ -334,7 +334,7 @@ void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const st
         return index.HasDependents(s.first, s.second, rmOwn);
       })) {
     for (const auto& s : seeds)
-      if (host.EngineFormula(s.first, s.second)) host.EngineRecalcCell(s.first, s.second);
+      host.EngineRecalcFormula(s.first, s.second);
     host.UpdateColumnTotals();
     return;
   }
@@ -347,7 +347,7 @@ void RecalcInOrder(TssEngineHost& host, const TssDependentsList& index, const st
     done[static_cast<std::size_t>(n)] = 1;
     const auto& node = graph.At(n);
     if (order) order->emplace_back(node.Row, node.Col);
-    if (host.EngineFormula(node.Row, node.Col)) host.EngineRecalcCell(node.Row, node.Col);
+    host.EngineRecalcFormula(node.Row, node.Col);
   };
   graph.Walk(std::move(ready), recalc);
   // A circle the index should never hold: its cells once each, in list order.
@@ -365,7 +365,7 @@ void TssFormulaEngine::RecalcAll(const std::vector<std::pair<int, int>>& alsoCel
                          formulaCells_.Changes() == orderCells_;
   if (unchanged && !order_.empty()) {
     for (const auto& [row, col] : order_)
-      if (host_.EngineFormula(row, col)) host_.EngineRecalcCell(row, col);
+      host_.EngineRecalcFormula(row, col);
     host_.UpdateColumnTotals();
     return;
   }
@@ -435,7 +435,16 @@ TssFormula* TSpreadSheet::EngineFormula(int row, int col) {
 
 void TSpreadSheet::RecalcCell(int row, int col) {
   TssCell* c = fStore.FindCell(row, col);
-  if (!c || !c->Formula) return;
+  if (c && c->Formula) RecalcFormulaCell(*c, row, col);
+}
+
+void TSpreadSheet::EngineRecalcFormula(int row, int col) {
+  TssCell* c = fStore.FindCell(row, col);
+  if (c && c->IsFormulaCell() && c->Formula) RecalcFormulaCell(*c, row, col);
+}
+
+void TSpreadSheet::RecalcFormulaCell(TssCell& cell, int row, int col) {
+  TssCell* c = &cell;
   const std::string old = c->GetDisplayText();
   TFormulaValue v;
   EvaluateFormula(*c->Formula, row, col, *this, v);

@@ -239,6 +239,10 @@ class TssEngineHost : public TFormulaHost {
   virtual TssFormula* EngineFormula(int row, int col) = 0;
   // Evaluates the formula of the cell and stores its typed result and display text.
   virtual void EngineRecalcCell(int row, int col) = 0;
+  // The same for a formula cell (as EngineFormula finds it) only; nothing for another cell.
+  virtual void EngineRecalcFormula(int row, int col) {
+    if (EngineFormula(row, col)) EngineRecalcCell(row, col);
+  }
   // After a recalculation pass computed the cell: repaint (the row for a text result).
   virtual void EngineCellRecalculated(int /*row*/, int /*col*/) {}
   // A structure change rewrote the formula text (bits 8) or broke a reference (the cell

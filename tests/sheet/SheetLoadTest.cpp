@@ -22,9 +22,9 @@ class CountingSheet : public TSpreadSheet {
     SetColCount(12);
     SetRowCount(1010);
   }
-  void RecalcCell(int row, int col) override {
+  void RecalcFormulaCell(TssCell& cell, int row, int col) override {
     ++evaluations[{row, col}];
-    TSpreadSheet::RecalcCell(row, col);
+    TSpreadSheet::RecalcFormulaCell(cell, row, col);
   }
   std::map<std::pair<int, int>, int> evaluations;
 };
