@@ -2,7 +2,7 @@
 #include "app/MDIChild.h"
 
 #include "DocRoot.h"
-#include "app/SampleDocument.h"
+#include "document/SampleDocument.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
