@@ -432,7 +432,9 @@ void TMDIChild::Restore() {
 void TMDIChild::closeEvent(QCloseEvent* event) {
   bool mayClose = true;
   if (saveOnClose_) {
-    mayClose = SaveDocument(skClose, !main_->EndingSession);
+    const bool mayCancel = !main_->EndingSession;
+    const TSaveResult saved = SaveDocument(skClose, mayCancel);
+    mayClose = saved != TSaveResult::Stopped && !(saved == TSaveResult::Failed && mayCancel);
   } else if (doc_->Modified() || doc_->OpenMode == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     doc_->KeepWorkFolder();

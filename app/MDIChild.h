@@ -224,8 +224,9 @@ class TMDIChild : public QMainWindow {
   void SuspendTreeSync();
   void ResumeTreeSync();
   // Saving (MDIChildSave.cpp).
-  // False: a question stopped it, or a cancellable close could not save.
-  [[nodiscard]] bool SaveDocument(TSaveKind saveKind, bool mayCancel);
+  // What the save did; a close goes on unless it was stopped, or failed where the user may still
+  // cancel the close (mayCancel).
+  [[nodiscard]] TSaveResult SaveDocument(TSaveKind saveKind, bool mayCancel);
   // False when a side file could not be written (the save then fails). With unwrittenLevel
   // the first level that could not be written back stops it and is named there.
   [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);

@@ -25,9 +25,10 @@ void TMDIChild::SavePackAndClose() {
                                            "※ データファイルは保存した後閉じます。"),
                         vela::mtConfirmation, vela::mbYes | vela::mbNo) != vela::mrYes)
     return;
-  if (!SaveDocument(skOptimise, false)) return;
+  const TSaveResult saved = SaveDocument(skOptimise, false);
+  if (saved == TSaveResult::Stopped || saved == TSaveResult::Unsaved) return;
   std::string why;
-  if (doc_->ArchiveError) {
+  if (saved == TSaveResult::Failed) {
     // The save has said why; what it could not write stays in the work folder.
     if (!doc_->OpenTables(&why)) {
       qCWarning(lcApp) << "tables not reopened after the failed save:" << why.c_str();

@@ -91,7 +91,7 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
 
 }  // namespace
 
-bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
+TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   EndEditingAll(*this);
   const TDocVersion version{doc_->VelaInfo.MajorVersion(), doc_->VelaInfo.MinorVersion(), doc_->VelaInfo.Release()};
   const bool old = IsOldVersion(doc_->OpenMode, version);
@@ -102,7 +102,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   bool newName = false;
   switch (SaveTargetFor(kind, doc_->OpenMode, doc_->Modified(), old, answer)) {
     case TSaveTarget::Stop:
-      return false;
+      return TSaveResult::Stopped;
     case TSaveTarget::None:
       break;
     case TSaveTarget::Caption:
@@ -119,7 +119,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
           break;
         }
         if (r == TDialogResult::Cancelled) {
-          if (mayCancel) return false;
+          if (mayCancel) return TSaveResult::Stopped;
           // The user asked to keep the edits and the session ends: the folder stays to reopen.
           doc_->KeepWorkFolder();
           break;
@@ -127,7 +127,7 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
       }
       break;
   }
-  if (kind != skClose && target.empty()) return true;
+  if (kind != skClose && target.empty()) return TSaveResult::Unsaved;
 
   bool sideFiles = true;
   if (!target.empty()) {
@@ -137,21 +137,19 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
     if (!unwritten.isEmpty()) {
       // An archive without the rows the sheet still holds would be reported as saved: the
       // document file stays as it was and the rows stay in the sheet, to be saved again.
-      doc_->ArchiveError = true;
       doc_->NoteChange(TDocChange::LevelNotWritten);
       ShowMessageDialogUtf8("「" + unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
                             vela::mtError, vela::mbOK);
-      if (kind != skClose) return true;
-      if (mayCancel) return false;
-      doc_->KeepWorkFolder();  // the session ends: what was written stays in the folder for a reopening
-      return true;
+      // A session that ends keeps what was written in the folder for a reopening.
+      if (kind == skClose && !mayCancel) doc_->KeepWorkFolder();
+      return TSaveResult::Failed;
     }
   } else {
     (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
     doc_->CloseTables();
     // A reopened folder holds edits no document file has: it stays to be reopened again.
     if (doc_->OpenMode == TOpenMode::ReopenedFolder) doc_->KeepWorkFolder();
-    return true;
+    return TSaveResult::Unsaved;
   }
 
   const bool history = newName || doc_->OpenMode == TOpenMode::NewDocument;
@@ -162,11 +160,9 @@ bool TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   else if (kind == skClose)
     options.Tables = mayCancel ? TTablesAfterSave::ReopenedIfFailed : TTablesAfterSave::Closed;
   TWindowDocumentHost host(*this);
-  const bool saved = doc_->Save(target, options, host);
-  if (saved && history) main_->HistoryMenu()->AddHistory(CaptionPath().string());
-  if (!saved && kind == skClose) {
-    if (mayCancel) return false;
-    doc_->KeepWorkFolder();  // the session ends: what was typed stays in the folder for a reopening
-  }
-  return true;
+  const TSaveResult result = doc_->Save(target, options, host);
+  if (result == TSaveResult::Saved && history) main_->HistoryMenu()->AddHistory(CaptionPath().string());
+  // The session ends: what was typed stays in the folder for a reopening.
+  if (result == TSaveResult::Failed && kind == skClose && !mayCancel) doc_->KeepWorkFolder();
+  return result;
 }

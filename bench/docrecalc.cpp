@@ -241,8 +241,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    (void)w->SaveDocument(skSave, false);  // ArchiveError tells
-    if (w->Document().ArchiveError) state.SkipWithError("not saved");
+    if (w->SaveDocument(skSave, false) != TSaveResult::Saved) state.SkipWithError("not saved");
     auto t1 = Clock::now();
     if (!BareArchiveSynced(work, bare)) state.SkipWithError("archive failed");
     auto t2 = Clock::now();

@@ -101,7 +101,7 @@ fs::path SavedDocument(int rowsPerLevel) {
   if (!form.OpenDocument(vela::SjisFromUtf8(doc.string()))) std::abort();
   for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) {
     auto* child = qobject_cast<TMDIChild*>(sub->widget());
-    if (!child || !child->SaveDocument(skSave, false)) std::abort();
+    if (!child || child->SaveDocument(skSave, false) != TSaveResult::Saved) std::abort();
     sub->close();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

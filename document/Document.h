@@ -97,6 +97,11 @@ enum class TTablesAfterSave {
   ReopenedIfFailed, // a close the user may still cancel: open again when the save failed
 };
 
+// What a save did: the document file written; nothing written, by the user's answer or as
+// nothing needed it (a close goes on); a write failed, the user told and the document file left
+// as it was; the user stopped the command (a close does not go on).
+enum class TSaveResult { Saved, Unsaved, Failed, Stopped };
+
 struct TSaveOptions {
   // False: a side file could not be written; nothing is archived and the user is told.
   bool SideFilesWritten = true;
@@ -188,9 +193,9 @@ class TDocument {
   [[nodiscard]] bool FlushSideFiles(bool full);
   // Saves the work folder into target after FlushSideFiles: the tables closed, the undo-marked
   // rows purged, the folder archived over target (the host shows progress; the messages of a
-  // failure are told), the tables opened again as options say. True when saved: the document
-  // is then as stored, a document file.
-  [[nodiscard]] bool Save(const std::filesystem::path& target, const TSaveOptions& options, TDocumentHost& host);
+  // failure are told), the tables opened again as options say. Saved or Failed; once saved the
+  // document is as stored, a document file.
+  [[nodiscard]] TSaveResult Save(const std::filesystem::path& target, const TSaveOptions& options, TDocumentHost& host);
   // Whether the area holds at least one live data row.
   bool AreaHasRows(int area);
 
@@ -226,7 +231,6 @@ class TDocument {
   std::filesystem::path SecondWorkFolder;
   TOpenMode OpenMode = TOpenMode::DocumentFile;
   bool RecalcNeeded = false;
-  bool ArchiveError = false;
   std::array<std::int32_t, kAreaCount> UndoCounters{-1, -1, -1};
   // The trees' root titles and the field their nodes show, as the load found them.
   std::array<std::string, kAreaCount> TreeTitles;

@@ -89,7 +89,7 @@ bool TDocument::WriteTitleThrough() {
   return ok;
 }
 
-bool TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocumentHost& host) {
+TSaveResult TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocumentHost& host) {
   int nextTan = GetNewID(arTan);
   int nextSyn = GetNewID(arSyn);
   // The files stay connected while closed: opened again below, they are not read and checked
@@ -104,17 +104,14 @@ bool TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocum
     qCWarning(lcDocument) << "undo rows not purged:" << why.c_str();  // every reader skips them
 
   host.SaveProgress(0);
-  ArchiveError = false;
   bool saved = false;
   if (!options.SideFilesWritten) {
-    ArchiveError = true;
     (void)host.Ask(DocNotice(TDocText::SideFilesNotSaved));
   } else {
     TPackOptions pack;
     pack.Kind = TPackKind::Document;
     pack.OnProgress = [&host](int percent) { host.SaveProgress(percent); };
     saved = SaveWorkFolder(WorkFolder, target, pack);
-    ArchiveError = !saved;
   }
   host.SaveProgress(100);
 
@@ -128,5 +125,5 @@ bool TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocum
     NoteStored();
     OpenMode = TOpenMode::DocumentFile;
   }
-  return saved;
+  return saved ? TSaveResult::Saved : TSaveResult::Failed;
 }

@@ -30,7 +30,6 @@ TTemplateSave SaveDocumentTemplate(TDocument& doc, const fs::path& target, const
   options.Kind = TPackKind::Template;
   options.OnProgress = onProgress;
   done.Archived = SaveWorkFolder(doc.WorkFolder, target, options);
-  doc.ArchiveError = !done.Archived;
   try {
     doc.AttribTable.Open();
   } catch (const vela::ETableError& e) {

@@ -16,7 +16,7 @@ struct TTemplateSave {
 
 // Writes the title sheet into the work folder, archives the folder as a template over target
 // (its folder made first; an old template stays whole when the archive fails) with the cell-format
-// table closed, and opens that table again. ArchiveError is set from the archive's outcome.
+// table closed, and opens that table again.
 // onProgress: percent of the archive written, 1..99.
 [[nodiscard]] TTemplateSave SaveDocumentTemplate(TDocument& doc, const std::filesystem::path& target,
                                                  const std::function<void(int percent)>& onProgress = {});

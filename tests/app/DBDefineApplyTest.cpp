@@ -215,7 +215,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
 
   msgs.Clear();
-  ASSERT_TRUE(w.SaveDocument(skSave, false));
+  ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   CloseAll(form);
   TMDIChild& again = Open(form, session.doc);
   EXPECT_EQ(U8(again.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");

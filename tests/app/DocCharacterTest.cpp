@@ -188,7 +188,7 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     rec.Recalculated = DumpTables(w.Document().WorkFolder);
     rec.PlaceAfterRecalc = DumpPlace(w);
     rec.Messages.push_back("-- save");
-    EXPECT_TRUE(w.SaveDocument(skSave, false));
+    EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     LogMessages(msgs, {}, rec.Messages);
     rec.WorkSideFiles = SideFiles(w.Document().WorkFolder);
     rec.PlaceAfterSave = DumpPlace(w);

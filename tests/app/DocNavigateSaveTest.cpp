@@ -116,7 +116,7 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   // An undo file and a stray file stay out of the archive.
   WriteFile(w.Document().WorkFolder / "MITUNDO.UND", "x");
   WriteFile(w.Document().WorkFolder / "NOTES.TXT", "x");
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Document().Modified());
   EXPECT_EQ(w.Document().OpenMode, TOpenMode::DocumentFile);
@@ -277,7 +277,7 @@ TEST(DocNavigateSave, AnOlderReleaseAsksBeforeSavingAndCarriesThePrefixOnClose) 
   TMDIChild& w = Open(form, doc);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
-  EXPECT_FALSE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Stopped);
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_EQ(msgs.Texts()[0],
             "当データは、ファイルバージョン 2.0.2 で作成されています。\r\n\r\n当プログラムのバージョンでは追加情報が失われる場合があります。"
@@ -308,18 +308,19 @@ TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritin
     offered = request.start + "|" + request.filter;
     return QString::fromStdString(answer.string());
   });
-  EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
+  // Refused: nothing is saved.
+  EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Unsaved);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"指定されたファイルは編集中です。"});
   EXPECT_EQ(offered.toStdString(), (form.DialogFolder() / "a.vlq").string() + "|Vela ﾌｧｲﾙ(*.vlq)");
   msgs.Clear();
   answer = a;  // the window's own file
   msgs.Answer(vela::mrYes);
-  EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
+  EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Saved);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"データが存在します。上書保存しますか？"});
   EXPECT_EQ(wa.windowTitle().toStdString(), a.string());
   msgs.Clear();
   answer = r.Docs() / "c.txt";  // saved as c.VLQ
-  EXPECT_TRUE(wa.SaveDocument(skSaveAs, false));
+  EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(wa.windowTitle().toStdString(), (r.Docs() / "c.VLQ").string());
   EXPECT_TRUE(ArchiveEntries(r.Docs() / "c.VLQ").count("MITDATA.DB"));
@@ -514,19 +515,18 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
     vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
       return s == step && p.parent_path() == doc.parent_path() ? ENOSPC : 0;
     });
-    EXPECT_TRUE(w.SaveDocument(skSave, false));
+    EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Failed);
     vela::SetFileFaultHook(std::move(old));
     ASSERT_EQ(msgs.Texts().size(), 1u);
     EXPECT_EQ(msgs.Texts()[0], step == TFileStep::Write ? "ファイルを保存できません。ディスクを確認してください。"
                                                         : "データを書き込めません。ディスクを確認してください。");
     EXPECT_EQ(ReadFile(doc), bytes);
     EXPECT_TRUE(w.Document().Modified());
-    EXPECT_TRUE(w.Document().ArchiveError);
     EXPECT_TRUE(w.Document().MitRefer.Active());
     EXPECT_TRUE(fs::exists(w.Document().WorkFolder / "MITDATA.DB"));
   }
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_NE(ReadFile(doc), bytes);
   EXPECT_FALSE(w.Document().Modified());
@@ -552,7 +552,7 @@ TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   // The first save gives the reference level its settings record, ID 2.
-  ASSERT_TRUE(w.SaveDocument(skSave, false));
+  ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   ASSERT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2}));
   for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.Document().TanRefer, id, 0, id, rtNormal, {});
   for (int id : {3, 5}) {
@@ -566,7 +566,7 @@ TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
   w.Document().MitRefer.Edit();
   w.Document().MitRefer.FieldByName("UNDO").SetAsInteger(-1);
   w.Document().MitRefer.Post();
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2, 4, 5}));
   EXPECT_EQ(LiveAndMarkedIds(w.Document().MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));

@@ -135,7 +135,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.20);
 
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
   ASSERT_EQ(again.Document().GridCtrl.Rates().GetCount(), 1);

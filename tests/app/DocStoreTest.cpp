@@ -169,7 +169,7 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
     vela::ScriptedMessages msgs;
     TMDIChild& w = Open(form, doc);
     EXPECT_EQ(w.Recalculate(0, {.SuspendTrees = true}), 0);
-    ASSERT_TRUE(w.SaveDocument(skSave, false));
+    ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     ASSERT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
 
     TempDir folder;
@@ -215,11 +215,10 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, name, true));
   root->SetCurrentCell(kFixedCols + sfName, row + 1, false, true);  // the row is left
 
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Failed);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"「書類シート」のデータを書き込めません。\r\n\r\n保存を中止しました。"});
   EXPECT_EQ(ReadFile(doc), bytes);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_TRUE(w.Document().ArchiveError);
   EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
   EXPECT_TRUE(w.Document().MitRefer.Active());
 
@@ -233,10 +232,9 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
 
   root->OnGetNewID = ids;
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_FALSE(w.Document().ArchiveError);
   EXPECT_NE(ReadFile(doc), bytes);
   CloseAll(form);
   EXPECT_TRUE(msgs.Texts().empty());
@@ -337,7 +335,7 @@ TEST(DocStore, ASaveWithoutAWindowWritesTheTitleSheetAsTheWindowsSaveDoes) {
     TMainForm form(r.Setup());
     TMDIChild& w = Open(form, windowDoc);
     EditTitleAndTopLevel(*w.Document().TitleSheet(), *w.RootSheet(arMit));
-    ASSERT_TRUE(w.SaveDocument(skSave, false));
+    ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     CloseAll(form);
   }
   {
@@ -350,7 +348,7 @@ TEST(DocStore, ASaveWithoutAWindowWritesTheTitleSheetAsTheWindowsSaveDoes) {
     EditTitleAndTopLevel(*doc.TitleSheet(), *top);
     chain.Close(true);
     ASSERT_TRUE(doc.FlushSideFiles(true));
-    ASSERT_TRUE(doc.Save(modelDoc, {}, host));
+    ASSERT_EQ(doc.Save(modelDoc, {}, host), TSaveResult::Saved);
   }
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   docroot::Extract(windowDoc, byWindow.Path());

@@ -120,7 +120,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
 
   // Written through: the reopened document holds the replaced texts.
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
   again.PageCtrl(arMit)->setCurrentIndex(1);
@@ -299,7 +299,7 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
 
     // Opened later from the saved file.
     sample.msgs.Clear();
-    ASSERT_TRUE(win.SaveDocument(skSave, false));
+    ASSERT_EQ(win.SaveDocument(skSave, false), TSaveResult::Saved);
     CloseAll(sample.form);
     TMDIChild& again = Open(sample.form, sample.doc);
     EXPECT_EQ(StoredInput(again.Document().MitRefer, rowId, sfName), "大工手間");

@@ -253,7 +253,6 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
     EXPECT_EQ(msgs.Texts()[0], round == 0 ? "テンプレートへコピーします。よろしいですか？"
                                           : "既存のテンプレートへ上書きします。よろしいですか？");
     EXPECT_TRUE(fs::is_regular_file(target));
-    EXPECT_FALSE(source.Document().ArchiveError);
     EXPECT_TRUE(source.Document().AttribTable.Active());
   }
   std::error_code ec;

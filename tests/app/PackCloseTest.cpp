@@ -133,7 +133,7 @@ class PackClose : public TSampleTest {
 TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndIsSmaller) {
   WriteFile(w.Document().WorkFolder / "MITUNDO.UND", "x");
   WriteFile(w.Document().WorkFolder / "NOTES.TXT", "x");
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   const auto saved = fs::file_size(doc);
   ASSERT_TRUE(TExtracted(doc).Formats().count(kUnusedFormat));
 
@@ -210,7 +210,7 @@ TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   w.PageCtrl(arMit)->setCurrentIndex(1);
   ASSERT_TRUE(w.LevelSheet(arMit, 1)->InputCellText(3, kFixedCols + sfNote, "memo", true));
   msgs.Clear();
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty());
 }
 

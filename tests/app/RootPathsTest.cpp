@@ -52,9 +52,9 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
     EXPECT_EQ(w.windowTitle(), Q(doc));
     EXPECT_EQ(w.Document().WorkFolder.parent_path(), r.app / "EXTRACT");
     w.Document().NoteChange(TDocChange::SheetEdited);
-    EXPECT_TRUE(w.SaveDocument(skSave, false));
+    EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     dialogs.OnSaveFile([copy](const vela::TFileRequest&) { return Q(copy); });
-    EXPECT_TRUE(w.SaveDocument(skSaveAs, false));
+    EXPECT_EQ(w.SaveDocument(skSaveAs, false), TSaveResult::Saved);
     EXPECT_EQ(w.windowTitle(), Q(copy));
     EXPECT_TRUE(fs::is_regular_file(copy));
     EXPECT_TRUE(msgs.Texts().empty()) << ::testing::PrintToString(msgs.Texts());
@@ -76,7 +76,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
   // A message that names the document shows its path as it stands.
   w.Document().NoteChange(TDocChange::SheetEdited);
   msgs.Answer(vela::mrNo);
-  EXPECT_TRUE(w.SaveDocument(skClose, true));
+  EXPECT_EQ(w.SaveDocument(skClose, true), TSaveResult::Unsaved);
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_TRUE(Names(msgs.Texts()[0], "[" + doc.string() + "]")) << msgs.Texts()[0];
   CloseAll(form);
@@ -255,7 +255,7 @@ TEST(StaleTempFiles, TheNextSaveAndOpenOfTheDocumentRemoveItsOwnUnheldOnes) {
   expectSwept("open");
   plant();
   w.Document().NoteChange(TDocChange::SheetEdited);
-  EXPECT_TRUE(w.SaveDocument(skSave, false));
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   expectSwept("save");
   CloseAll(form);
 }

@@ -118,9 +118,8 @@ TEST(DocumentStore, AnEditRecalculatedAndSavedWithoutAWindowComesBackOnReopening
 
     const fs::path file = dir / "SAVED.VLQ";
     ASSERT_TRUE(doc.FlushSideFiles(true));
-    ASSERT_TRUE(doc.Save(file, {}, host));
+    ASSERT_EQ(doc.Save(file, {}, host), TSaveResult::Saved);
     EXPECT_FALSE(doc.Modified());
-    EXPECT_FALSE(doc.ArchiveError);
     EXPECT_TRUE(doc.MitRefer.Active());
     EXPECT_EQ(doc.OpenMode, TOpenMode::DocumentFile);
 
@@ -164,7 +163,7 @@ TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
 
   const fs::path file = dir / "SAVED.VLQ";
   ASSERT_TRUE(doc.FlushSideFiles(true));
-  ASSERT_TRUE(doc.Save(file, {}, host));
+  ASSERT_EQ(doc.Save(file, {}, host), TSaveResult::Saved);
   TDocument again;
   ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
   EXPECT_EQ(again.TitleSheet()->GetCellText(5, 4), SJ("別邸　外装工事"));
@@ -214,7 +213,7 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
 
   const fs::path file = dir / "SAVED.VLQ";
   ASSERT_TRUE(doc.FlushSideFiles(true));
-  ASSERT_TRUE(doc.Save(file, {}, host));
+  ASSERT_EQ(doc.Save(file, {}, host), TSaveResult::Saved);
   EXPECT_FALSE(doc.Modified());
   TDocument again;
   ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));

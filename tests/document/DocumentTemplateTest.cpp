@@ -49,7 +49,6 @@ TEST(DocumentTemplate, TheSettingsAreArchivedWithoutRowsAndTheCellFormatTableOpe
     EXPECT_EQ(done.TitleWritten, !c.TitleBlocked);
     EXPECT_EQ(done.Archived, !c.TitleBlocked);
     EXPECT_TRUE(done.TablesReopened);
-    EXPECT_FALSE(doc.ArchiveError);
     EXPECT_TRUE(doc.AttribTable.Active());
     EXPECT_EQ(fs::exists(target), !c.TitleBlocked);
     if (c.TitleBlocked) continue;
