@@ -55,8 +55,6 @@ class TZoPercentForm;
 class TZoVelaInfoForm;
 class TFrmCnvtPack;
 struct TSearchInfo;
-class TZoDBDefineForm;
-class TSideFileBatch;
 
 // Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
 enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
@@ -329,14 +327,6 @@ class TMDIChild : public QMainWindow {
   // restructuring fails part way, the tables and side files are put back as they were and
   // the user is told; false then (also when the dialog was cancelled or nothing changed).
   bool ApplyDBDefine();
-  // Replays a column-operation log over every level of the area (the tree's kept record list)
-  // on the area's root sheet and writes each level back.
-  void ApplyColumnStrokes(int area, const TStrokeList& strokes);
-  // Replays the log on the level the sheet shows (grid columns of the level sheet).
-  void ApplyStrokesToSheet(const TStrokeList& strokes, TDBSheet* sheet);
-  // Stages every catalogued layout file of the area (0 document, 1 reference) whose data
-  // columns the field remap log renumbers. A file that cannot be read or remapped throws.
-  void RemapLayoutFiles(int area, const TStrokeList& fieldStrokes, TSideFileBatch& batch);
   // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
   // reads its layout again when it next shows a level.
   void ResetAreaLayouts(int area);
@@ -398,15 +388,10 @@ class TMDIChild : public QMainWindow {
   void Restore();
   void SetupTree(int area);
   // The database definition's apply (MDIChildDBDefine.cpp).
-  struct TDefineSnapshot;
   bool AreaHoldsData(int area) const;
-  // Steps 5 to 7 of the apply inside one transaction over the level tables, then the side
-  // files; false with the reason when something failed, putBack false when the tables or the
-  // side files could not be put back as they were.
-  bool RestructureDocument(TZoDBDefineForm& dialog, std::string& why, bool& putBack);
-  void RestoreAfterFailedDefine(const TDefineSnapshot& snapshot);
-  void FinishDefine();
-  void CheckDefineWrites();
+  // After the document applied it: the pages' layouts read again (replayed: the areas whose
+  // levels were restructured), the settings, the recalculation, the undo steps gone.
+  void FinishDefine(const std::array<bool, kAreaCount>& replayed);
   // A level sheet prints its layout through the window's hidden print-layout sheet.
   void PrepareLevelPrint(TCustumDBSheet& sheet);
 

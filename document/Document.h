@@ -236,8 +236,6 @@ class TDocument {
   std::array<std::string, kAreaCount> TreeTitles;
   std::array<std::string, kAreaCount> TreeTextFields{kDefaultTreeTextField, kDefaultTreeTextField,
                                                      kDefaultTreeTextField};
-  // The first level write that failed during a database definition run.
-  std::optional<std::string> DefineWriteError;
 
   // Whether the document holds changes its file does not: set only by the change notice,
   // cleared when the document is loaded or saved, or its changes are given up.

@@ -17,6 +17,7 @@
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "sheet/SSheetFormula.h"
+#include "support/LevelRows.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 
@@ -63,22 +64,6 @@ struct TSession : docroot::TOpenSample {
   TSession() : TOpenSample(AddHeadingLayout) {}
   std::tuple<TMainForm&, vela::ScriptedMessages&, TMDIChild&> Parts() { return {form, msgs, w}; }
 };
-
-// Input texts by record ID and data field of every live data row of an area's table.
-using TRows = std::map<int, std::map<int, std::string>>;
-TRows ReadRows(vela::TTable& t) {
-  TRows rows;
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (t.FieldByName("UNDO").AsInteger() != 0 || t.FieldByName("LINE").AsInteger() < 1) continue;
-    auto& row = rows[t.FieldByName("ID").AsInteger()];
-    for (int f = 0; f < kDataFieldCount; ++f) {
-      TBlobCellRecord rec;
-      ReadCellBlob(t.FieldByName(std::to_string(f)), rec);
-      if (!rec.InputText.empty()) row[f] = rec.InputText;
-    }
-  }
-  return rows;
-}
 
 // Every file of the folder with its bytes (the lock file aside).
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
