@@ -4,7 +4,7 @@
 #include "document/DocumentDefine.h"
 
 #include "DocumentFixtures.h"
-#include "app/EstimateLayout.h"
+#include "document/EstimateLayout.h"
 #include "data/LevelTables.h"
 #include "platform/MessageService.h"
 #include "sheet/SSheet.h"
