@@ -15,6 +15,7 @@
 #include "dialogs/ZoCellAttribForm.h"
 #include "dialogs/ZoValueForm.h"
 #include "controls/QeNumEdit.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/DialogService.h"
 #include "platform/FormatFloat.h"

@@ -5,6 +5,7 @@
 #include <QTabBar>
 
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "sheet/SSheetFormula.h"

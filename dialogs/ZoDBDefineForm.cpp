@@ -13,6 +13,7 @@
 #include "dialogs/ZoRoundForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/NumberText.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/BinStream.h"
 #include "platform/NumText.h"
 #include "platform/Sjis.h"

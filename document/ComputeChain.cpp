@@ -4,6 +4,7 @@
 #include "document/DocumentLog.h"
 #include "document/LevelTotals.h"
 #include "foundation/SystemCtrl.h"
+#include "foundation/WorkFolderNames.h"
 
 TComputeChain::TComputeChain(TDocument& doc, int area) : doc_(doc), area_(area) {}
 
