@@ -12,6 +12,7 @@
 #include "data/LevelTables.h"
 #include "dialogs/ZoDBDefineForm.h"
 #include "foundation/LayoutFile.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -576,7 +577,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
   constexpr int kLast = kDataFieldCount - 1;
   int id = -1;
   docroot::TOpenSample s([&id](const fs::path& work) {
-    vela::TTable t(work, "MITDATA.DB");
+    vela::TTable t(work, kAreaFiles[arMit].Table);
     t.Open();
     for (t.First(); !t.Eof(); t.Next()) {
       TBlobCellRecord name;

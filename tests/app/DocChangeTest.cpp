@@ -2,6 +2,7 @@
 #include "app/MDIChild.h"
 
 #include "DocRoot.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "DocRoot.h"
 #include "app/EstimateLayout.h"
 #include "app/SampleDocument.h"
+#include "foundation/WorkFolderNames.h"
 #include "sheet/ReportSheet.h"
 
 #include <QFontMetrics>

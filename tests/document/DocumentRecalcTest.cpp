@@ -5,6 +5,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "bench/support/TenLevels.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,7 +23,8 @@ namespace {
 // Every row of the level tables, all columns, blobs as bytes.
 std::vector<std::string> DumpLevelTables(const fs::path& folder) {
   std::vector<std::string> lines;
-  for (const char* file : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) {
+  for (const TAreaFiles& area : kAreaFiles) {
+    const char* file = area.Table;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(vela::NativePath(folder, file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << file << " not opened";
@@ -100,7 +102,7 @@ void RecalculateInWindow(const fs::path& root, const fs::path& folder) {
 fs::path ChangedTenLevels(const fs::path& root, const fs::path& dir) {
   const fs::path work = benchsupport::TenLevelWorkFolder(dir / "TEN.VDR", 4);
   RecalculateInWindow(root, work);
-  vela::TTable t(work, "MITDATA.DB");
+  vela::TTable t(work, kAreaFiles[arMit].Table);
   t.SetIndexFieldNames("ID");
   t.Open();
   for (int id : {38, 39}) {
@@ -159,7 +161,7 @@ TEST_F(DocumentRecalc, AFaultStopsTheWalkAndNamesTheLevelAndCell) {
   const fs::path work = benchsupport::TenLevelWorkFolder(made / "TEN.VDR", 3);
   {
     // The third level's second row divides by zero.
-    vela::TTable t(work, "MITDATA.DB");
+    vela::TTable t(work, kAreaFiles[arMit].Table);
     t.SetIndexFieldNames("ID");
     t.Open();
     ASSERT_TRUE(t.FindKey({8}));
