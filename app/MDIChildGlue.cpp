@@ -123,7 +123,7 @@ bool TMDIChild::CanNavigate(int area, int purpose) const {
 }
 
 void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
-  if (area < 0 || area > 2) area = arMit;
+  if (area < 0 || area >= kAreaCount) area = arMit;
   if (area != currentArea_) {
     currentArea_ = area;
     EndEditOthers(-1);

@@ -148,7 +148,7 @@ class TVelaInfoCtrl {
   std::int16_t minor_ = 0;
   std::uint16_t release_ = 0;
   std::uint16_t flags_ = 0;
-  std::array<std::uint8_t, 3> dataFlags_{};
+  std::array<std::uint8_t, kAreaCount> dataFlags_{};
   std::string mitTitle_;
   std::string tanTitle_;
   std::array<std::int32_t, kLevelCount> mitLevels_{};

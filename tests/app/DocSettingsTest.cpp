@@ -168,7 +168,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
   } else if (std::string(how) == "Definition") {
     dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm& d) {
       d.show();
-      d.Sheet(daDocument).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
+      d.Sheet(arMit).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
       for (QPushButton* b : d.findChildren<QPushButton*>())
         if (b->text() == QString::fromUtf8("ＯＫ")) QTest::mouseClick(b, Qt::LeftButton);
       return d.result();
