@@ -5,6 +5,7 @@
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoTemplateForm.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"

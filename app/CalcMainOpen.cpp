@@ -9,6 +9,7 @@
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/BackgroundTask.h"
 #include "platform/DialogService.h"
 #include "platform/Files.h"
@@ -91,7 +92,7 @@ fs::path TMainForm::NewWorkFolderName(const fs::path& documentName) {
   fs::path folder;
   do {
     ++WorkFolderCounter;
-    folder = extract / (documentName.string() + std::to_string(WorkFolderCounter) + ".VDR");
+    folder = extract / (documentName.string() + std::to_string(WorkFolderCounter) + kWorkFolderExtension);
   } while (fs::exists(fs::symlink_status(folder, ec)));
   return folder;
 }
@@ -118,14 +119,14 @@ std::string FolderLines(const std::vector<fs::path>& folders) {
 void TMainForm::OfferLeftOverWorkFolders() {
   std::vector<fs::path> folders;
   for (const fs::path& folder : leftOvers_)
-    if (!WorkFolderOwned(folder) && vela::FindIgnoringCase(folder, "VELAINFO.VLZ")) folders.push_back(folder);
+    if (!WorkFolderOwned(folder) && vela::FindIgnoringCase(folder, kInfoFile)) folders.push_back(folder);
   if (folders.empty()) return;
   const std::string lines = FolderLines(folders);
   if (ShowMessageDialogUtf8("前回、プログラムが異常終了したため、編集中のデータが残っています。\r\n" + lines +
                                 "\r\n\r\nデータを開きますか？",
                             vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes) {
     for (const fs::path& folder : folders)
-      if (auto info = vela::FindIgnoringCase(folder, "VELAINFO.VLZ"); info && !WorkFolderOwned(folder))
+      if (auto info = vela::FindIgnoringCase(folder, kInfoFile); info && !WorkFolderOwned(folder))
         (void)OpenDocumentAs(*info, {}, true);  // each shows its own failure
     return;
   }

@@ -3,6 +3,7 @@
 #include "app/CalcMain.h"
 #include "app/MainCommands.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"

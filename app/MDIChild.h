@@ -20,6 +20,7 @@
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 
 #include <QMainWindow>
@@ -317,7 +318,7 @@ class TMDIChild : public QMainWindow {
   void ResetMitLevelSettings(int id, bool reset);
   void ResetTanLevelSettings(int id, bool reset);
   // The owners, in tree order, of the levels whose flag is set (changed[n]: level n, 1..10).
-  static std::vector<int> OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
+  static std::vector<int> OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, kLevelPages>& changed,
                                                 const std::function<void()>& step = {});
   // Optimise and close (MDIChildPack.cpp).
   void SavePackAndClose();

@@ -6,6 +6,7 @@
 #include "app/MDIChild.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/AreaTextCommands.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"

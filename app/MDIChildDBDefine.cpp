@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -64,7 +65,7 @@ TDefineChange DefineChangeOf(TMDIChild& w, TZoDBDefineForm& dialog) {
     change.FieldStrokes[i] = std::move(dialog.FieldStrokes[i]);
   }
   // Both read the definitions as stored before the change.
-  for (int a : {arSyn, arTan, arMit}) {
+  for (int a : kRecalcOrder) {
     const auto i = static_cast<std::size_t>(a);
     dialog.CollectValueStrokes(a, dialog.ChangeFlags[i]);
     change.ValueStrokes[i] = std::move(dialog.ColumnStrokes[i]);

@@ -6,6 +6,7 @@
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <QDockWidget>
 #include <QEvent>

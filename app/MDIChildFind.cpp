@@ -8,6 +8,7 @@
 #include "data/DBTreeView.h"
 #include "dialogs/ZoSearchForm.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"

@@ -15,6 +15,7 @@
 #include "dialogs/ZoCellAttribForm.h"
 #include "dialogs/ZoValueForm.h"
 #include "controls/QeNumEdit.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/DialogService.h"
 #include "platform/FormatFloat.h"
@@ -122,7 +123,7 @@ bool TMDIChild::CanNavigate(int area, int purpose) const {
 }
 
 void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
-  if (area < 0 || area > 2) area = arMit;
+  if (area < 0 || area >= kAreaCount) area = arMit;
   if (area != currentArea_) {
     currentArea_ = area;
     EndEditOthers(-1);

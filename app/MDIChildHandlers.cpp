@@ -6,6 +6,7 @@
 #include "app/MainCommands.h"
 #include "controls/CellEditBox.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 

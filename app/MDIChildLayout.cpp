@@ -7,6 +7,7 @@
 #include "dialogs/ZoLayoutFileForm.h"
 #include "dialogs/ZoLayoutForm.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -25,7 +26,7 @@ void TMDIChild::ChangeLayout() {
   if (!sheet || (currentArea_ != arMit && currentArea_ != arTan)) return;
   EndEditOthers(-1);
   const int kind = currentArea_ == arTan ? 1 : 0;
-  const std::string ext = kind == 1 ? ".VQT" : ".VQM";
+  const std::string ext = kind == 1 ? kTanLayoutExtension : kMitLayoutExtension;
   TZoLayoutFileForm form(this);
   form.cxLayoutTabControl->hide();
   form.SetFolder(doc_->WorkFolder);
@@ -96,7 +97,7 @@ void TMDIChild::EditLayouts() {
                           vela::mbYes | vela::mbNo) == vela::mrYes) {
       Recalculate(0);
     } else {
-      for (int area : {arSyn, arTan, arMit}) LoadRootSheet(area, true);
+      for (int area : kRecalcOrder) LoadRootSheet(area, true);
     }
     ResumeTreeSync();
   } else if (flags & lrSavedUnchanged) {

@@ -6,6 +6,7 @@
 #include "app/MDIChildNav.h"
 #include "data/DBTreeView.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -58,7 +59,7 @@ void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
 void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags) {
   QTabWidget* pages = w.PageCtrl(area);
   const int level = static_cast<int>(chain.size());
-  if (level > 10) return;
+  if (level > kLevelCount) return;
   bool active = false;
   if (!w.Busy() && level >= 1 && level < pages->count()) {
     w.ApplyViewOptions(area, level);
@@ -139,7 +140,7 @@ void TMDIChild::ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flag
     return;
   }
   const int level = TreeDepth(node) + 1;
-  if (level > 10) return;
+  if (level > kLevelCount) return;
   std::vector<TChainStep> chain(static_cast<std::size_t>(level));
   for (TLevelTree::TNode* n = node; n && level - 1 - TreeDepth(n) >= 0; n = n->parent())
     chain[static_cast<std::size_t>(TreeDepth(n))] = {NodeRecordId(n), TLevelTree::NodeText(n)};
@@ -166,7 +167,7 @@ void TMDIChild::ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlag
 void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags) {
   QTabWidget* pages = PageCtrl(area);
   const int p = pageIndex;
-  if (p < 0 || p > 10) return;
+  if (p < 0 || p >= kLevelPages) return;
   bool active = false;
   if (!busy_ && ownerId == -1 && p > 0 && p < pages->count()) {
     ApplyViewOptions(area, p);
@@ -210,7 +211,7 @@ void TMDIChild::NavigateTree(int area, int kind) {
 }
 
 void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
-  if (!sheet || doc_->SheetCtrlOf(area).Defines().GetCount() == 0 || ActivePage(area) >= 10 || row <= 2) return;
+  if (!sheet || doc_->SheetCtrlOf(area).Defines().GetCount() == 0 || ActivePage(area) >= kLevelCount || row <= 2) return;
   const int type = sheet->GetRowType(row);
   if (type != rtLowerEmpty && type != rtLowerData) {
     if (ShowMessageDialog(vela::SjisFromUtf8("下位データを作成します。よろしいですか？"), vela::mtConfirmation,
@@ -221,7 +222,7 @@ void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {
   const int id = sheet->GetRowId(row);
   if (id < 0) return;  // not written yet: it owns nothing to show
   const int page = PageIndexOf(sheet);
-  if (page < 1 || page >= 10) return;
+  if (page < 1 || page >= kLevelCount) return;
   ShowLevelPage(area, page + 1, id, sheet->GetRowCaption(row, true), {});
 }
 

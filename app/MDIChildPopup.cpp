@@ -6,6 +6,7 @@
 #include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"

@@ -11,6 +11,7 @@
 #include "dialogs/ZoPrintSetupForm.h"
 #include "dialogs/ZoPrintingForm.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"

@@ -9,6 +9,7 @@
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -84,10 +85,10 @@ int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
 }
 
 int TMDIChild::RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels) {
-  for (int area : {arSyn, arTan}) {
-    if (const int fault = RecalcArea(area, options, 1, levels[static_cast<std::size_t>(area)])) return fault;
-  }
-  return RecalcArea(arMit, options, returnPage, levels[arMit]);
+  // The return page is the document area's; the others start at their top level.
+  for (int area : kRecalcOrder)
+    if (const int fault = RecalcArea(area, options, returnPage, levels[static_cast<std::size_t>(area)])) return fault;
+  return 0;
 }
 
 int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels) {

@@ -11,6 +11,7 @@
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"

@@ -9,6 +9,7 @@
 #include "dialogs/ZoPercentForm.h"
 #include "dialogs/ZoVelaInfoForm.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -66,7 +67,7 @@ void TMDIChild::EditSimulation() {
                                vela::mtConfirmation, vela::mbYes | vela::mbNo) == vela::mrYes) {
     Recalculate(0, {});
   } else {
-    for (int area : {arSyn, arTan, arMit}) LoadRootSheet(area, true);
+    for (int area : kRecalcOrder) LoadRootSheet(area, true);
     doc_->RecalcNeeded = true;
   }
   ResumeTreeSync();
@@ -74,7 +75,7 @@ void TMDIChild::EditSimulation() {
   doc_->NoteChange(TDocChange::Settings);
 }
 
-std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, 11>& changed,
+std::vector<int> TMDIChild::OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, kLevelPages>& changed,
                                                  const std::function<void()>& step) {
   std::vector<int> owners;
   int before = -2;
@@ -116,9 +117,9 @@ void TMDIChild::EditLevelInfo() {
   };
   title(dialog.MitTreeTitle, doc_->VelaInfo.MitTitle(), &TVelaInfoCtrl::SetMitTitle);
   title(dialog.TanTreeTitle, doc_->VelaInfo.TanTitle(), &TVelaInfoCtrl::SetTanTitle);
-  std::array<bool, 11> mitChanged{}, tanChanged{};
+  std::array<bool, kLevelPages> mitChanged{}, tanChanged{};
   bool layouts = false;
-  for (int level = 1; level <= 10; ++level) {
+  for (int level = 1; level <= kLevelCount; ++level) {
     mitChanged[static_cast<std::size_t>(level)] = dialog.MitLayoutChanged(level, true);
     tanChanged[static_cast<std::size_t>(level)] = dialog.TanLayoutChanged(level, true);
     layouts = layouts || mitChanged[static_cast<std::size_t>(level)] || tanChanged[static_cast<std::size_t>(level)];
@@ -126,7 +127,7 @@ void TMDIChild::EditLevelInfo() {
   if (titles || layouts) {
     doc_->NoteChange(TDocChange::Settings);
     std::string why;
-    if (!doc_->VelaInfo.SaveToFile(vela::NativePath(doc_->WorkFolder, "VELAINFO.VLZ"), &why)) {
+    if (!doc_->VelaInfo.SaveToFile(vela::NativePath(doc_->WorkFolder, kInfoFile), &why)) {
       vela::LogCaught(lcApp(), "information file not written: " + why);
       ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError,
                         vela::mbOK);
@@ -148,7 +149,7 @@ void TMDIChild::EditLevelInfo() {
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
-  const auto walk = [&](TLevelTree* tree, const std::array<bool, 11>& changed, bool mit) {
+  const auto walk = [&](TLevelTree* tree, const std::array<bool, kLevelPages>& changed, bool mit) {
     for (const int id : OwnersOfChangedLevels(tree, changed, [this] { main_->StepProgress(); })) {
       if (mit)
         ResetMitLevelSettings(id, dialog.ResetAttributes);

@@ -11,6 +11,7 @@
 #include "controls/StatusProgressBar.h"
 #include "dialogs/SheetCommands.h"
 #include "dialogs/ZoPasteForm.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/DialogService.h"
 #include "platform/Files.h"

@@ -12,6 +12,7 @@
 
 #include "data/AreaText.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "tests/support/ScratchRoot.h"
@@ -46,7 +47,7 @@ struct TStoredRow {
 
 // The rows as the import stored them, read back to be inserted bare.
 std::vector<TStoredRow> ReadRows(const fs::path& folder) {
-  vela::TTable t(folder, "MITDATA.DB");
+  vela::TTable t(folder, kAreaFiles[arMit].Table);
   t.Open();
   std::vector<TStoredRow> rows;
   for (t.First(); !t.Eof(); t.Next()) {
@@ -114,7 +115,7 @@ void ImportAreaText(benchmark::State& state) {
     const fs::path b = root / ("b" + std::to_string(n++));
     fs::create_directories(a);
     fs::create_directories(b);
-    if (!CreateSheetTable(a, "MITDATA.DB") || !CreateSheetTable(b, "MITDATA.DB")) {
+    if (!CreateSheetTable(a, kAreaFiles[arMit].Table) || !CreateSheetTable(b, kAreaFiles[arMit].Table)) {
       state.SkipWithError("tables not made");
       break;
     }
@@ -123,7 +124,7 @@ void ImportAreaText(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     TImportRunResult r;
     {
-      vela::TTable table(a, "MITDATA.DB");
+      vela::TTable table(a, kAreaFiles[arMit].Table);
       table.SetIndexName("I_PLINE");
       table.Open();
       TAreaTextImport run(table, defs, o, mapping);
@@ -138,7 +139,7 @@ void ImportAreaText(benchmark::State& state) {
     const std::vector<TStoredRow> rows = ReadRows(a);
     state.ResumeTiming();
     const auto t2 = std::chrono::steady_clock::now();
-    BareInsert(b / "MITDATA.DB", rows);
+    BareInsert(b / kAreaFiles[arMit].Table, rows);
     const auto t3 = std::chrono::steady_clock::now();
     ours += std::chrono::duration<double>(t1 - t0).count();
     bare += std::chrono::duration<double>(t3 - t2).count();

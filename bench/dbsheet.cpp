@@ -13,6 +13,7 @@
 
 #include "data/DBSheet.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +29,8 @@ struct TBenchFolder {
     fs::remove_all(Path);
     fs::create_directories(Path);
     std::string why;
-    if (!CreateSheetTable(Path, "MITDATA.DB", &why)) throw std::runtime_error(why);
-    vela::TTable t(Path, "MITDATA.DB");
+    if (!CreateSheetTable(Path, kAreaFiles[arMit].Table, &why)) throw std::runtime_error(why);
+    vela::TTable t(Path, kAreaFiles[arMit].Table);
     t.Open();
     vela::TTableTransaction tx(t);
     for (int i = 0; i <= rows; ++i) {
@@ -89,12 +90,12 @@ void BindSheet(TDBSheet& sheet, TSheetCtrl& defs, vela::TTable& table) {
 void ShowLevel(benchmark::State& state, const TBenchFolder& folder, int rows) {
   TSheetCtrl defs;
   DefineCells(defs);
-  vela::TTable table(folder.Path, "MITDATA.DB");
+  vela::TTable table(folder.Path, kAreaFiles[arMit].Table);
   TDBSheet sheet;
   BindSheet(sheet, defs, table);
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
-  sqlite3_open_v2((folder.Path / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2((folder.Path / kAreaFiles[arMit].Table).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_prepare_v2(db, R"(SELECT * FROM data WHERE "PARENT"=? ORDER BY "LINE")", -1, &st, nullptr);
   double plainSeconds = 0;
   double ourSeconds = 0;
@@ -138,7 +139,7 @@ void CellEdit(benchmark::State& state) {
   static const TBenchFolder folder(250);
   TSheetCtrl defs;
   DefineCells(defs);
-  vela::TTable table(folder.Path, "MITDATA.DB");
+  vela::TTable table(folder.Path, kAreaFiles[arMit].Table);
   TDBSheet sheet;
   BindSheet(sheet, defs, table);
   if (!sheet.ShowLevel(0)) state.SkipWithError("level not shown");

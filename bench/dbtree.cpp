@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/DBTreeView.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLevels = 10;
 
 // The folder of one size, made once.
 const fs::path& Folder(int n) {
@@ -30,11 +30,11 @@ const fs::path& Folder(int n) {
   const fs::path path = testsupport::ScratchRoot("vela_bench_dbtree") / std::to_string(n);
   fs::create_directories(path);
   std::string why;
-  if (!CreateSheetTable(path, "MITDATA.DB", &why)) throw std::runtime_error(why);
-  vela::TTable t(path, "MITDATA.DB");
+  if (!CreateSheetTable(path, kAreaFiles[arMit].Table, &why)) throw std::runtime_error(why);
+  vela::TTable t(path, kAreaFiles[arMit].Table);
   t.Open();
   vela::TTableTransaction tx(t);
-  const int perLevel = n / kLevels;
+  const int perLevel = n / kLevelCount;
   std::vector<int> owners{0};
   int id = 0;
   auto add = [&](int parent, int line, int type) {
@@ -55,12 +55,12 @@ const fs::path& Folder(int n) {
     t.Post();
     return id;
   };
-  for (int level = 0; level < kLevels; ++level) {
+  for (int level = 0; level < kLevelCount; ++level) {
     std::vector<int> next;
     std::map<int, int> lines;
     for (int i = 0; i < perLevel; ++i) {
       const int parent = owners[static_cast<std::size_t>(i) % owners.size()];
-      const bool owner = level + 1 < kLevels && i % 10 == 0;
+      const bool owner = level + 1 < kLevelCount && i % 10 == 0;
       const int rid = add(parent, ++lines[parent], owner ? 4 : 2);
       if (owner) next.push_back(rid);
     }
@@ -86,7 +86,7 @@ std::size_t PlainRead(sqlite3_stmt* st) {
 void RebuildTree(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const fs::path& folder = Folder(n);
-  vela::TTable table(folder, "MITDATA.DB");
+  vela::TTable table(folder, kAreaFiles[arMit].Table);
   table.SetIndexName("I_PLINE");
   table.Open();
   TDBTreeView tree;
@@ -94,7 +94,7 @@ void RebuildTree(benchmark::State& state) {
   tree.SetTableTextField("2");
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
-  sqlite3_open_v2((folder / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2((folder / kAreaFiles[arMit].Table).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_prepare_v2(db, R"(SELECT "ID","PARENT","LINE","UNDO","ATTR","2" FROM data ORDER BY "PARENT","LINE",vela_rid)", -1,
                      &st, nullptr);
   double plainSeconds = 0, treeSeconds = 0;

@@ -10,6 +10,7 @@
 // over it, the folder synced). Each pair in the same run.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "foundation/WorkFolderNames.h"
 #include "support/TenLevels.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -33,7 +34,7 @@ using namespace benchsupport;
 
 const fs::path& Root() { return testsupport::ScratchRoot("veladocrecalc"); }
 fs::path WorkFolder(int rows) {
-  return TenLevelWorkFolder(Root() / ("work" + std::to_string(rows) + ".VDR"), rows);
+  return TenLevelWorkFolder(Root() / ("work" + std::to_string(rows) + kWorkFolderExtension), rows);
 }
 
 TMainForm& Form() {
@@ -179,12 +180,12 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
   std::unique_ptr<TDb> bare;
   TTableRows before, after;
   {
-    fs::copy_file(work / "MITDATA.DB", bareFile, fs::copy_options::overwrite_existing);
+    fs::copy_file(work / kAreaFiles[arMit].Table, bareFile, fs::copy_options::overwrite_existing);
     TDb db(bareFile);
     before = ReadAllRows(db);
   }
   std::vector<int> owners{0};
-  for (int level = 1; level < kLevels; ++level) owners.push_back((level - 1) * rows + 1);
+  for (int level = 1; level < kLevelCount; ++level) owners.push_back((level - 1) * rows + 1);
   double docSeconds = 0, selectSeconds = 0, recalcSeconds = 0, writeSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -192,18 +193,18 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
     auto t1 = Clock::now();
     state.PauseTiming();
     if (!bare) {
-      fs::copy_file(work / "MITDATA.DB", bareFile, fs::copy_options::overwrite_existing);
+      fs::copy_file(work / kAreaFiles[arMit].Table, bareFile, fs::copy_options::overwrite_existing);
       bare = std::make_unique<TDb>(bareFile);
       after = ReadAllRows(*bare);
       writes = ChangedRows(before, after);
     }
-    for (int page = 2; page <= kLevels; ++page)
+    for (int page = 2; page <= kLevelCount; ++page)
       w->ShowLevelPage(arMit, page, owners[static_cast<std::size_t>(page - 1)], {}, {});
     state.ResumeTiming();
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(SelectLevels(*bare, owners));
     auto t3 = Clock::now();
-    for (int page = 1; page <= kLevels; ++page) w->LevelSheet(arMit, page)->RecalcAll();
+    for (int page = 1; page <= kLevelCount; ++page) w->LevelSheet(arMit, page)->RecalcAll();
     auto t4 = Clock::now();
     WriteRows(*bare, writes);
     auto t5 = Clock::now();

@@ -8,6 +8,7 @@
 #include "document/SampleDocument.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "tests/support/ScratchRoot.h"
@@ -76,9 +77,9 @@ fs::path Document(int rowsPerLevel) {
   const fs::path work = Root() / ("work" + size);
   std::string error;
   if (!BuildSampleWorkFolder(work, &error)) std::abort();
-  FillTable(work, "MITDATA.DB", 4, rowsPerLevel);
-  FillTable(work, "TANDATA.DB", 3, rowsPerLevel);
-  FillTable(work, "SYNDATA.DB", 3, rowsPerLevel);
+  FillTable(work, kAreaFiles[arMit].Table, 4, rowsPerLevel);
+  FillTable(work, kAreaFiles[arTan].Table, 3, rowsPerLevel);
+  FillTable(work, kAreaFiles[arSyn].Table, 3, rowsPerLevel);
   TArchiver a;
   a.SetOptions(a.Options().Without(oRecurseFolders).Without(oStoreEmptyFolders));
   a.OnAddFile = AcceptDocumentFile;

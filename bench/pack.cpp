@@ -1,6 +1,7 @@
 // Saving a document of 10 levels × 1,000 rows (undo rows purged, journals settled, the archive
 // written beside the target, synced and renamed over it) beside the archive writer with the same
 // syncs and rename on the same work folder, in the same run.
+#include "foundation/WorkFolderNames.h"
 #include "support/TenLevels.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -26,8 +27,8 @@ void BM_SaveVsArchiveWriter(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     std::string error;
-    const int keepTan = HighestRecordId(work, "TANDATA.DB", &error);
-    const int keepSyn = HighestRecordId(work, "SYNDATA.DB", &error);
+    const int keepTan = HighestRecordId(work, kAreaFiles[arTan].Table, &error);
+    const int keepSyn = HighestRecordId(work, kAreaFiles[arSyn].Table, &error);
     if (!PurgeUndoRows(work, -1, keepTan, keepSyn, &error) ||
         PackWorkFolder(work, target, {}, &error) != TPackResult::Saved)
       state.SkipWithError(error.c_str());

@@ -7,6 +7,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "sheet/ReportSheet.h"
 #include "platform/Printer.h"
@@ -153,12 +154,12 @@ struct TLevelBook {
 
   TLevelBook() {
     std::string why;
-    if (!CreateSheetTable(dir, "MITDATA.DB", &why)) throw std::runtime_error(why);
+    if (!CreateSheetTable(dir, kAreaFiles[arMit].Table, &why)) throw std::runtime_error(why);
     defs.Defines().SetRecord(0, Def(ckTreeText, "品名"));
     defs.Defines().SetRecord(1, Def(ckText, "規格"));
     defs.Defines().SetRecord(2, Def(ckNumber, "数量"));
     defs.Defines().SetRecord(3, Def(ckSumNumber, "金額"));
-    table = std::make_unique<vela::TTable>(dir, "MITDATA.DB");
+    table = std::make_unique<vela::TTable>(dir, kAreaFiles[arMit].Table);
     table->Open();
     {
       vela::TTableTransaction tx(*table);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ fs::path FreshTable() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string why;
-  if (!CreateSheetTable(dir, "MITDATA.DB", &why)) throw std::runtime_error(why);
+  if (!CreateSheetTable(dir, kAreaFiles[arMit].Table, &why)) throw std::runtime_error(why);
   return dir;
 }
 
@@ -72,7 +73,7 @@ void LayerWritePass(benchmark::State& state) {
     state.PauseTiming();
     fs::path dir = FreshTable();
     {
-      vela::TTable t(dir, "MITDATA.DB");
+      vela::TTable t(dir, kAreaFiles[arMit].Table);
       t.SetIndexName("I_PLINE");
       t.Open();
       state.ResumeTiming();
@@ -127,7 +128,7 @@ void PlainSqliteWritePass(benchmark::State& state) {
     state.PauseTiming();
     fs::path dir = FreshTable();
     sqlite3* db = nullptr;
-    Check(sqlite3_open_v2((dir / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    Check(sqlite3_open_v2((dir / kAreaFiles[arMit].Table).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
     Check(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
     state.ResumeTiming();
     std::string sql = R"(INSERT INTO data("ID","PARENT","LINE","IDLINK","IDCODE","UNDO","ATTR","COUNT","PERCENT","EXTENT")";
@@ -174,8 +175,8 @@ const fs::path& FilledTable(int rows) {
   const fs::path& d = folders.back()->Path;
   fs::create_directories(d);
   std::string why;
-  if (!CreateSheetTable(d, "MITDATA.DB", &why)) throw std::runtime_error(why);
-  vela::TTable t(d, "MITDATA.DB");
+  if (!CreateSheetTable(d, kAreaFiles[arMit].Table, &why)) throw std::runtime_error(why);
+  vela::TTable t(d, kAreaFiles[arMit].Table);
   t.Open();
   vela::TTableTransaction tx(t);
   for (const TRow& r : Rows(rows)) {
@@ -195,7 +196,7 @@ const fs::path& FilledTable(int rows) {
 
 // The fields a level walk reads: the line number and the first cell blob.
 struct TLayerWalk {
-  explicit TLayerWalk(const fs::path& dir) : t(dir, "MITDATA.DB") {
+  explicit TLayerWalk(const fs::path& dir) : t(dir, kAreaFiles[arMit].Table) {
     t.SetIndexName("I_PLINE");
     t.Open();
     parent = &t.FieldByName("PARENT");
@@ -230,7 +231,7 @@ struct TLayerWalk {
 // The same reads through plain prepared statements.
 struct TPlainWalk {
   explicit TPlainWalk(const fs::path& dir) {
-    Check(sqlite3_open_v2((dir / "MITDATA.DB").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    Check(sqlite3_open_v2((dir / kAreaFiles[arMit].Table).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
     Check(sqlite3_prepare_v2(db, R"(SELECT * FROM data WHERE "PARENT"=? ORDER BY "LINE")", -1, &level, nullptr), db);
     Check(sqlite3_prepare_v2(db, R"(SELECT * FROM data ORDER BY "PARENT","LINE")", -1, &all, nullptr), db);
   }

@@ -21,6 +21,7 @@
 
 #include "data/LevelTables.h"
 #include "foundation/DelimitedFields.h"
+#include "foundation/WorkFolderNames.h"
 #include "sheet/SheetTextFields.h"
 
 namespace vela {
@@ -34,7 +35,6 @@ class TGridCtrl;
 class TSpreadSheet;
 
 constexpr int kAreaFixedFields = 7;
-constexpr int kAreaMaxLevels = 10;
 constexpr int kAreaMaxLine = 1000;
 constexpr int kAreaDataFields = 60;
 // The mapping entry of the field that carries the level (other text only).
@@ -227,8 +227,8 @@ class TAreaTextImport {
   std::array<bool, kAreaDataFields> hasFormula_{};
   std::array<bool, kAreaDataFields> formulaField_{};  // a column formula that no field fills
   // Run state per relative level 0..10: the owner of the level's new rows and its last LINE.
-  int owner_[kAreaMaxLevels + 1];
-  int lastLine_[kAreaMaxLevels + 1];
+  int owner_[kLevelCount + 1];
+  int lastLine_[kLevelCount + 1];
   int firstLevel_ = -1;
   int previousLevel_ = 1;
   int lastRowId_ = -1;  // the row inserted last, and its ATTR

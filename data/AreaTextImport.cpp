@@ -3,6 +3,7 @@
 #include "data/AreaText.h"
 
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/NumText.h"
@@ -145,7 +146,7 @@ int TAreaTextImport::ReadLevel(const std::string& text, int& level) {
   if (!value) return plain->find('.') != std::string::npos ? ipSkip : ipStop;
   if (firstLevel_ < 0) firstLevel_ = *value;
   const std::int64_t l = static_cast<std::int64_t>(*value) + 1 - firstLevel_;
-  if (l < 1 || l > kAreaMaxLevels) return ipStop;
+  if (l < 1 || l > kLevelCount) return ipStop;
   level = static_cast<int>(l);
   return ipGood;
 }
@@ -264,7 +265,7 @@ void TAreaTextImport::AppendRow(int id, int parent, int line, int attr, int coun
 }
 
 bool TAreaTextImport::InsertImportLevelRow(int j) {
-  if (j < 1 || j > kAreaMaxLevels || owner_[j] < 0 || owner_[j - 1] < 0 || lastLine_[j] < 1 || lastLine_[j] > kAreaMaxLine)
+  if (j < 1 || j > kLevelCount || owner_[j] < 0 || owner_[j - 1] < 0 || lastLine_[j] < 1 || lastLine_[j] > kAreaMaxLine)
     return false;
   try {
     AppendRow(owner_[j], owner_[j - 1], lastLine_[j], 4, 0, 0);
@@ -393,8 +394,8 @@ bool TAreaTextImport::WriteStagedRow(TImportRunResult& result) {
 // The reason a readable line stops the import: its level, the target's depth or its level's rows.
 const std::string* TAreaTextImport::StopReason(const TParsedImportLine& p) const {
   const int L = p.Level;
-  if (L < 1 || L > kAreaMaxLevels || previousLevel_ < 1) return &importlog::BadLevel();
-  if (options_.Level + L - 1 > kAreaMaxLevels) return &importlog::TooManyLevels();
+  if (L < 1 || L > kLevelCount || previousLevel_ < 1) return &importlog::BadLevel();
+  if (options_.Level + L - 1 > kLevelCount) return &importlog::TooManyLevels();
   if (lastLine_[L] + p.Shift + 1 > kAreaMaxLine) return &importlog::TooManyRows();
   return nullptr;
 }
@@ -443,7 +444,7 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
   }
   const int L = p.Level;
   if (L < previousLevel_) {
-    for (int j = L + 1; j <= kAreaMaxLevels; ++j) {
+    for (int j = L + 1; j <= kLevelCount; ++j) {
       owner_[j] = -1;
       lastLine_[j] = 0;
     }
@@ -496,7 +497,7 @@ void TAreaTextImport::FlushQueued() {
 }
 
 struct TAreaTextImport::TRunMark {
-  std::array<int, kAreaMaxLevels + 1> Owner{}, LastLine{};
+  std::array<int, kLevelCount + 1> Owner{}, LastLine{};
   int FirstLevel = -1, PreviousLevel = 1, LastRowId = -1, LastRowAttr = 0, NextId = -1;
   TStagedRow Staged;
   std::int64_t LastRecord = 0;
@@ -549,7 +550,7 @@ bool TAreaTextImport::ImportLines(const TAreaTextSource& source, std::size_t& ne
   bool ended = true;
   while (next < source.Lines.size()) {
     // A line queues its row and the owner rows of the levels it skips.
-    if (batched_ && append_->QueuedCount() + kAreaMaxLevels + 1 > vela::TTableAppender::kFlushGroup) {
+    if (batched_ && append_->QueuedCount() + kLevelCount + 1 > vela::TTableAppender::kFlushGroup) {
       ended = false;
       break;
     }

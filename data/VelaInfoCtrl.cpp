@@ -1,6 +1,7 @@
 #include "data/VelaInfoCtrl.h"
 
 #include "foundation/LayoutFile.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 
@@ -50,7 +51,7 @@ void TVelaInfoCtrl::SetDataFlag(int area, std::uint8_t v) {
   dataFlags_[static_cast<std::size_t>(area)] = v;
 }
 
-static bool ValidLevel(int level) { return level >= 1 && level <= kVelaInfoLevels; }
+static bool ValidLevel(int level) { return level >= 1 && level <= kLevelCount; }
 
 std::int32_t TVelaInfoCtrl::GetMitLevelLayout(int level) const {
   return ValidLevel(level) ? mitLevels_[static_cast<std::size_t>(level - 1)] : -1;
@@ -89,7 +90,7 @@ bool TVelaInfoCtrl::ReadFromStream(TStream& stream) {
   const auto readTitle = [&](std::string& title) {
     title = stream.ReadStr16(kVelaInfoTitleLimit);
   };
-  const auto readLevel = [&](std::array<std::int32_t, kVelaInfoLevels>& levels) {
+  const auto readLevel = [&](std::array<std::int32_t, kLevelCount>& levels) {
     const int level = stream.ReadI16();
     const std::int32_t id = stream.ReadI32();
     if (ValidLevel(level) && LayoutExists(id)) levels[static_cast<std::size_t>(level - 1)] = id;
@@ -154,8 +155,8 @@ void TVelaInfoCtrl::WriteToStream(TStream& stream) {
   };
   writeTitle(vtMitTitle, mitTitle_);
   writeTitle(vtTanTitle, tanTitle_);
-  const auto writeLevels = [&](std::uint16_t tag, const std::array<std::int32_t, kVelaInfoLevels>& levels) {
-    for (int level = 1; level <= kVelaInfoLevels; ++level) {
+  const auto writeLevels = [&](std::uint16_t tag, const std::array<std::int32_t, kLevelCount>& levels) {
+    for (int level = 1; level <= kLevelCount; ++level) {
       const std::int32_t id = levels[static_cast<std::size_t>(level - 1)];
       if (id < 0) continue;
       WriteRecord(stream, tag, [&](TStream& s) {
@@ -207,8 +208,8 @@ std::vector<std::string> TVelaInfoCtrl::ScanLayoutFiles(const fs::path& folder) 
     const std::string name = it->path().filename().string();
     if (name.size() < 4) continue;
     const std::string ext = vela::SjisUpper(std::string_view(name).substr(name.size() - 4));
-    if (ext == ".VQM") names[lkMitLayout].push_back(name);
-    else if (ext == ".VQT") names[lkTanLayout].push_back(name);
+    if (ext == kMitLayoutExtension) names[lkMitLayout].push_back(name);
+    else if (ext == kTanLayoutExtension) names[lkTanLayout].push_back(name);
   }
   for (std::uint8_t kind : {lkMitLayout, lkTanLayout}) {
     auto& list = names[kind];

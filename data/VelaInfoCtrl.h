@@ -3,6 +3,7 @@
 // default layouts per level) and the catalogue of the folder's layout files (".VQM" document
 // sheets, ".VQT" reference sheets), so that levels and dialogs can name a layout by its id.
 #include "foundation/RecordStream.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +30,6 @@ constexpr std::int16_t kVelaInfoMinor = 0;
 constexpr std::uint16_t kVelaInfoRelease = 1;
 // Titles of this many bytes or more are dropped when read.
 constexpr std::size_t kVelaInfoTitleLimit = 1023;
-constexpr int kVelaInfoLevels = 10;
 // Flags word bit: recalculate the document when it is opened.
 constexpr std::uint16_t kVelaInfoRecalcOnOpen = 0x0001;
 
@@ -148,10 +148,10 @@ class TVelaInfoCtrl {
   std::int16_t minor_ = 0;
   std::uint16_t release_ = 0;
   std::uint16_t flags_ = 0;
-  std::array<std::uint8_t, 3> dataFlags_{};
+  std::array<std::uint8_t, kAreaCount> dataFlags_{};
   std::string mitTitle_;
   std::string tanTitle_;
-  std::array<std::int32_t, kVelaInfoLevels> mitLevels_{};
-  std::array<std::int32_t, kVelaInfoLevels> tanLevels_{};
+  std::array<std::int32_t, kLevelCount> mitLevels_{};
+  std::array<std::int32_t, kLevelCount> tanLevels_{};
   TLayoutInfoList layouts_;
 };

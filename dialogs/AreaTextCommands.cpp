@@ -6,6 +6,7 @@
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -93,9 +94,9 @@ bool ImportData(TAreaTextHost& host) {
   } else {
     int current = host.CurrentArea();
     int target = o.Format == kImportFormatOther ? current : (o.Mode > 3 ? 0 : o.Mode);
-    std::array<TAreaSheetInfo, 3> info;
-    std::array<TSheetCtrl*, 3> defs{};
-    for (int a = 1; a <= 3; ++a) {
+    std::array<TAreaSheetInfo, kAreaCount> info;
+    std::array<TSheetCtrl*, kAreaCount> defs{};
+    for (int a = 1; a <= kAreaCount; ++a) {
       info[static_cast<std::size_t>(a - 1)] = host.AreaSheet(a);
       const TAreaSheetInfo& i = info[static_cast<std::size_t>(a - 1)];
       if (i.IsLevelSheet && i.Table && DefinesAny(i.Defs)) {
@@ -112,7 +113,7 @@ bool ImportData(TAreaTextHost& host) {
       const int last = form.Preview().LastPreviewRow();
       run.LineEstimate = last >= TImportSheet::kLastPreviewRow ? 1000 : last - 3;
       const int area = run.Target == 4 ? current : run.Target;
-      if (area >= 1 && area <= 3) {
+      if (area >= 1 && area <= kAreaCount) {
         const TAreaSheetInfo& i = info[static_cast<std::size_t>(area - 1)];
         run.LastRow = i.RootLastRow;
         if (run.Target == 4) {
@@ -148,9 +149,9 @@ bool ImportData(TAreaTextHost& host) {
 bool ExportData(TAreaTextHost& host) {
   host.EndEditing();
   const int current = host.CurrentArea();
-  std::array<bool, 3> candidates{};
-  std::array<TAreaSheetInfo, 3> info;
-  for (int a = 1; a <= 3; ++a) {
+  std::array<bool, kAreaCount> candidates{};
+  std::array<TAreaSheetInfo, kAreaCount> info;
+  for (int a = 1; a <= kAreaCount; ++a) {
     TAreaSheetInfo& i = info[static_cast<std::size_t>(a - 1)];
     i = host.AreaSheet(a);
     candidates[static_cast<std::size_t>(a - 1)] = i.HasData && i.IsLevelSheet && i.Table && DefinesAny(i.Defs);

@@ -5,6 +5,7 @@
 #include <QTabBar>
 
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 #include "sheet/SSheetFormula.h"
@@ -36,7 +37,7 @@ int TZoDBDefineForm::CheckDefineSheet(int area, bool computeChanges, bool hasDat
       if (++tree == 2) return Fail(area, drKind, c, "属性(ﾂﾘｰ表示)が重複しています。");
     }
     if (tree == 0) return Fail(area, drKind, 1, "属性(ﾂﾘｰ表示)が設定されていません。");
-    if (area != daDocument) {
+    if (area != arMit) {
       int external = 0;
       for (int c = 1; c <= n; ++c) {
         if (!named(c) || ColumnKind(area, c) != ckExternalCode) continue;
@@ -76,9 +77,9 @@ int TZoDBDefineForm::CheckDefineSheet(int area, bool computeChanges, bool hasDat
         if (mode != S("(ﾃﾞｰﾀｺﾋﾟｰ)") && mode != S("(ﾃﾞｰﾀﾘﾝｸ)")) return Fail(area, linkRow + 1, c, message);
         return true;
       };
-      if (area == daDocument && !checkLink(drRefLink, daReference, "参照シートのリンク情報が正しくありません。"))
+      if (area == arMit && !checkLink(drRefLink, arTan, "参照シートのリンク情報が正しくありません。"))
         return 0;
-      if (area != daExtended && !checkLink(drExtLink, daExtended, "拡張シートのリンク情報が正しくありません。"))
+      if (area != arSyn && !checkLink(drExtLink, arSyn, "拡張シートのリンク情報が正しくありません。"))
         return 0;
     }
     std::vector<std::string> targets;
@@ -190,8 +191,8 @@ void TZoDBDefineForm::ReadDefinitions(int area, TDBDefineList& out) const {
       field = static_cast<std::int16_t>(found - 1);
       mode = s.GetCellText(row + 1, c) == S("(ﾃﾞｰﾀﾘﾝｸ)") ? lmLink : lmCopy;
     };
-    if (area == daDocument) link(drRefLink, daReference, d.RefField, d.RefMode);
-    if (area != daExtended) link(drExtLink, daExtended, d.ExtField, d.ExtMode);
+    if (area == arMit) link(drRefLink, arTan, d.RefField, d.RefMode);
+    if (area != arSyn) link(drExtLink, arSyn, d.ExtField, d.ExtMode);
     for (int level = 0; level < kLevelCount; ++level)
       d.LevelRound[static_cast<std::size_t>(level)] =
           static_cast<std::int16_t>(RoundTextToCode(s.GetCellText(drRoundFirst + level, c)));
@@ -201,12 +202,12 @@ void TZoDBDefineForm::ReadDefinitions(int area, TDBDefineList& out) const {
 
 void TZoDBDefineForm::OKBtnClick() {
   ChangeFlags = {};
-  for (int area : {daExtended, daReference, daDocument}) {
+  for (int area : {arSyn, arTan, arMit}) {
     TSpreadSheet& s = Sheet(area);
     if (s.EditorMode()) s.CloseEditor(true);
     s.RecalcAll();
   }
-  for (int area : {daDocument, daReference, daExtended}) {
+  for (int area : {arMit, arTan, arSyn}) {
     if (CheckDefineSheet(area, true, HasData[static_cast<std::size_t>(area)]) != 0) continue;
     if (tab_ != 0) SetDefineTab(0);
     return;
@@ -234,7 +235,7 @@ void TZoDBDefineForm::OKBtnClick() {
       return;
   }
   bool strokes = false, modified = false;
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < kAreaCount; ++a) {
     strokes = strokes || ColumnStrokes[static_cast<std::size_t>(a)].GetCount() > 0;
     modified = modified || SheetModified(a);
   }

@@ -13,6 +13,7 @@
 #include "dialogs/ZoRoundForm.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/NumberText.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/BinStream.h"
 #include "platform/NumText.h"
 #include "platform/Sjis.h"
@@ -131,12 +132,12 @@ TZoDBDefineForm::TZoDBDefineForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(showAll_);
   pages_ = new QTabWidget(this);
   const char* const captions[] = {"　書類シート　", "　参照シート　", "　拡張シート　"};
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < kAreaCount; ++a) {
     sheets_[static_cast<std::size_t>(a)] = std::make_unique<TDefineSheet>();
     SetupSheet(a);
     pages_->addTab(sheets_[static_cast<std::size_t>(a)].get(), Q(captions[a]));
   }
-  pages_->setTabVisible(daExtended, false);
+  pages_->setTabVisible(arSyn, false);
   layout->addWidget(pages_, 1);
   AddOkCancelButtons(*this, *layout, [this] { OKBtnClick(); });
   resize(900, 520);
@@ -187,7 +188,7 @@ void TZoDBDefineForm::SetupSheet(int area) {
   s.SetOnlyColRefer(true);
   s.SetEntryDrawing(true);
   s.SetEnterKeyDown(true);
-  s.SetSheetReference(area == daExtended ? 1 : 2);
+  s.SetSheetReference(area == arSyn ? 1 : 2);
   s.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&s, &QWidget::customContextMenuRequested, this,
           [this, &s](const QPoint& at) { PopupMenu(s.mapToGlobal(at)); });
@@ -236,24 +237,24 @@ void TZoDBDefineForm::SetupSheet(int area) {
   s.OnFormulaRange = [](TSpreadSheet*, int row, int, TssRangeRecord& range) {
     return row == drFormula && range.Mark == 1 ? -1 : 0;
   };
-  if (area == daDocument)
+  if (area == arMit)
     s.OnTabReferSheet = [this](TSpreadSheet*, int row, int) -> TSpreadSheet* {
-      if (row == drRefLink) return &Sheet(daReference);
-      if (row == drExtLink) return &Sheet(daExtended);
+      if (row == drRefLink) return &Sheet(arTan);
+      if (row == drExtLink) return &Sheet(arSyn);
       return nullptr;
     };
-  if (area == daReference) {
+  if (area == arTan) {
     s.OnTabReferSheet = [this](TSpreadSheet*, int row, int) -> TSpreadSheet* {
-      return row == drExtLink ? &Sheet(daExtended) : nullptr;
+      return row == drExtLink ? &Sheet(arSyn) : nullptr;
     };
     s.OnAcceptTabAction = [this](TSpreadSheet*, int src, int des, int count, TRowColAction action) {
-      AcceptTabAction(daDocument, src, des, count, action);
+      AcceptTabAction(arMit, src, des, count, action);
     };
   }
-  if (area == daExtended)
+  if (area == arSyn)
     s.OnAcceptTabAction = [this](TSpreadSheet*, int src, int des, int count, TRowColAction action) {
-      AcceptTabAction(daReference, src, des, count, action);
-      AcceptTabAction(daDocument, src, des, count, action);
+      AcceptTabAction(arTan, src, des, count, action);
+      AcceptTabAction(arMit, src, des, count, action);
     };
 }
 
@@ -312,8 +313,8 @@ int TZoDBDefineForm::UpperColumnIndex(int area, int col) const {
 // ---- loading ----
 
 void TZoDBDefineForm::LoadDefinitions() {
-  for (int area : {daExtended, daReference, daDocument}) LoadArea(area);
-  Sheet(daDocument).setFocus();
+  for (int area : {arSyn, arTan, arMit}) LoadArea(area);
+  Sheet(arMit).setFocus();
 }
 
 void TZoDBDefineForm::LoadArea(int area) {
@@ -328,7 +329,7 @@ void TZoDBDefineForm::LoadArea(int area) {
     s.SetColumnSourceIndex(col, i + 1);
     s.SetCellString(drName, col, d.Name);
     s.InputCellText(drKind, col, DefineKindText(d.Kind), false);
-    if (!d.Formula.empty() && (area == daDocument || d.Kind != ckExternalCode)) {
+    if (!d.Formula.empty() && (area == arMit || d.Kind != ckExternalCode)) {
       s.InputCellText(drFormula, col, d.Formula, false);
       s.SetInputError(0);
     }
@@ -340,8 +341,8 @@ void TZoDBDefineForm::LoadArea(int area) {
       s.InputCellText(linkRow, col, "[" + Sheet(target).GetCellText(drName, field + 1) + "]", false);
       s.InputCellText(linkRow + 1, col, S(mode == lmLink ? kModeLink : kModeCopy), false);
     };
-    if (area == daDocument) link(drRefLink, daReference, d.RefField, d.RefMode);
-    if (area != daExtended) link(drExtLink, daExtended, d.ExtField, d.ExtMode);
+    if (area == arMit) link(drRefLink, arTan, d.RefField, d.RefMode);
+    if (area != arSyn) link(drExtLink, arSyn, d.ExtField, d.ExtMode);
     for (int level = 0; level < kLevelCount; ++level)
       if (d.LevelRound[static_cast<std::size_t>(level)] != 0)
         s.SetCellString(drRoundFirst + level, col, RoundCodeToText(d.LevelRound[static_cast<std::size_t>(level)]));
@@ -412,13 +413,13 @@ std::string TZoDBDefineForm::UpdateCells(int area, int row, int col, const std::
       return value;
     case drRefLink:
     case drExtLink: {
-      if (row == drRefLink && area != daDocument) return value;
-      if (row == drExtLink && area == daExtended) return value;
+      if (row == drRefLink && area != arMit) return value;
+      if (row == drExtLink && area == arSyn) return value;
       if (value.empty()) {
         s.ClearCell(row + 1, col, true, false);
         return value;
       }
-      const int target = row == drRefLink ? daReference : daExtended;
+      const int target = row == drRefLink ? arTan : arSyn;
       std::string name = value;
       if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
       const int found = FindNamedColumn(target, name);
@@ -488,10 +489,10 @@ void TZoDBDefineForm::ListAssign(int area, std::vector<std::string>& list, int r
       }
       break;
     case drRefLink:
-      if (area == daDocument) named(daReference);
+      if (area == arMit) named(arTan);
       break;
     case drExtLink:
-      if (area != daExtended) named(daExtended);
+      if (area != arSyn) named(arSyn);
       break;
     case drRefMode:
     case drExtMode:
@@ -653,8 +654,8 @@ bool TZoDBDefineForm::SetPage(int area) {
     pages_->setCurrentIndex(area);
   }
   // The link rows show the names as they are now.
-  if (left == daExtended) Sheet(daReference).RecalcAll();
-  if (left != daDocument) Sheet(daDocument).RecalcAll();
+  if (left == arSyn) Sheet(arTan).RecalcAll();
+  if (left != arMit) Sheet(arMit).RecalcAll();
   return true;
 }
 
@@ -667,7 +668,7 @@ void TZoDBDefineForm::SetShowAllColumns(bool on) {
 }
 
 void TZoDBDefineForm::UpdateRowVisibility() {
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < kAreaCount; ++a) {
     TSpreadSheet& s = Sheet(a);
     auto show = [&](int row, bool visible) { s.SetRowMmmHeight(row, visible ? s.DefaultMmmHeight() : 0); };
     const bool def = tab_ == 0;
@@ -675,8 +676,8 @@ void TZoDBDefineForm::UpdateRowVisibility() {
     show(drFormula, def);
     show(drUpper, def);
     show(drUnused, false);
-    show(drRefLink, def && a == daDocument);
-    show(drRefMode, def && a == daDocument);
+    show(drRefLink, def && a == arMit);
+    show(drRefMode, def && a == arMit);
     show(drExtLink, false);
     show(drExtMode, false);
     for (int r = drRoundFirst; r <= drRoundLast; ++r) show(r, !def);
@@ -688,7 +689,7 @@ void TZoDBDefineForm::UpdateRowVisibility() {
 }
 
 void TZoDBDefineForm::UpdateColumnVisibility() {
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < kAreaCount; ++a) {
     TSpreadSheet& s = Sheet(a);
     for (int c = 1; c <= kColumns; ++c) {
       const int kind = ColumnKind(a, c);

@@ -12,15 +12,13 @@
 
 #include "foundation/OwningLists.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 
 class QTabBar;
 class QTabWidget;
 class QCheckBox;
 class QMenu;
 class TSpreadSheet;
-
-// Areas as the dialog numbers them.
-enum TDefineArea : int { daDocument = 0, daReference = 1, daExtended = 2 };
 
 // Rows of a definition sheet.
 enum TDefineRow : int {
@@ -49,13 +47,13 @@ class TZoDBDefineForm : public QDialog {
   ~TZoDBDefineForm() override;
 
   // ---- set by the caller before LoadDefinitions ----
-  std::array<const TDBDefineList*, 3> Defines{};
-  std::array<bool, 3> HasData{};
+  std::array<const TDBDefineList*, kAreaCount> Defines{};
+  std::array<bool, kAreaCount> HasData{};
 
   // ---- read by the caller after OK ----
-  std::array<std::uint8_t, 3> ChangeFlags{};
-  std::array<TStrokeList, 3> ColumnStrokes;  // grid columns of the level sheets
-  std::array<TStrokeList, 3> FieldStrokes;   // data fields, rebuilt at OK
+  std::array<std::uint8_t, kAreaCount> ChangeFlags{};
+  std::array<TStrokeList, kAreaCount> ColumnStrokes;  // grid columns of the level sheets
+  std::array<TStrokeList, kAreaCount> FieldStrokes;   // data fields, rebuilt at OK
 
   void LoadDefinitions();
   // 0 invalid (a message was shown), 1 valid and unchanged, 2 valid and modified.
@@ -113,12 +111,12 @@ class TZoDBDefineForm : public QDialog {
   void RebuildFieldStrokes(int area);
   void PopupMenu(const QPoint& at);
 
-  std::array<std::unique_ptr<TSpreadSheet>, 3> sheets_;  // TDefineSheet
-  std::array<bool, 3> modified_{};
+  std::array<std::unique_ptr<TSpreadSheet>, kAreaCount> sheets_;  // TDefineSheet
+  std::array<bool, kAreaCount> modified_{};
   QTabBar* tabBar_ = nullptr;
   QTabWidget* pages_ = nullptr;
   QCheckBox* showAll_ = nullptr;
   QMenu* popup_ = nullptr;
   int tab_ = 0;
-  int page_ = daDocument;
+  int page_ = arMit;
 };

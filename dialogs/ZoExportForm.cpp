@@ -2,6 +2,7 @@
 #include "dialogs/ZoExportForm.h"
 
 #include "dialogs/DialogButtons.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -77,7 +78,7 @@ TZoExportForm::TZoExportForm(QWidget* parent) : QDialog(parent) {
   grid->addWidget(buttons, 2, 0, 1, 2);
 }
 
-void TZoExportForm::SetupExport(int currentArea, const std::array<bool, 3>& candidates, bool currentHasOwners,
+void TZoExportForm::SetupExport(int currentArea, const std::array<bool, kAreaCount>& candidates, bool currentHasOwners,
                                 int currentLevel) {
   currentArea_ = currentArea;
   currentLevel_ = currentLevel;

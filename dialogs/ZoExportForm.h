@@ -2,6 +2,7 @@
 // The export dialog: what to write (the title sheet, an area, the shown level sheet with or
 // without the levels below it), the options of the writer, the separator and the order.
 #include "data/AreaText.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <QDialog>
 
@@ -20,7 +21,7 @@ class TZoExportForm : public QDialog {
   // currentArea: 1 document, 2 reference, 3 extended for the current level sheet, 0 when the
   // current sheet is none. candidates: whether each area has a sheet to export;
   // currentHasOwners: whether the current sheet has a row that owns a level with data.
-  void SetupExport(int currentArea, const std::array<bool, 3>& candidates, bool currentHasOwners,
+  void SetupExport(int currentArea, const std::array<bool, kAreaCount>& candidates, bool currentHasOwners,
                    int currentLevel = 1);
   int SelectedTarget() const;
   void ApplyTargetOptions(int target);

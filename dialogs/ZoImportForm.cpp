@@ -6,6 +6,7 @@
 #include "dialogs/ImportSheet.h"
 #include "foundation/NumberText.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -91,7 +92,7 @@ TSheetCtrl* TZoImportForm::AreaCtrl(int target) const {
 }
 
 void TZoImportForm::SetupImport(int target, int currentArea, const TImportOptions& options,
-                                const std::filesystem::path& fileName, const std::array<TSheetCtrl*, 3>& areas,
+                                const std::filesystem::path& fileName, const std::array<TSheetCtrl*, kAreaCount>& areas,
                                 int currentLevel) {
   areas_ = areas;
   currentArea_ = currentArea;

@@ -3,6 +3,7 @@
 // character of other text, and the preview whose first row maps the file's fields to the
 // target area's columns.
 #include "data/AreaText.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <QDialog>
 
@@ -28,7 +29,7 @@ class TZoImportForm : public QDialog {
   // target: the preselection 0..4; currentArea 1..3 (0: the current sheet is no level sheet);
   // areas: the column definitions of each area's level sheet, null where there is none.
   void SetupImport(int target, int currentArea, const TImportOptions& options, const std::filesystem::path& fileName,
-                   const std::array<TSheetCtrl*, 3>& areas, int currentLevel = 1);
+                   const std::array<TSheetCtrl*, kAreaCount>& areas, int currentLevel = 1);
   void SelectTarget(int target);
   int Target() const;
   char Quote() const;
@@ -54,7 +55,7 @@ class TZoImportForm : public QDialog {
   TImportSheet* preview_;
   TStrSepCombBoxEx* quote_;
   std::array<QRadioButton*, 5> targets_{};
-  std::array<TSheetCtrl*, 3> areas_{};
+  std::array<TSheetCtrl*, kAreaCount> areas_{};
   TImportOptions options_;
   TImportMapping mapping_;
   std::filesystem::path fileName_;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/WorkFolderNames.h"
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -41,7 +43,7 @@ class TZoLayoutFileForm : public QDialog {
   QPushButton* CancelBtn;
 
  private:
-  std::string Extension() const { return kind_ == 1 ? ".VQT" : ".VQM"; }
+  std::string Extension() const { return kind_ == 1 ? kTanLayoutExtension : kMitLayoutExtension; }
   std::filesystem::path folder_;
   int mode_ = 0;
   int kind_ = 0;

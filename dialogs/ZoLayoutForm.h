@@ -4,6 +4,7 @@
 // sheet. The document window creates it, hands it the folder, the highest layout id and the
 // area definitions, shows it modally and reads ResultFlags() afterwards.
 #include "foundation/UndoRedoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "sheet/ReportSheet.h"
 
 #include <QDialog>
@@ -146,7 +147,7 @@ class TZoLayoutForm : public QDialog {
   const std::string& FileName() const { return fileName_; }
   std::int32_t NextLayoutId() const { return nextId_; }
   TReportSheet& ReportSheet() { return *sheet_; }
-  std::filesystem::path UndoFileName() const { return folder_ / "LAYUNDO.UND"; }
+  std::filesystem::path UndoFileName() const { return folder_ / kLayoutUndoFile; }
 
 
   QAction* AcFileNew;
@@ -211,7 +212,7 @@ class TZoLayoutForm : public QDialog {
   void EnableLayoutCommands();
   void SetCaption();
   TSheetCtrl* AreaOfKind(int kind) const { return kind == 1 ? tan_ : mit_; }
-  std::string Extension() const { return kind_ == 1 ? ".VQT" : ".VQM"; }
+  std::string Extension() const { return kind_ == 1 ? kTanLayoutExtension : kMitLayoutExtension; }
   void RefreshCatalogue();
   [[nodiscard]] bool WriteLayout(bool saveAs);
   TLayoutFileChoice RunFileDialog(int mode, int kind);

@@ -3,6 +3,7 @@
 #include "controls/QeNumEdit.h"
 #include "dialogs/PrinterObject.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
@@ -170,10 +171,10 @@ int TZoPrintSetupForm::AreaOfTarget(int target) {
 void TZoPrintSetupForm::Prepare(int defaultTarget) {
   rowsSelected_ = {};
   lowerAvailable_ = {};
-  const std::array<std::array<QRadioButton*, 2>, 3> targets{{{MitLayoutFormBtn, MitDBFormBtn},
+  const std::array<std::array<QRadioButton*, 2>, kAreaCount> targets{{{MitLayoutFormBtn, MitDBFormBtn},
                                                              {TanLayoutFormBtn, TanDBFormBtn},
                                                              {SynDBFormBtn, nullptr}}};
-  for (int area = 0; area < 3; ++area) {
+  for (int area = 0; area < kAreaCount; ++area) {
     TSpreadSheet* sheet = OfferedSheets[area];
     if (!sheet) {
       for (QRadioButton* b : targets[area])

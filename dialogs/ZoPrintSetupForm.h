@@ -3,6 +3,7 @@
 // reference sheets through their layouts, or as lists), which pages, which part of the current
 // sheet, tree or level order.
 #include "dialogs/PrinterChoice.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <array>
 
@@ -20,7 +21,7 @@ class TZoPrintSetupForm : public TZoPrinterChoiceBase {
 
   // The sheet each area offers (document, reference, extended); null: the area's targets
   // are disabled. Set before Prepare.
-  std::array<TSpreadSheet*, 3> OfferedSheets{};
+  std::array<TSpreadSheet*, kAreaCount> OfferedSheets{};
 
   QRadioButton *TitleFormBtn, *MitLayoutFormBtn, *TanLayoutFormBtn, *MitDBFormBtn, *TanDBFormBtn, *SynDBFormBtn;
   QRadioButton *PrintPageAllBtn, *PrintPageNumBtn, *PrintPageSelBtn;
@@ -48,6 +49,6 @@ class TZoPrintSetupForm : public TZoPrinterChoiceBase {
  private:
   QRadioButton* TargetButton(int target) const;
   static int AreaOfTarget(int target);
-  std::array<bool, 3> rowsSelected_{}, lowerAvailable_{};
+  std::array<bool, kAreaCount> rowsSelected_{}, lowerAvailable_{};
   bool inTarget_ = false, inPageMode_ = false;
 };

@@ -13,6 +13,7 @@
 #include "data/VelaInfoCtrl.h"
 #include "dialogs/DialogButtons.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -148,7 +149,7 @@ bool TZoTemplateForm::CreateFromTemplate() {
     return Refuse("ファイル名が正しくありません。", vela::mtWarning);
   if (!name.has_parent_path() && host_.DialogFolder) name = host_.DialogFolder() / name;
   const fs::path parent = name.parent_path();
-  if (Upper(parent.filename()) == "EXTRACT" || Upper(parent.extension()) == ".VDR")
+  if (Upper(parent.filename()) == "EXTRACT" || Upper(parent.extension()) == kWorkFolderExtension)
     return Refuse("指定されたフォルダには作成できません。", vela::mtWarning);
   std::error_code ec;
   if (fs::exists(name, ec)) return Refuse("既にデータが作成されています。", vela::mtWarning);
@@ -181,7 +182,7 @@ bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& temp
     return Refuse("テンプレートファイルを展開できません。ディスクを確認してください。", vela::mtError);
   }
   TVelaInfoCtrl info;
-  const fs::path infoFile = folder / "VELAINFO.VLZ";
+  const fs::path infoFile = folder / kInfoFile;
   const std::string undecided = vela::SjisFromUtf8("(未定)");
   if (!fs::exists(infoFile, ec)) {
     info.SetMitTitle(undecided);
@@ -218,12 +219,12 @@ bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& temp
       }
     }
   }
-  for (const char* table : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"})
-    if (!fs::exists(folder / table, ec) && !CreateSheetTable(folder, table)) {
+  for (const TAreaFiles& files : kAreaFiles)
+    if (!fs::exists(folder / files.Table, ec) && !CreateSheetTable(folder, files.Table)) {
       RemoveFolder(folder);
       return Refuse("データベースが作成できません。", vela::mtError);
     }
-  if (!fs::exists(folder / "ATTRIB.DB", ec) && !CreateAttribTable(folder, "ATTRIB.DB")) {
+  if (!fs::exists(folder / kAttribTableFile, ec) && !CreateAttribTable(folder, kAttribTableFile)) {
     RemoveFolder(folder);
     return Refuse("データベースが作成できません。", vela::mtError);
   }

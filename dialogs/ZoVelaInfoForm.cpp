@@ -11,6 +11,7 @@
 #include "data/VelaInfoCtrl.h"
 #include "dialogs/DialogButtons.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -34,7 +35,7 @@ TZoVelaInfoForm::TZoVelaInfoForm(QWidget* parent) : QDialog(parent) {
     form->addRow(Q("タイトル"), title);
     form->addRow(new QLabel(Q("階層別レイアウト設定(デフォルト値)"), page));
     auto& combos = kind == 0 ? MitLayout : TanLayout;
-    for (int level = 1; level <= 10; ++level) {
+    for (int level = 1; level <= kLevelCount; ++level) {
       auto* combo = new TIndexCombBoxEx(page);
       combo->installEventFilter(this);
       combos[static_cast<std::size_t>(level - 1)] = combo;
@@ -52,7 +53,7 @@ void TZoVelaInfoForm::ShowInfo(TVelaInfoCtrl* info) {
   if (!info) return;
   MitTreeTitle->setText(vela::SjisToQString(info->MitTitle()));
   TanTreeTitle->setText(vela::SjisToQString(info->TanTitle()));
-  for (int level = 1; level <= 10; ++level) {
+  for (int level = 1; level <= kLevelCount; ++level) {
     FillLayoutCombo(*MitLayout[static_cast<std::size_t>(level - 1)], level, 0);
     FillLayoutCombo(*TanLayout[static_cast<std::size_t>(level - 1)], level, 1);
   }
@@ -74,7 +75,7 @@ void TZoVelaInfoForm::FillLayoutCombo(TIndexCombBoxEx& combo, int level, int kin
 }
 
 bool TZoVelaInfoForm::LayoutChanged(int kind, int level, bool store) {
-  if (level < 1 || level > 10 || !info_) return false;
+  if (level < 1 || level > kLevelCount || !info_) return false;
   const auto& combos = kind == 0 ? MitLayout : TanLayout;
   const int key = combos[static_cast<std::size_t>(level - 1)]->SelectedKey();
   const int current = kind == 0 ? info_->GetMitLevelLayout(level) : info_->GetTanLevelLayout(level);
@@ -94,8 +95,8 @@ bool TZoVelaInfoForm::TanLayoutChanged(int level, bool store) { return LayoutCha
 void TZoVelaInfoForm::OKBtnClick() {
   ResetAttributes = false;
   bool changed = false;
-  for (int level = 1; level <= 10 && !changed; ++level) changed = MitLayoutChanged(level, false);
-  for (int level = 1; level <= 10 && !changed; ++level) changed = TanLayoutChanged(level, false);
+  for (int level = 1; level <= kLevelCount && !changed; ++level) changed = MitLayoutChanged(level, false);
+  for (int level = 1; level <= kLevelCount && !changed; ++level) changed = TanLayoutChanged(level, false);
   if (info_ && changed) {
     const int keep = ShowMessageDialog(
         vela::SjisFromUtf8("セルの表示属性を保持しますか？\r\n\r\n※罫線情報は新しいレイアウトの情報に変更されます。"),

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "foundation/WorkFolderNames.h"
+
 class QLineEdit;
 class TIndexCombBoxEx;
 class TVelaInfoCtrl;
@@ -28,8 +30,8 @@ class TZoVelaInfoForm : public QDialog {
 
   QLineEdit* MitTreeTitle = nullptr;
   QLineEdit* TanTreeTitle = nullptr;
-  std::array<TIndexCombBoxEx*, 10> MitLayout{};
-  std::array<TIndexCombBoxEx*, 10> TanLayout{};
+  std::array<TIndexCombBoxEx*, kLevelCount> MitLayout{};
+  std::array<TIndexCombBoxEx*, kLevelCount> TanLayout{};
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "data/DBSheet.h"
 #include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
+#include "foundation/WorkFolderNames.h"
 
 TComputeChain::TComputeChain(TDocument& doc, int area) : doc_(doc), area_(area) {}
 

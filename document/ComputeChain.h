@@ -7,6 +7,7 @@
 // between walks they hold no level and are tied to no table or tree.
 #include "document/Document.h"
 #include "document/LevelWalk.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <array>
 #include <memory>

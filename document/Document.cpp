@@ -5,10 +5,10 @@
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
 #include "document/ComputeChain.h"
-#include "document/DocumentFiles.h"
 #include "document/DocumentLog.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "sheet/SSheet.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -57,7 +57,7 @@ TDocument::~TDocument() {
 void TDocument::MakeTree(int area) {
   auto tree = std::make_unique<TLevelTree>();
   tree->SetRootID(-1);
-  tree->SetNodeLevelMaximum(10);
+  tree->SetNodeLevelMaximum(kLevelCount);
   tree->SetTableTextField("0");
   tree->SetDataSource(&Table(area));
   tree->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
@@ -243,7 +243,7 @@ struct TTableOpen {
 };
 
 const TTableOpen kTableOpens[] = {
-    {&TDocument::AttribTable, "ATTRIB.DB", "INDEX", nullptr},
+    {&TDocument::AttribTable, kAttribTableFile, "INDEX", nullptr},
     {&TDocument::MitRefer, kAreaFiles[arMit].Table, "ID", nullptr},
     {&TDocument::MitTable, kAreaFiles[arMit].Table, nullptr, "I_PLINE"},
     {&TDocument::TanRefer, kAreaFiles[arTan].Table, "ID", nullptr},

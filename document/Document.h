@@ -15,6 +15,7 @@
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "document/LevelWalk.h"
 #include "grid/ExtGrid.h"
 #include "platform/Table.h"
@@ -38,13 +39,8 @@ class TTreeReadsAhead;
 // The tree of an area's levels.
 using TLevelTree = TDBTreeView;
 
-// Areas, numbered as everywhere in the system.
-enum : int { arMit = 0, arTan = 1, arSyn = 2, kAreaCount = 3 };
 // The cell field whose text captions a tree's nodes when the area's definitions name none.
 inline constexpr const char* kDefaultTreeTextField = "0";
-// Pages of an area's page control: 0 the title page (a hidden placeholder outside the
-// document area), 1 the top level, up to 10.
-constexpr int kLevelPages = 11;
 constexpr int kSheetRows = 1003;
 constexpr int kPlainCols = 63;
 // The program number this program writes into the information file.

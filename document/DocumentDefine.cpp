@@ -8,6 +8,7 @@
 #include "platform/BinStream.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <algorithm>
 #include <memory>
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDefineFiles[kAreaCount] = {"MITDEFINE.VQV", "TANDEFINE.VQV", "SYNDEFINE.VQV"};
 
 // A step of the restructuring that cannot go on; the whole run is put back.
 class EDefineApply : public std::runtime_error {
@@ -168,14 +168,14 @@ void TDefineRun::Restructure() {
       doc_.Tree(a)->RebuildTree(true);
     }
   }
-  for (int a : {arSyn, arTan, arMit}) {
+  for (int a : kRecalcOrder) {
     const auto i = static_cast<std::size_t>(a);
     TSheetCtrl& ctrl = doc_.SheetCtrlOf(a);
     ctrl.Defines() = std::move(change_.Defines[i]);
     // Serialising also settles the tree-display column and the link state of the area.
     std::string bytes = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
     std::string why;
-    if (!files_.Stage(vela::NativePath(doc_.WorkFolder, kDefineFiles[a]), std::move(bytes), &why))
+    if (!files_.Stage(vela::NativePath(doc_.WorkFolder, kAreaFiles[a].Define), std::move(bytes), &why))
       throw EDefineApply(why);
     if (a != arSyn && change_.FieldStrokes[i].GetCount() > 0) RemapLayoutFiles(a, change_.FieldStrokes[i]);
     if (change_.ValueStrokes[i].GetCount() > 0) ApplyColumnStrokes(a, change_.ValueStrokes[i]);
@@ -216,7 +216,7 @@ void TDefineRun::Finish() {
   doc_.VelaInfo.ScanLayoutFiles(doc_.WorkFolder);
   for (int a = 0; a < kAreaCount; ++a) doc_.Tree(a)->RecordList().Clear();
   try {
-    for (int a : {arSyn, arTan, arMit}) {
+    for (int a : kRecalcOrder) {
       const std::string field = doc_.SheetCtrlOf(a).GetTreeFieldName();
       if (field.empty() || field == doc_.Tree(a)->TableTextField()) continue;
       doc_.TreeTextFields[static_cast<std::size_t>(a)] = field;

@@ -2,10 +2,10 @@
 // column definitions, the tables and side files, the trees and the title sheet.
 #include "document/Document.h"
 
-#include "document/DocumentFiles.h"
 #include "document/DocumentLog.h"
 #include "document/TreeReadsAhead.h"
 #include "foundation/RecordStream.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/MessageService.h"
@@ -45,7 +45,7 @@ bool TDocument::VersionAllows(TOpenMode mode, TDocumentHost& host) {
 bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
   VelaInfo.ScanLayoutFiles(WorkFolder);
   std::string why;
-  if (!VelaInfo.LoadFromFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why)) {
+  if (!VelaInfo.LoadFromFile(InFolder(WorkFolder, kInfoFile), &why)) {
     tablePrefetch_.reset();  // the files read ahead go before the message
     Tell(host, TDocText::DataDamaged, why);
     return false;
@@ -99,7 +99,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
       TSpreadSheet::TSheetLoadResult title = TSpreadSheet::TSheetLoadResult::Missing;
       // Its formulas are computed as it is read: on the top level, which the load only reads.
       WithTitleTopLevel(TTopLevelAfter::Discard,
-                        [&](bool) { title = titleSheet_->LoadFromFile(InFolder(WorkFolder, "MITTITLE.VQV")); });
+                        [&](bool) { title = titleSheet_->LoadFromFile(InFolder(WorkFolder, kTitleSheetFile)); });
       // A damaged title sheet would be saved back empty: the document is not loaded.
       if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
     }
@@ -139,7 +139,7 @@ bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
   if (!recalc) return false;
   VelaInfo.SetFlags(0);
   std::string why;
-  if (!VelaInfo.SaveToFile(InFolder(WorkFolder, "VELAINFO.VLZ"), &why))
+  if (!VelaInfo.SaveToFile(InFolder(WorkFolder, kInfoFile), &why))
     qCWarning(lcDocument) << "information file not rewritten:" << why.c_str();  // the next save writes it
   return true;
 }

@@ -6,12 +6,11 @@
 #include "platform/BinStream.h"
 #include "platform/Files.h"
 #include "platform/Table.h"
+#include "foundation/WorkFolderNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kTables[] = {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"};
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -105,25 +104,25 @@ int TDocumentOptimiser::PackDocument() {
 
 bool TDocumentOptimiser::RebuildTables() {
   std::string why;
-  if (!CreateAttribTable(target_, "ATTRIB.DB", &why)) return Fail(why);
+  if (!CreateAttribTable(target_, kAttribTableFile, &why)) return Fail(why);
   SetProgress(20);
   int progress = 30;
-  for (const char* name : kTables) {
-    if (!CreateSheetTable(target_, name, &why)) return Fail(why);
+  for (const TAreaFiles& area : kAreaFiles) {
+    if (!CreateSheetTable(target_, area.Table, &why)) return Fail(why);
     SetProgress(progress);
     progress += 10;
   }
   used_.Clear();
-  if (!MarkLayoutAttributes(vela::NativePath(target_, "MITTITLE.VQV")) || !ScanLayoutFiles(target_)) return false;
+  if (!MarkLayoutAttributes(vela::NativePath(target_, kTitleSheetFile)) || !ScanLayoutFiles(target_)) return false;
   const int done[] = {60, 68, 70};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kAreaCount; ++i) {
     // The reference and extended tables keep their highest ID, as saving does, so that no ID
     // a link may still hold is handed out again.
-    const int keep = i == 0 ? -1 : HighestRecordId(source_, TableFile(source_, kTables[i]), &why);
-    if (keep < 0 && i > 0) return Fail(std::string(kTables[i]) + ": " + why);
+    const int keep = i == 0 ? -1 : HighestRecordId(source_, TableFile(source_, kAreaFiles[i].Table), &why);
+    if (keep < 0 && i > 0) return Fail(std::string(kAreaFiles[i].Table) + ": " + why);
     try {
-      vela::TTable src(source_, TableFile(source_, kTables[i]));
-      vela::TTable des(target_, kTables[i]);
+      vela::TTable src(source_, TableFile(source_, kAreaFiles[i].Table));
+      vela::TTable des(target_, kAreaFiles[i].Table);
       src.SetIndexName("I_PLINE");
       des.SetIndexName("I_PLINE");
       src.Open();
@@ -132,20 +131,20 @@ bool TDocumentOptimiser::RebuildTables() {
       if (!CopyDataRows(src, des, keep, had)) return false;
       hadRows_[static_cast<std::size_t>(i)] = had;
     } catch (const vela::ETableError& e) {
-      return Fail(std::string(kTables[i]) + ": " + e.what());
+      return Fail(std::string(kAreaFiles[i].Table) + ": " + e.what());
     }
     SetProgress(done[i]);
   }
   try {
-    vela::TTable src(source_, TableFile(source_, "ATTRIB.DB"));
-    vela::TTable des(target_, "ATTRIB.DB");
+    vela::TTable src(source_, TableFile(source_, kAttribTableFile));
+    vela::TTable des(target_, kAttribTableFile);
     src.SetIndexFieldNames("INDEX");
     des.SetIndexFieldNames("INDEX");
     src.Open();
     des.Open();
     if (!CopyUsedAttributes(src, des)) return false;
   } catch (const vela::ETableError& e) {
-    return Fail(std::string("ATTRIB.DB: ") + e.what());
+    return Fail(std::string(kAttribTableFile) + ": " + e.what());
   }
   SetProgress(80);
   return true;
@@ -206,7 +205,7 @@ bool TDocumentOptimiser::CopyUsedAttributes(vela::TTable& src, vela::TTable& des
     pass.Commit();
   } catch (const vela::ETableError& e) {
     if (des.State() == vela::TDataSetState::Insert) des.Cancel();
-    return Fail(std::string("ATTRIB.DB: ") + e.what());
+    return Fail(std::string(kAttribTableFile) + ": " + e.what());
   }
   return true;
 }

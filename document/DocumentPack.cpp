@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <QString>
 
@@ -98,7 +99,7 @@ int HighestRecordId(const fs::path& workFolder, const std::string& tableName, st
 
 bool PurgeUndoRows(const fs::path& workFolder, int keepMit, int keepTan, int keepSyn, std::string* errorText) {
   const std::array<std::pair<const char*, int>, 3> tables = {
-      {{"MITDATA.DB", keepMit}, {"TANDATA.DB", keepTan}, {"SYNDATA.DB", keepSyn}}};
+      {{kAreaFiles[arMit].Table, keepMit}, {kAreaFiles[arTan].Table, keepTan}, {kAreaFiles[arSyn].Table, keepSyn}}};
   for (const auto& [name, keep] : tables) {
     try {
       vela::TTable t(workFolder, name);
@@ -238,8 +239,8 @@ bool SaveWorkFolder(const fs::path& workFolder, const fs::path& target, const TP
 
 bool SaveDocumentFolder(const fs::path& workFolder, const fs::path& target, const TPackOptions& options) {
   std::string reason;
-  const int keepTan = HighestRecordId(workFolder, "TANDATA.DB", &reason);
-  const int keepSyn = HighestRecordId(workFolder, "SYNDATA.DB", &reason);
+  const int keepTan = HighestRecordId(workFolder, kAreaFiles[arTan].Table, &reason);
+  const int keepSyn = HighestRecordId(workFolder, kAreaFiles[arSyn].Table, &reason);
   // Without a readable highest ID nothing of that table may go: -1 would keep none.
   if (keepTan < 0 || keepSyn < 0 || !PurgeUndoRows(workFolder, -1, keepTan, keepSyn, &reason))
     qCWarning(lcApp).noquote() << "undo rows not purged:" << vela::LogText(reason);
@@ -255,7 +256,7 @@ bool CheckTargetPath(const fs::path& path, bool forSaving, const fs::path& capti
   const fs::path resolved = fs::weakly_canonical(folder, ec);
   for (const fs::path& f : {folder, ec ? folder : resolved}) {
     const std::string last = PathUpper(f.filename());
-    if (last == "EXTRACT" || EndsWith(last, ".VDR")) {
+    if (last == "EXTRACT" || EndsWith(last, kWorkFolderExtension)) {
       Warn("指定されたフォルダには作成できません。");
       return false;
     }

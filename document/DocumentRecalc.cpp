@@ -5,6 +5,7 @@
 #include "document/ComputeChain.h"
 #include "document/Document.h"
 #include "document/DocumentLog.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/TableChanges.h"
 
@@ -95,7 +96,7 @@ TRecalcResult TDocument::RecalculateAll(const TRecalcOptions& options, const std
   const bool was = GridCtrl.Recalculating();
   GridCtrl.SetRecalculating(true);
   TRecalcResult result;
-  for (int area : {arSyn, arTan, arMit})
+  for (int area : kRecalcOrder)
     if (result = RecalculateArea(area, options, step); result.Fault != 0) break;
   GridCtrl.SetRecalculating(was);
   return result;

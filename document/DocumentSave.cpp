@@ -2,9 +2,9 @@
 // undo-marked rows purged, the folder archived over the document file, the tables reopened.
 #include "document/Document.h"
 
-#include "document/DocumentFiles.h"
 #include "document/DocumentLog.h"
 #include "document/DocumentPack.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "sheet/SSheet.h"
@@ -42,7 +42,7 @@ bool TDocument::FlushSideFiles(bool full) {
   bool ok = true;
   std::string why;
   for (int area = 0; area < kAreaCount; ++area) VelaInfo.SetDataFlag(area, AreaHasRows(area) ? 1 : 0);
-  if (!VelaInfo.SaveToFile(vela::NativePath(WorkFolder, "VELAINFO.VLZ"), &why)) {
+  if (!VelaInfo.SaveToFile(vela::NativePath(WorkFolder, kInfoFile), &why)) {
     qCWarning(lcDocument) << "information file not written:" << why.c_str();
     ok = false;
   }
@@ -59,7 +59,7 @@ bool TDocument::FlushSideFiles(bool full) {
 }
 
 bool TDocument::SaveTitleSheet(std::string* why) {
-  const fs::path file = vela::NativePath(WorkFolder, "MITTITLE.VQV");
+  const fs::path file = vela::NativePath(WorkFolder, kTitleSheetFile);
   // The window has recalculated its title page on the levels it wrote back.
   if (titleSheet_->TabSheet()) return titleSheet_->SaveToFile(file, why);
   bool ok = true;
@@ -83,7 +83,7 @@ bool TDocument::WriteTitleThrough() {
   // whole, and the save syncs what it archives.
   vela::TUnsyncedReplaces unsynced(WorkFolder);
   std::string why;
-  const bool ok = titleSheet_->SaveToFile(vela::NativePath(WorkFolder, "MITTITLE.VQV"), &why);
+  const bool ok = titleSheet_->SaveToFile(vela::NativePath(WorkFolder, kTitleSheetFile), &why);
   if (!ok) qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
   NoteFolderWrite(ok);
   return ok;

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "sheet/SSheet.h"
+#include "foundation/WorkFolderNames.h"
 
 namespace fs = std::filesystem;
 
@@ -14,7 +15,7 @@ TTemplateSave SaveDocumentTemplate(TDocument& doc, const fs::path& target, const
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   std::string why;
-  if (!doc.TitleSheet()->SaveToFile(vela::NativePath(doc.WorkFolder, "MITTITLE.VQV"), &why)) {
+  if (!doc.TitleSheet()->SaveToFile(vela::NativePath(doc.WorkFolder, kTitleSheetFile), &why)) {
     vela::LogCaught(lcDocument(), "title sheet not written: " + why);
     done.TitleWritten = false;
     return done;

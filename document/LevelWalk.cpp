@@ -3,6 +3,7 @@
 #include "data/LevelTables.h"
 #include "document/DocumentLog.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 #include "platform/Table.h"
 #include "sheet/SSheet.h"
@@ -59,7 +60,7 @@ std::vector<TLevelChain> LevelWalk(vela::TTable& t, TSheetCtrl& sheetCtrl) {
   std::set<int> seen;  // a loop of PARENT links is walked once
   std::function<void()> visit = [&] {
     walk.push_back(chain);
-    if (chain.size() >= 10) return;
+    if (chain.size() >= kLevelCount) return;
     auto [first, last] = byParent.equal_range(chain.back().Id);
     std::vector<TOwner> kids;
     for (auto it = first; it != last; ++it) kids.push_back(it->second);
@@ -81,7 +82,7 @@ TLevelChain ChainFromTable(vela::TTable& t, TSheetCtrl& sheetCtrl, int ownerId) 
   const std::string field = sheetCtrl.GetTreeFieldName();
   try {
     for (int id = ownerId; id != 0;) {
-      if (chain.size() >= 10 || !t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return {};
+      if (chain.size() >= kLevelCount || !t.FindKey({id}) || t.FieldByName("UNDO").AsInteger() != 0) return {};
       chain.push_back({id, OwnerCaption(t, field, t.FieldByName("LINE").AsInteger())});
       id = t.FieldByName("PARENT").AsInteger();
     }

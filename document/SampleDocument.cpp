@@ -15,6 +15,7 @@
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "sheet/SSheet.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -208,24 +209,24 @@ bool TSampleBuilder::BuildAll() {
   if (!pages_[0]->ShowLevel(-1)) return Fail("the top level could not be written");
   if (!WriteInfo()) return false;
   std::string why;
-  if (!mitDefs_.SaveExtentFile(folder_ / "MITEXTENT.VQV", &why) ||
-      !tanDefs_.SaveExtentFile(folder_ / "TANEXTENT.VQV", &why) ||
-      !synDefs_.SaveExtentFile(folder_ / "SYNEXTENT.VQV", &why))
+  if (!mitDefs_.SaveExtentFile(folder_ / kAreaFiles[arMit].Extent, &why) ||
+      !tanDefs_.SaveExtentFile(folder_ / kAreaFiles[arTan].Extent, &why) ||
+      !synDefs_.SaveExtentFile(folder_ / kAreaFiles[arSyn].Extent, &why))
     return Fail(why);
   return error_.empty();
 }
 
 bool TSampleBuilder::MakeTables() {
   std::string why;
-  for (const char* name : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"})
-    if (!CreateSheetTable(folder_, name, &why)) return Fail(why);
-  if (!CreateAttribTable(folder_, "ATTRIB.DB", &why)) return Fail(why);
+  for (const TAreaFiles& area : kAreaFiles)
+    if (!CreateSheetTable(folder_, area.Table, &why)) return Fail(why);
+  if (!CreateAttribTable(folder_, kAttribTableFile, &why)) return Fail(why);
   try {
-    attrib_.SetDatabaseName(folder_), attrib_.SetTableName("ATTRIB.DB");
+    attrib_.SetDatabaseName(folder_), attrib_.SetTableName(kAttribTableFile);
     attrib_.SetIndexFieldNames("INDEX");
     attrib_.Open();
-    for (auto* t : {&mit_, &mitById_}) t->SetDatabaseName(folder_), t->SetTableName("MITDATA.DB");
-    for (auto* t : {&tan_, &tanById_}) t->SetDatabaseName(folder_), t->SetTableName("TANDATA.DB");
+    for (auto* t : {&mit_, &mitById_}) t->SetDatabaseName(folder_), t->SetTableName(kAreaFiles[arMit].Table);
+    for (auto* t : {&tan_, &tanById_}) t->SetDatabaseName(folder_), t->SetTableName(kAreaFiles[arTan].Table);
     mit_.SetIndexName("I_PLINE"), tan_.SetIndexName("I_PLINE");
     mitById_.SetIndexFieldNames("ID"), tanById_.SetIndexFieldNames("ID");
     for (auto* t : {&mit_, &mitById_, &tan_, &tanById_}) t->Open();
@@ -261,9 +262,9 @@ bool TSampleBuilder::WriteDefinitions() {
   for (int f = 0; f < 5; ++f) tanDefs_.Defines().SetRecord(f, tan[f]), tanDefs_.SetColExtent(Col(f), tanWidths[f]);
   std::string why;
   // Writing also sets the link state the level sheets ask.
-  if (!mitDefs_.SaveDefineFile(folder_ / "MITDEFINE.VQV", &why) ||
-      !tanDefs_.SaveDefineFile(folder_ / "TANDEFINE.VQV", &why) ||
-      !synDefs_.SaveDefineFile(folder_ / "SYNDEFINE.VQV", &why))
+  if (!mitDefs_.SaveDefineFile(folder_ / kAreaFiles[arMit].Define, &why) ||
+      !tanDefs_.SaveDefineFile(folder_ / kAreaFiles[arTan].Define, &why) ||
+      !synDefs_.SaveDefineFile(folder_ / kAreaFiles[arSyn].Define, &why))
     return Fail(why);
   return true;
 }
@@ -274,7 +275,7 @@ bool TSampleBuilder::WriteLayout() {
   if (!WriteEstimateLayout(folder_, grid_, mitDefs_, &why)) return Fail(why);
   info_.ScanLayoutFiles(folder_);
   if (!info_.LayoutExists(kEstimateLayoutId)) return Fail("the estimate layout was not catalogued");
-  for (int level = 1; level <= 10; ++level) info_.SetMitLevelLayout(level, kEstimateLayoutId);
+  for (int level = 1; level <= kLevelCount; ++level) info_.SetMitLevelLayout(level, kEstimateLayoutId);
   return true;
 }
 
@@ -437,7 +438,7 @@ bool TSampleBuilder::WriteTitleSheet() {
       if (!enter(c)) return false;
   title.RecalcAll();
   std::string why;
-  if (!title.SaveToFile(folder_ / "MITTITLE.VQV", &why)) return Fail(why);
+  if (!title.SaveToFile(folder_ / kTitleSheetFile, &why)) return Fail(why);
   return true;
 }
 
@@ -451,7 +452,7 @@ bool TSampleBuilder::WriteInfo() {
   info_.SetDataFlag(viTanArea, Estimate() ? 1 : 0);
   info_.SetDataFlag(viSynArea, 0);
   std::string why;
-  if (!info_.SaveToFile(folder_ / "VELAINFO.VLZ", &why)) return Fail(why);
+  if (!info_.SaveToFile(folder_ / kInfoFile, &why)) return Fail(why);
   return true;
 }
 
@@ -496,7 +497,7 @@ bool BuildBlankWorkFolder(const fs::path& work, std::string* errorText) {
   const std::string undecided = vela::SjisFromUtf8("(未定)");
   info.SetMitTitle(undecided);
   info.SetTanTitle(undecided);
-  return info.SaveToFile(work / "VELAINFO.VLZ", errorText) && CreateAttribTable(work, "ATTRIB.DB", errorText);
+  return info.SaveToFile(work / kInfoFile, errorText) && CreateAttribTable(work, kAttribTableFile, errorText);
 }
 
 }  // namespace

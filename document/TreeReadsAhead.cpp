@@ -1,7 +1,7 @@
 #include "document/TreeReadsAhead.h"
 
-#include "document/DocumentFiles.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Sjis.h"
 

@@ -4,6 +4,7 @@
 // at the load then takes its read instead of reading the table again.
 #include "data/DBTreeView.h"
 #include "document/Document.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/TableChanges.h"
 
 #include <array>

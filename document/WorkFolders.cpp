@@ -1,6 +1,7 @@
 #include "document/WorkFolders.h"
 
 #include "foundation/FileHelpers.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Sjis.h"
@@ -8,10 +9,6 @@
 #include <algorithm>
 
 namespace fs = std::filesystem;
-
-const char* const kWorkFolderLockName = "VELAOPEN";
-const char* const kCleanCloseMarkName = "VELACLOSE.MRK";
-const char* const kKeptMarkName = "VELAKEEP.MRK";
 
 TWorkFolderLock::TWorkFolderLock(const fs::path& folder) : folder_(folder), mutex_(kWorkFolderLockName, folder) {}
 
@@ -59,7 +56,7 @@ bool LiesUnder(const fs::path& path, const fs::path& base) {
 }
 
 bool IsWorkFolderName(const fs::path& folder) {
-  return vela::SjisUpper(folder.extension().string()) == ".VDR";
+  return vela::SjisUpper(folder.extension().string()) == kWorkFolderExtension;
 }
 
 TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
@@ -83,7 +80,7 @@ TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
         sweep.Removed.push_back(folder);
     } else if (HasKeptMark(folder)) {
       sweep.Kept.push_back(folder);
-    } else if (vela::FindIgnoringCase(folder, "VELAINFO.VLZ")) {
+    } else if (vela::FindIgnoringCase(folder, kInfoFile)) {
       sweep.LeftOver.push_back(folder);
     } else {
       qCDebug(lcApp) << "work folder without information file kept:" << folder.c_str();

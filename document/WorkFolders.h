@@ -8,16 +8,12 @@
 // keeps the mark. At start only folders that nobody owns and that carry the mark are
 // removed; the others of an abnormal end are kept for reopening. A left-over folder the user
 // chose to keep carries the kept mark until a window takes it again.
+#include "foundation/WorkFolderNames.h"
 #include "platform/NamedMutex.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// Inside a work folder; neither goes into a document archive.
-extern const char* const kWorkFolderLockName;   // "VELAOPEN" (the lock file VELAOPEN.lock)
-extern const char* const kCleanCloseMarkName;   // "VELACLOSE.MRK"
-extern const char* const kKeptMarkName;         // "VELAKEEP.MRK"
 
 class TWorkFolderLock {
  public:

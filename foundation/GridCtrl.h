@@ -4,6 +4,7 @@
 // (PERCENT.VQV) and the drag and pointing state of the document's grids.
 #include "foundation/AttribList.h"
 #include "foundation/OwningLists.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/BinStream.h"
 
 #include <cstdint>
@@ -176,8 +177,8 @@ class TGridCtrl {
   bool recalculating_ = false;
   TAttribList pool_;
   bool tableReadWhole_ = true;  // the last load walked the whole table
-  TNameList fonts_{"FONT.VQV", {}};
-  TNameList formats_{"FORMAT.VQV", {}};
+  TNameList fonts_{kFontListFile, {}};
+  TNameList formats_{kFormatListFile, {}};
   TPercentList rates_;
 };
 

@@ -2,6 +2,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/RecordStream.h"
 #include "foundation/SideFiles.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr char kRateFile[] = "PERCENT.VQV";
 constexpr std::uint16_t tagRate = 736;
 
 }  // namespace

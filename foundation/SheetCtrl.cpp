@@ -1,4 +1,5 @@
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <memory>
 

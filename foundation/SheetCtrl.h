@@ -4,6 +4,7 @@
 #include "foundation/LengthUnits.h"
 #include "foundation/OwningLists.h"
 #include "foundation/Rects.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/BinStream.h"
 
 #include <array>
@@ -37,7 +38,6 @@ enum TLinkMode : std::uint8_t { lmCopy = 0, lmLink = 1, lmNone = 255 };
 // Data fields 0..59 are the table fields "0".."59"; grid column = data field + 3.
 constexpr int kDataFieldCount = 60;
 constexpr int kFixedCols = 3;
-constexpr int kLevelCount = 10;
 constexpr int kDefaultColWidth = 2000;
 constexpr int kDefaultRowHeight = 600;
 

@@ -2,6 +2,7 @@
 #include "foundation/RecordStream.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/SideFiles.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
 
 namespace {

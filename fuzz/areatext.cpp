@@ -3,6 +3,7 @@
 // again into an emptied table with no line logged and exports to the same bytes.
 #include "data/AreaText.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Table.h"
 #include "tests/support/ScratchRoot.h"
@@ -25,13 +26,13 @@ struct TFixture {
       if (f == 4) r.Formula = "=B0*2";
       defs.Defines().SetRecord(f, r);
     }
-    if (!CreateSheetTable(Root(), "MITDATA.DB")) std::abort();
+    if (!CreateSheetTable(Root(), kAreaFiles[arMit].Table)) std::abort();
     table.SetIndexName("I_PLINE");
     table.Open();
   }
   static const std::filesystem::path& Root() { return testsupport::FuzzScratchRoot("vela_fuzz_areatext"); }
   TSheetCtrl defs;
-  vela::TTable table{Root(), "MITDATA.DB"};
+  vela::TTable table{Root(), kAreaFiles[arMit].Table};
 };
 
 TFixture& Fixture() {
@@ -66,7 +67,7 @@ void CheckRows(vela::TTable& t) {
   for (const auto& [id, parent] : parentOf) {
     int depth = 1;
     for (int p = parent; p != 0; p = parentOf.at(p))
-      if (++depth > kAreaMaxLevels || !parentOf.count(p)) std::abort();
+      if (++depth > kLevelCount || !parentOf.count(p)) std::abort();
     (void)id;
   }
 }

@@ -2,6 +2,7 @@
 // same bytes.
 #include "data/LevelTables.h"
 #include "foundation/OwningLists.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "tests/support/ScratchRoot.h"
 
@@ -12,8 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static vela::TTable* table = [] {
     const auto& dir = testsupport::FuzzScratchRoot("vela_fuzz_blobs");
-    if (!CreateSheetTable(dir, "MITDATA.DB")) std::abort();
-    auto* t = new vela::TTable(dir, "MITDATA.DB");
+    if (!CreateSheetTable(dir, kAreaFiles[arMit].Table)) std::abort();
+    auto* t = new vela::TTable(dir, kAreaFiles[arMit].Table);
     t->Open();
     t->Insert();
     return t;

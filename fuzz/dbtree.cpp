@@ -2,6 +2,7 @@
 // into a level tree: the build ends, every node stands under the node of its record's owner, no
 // record is shown twice, and the tree order numbers every shown record.
 #include "data/DBTreeView.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "tests/support/FuzzFlags.h"
 #include "tests/support/FuzzSheet.h"
@@ -20,8 +21,8 @@ vela::TTable& Table() {
   static vela::TTable* table = [] {
     (void)testsupport::FuzzSheet();  // the application
     const std::filesystem::path& dir = testsupport::FuzzScratchRoot("vela_fuzz_dbtree");
-    if (!CreateSheetTable(dir, "MITDATA.DB")) std::abort();
-    auto* t = new vela::TTable(dir, "MITDATA.DB");
+    if (!CreateSheetTable(dir, kAreaFiles[arMit].Table)) std::abort();
+    auto* t = new vela::TTable(dir, kAreaFiles[arMit].Table);
     t->SetIndexName("I_PLINE");
     t->Open();
     // The run stays in one transaction that is never committed: the file is locked, journalled

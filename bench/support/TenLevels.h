@@ -7,6 +7,7 @@
 #include "document/SampleDocument.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Table.h"
 #include "sheet/SSheetCells.h"
@@ -18,7 +19,6 @@
 
 namespace benchsupport {
 
-constexpr int kLevels = 10;
 constexpr int kRowsPerLevel = 1000;
 
 inline void PutCell(vela::TTable& t, int field, const std::string& input, const std::string& value = {}) {
@@ -34,12 +34,12 @@ inline void PutCell(vela::TTable& t, int field, const std::string& input, const 
 inline std::filesystem::path TenLevelWorkFolder(const std::filesystem::path& dir, int rowsPerLevel = kRowsPerLevel) {
   if (std::filesystem::exists(dir)) return dir;
   std::string error;
-  if (!BuildSampleWorkFolder(dir, &error) || !CreateSheetTable(dir, "MITDATA.DB", &error)) std::abort();
-  vela::TTable t(dir, "MITDATA.DB");
+  if (!BuildSampleWorkFolder(dir, &error) || !CreateSheetTable(dir, kAreaFiles[arMit].Table, &error)) std::abort();
+  vela::TTable t(dir, kAreaFiles[arMit].Table);
   t.Open();
   vela::TTableTransaction pass(t);
   int id = 0;
-  for (int level = 0, owner = 0; level < kLevels; ++level) {
+  for (int level = 0, owner = 0; level < kLevelCount; ++level) {
     const int first = id + 1;
     for (int line = 1; line <= rowsPerLevel; ++line) {
       t.Insert();
@@ -48,7 +48,7 @@ inline std::filesystem::path TenLevelWorkFolder(const std::filesystem::path& dir
       t.FieldByName("LINE").SetAsInteger(line);
       t.FieldByName("IDLINK").SetAsInteger(-1);
       t.FieldByName("UNDO").SetAsInteger(0);
-      t.FieldByName("ATTR").SetAsInteger(line == 1 && level + 1 < kLevels ? rtLowerData : rtNormal);
+      t.FieldByName("ATTR").SetAsInteger(line == 1 && level + 1 < kLevelCount ? rtLowerData : rtNormal);
       t.FieldByName("COUNT").SetAsInteger(8);
       const int qty = line % 17 + 1, price = (line * 7919) % 50000 + 100;
       PutCell(t, 0, "item " + std::to_string(id));

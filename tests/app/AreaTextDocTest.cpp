@@ -12,6 +12,7 @@
 #include "dialogs/ZoExportForm.h"
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/FileAssociation.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"

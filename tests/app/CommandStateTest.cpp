@@ -2,6 +2,7 @@
 // status bar forgets the last document, and the Window menu's two tilings.
 #include "CommandsFixture.h"
 
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 
 #include <QAction>

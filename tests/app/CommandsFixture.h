@@ -9,6 +9,7 @@
 #include "document/SampleDocument.h"
 #include "controls/StatusProgressBar.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
 

@@ -17,6 +17,7 @@
 #include "data/LevelTables.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/NumberText.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"

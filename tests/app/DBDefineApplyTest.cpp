@@ -12,6 +12,7 @@
 #include "data/LevelTables.h"
 #include "dialogs/ZoDBDefineForm.h"
 #include "foundation/LayoutFile.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -130,9 +131,9 @@ void Drive(testsupport::ScriptedDialogs& dialogs, const std::function<void(TZoDB
 
 // A column メーカー inserted before 数量.
 void InsertMaker(TZoDBDefineForm& d) {
-  SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+  SelectColumn(d.Sheet(arMit), sfQuantity + 1);
   d.InsertColumnsCommand();
-  NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
+  NameColumn(d.Sheet(arMit), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
 }
 
 double Num(TSpreadSheet* s, int row, int col) { return static_cast<double>(s->GetCell(row, col)->Value); }
@@ -156,7 +157,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   ASSERT_FALSE(before.empty());
 
   Drive(dialogs, [](TZoDBDefineForm& d) {
-    SelectColumn(d.Sheet(daDocument), sfStandard + 1);
+    SelectColumn(d.Sheet(arMit), sfStandard + 1);
     d.DeleteColumnsCommand();
   });
   msgs.Answer(vela::mrYes);  // the registered column's data goes
@@ -220,10 +221,10 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
   const Case cases[] = {
       {"insert before 数量", InsertMaker, kReorganise, [](int f) { return f >= sfQuantity ? f + 1 : f; }},
       {"move 備考 before 規格",
-       [](TZoDBDefineForm& d) { d.Sheet(daDocument).ColumnsMoved(sfNote + 1, sfStandard + 1, 1); },
+       [](TZoDBDefineForm& d) { d.Sheet(arMit).ColumnsMoved(sfNote + 1, sfStandard + 1, 1); },
        kReorganise,
        [](int f) { return f == sfNote ? sfStandard : f >= sfStandard && f < sfNote ? f + 1 : f; }},
-      {"rename 備考", [](TZoDBDefineForm& d) { d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false); },
+      {"rename 備考", [](TZoDBDefineForm& d) { d.Sheet(arMit).InputCellText(drName, sfNote + 1, SJ("摘要"), false); },
        kRegister, [](int f) { return f; }},
   };
   for (const Case& k : cases) {
@@ -294,7 +295,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     const TRows rows = ReadRows(w.Document().MitRefer);
 
     Drive(dialogs, [](TZoDBDefineForm& d) {
-      SelectColumn(d.Sheet(daDocument), sfStandard + 1);
+      SelectColumn(d.Sheet(arMit), sfStandard + 1);
       d.DeleteColumnsCommand();
     });
     msgs.Answer(vela::mrYes);
@@ -348,7 +349,7 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   Drive(dialogs, [&](TZoDBDefineForm& d) {
     ++runs;
     // Typed into the item-name cell as the user types.
-    TSpreadSheet& s = d.Sheet(daDocument);
+    TSpreadSheet& s = d.Sheet(arMit);
     d.activateWindow();
     (void)QTest::qWaitForWindowActive(&d);
     s.setFocus();
@@ -383,8 +384,8 @@ TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
     auto [form, msgs, w] = session.Parts();
     constexpr int kTax = sfNote + 1;
     Drive(dialogs, [](TZoDBDefineForm& d) {
-      NameColumn(d.Sheet(daDocument), kTax + 1, "税込", "<数値>");
-      d.Sheet(daDocument).InputCellText(drFormula, kTax + 1, "=F0*2", false);
+      NameColumn(d.Sheet(arMit), kTax + 1, "税込", "<数値>");
+      d.Sheet(arMit).InputCellText(drFormula, kTax + 1, "=F0*2", false);
     });
     msgs.Answer(answer);       // the period question
     msgs.Answer(vela::mrYes);  // register
@@ -409,9 +410,9 @@ TEST(DBDefineApply, ChangingTheTreeDisplayColumnRenamesTheNodes) {
   auto [form, msgs, w] = session.Parts();
   constexpr int kCode = sfNote + 1;
   Drive(dialogs, [](TZoDBDefineForm& d) {
-    NameColumn(d.Sheet(daDocument), kCode + 1, "コード", "<ﾃｷｽﾄ>");
-    d.Sheet(daDocument).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
-    d.Sheet(daDocument).InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
+    NameColumn(d.Sheet(arMit), kCode + 1, "コード", "<ﾃｷｽﾄ>");
+    d.Sheet(arMit).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
+    d.Sheet(arMit).InputCellText(drKind, kCode + 1, SJ("<ﾂﾘｰ表示>"), false);
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
@@ -437,17 +438,17 @@ TEST(DBDefineApply, TheTreeIsBuiltOnceAfterTheChange) {
       {"a column inserted", InsertMaker, 2},
       {"the tree display column changed",
        [](TZoDBDefineForm& d) {
-         NameColumn(d.Sheet(daDocument), sfNote + 2, "コード", "<ﾃｷｽﾄ>");
-         d.Sheet(daDocument).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
-         d.Sheet(daDocument).InputCellText(drKind, sfNote + 2, SJ("<ﾂﾘｰ表示>"), false);
+         NameColumn(d.Sheet(arMit), sfNote + 2, "コード", "<ﾃｷｽﾄ>");
+         d.Sheet(arMit).InputCellText(drKind, sfName + 1, SJ("<ﾃｷｽﾄ>"), false);
+         d.Sheet(arMit).InputCellText(drKind, sfNote + 2, SJ("<ﾂﾘｰ表示>"), false);
        },
        1},
       {"a column renamed",
-       [](TZoDBDefineForm& d) { d.Sheet(daDocument).InputCellText(drName, sfNote + 1, SJ("摘要"), false); }, 0},
+       [](TZoDBDefineForm& d) { d.Sheet(arMit).InputCellText(drName, sfNote + 1, SJ("摘要"), false); }, 0},
       {"a column formula added",
        [](TZoDBDefineForm& d) {
-         NameColumn(d.Sheet(daDocument), sfNote + 2, "税込", "<数値>");
-         d.Sheet(daDocument).InputCellText(drFormula, sfNote + 2, "=F0*2", false);
+         NameColumn(d.Sheet(arMit), sfNote + 2, "税込", "<数値>");
+         d.Sheet(arMit).InputCellText(drFormula, sfNote + 2, "=F0*2", false);
        },
        2, 2},
   };
@@ -483,8 +484,8 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
       linkedBefore[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
   ASSERT_FALSE(linkedBefore.empty());
   Drive(dialogs, [](TZoDBDefineForm& d) {
-    ASSERT_TRUE(d.SetPage(daReference));
-    d.Sheet(daReference).ColumnsMoved(stUnitPrice + 1, stStandard + 1, 1);
+    ASSERT_TRUE(d.SetPage(arTan));
+    d.Sheet(arTan).ColumnsMoved(stUnitPrice + 1, stStandard + 1, 1);
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
@@ -533,7 +534,7 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
   const auto before = amounts();
   Drive(dialogs, [](TZoDBDefineForm& d) {
     ASSERT_TRUE(d.SetDefineTab(1));
-    d.Sheet(daDocument).InputCellText(drRoundFirst + 2, sfAmount + 1, SJ("整数第2位/切り捨て"), false);
+    d.Sheet(arMit).InputCellText(drRoundFirst + 2, sfAmount + 1, SJ("整数第2位/切り捨て"), false);
   });
   msgs.Answer(vela::mrYes);  // values may change
   msgs.Answer(vela::mrYes);  // register
@@ -561,7 +562,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
   constexpr int kLast = kDataFieldCount - 1;
   int id = -1;
   docroot::TOpenSample s([&id](const fs::path& work) {
-    vela::TTable t(work, "MITDATA.DB");
+    vela::TTable t(work, kAreaFiles[arMit].Table);
     t.Open();
     for (t.First(); !t.Eof(); t.Next()) {
       TBlobCellRecord name;
@@ -582,10 +583,10 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
   ASSERT_GT(id, 0);
   ASSERT_EQ(ReadRows(s.w.Document().MitRefer).at(id).at(kLast), "edge");
   Drive(dialogs, [](TZoDBDefineForm& d) {
-    SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+    SelectColumn(d.Sheet(arMit), sfQuantity + 1);
     d.InsertColumnsCommand();
-    NameColumn(d.Sheet(daDocument), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
-    SelectColumn(d.Sheet(daDocument), sfQuantity + 1);
+    NameColumn(d.Sheet(arMit), sfQuantity + 1, "メーカー", "<ﾃｷｽﾄ>");
+    SelectColumn(d.Sheet(arMit), sfQuantity + 1);
     d.DeleteColumnsCommand();
   });
   s.msgs.Answer(vela::mrYes);

@@ -3,6 +3,7 @@
 
 #include "DocRoot.h"
 #include "document/SampleDocument.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include "DocumentFixtures.h"
 
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
@@ -32,7 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTables[] = {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB", "ATTRIB.DB"};
+constexpr const char* kTables[] = {kAreaFiles[arMit].Table, kAreaFiles[arTan].Table, kAreaFiles[arSyn].Table,
+                                   kAttribTableFile};
 
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";

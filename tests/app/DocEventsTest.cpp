@@ -5,6 +5,7 @@
 #include "app/MDIChildNav.h"
 #include "controls/CellEditBox.h"
 #include "dialogs/ZoCellAttribForm.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/MessageService.h"
 #include "support/ScriptedDialogs.h"

@@ -1,6 +1,7 @@
 // Tab, Shift+Tab and Delete in the document window's sheets, typed as a user types a level or
 // the title sheet: the focus stays in the sheet, every key lands in the cell it was typed into.
 #include "CommandsFixture.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 
 using namespace cmdfix;

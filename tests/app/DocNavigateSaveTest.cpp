@@ -11,6 +11,7 @@
 #include "container/Archiver.h"
 #include "data/DBTreeView.h"
 #include "controls/RecentFilesMenu.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"

@@ -7,6 +7,7 @@
 #include "app/MDIChild.h"
 #include "document/SampleDocument.h"
 #include "data/VelaInfoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
@@ -30,9 +31,9 @@ inline void WithoutShippedLayout(const fs::path& work) {
   ASSERT_TRUE(fs::remove(work / kEstimateLayoutFile));
   TVelaInfoCtrl info;
   info.ScanLayoutFiles(work);
-  ASSERT_TRUE(info.LoadFromFile(work / "VELAINFO.VLZ"));  // drops the removed layout's defaults
+  ASSERT_TRUE(info.LoadFromFile(work / kInfoFile));  // drops the removed layout's defaults
   ASSERT_EQ(info.GetMitLevelLayout(1), -1);
-  ASSERT_TRUE(info.SaveToFile(work / "VELAINFO.VLZ"));
+  ASSERT_TRUE(info.SaveToFile(work / kInfoFile));
 }
 
 // The root App lies in the folder `parent` of the scratch folder when one is given.

@@ -11,6 +11,7 @@
 #include "dialogs/ZoVelaInfoForm.h"
 #include "foundation/LayoutFile.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
 #include "platform/MessageService.h"
@@ -37,11 +38,11 @@ long double Total(TMDIChild& w) { return w.Document().TitleSheet()->GetCell(7, 4
 // The sample with its note column made a simulation column.
 void MakeNoteSimulation(const fs::path& work) {
   TSheetCtrl defs;
-  ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
+  ASSERT_TRUE(defs.LoadDefineFile(work / kAreaFiles[arMit].Define));
   TDBDefRecord note = defs.Defines().GetItem(sfNote)->Rec;
   note.Kind = ckSimulation;
   defs.Defines().SetRecord(sfNote, note);
-  ASSERT_TRUE(defs.SaveDefineFile(work / "MITDEFINE.VQV"));
+  ASSERT_TRUE(defs.SaveDefineFile(work / kAreaFiles[arMit].Define));
 }
 
 class SimulationDoc : public TSampleTest {
@@ -167,7 +168,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
   } else if (std::string(how) == "Definition") {
     dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm& d) {
       d.show();
-      d.Sheet(daDocument).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
+      d.Sheet(arMit).InputCellText(drName, sfStandard + 1, vela::SjisFromUtf8("仕様"), false);
       for (QPushButton* b : d.findChildren<QPushButton*>())
         if (b->text() == QString::fromUtf8("ＯＫ")) QTest::mouseClick(b, Qt::LeftButton);
       return d.result();
@@ -187,7 +188,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
   CloseAll(form);
   testsupport::TempDir stored;
   Extract(doc, stored.Path());
-  vela::TTable t(stored.Path(), "MITDATA.DB");
+  vela::TTable t(stored.Path(), kAreaFiles[arMit].Table);
   t.Open();
   EXPECT_EQ(StoredValue(t, id, sfQuantity), "20");
 }
@@ -258,7 +259,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   ASSERT_GT(w.Document().Tree(arMit)->topLevelItemCount(), 0);
   EXPECT_EQ(U8(TLevelTree::NodeText(w.Document().Tree(arMit)->topLevelItem(0))), "内装改修見積");
   TVelaInfoCtrl file;
-  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / "VELAINFO.VLZ"));
+  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / kInfoFile));
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
 
   // A title the code page cannot hold is refused with a message.
@@ -298,7 +299,7 @@ TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   EXPECT_EQ(w.Document().VelaInfo.GetMitLevelLayout(2), 4);
   TVelaInfoCtrl file;
   file.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
-  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / "VELAINFO.VLZ"));
+  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / kInfoFile));
   EXPECT_EQ(file.GetMitLevelLayout(2), 4);
   EXPECT_TRUE(w.Document().Modified());
 }

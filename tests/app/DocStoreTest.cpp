@@ -11,6 +11,7 @@
 #include "DocumentFixtures.h"
 
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
@@ -38,8 +39,6 @@ namespace {
 
 using docroot::CloseAll;
 using docroot::Open;
-
-constexpr const char* kTables[kAreaCount] = {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"};
 
 // Value texts by record ID and data field of every live data row (empty values left out).
 using TValues = std::map<int, std::map<int, std::string>>;
@@ -114,7 +113,7 @@ TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
 // The sample with the amount 養生 stores out of date, as a recalculation not written back
 // leaves it.
 void StaleAmount(const fs::path& work) {
-  vela::TTable t(work, "MITDATA.DB");
+  vela::TTable t(work, kAreaFiles[arMit].Table);
   t.Open();
   for (t.First(); !t.Eof(); t.Next()) {
     TBlobCellRecord name, amount;
@@ -176,7 +175,7 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
     docroot::Extract(doc, folder.Path());
     for (int area = 0; area < kAreaCount; ++area) {
       SCOPED_TRACE(area);
-      const TStoredArea stored = ReadStored(folder.Path(), kTables[area]);
+      const TStoredArea stored = ReadStored(folder.Path(), kAreaFiles[area].Table);
       const TValues shown = ShownValues(w, area, stored);
       int wrong = 0;
       for (const auto& [id, values] : stored.Values) {
@@ -241,7 +240,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
 
   TempDir folder;
   docroot::Extract(doc, folder.Path());
-  vela::TTable t(folder.Path(), "MITDATA.DB");
+  vela::TTable t(folder.Path(), kAreaFiles[arMit].Table);
   t.Open();
   int found = 0;
   for (t.First(); !t.Eof(); t.Next()) {

@@ -1,6 +1,7 @@
 // Rows carried between the areas of the sample estimate, or copied inside a level, and the one
 // undo command afterwards: both sheets and both level tables come back as they were.
 #include "CommandsFixture.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
 

@@ -8,6 +8,7 @@
 #include "DocumentFixtures.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -452,7 +453,7 @@ TEST(DocWindow, TheRecalculationFlagIsClearedInTheFileAndTheDocumentStartsModifi
   EXPECT_TRUE(w.Document().Modified());
   EXPECT_TRUE(msgs.Texts().empty());
   TVelaInfoCtrl again;
-  ASSERT_TRUE(again.LoadFromFile(t.Path() / "VELAINFO.VLZ"));
+  ASSERT_TRUE(again.LoadFromFile(t.Path() / kInfoFile));
   EXPECT_EQ(again.Flags(), 0);
 }
 
@@ -522,7 +523,7 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   TempDir t;
   docfix::WriteWorkFolder(t.Path());
   {
-    vela::TTable mit(t.Path(), "MITDATA.DB");
+    vela::TTable mit(t.Path(), kAreaFiles[arMit].Table);
     mit.SetIndexFieldNames("ID");
     mit.Open();
     for (int id : {3, 5}) {

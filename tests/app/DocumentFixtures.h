@@ -5,6 +5,7 @@
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "sheet/SSheet.h"
 #include "sheet/SSheetCells.h"
@@ -49,7 +50,7 @@ inline void WriteInfo(const fs::path& folder, const TInfo& info) {
     if (!title.empty()) f += Record(tag, Le(static_cast<std::uint32_t>(title.size()), 2) + title);
   f += Record(741, Le(static_cast<std::uint32_t>(info.Release), 2) + Le(0, 2) + Le(0, 2));
   f += Record(10, "");
-  testsupport::WriteFile(folder / "VELAINFO.VLZ", f);
+  testsupport::WriteFile(folder / kInfoFile, f);
 }
 
 struct TCell {
@@ -94,15 +95,15 @@ inline void WriteWorkFolder(const fs::path& folder, const TInfo& info = {}) {
   mit.Defines().SetRecord(1, Def(ckNumber, "数量"));
   mit.Defines().SetRecord(2, Def(ckNumber, "単価"));
   mit.Defines().SetRecord(3, Def(ckSumNumber, "金額"));
-  EXPECT_TRUE(mit.SaveDefineFile(folder / "MITDEFINE.VQV"));
+  EXPECT_TRUE(mit.SaveDefineFile(folder / kAreaFiles[arMit].Define));
   TSheetCtrl tan;
   tan.Defines().SetRecord(0, Def(ckTreeText, "名称"));
   tan.Defines().SetRecord(1, Def(ckNumber, "単価"));
-  EXPECT_TRUE(tan.SaveDefineFile(folder / "TANDEFINE.VQV"));
-  for (const char* name : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) EXPECT_TRUE(CreateSheetTable(folder, name));
-  EXPECT_TRUE(CreateAttribTable(folder, "ATTRIB.DB"));
+  EXPECT_TRUE(tan.SaveDefineFile(folder / kAreaFiles[arTan].Define));
+  for (const TAreaFiles& area : kAreaFiles) EXPECT_TRUE(CreateSheetTable(folder, area.Table));
+  EXPECT_TRUE(CreateAttribTable(folder, kAttribTableFile));
   {
-    vela::TTable t(folder, "MITDATA.DB");
+    vela::TTable t(folder, kAreaFiles[arMit].Table);
     t.Open();
     AddRecord(t, 1, 0, -9, 0, {});
     AddRecord(t, 2, 0, 1, rtLowerData, {{0, SJ("直接工事費")}, {3, "125000"}});
@@ -111,7 +112,7 @@ inline void WriteWorkFolder(const fs::path& folder, const TInfo& info = {}) {
     AddRecord(t, 5, 2, 2, rtNormal, {{0, SJ("型枠工事")}, {1, "30"}, {2, "2500"}, {3, "75000"}});
   }
   {
-    vela::TTable t(folder, "TANDATA.DB");
+    vela::TTable t(folder, kAreaFiles[arTan].Table);
     t.Open();
     AddRecord(t, 1, 0, 1, rtNormal, {{0, SJ("型枠")}, {1, "2500"}});
   }
@@ -122,7 +123,7 @@ inline void WriteWorkFolder(const fs::path& folder, const TInfo& info = {}) {
   title.SetCellString(3, 3, SJ("御見積書"));
   title.SetCellString(4, 3, SJ("件名"));
   title.SetCellString(4, 4, SJ("倉庫新築工事"));
-  EXPECT_TRUE(title.SaveToFile(folder / "MITTITLE.VQV"));
+  EXPECT_TRUE(title.SaveToFile(folder / kTitleSheetFile));
 }
 
 inline void Pack(const fs::path& folder, const fs::path& archiveFile) {

@@ -2,6 +2,7 @@
 #include "DocRoot.h"
 
 #include "dialogs/ZoSearchForm.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "support/ScriptedDialogs.h"
 

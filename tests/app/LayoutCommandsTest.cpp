@@ -14,6 +14,7 @@
 #include "dialogs/ZoPrintEasySetForm.h"
 
 #include "foundation/GridCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Printer.h"
 #include "platform/Sjis.h"

@@ -3,6 +3,7 @@
 #include "DocRoot.h"
 #include "document/EstimateLayout.h"
 #include "document/SampleDocument.h"
+#include "foundation/WorkFolderNames.h"
 #include "sheet/ReportSheet.h"
 
 #include <QFontMetrics>

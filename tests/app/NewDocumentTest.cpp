@@ -9,6 +9,7 @@
 
 #include "controls/StatusProgressBar.h"
 #include "data/DBSheet.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/ScriptedDialogs.h"

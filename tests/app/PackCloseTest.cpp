@@ -6,6 +6,7 @@
 #include "document/DocumentOptimise.h"
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
@@ -49,7 +50,7 @@ struct TExtracted {
     return names;
   }
   std::set<int> Formats() const {
-    vela::TTable t(dir.Path(), "ATTRIB.DB");
+    vela::TTable t(dir.Path(), kAttribTableFile);
     t.SetIndexFieldNames("INDEX");
     t.Open();
     std::set<int> out;
@@ -68,7 +69,7 @@ struct TExtracted {
 };
 
 void AddFormat(const fs::path& work, int index) {
-  vela::TTable t(work, "ATTRIB.DB");
+  vela::TTable t(work, kAttribTableFile);
   t.SetIndexFieldNames("INDEX");
   t.Open();
   t.Insert();
@@ -92,14 +93,14 @@ void AddDeadWeight(const fs::path& work) {
     AddFormat(work, kLayoutFormat);
     const std::string cellStyle = Le(577, 2) + Le(8, 2) + Le(3, 2) + Le(4, 2) + Le(kLayoutFormat, 4);
     WriteFile(work / "X.VQM", Le(9, 2) + Le(0, 2) + cellStyle + Le(10, 2) + Le(0, 2));
-    vela::TTable tan(work, "TANDATA.DB");
+    vela::TTable tan(work, kAreaFiles[arTan].Table);
     tan.SetIndexFieldNames("ID");
     tan.Open();
     tan.Last();
     tan.Edit();
     tan.FieldByName("UNDO").SetAsInteger(-1);
     tan.Post();
-    vela::TTable mit(work, "MITDATA.DB");
+    vela::TTable mit(work, kAreaFiles[arMit].Table);
     mit.SetIndexFieldNames("ID");
     mit.Open();
     mit.Last();

@@ -11,6 +11,7 @@
 #include "data/VelaInfoCtrl.h"
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "sheet/ReportSheet.h"
 #include "controls/QeNumEdit.h"
 #include "dialogs/PrinterObject.h"
@@ -56,7 +57,7 @@ void AddLayout(const fs::path& work) {
   docroot::WithoutShippedLayout(work);
   TGridCtrl ctrl;
   TSheetCtrl defs;
-  ASSERT_TRUE(defs.LoadDefineFile(work / "MITDEFINE.VQV"));
+  ASSERT_TRUE(defs.LoadDefineFile(work / kAreaFiles[arMit].Define));
   TReportSheet designer;
   designer.SetGridCtrl(&ctrl);
   designer.DetailSheetCtrl = &defs;
@@ -83,9 +84,9 @@ void AddLayout(const fs::path& work) {
   ASSERT_TRUE(designer.SaveToFile(work / "UCHIWAKE.VQM"));
   TVelaInfoCtrl info;
   info.ScanLayoutFiles(work);
-  ASSERT_TRUE(info.LoadFromFile(work / "VELAINFO.VLZ"));
+  ASSERT_TRUE(info.LoadFromFile(work / kInfoFile));
   for (int level = 1; level <= 3; ++level) info.SetMitLevelLayout(level, 0);
-  ASSERT_TRUE(info.SaveToFile(work / "VELAINFO.VLZ"));
+  ASSERT_TRUE(info.SaveToFile(work / kInfoFile));
 }
 
 class PrintWindow : public ::testing::Test {

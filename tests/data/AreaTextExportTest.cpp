@@ -2,6 +2,7 @@
 // and the round trip of a sample document through export and import.
 #include "AreaTextSupport.h"
 #include "data/DBSheet.h"
+#include "foundation/WorkFolderNames.h"
 
 using namespace areatext;
 using testsupport::SJ;
@@ -29,7 +30,7 @@ class AreaTextExportTest : public ::testing::Test {
   }
 
   TempDir dir, root;
-  TLevelTable mit{dir.Path(), "MITDATA.DB"};
+  TLevelTable mit{dir.Path(), kAreaFiles[arMit].Table};
   TSheetCtrl defs;
 };
 
@@ -127,8 +128,6 @@ TEST_F(AreaTextExportTest, TheTemporaryFileIsCopiedOverTheChosenOne) {
 
 namespace {
 
-constexpr const char* kTables[] = {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"};
-
 void DefineArea(TSheetCtrl& defs, const std::string& prefix) {
   defs.Defines().SetRecord(0, Def(ckText, SJ(prefix + "名称")));
   defs.Defines().SetRecord(1, Def(ckNumber, SJ("数量")));
@@ -164,7 +163,7 @@ void FillSample(vela::TTable& mit, vela::TTable& tan, vela::TTable& syn) {
 
 struct TDocument {
   explicit TDocument(const std::filesystem::path& folder) {
-    for (int a = 0; a < 3; ++a) tables.push_back(std::make_unique<TLevelTable>(folder, kTables[a]));
+    for (int a = 0; a < kAreaCount; ++a) tables.push_back(std::make_unique<TLevelTable>(folder, kAreaFiles[a].Table));
   }
   vela::TTable& Table(int area) { return tables[static_cast<std::size_t>(area)]->table; }
   std::vector<std::unique_ptr<TLevelTable>> tables;

@@ -1,6 +1,7 @@
 // The import run: levels, owner rows, row types, shifts, the log, and the malformed files that
 // are rejected line by line.
 #include "AreaTextSupport.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "support/TableSample.h"
 
@@ -26,7 +27,7 @@ class AreaTextImportTest : public ::testing::Test {
     TAreaTextImport run(mit.table, defs, o, std::move(m));
     return run.Run(DecodeAreaText(bytes));
   }
-  std::vector<TStored> Rows() { return ReadAll(dir.Path(), "MITDATA.DB"); }
+  std::vector<TStored> Rows() { return ReadAll(dir.Path(), kAreaFiles[arMit].Table); }
   // Rows by ID.
   TStored Row(int id) {
     for (const TStored& s : Rows())
@@ -36,7 +37,7 @@ class AreaTextImportTest : public ::testing::Test {
   }
 
   TempDir dir;
-  TLevelTable mit{dir.Path(), "MITDATA.DB"};
+  TLevelTable mit{dir.Path(), kAreaFiles[arMit].Table};
   TSheetCtrl defs;
 };
 
@@ -64,7 +65,7 @@ class StepFault {
 // before, or the rows before the stop with their owners; never a row without its owner.
 void ExpectNoHalfImport(const TImportRunResult& r, const std::string& before, const std::filesystem::path& folder,
                         std::size_t rowsBefore) {
-  const std::vector<TStored> rows = ReadAll(folder, "MITDATA.DB");
+  const std::vector<TStored> rows = ReadAll(folder, kAreaFiles[arMit].Table);
   EXPECT_EQ(Orphans(rows), std::vector<int>{});
   EXPECT_FALSE(r.Ok);
   EXPECT_TRUE(r.TableFailed);
@@ -380,7 +381,7 @@ TEST_F(AreaTextImportTest, AnImportTheTableCannotFinishLeavesNoHalfOfIt) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + " " + std::to_string(c.nth) + " " + std::strerror(c.error));
     TempDir folder;
-    TLevelTable doc(folder.Path(), "MITDATA.DB");
+    TLevelTable doc(folder.Path(), kAreaFiles[arMit].Table);
     AddRow(doc.table, {1, 0, 1, 4});
     AddRow(doc.table, {2, 1, 1, 2});
     const std::string before = testsupport::ReadFile(folder / "MITDATA.DB");
@@ -410,7 +411,7 @@ TEST_F(AreaTextImportTest, AFullDiskStopsTheImportWithoutHalfOfIt) {
   std::string before;
   TImportRunResult r;
   {
-    TLevelTable doc(work, "MITDATA.DB");
+    TLevelTable doc(work, kAreaFiles[arMit].Table);
     AddRow(doc.table, {1, 0, 1, 2});
     before = testsupport::ReadFile(work / "MITDATA.DB");
     TAreaTextImport run(doc.table, defs, AreaOptions(), Straight(2));

@@ -12,6 +12,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/OwningLists.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/BinStream.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
@@ -67,8 +68,8 @@ const char* const kExpectedLoads =
 class DBSheetLoadTest : public ::testing::Test {
  protected:
   DBSheetLoadTest() {
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "TANDATA.DB"));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arTan].Table));
     table.SetIndexName("I_PLINE");
     table.Open();
     tan.Open();
@@ -185,8 +186,8 @@ class DBSheetLoadTest : public ::testing::Test {
   }
 
   TempDir dir;
-  TTable table{dir.Path(), "MITDATA.DB"};
-  TTable tan{dir.Path(), "TANDATA.DB"};
+  TTable table{dir.Path(), kAreaFiles[arMit].Table};
+  TTable tan{dir.Path(), kAreaFiles[arTan].Table};
   TSheetCtrl defs;
   TDBSheet sheet;
 };

@@ -13,6 +13,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/LayoutCtrl.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Printer.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
@@ -44,7 +45,7 @@ QString RunTool(const QString& tool, const QStringList& args) {
 class DBSheetPrint : public ::testing::Test {
  protected:
   DBSheetPrint() {
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
     table.SetIndexName("I_PLINE");
     table.Open();
     defs.Defines().SetRecord(0, Def(ckTreeText, SJ("品名")));
@@ -128,7 +129,7 @@ class DBSheetPrint : public ::testing::Test {
   }
 
   TempDir dir;
-  TTable table{dir.Path(), "MITDATA.DB"};
+  TTable table{dir.Path(), kAreaFiles[arMit].Table};
   TGridCtrl ctrl;
   TSheetCtrl defs;
   TReportSheet hidden;

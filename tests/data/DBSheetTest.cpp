@@ -15,6 +15,7 @@
 #include "foundation/GridCtrl.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/UndoRedoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Table.h"
 #include "platform/TableChanges.h"
@@ -42,7 +43,7 @@ struct TCellText {
 class DBSheetTest : public ::testing::Test {
  protected:
   DBSheetTest() {
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
     table.SetIndexName("I_PLINE");
     table.Open();
     byId.Open();
@@ -111,8 +112,8 @@ class DBSheetTest : public ::testing::Test {
   void Leave(int row) { sheet.SetCurrentCell(3, row, false, true); }
 
   TempDir dir;
-  TTable table{dir.Path(), "MITDATA.DB"};
-  TTable byId{dir.Path(), "MITDATA.DB"};
+  TTable table{dir.Path(), kAreaFiles[arMit].Table};
+  TTable byId{dir.Path(), kAreaFiles[arMit].Table};
   TSheetCtrl defs;
   TDBSheet sheet;
   int nextId = 0;
@@ -320,8 +321,8 @@ TEST_F(DBSheetTest, AFullDiskLosesNoTypedRowAndReports) {
 }
 
 TEST_F(DBSheetTest, LinkChecksReadTheLinkTablesState) {
-  ASSERT_TRUE(CreateSheetTable(dir.Path(), "TANDATA.DB"));
-  TTable tan(dir.Path(), "TANDATA.DB");
+  ASSERT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arTan].Table));
+  TTable tan(dir.Path(), kAreaFiles[arTan].Table);
   EXPECT_EQ(sheet.CheckTanLink(5), -1);  // no table
   sheet.SetLinkTanTable(&tan);
   EXPECT_EQ(sheet.CheckTanLink(5), -1);  // not open

@@ -2,6 +2,7 @@
 // data-link mode links the new rows, pushed rows may be linked back; copies inside a sheet.
 #include <gtest/gtest.h>
 
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
@@ -40,8 +41,8 @@ void Reload(TSheetCtrl& defs) {
 class TransferTest : public ::testing::Test {
  protected:
   TransferTest() {
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "TANDATA.DB"));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arTan].Table));
     for (vela::TTable* t : {&mit, &tan}) {
       t->SetIndexName("I_PLINE");
       t->Open();
@@ -88,8 +89,8 @@ class TransferTest : public ::testing::Test {
   }
 
   TempDir dir;
-  vela::TTable mit{dir.Path(), "MITDATA.DB"};
-  vela::TTable tan{dir.Path(), "TANDATA.DB"};
+  vela::TTable mit{dir.Path(), kAreaFiles[arMit].Table};
+  vela::TTable tan{dir.Path(), kAreaFiles[arTan].Table};
   TGridCtrl gc;
   TSheetCtrl docDefs, tanDefs;
   TDBSheet doc, ref;

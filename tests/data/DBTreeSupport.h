@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/DBTreeView.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
@@ -30,7 +31,7 @@ struct TStored {
 class TreeTable {
  public:
   TreeTable() {
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
     table.SetIndexName("I_PLINE");
     table.Open();
     byId.Open();
@@ -77,8 +78,8 @@ class TreeTable {
   }
 
   testsupport::TempDir dir;
-  vela::TTable table{dir.Path(), "MITDATA.DB"};
-  vela::TTable byId{dir.Path(), "MITDATA.DB"};
+  vela::TTable table{dir.Path(), kAreaFiles[arMit].Table};
+  vela::TTable byId{dir.Path(), kAreaFiles[arMit].Table};
 };
 
 // The tree as text: caption, "#" image, children in braces; top-level nodes side by side.

@@ -5,6 +5,7 @@
 
 #include "DBTreeSupport.h"
 #include "data/DBTreeView.h"
+#include "foundation/WorkFolderNames.h"
 
 using namespace treetest;
 using testsupport::SJ;
@@ -121,7 +122,7 @@ TEST_F(DBTreeEditTest, DeletingTheRootEmptiesTheTableAndKeepsTheIDMarkOverAReope
   tree.SetDataSource(nullptr);
   table.Close();
   byId.Close();
-  vela::TTable again(dir.Path(), "MITDATA.DB");
+  vela::TTable again(dir.Path(), kAreaFiles[arMit].Table);
   again.Open();
   EXPECT_EQ(NextRecordID(again), 16);
 }

@@ -4,6 +4,7 @@
 
 #include "data/LevelTables.h"
 #include "foundation/OwningLists.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -36,8 +37,8 @@ std::string Ext(long double v) {
 class BlobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CreateSheetTable(dir_.Path(), "MITDATA.DB"));
-    table_ = std::make_unique<TTable>(dir_.Path(), "MITDATA.DB");
+    ASSERT_TRUE(CreateSheetTable(dir_.Path(), kAreaFiles[arMit].Table));
+    table_ = std::make_unique<TTable>(dir_.Path(), kAreaFiles[arMit].Table);
     table_->Open();
     table_->Insert();
   }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -22,7 +23,7 @@ TEST(LevelTables, FullDiskLeavesNoHalfMadeTable) {
     small.rlim_cur = limit;
     setrlimit(RLIMIT_FSIZE, &small);
     std::string why;
-    const bool made = CreateSheetTable(dir.Path(), "MITDATA.DB", &why);
+    const bool made = CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table, &why);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(made);
     EXPECT_FALSE(why.empty());

@@ -3,6 +3,7 @@
 
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -14,10 +15,10 @@ TEST(WorkFolderArchive, ClosedTablesTravelWholeThroughAnArchive) {
   TempDir t;
   const fs::path work = t / "work";
   fs::create_directory(work);
-  for (const char* name : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) ASSERT_TRUE(CreateSheetTable(work, name));
-  ASSERT_TRUE(CreateAttribTable(work, "ATTRIB.DB"));
+  for (const TAreaFiles& area : kAreaFiles) ASSERT_TRUE(CreateSheetTable(work, area.Table));
+  ASSERT_TRUE(CreateAttribTable(work, kAttribTableFile));
   {
-    TTable mit(work, "MITDATA.DB");
+    TTable mit(work, kAreaFiles[arMit].Table);
     mit.SetIndexName("I_PLINE");
     mit.Open();
     mit.Insert();
@@ -51,7 +52,7 @@ TEST(WorkFolderArchive, ClosedTablesTravelWholeThroughAnArchive) {
     a.ExtractAll();
     a.Close();
   }
-  TTable mit(out, "MITDATA.DB");
+  TTable mit(out, kAreaFiles[arMit].Table);
   mit.SetIndexFieldNames("ID");
   mit.Open();
   ASSERT_EQ(mit.RecordCount(), 1);

@@ -8,6 +8,7 @@
 
 #include "data/LevelTables.h"
 #include "foundation/SheetCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
@@ -39,7 +40,7 @@ class THost : public TAreaTextHost {
       d.OKBtnClick();
       return d.result();
     });
-    EXPECT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+    EXPECT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
     table.SetIndexName("I_PLINE");
     table.Open();
     TDBDefRecord name;
@@ -86,7 +87,7 @@ class THost : public TAreaTextHost {
   void SetDialogFolder(const std::filesystem::path&) override {}
   void SuspendSync(bool on) override { calls.push_back(on ? "suspend" : "resume"); }
   int NewRecordId(int) override {
-    vela::TTable byId(dir.Path(), "MITDATA.DB");
+    vela::TTable byId(dir.Path(), kAreaFiles[arMit].Table);
     byId.Open();
     if (byId.IsEmpty()) return 1;
     byId.Last();
@@ -100,7 +101,7 @@ class THost : public TAreaTextHost {
 
   testsupport::ScriptedDialogs dialogs;
   TempDir dir, root;
-  vela::TTable table{dir.Path(), "MITDATA.DB"};
+  vela::TTable table{dir.Path(), kAreaFiles[arMit].Table};
   TSheetCtrl defs;
   std::filesystem::path file;
   std::filesystem::path opened;

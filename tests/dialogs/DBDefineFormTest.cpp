@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/ZoRoundForm.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
@@ -52,18 +53,18 @@ class DBDefineForm : public ::testing::Test {
 
 TEST_F(DBDefineForm, LoadedDefinitionsReadBackUnchanged) {
   form.LoadDefinitions();
-  EXPECT_EQ(S(daDocument).GetCellInputText(drRefLink, 3), SJ("[単価]"));
-  EXPECT_EQ(S(daDocument).GetCellInputText(drUpper, 4), SJ("(転送しない)"));
-  EXPECT_EQ(S(daDocument).GetCellText(drRoundFirst + 2, 4), SJ("整数第2位/切り捨て"));
-  for (int area : {daDocument, daReference}) {
+  EXPECT_EQ(S(arMit).GetCellInputText(drRefLink, 3), SJ("[単価]"));
+  EXPECT_EQ(S(arMit).GetCellInputText(drUpper, 4), SJ("(転送しない)"));
+  EXPECT_EQ(S(arMit).GetCellText(drRoundFirst + 2, 4), SJ("整数第2位/切り捨て"));
+  for (int area : {arMit, arTan}) {
     TDBDefineList back;
     form.ReadDefinitions(area, back);
-    const TDBDefineList& in = area == daDocument ? doc : ref;
+    const TDBDefineList& in = area == arMit ? doc : ref;
     ASSERT_EQ(back.GetCount(), in.GetCount()) << area;
     for (int i = 0; i < static_cast<int>(in.GetCount()); ++i) EXPECT_EQ(back.GetItem(i)->Rec, in.GetItem(i)->Rec) << area << " " << i;
   }
-  EXPECT_EQ(form.CheckDefineSheet(daDocument, true, false), 1);
-  EXPECT_EQ(form.CheckDefineSheet(daReference, true, false), 1);
+  EXPECT_EQ(form.CheckDefineSheet(arMit, true, false), 1);
+  EXPECT_EQ(form.CheckDefineSheet(arTan, true, false), 1);
   EXPECT_TRUE(messages.Shown().empty());
 }
 
@@ -78,29 +79,29 @@ TEST_F(DBDefineForm, EntryRulesRefuseWhatTheDefinitionsCannotHold) {
       {drName, "数量", false},  {drName, "高さ", true},       {drKind, "<数字>", false}, {drKind, "<数値>", true},
   };
   for (const Case& c : cases) {
-    const std::string before = S(daDocument).GetCellText(c.row, 5);
-    const bool stored = Type(daDocument, c.row, 5, c.text);
+    const std::string before = S(arMit).GetCellText(c.row, 5);
+    const bool stored = Type(arMit, c.row, 5, c.text);
     EXPECT_EQ(stored, c.stored) << c.text;
     if (!c.stored) {
-      EXPECT_EQ(S(daDocument).GetCellText(c.row, 5), before) << c.text;
+      EXPECT_EQ(S(arMit).GetCellText(c.row, 5), before) << c.text;
     }
   }
   // Upper totals: "[B]" is the reference to column B's name, shown with its target name.
-  ASSERT_TRUE(Type(daDocument, drKind, 5, "<集計数値>"));
-  ASSERT_TRUE(Type(daDocument, drUpper, 5, "[D]"));
-  EXPECT_EQ(S(daDocument).Cells().GetCellInputText(drUpper, 5), "=D1");
-  EXPECT_EQ(S(daDocument).GetCellInputText(drUpper, 5), SJ("[D]列に転送"));
-  EXPECT_EQ(S(daDocument).GetCellDisplayText(drUpper, 5), SJ("金額"));
-  EXPECT_FALSE(Type(daDocument, drUpper, 5, "ab"));
+  ASSERT_TRUE(Type(arMit, drKind, 5, "<集計数値>"));
+  ASSERT_TRUE(Type(arMit, drUpper, 5, "[D]"));
+  EXPECT_EQ(S(arMit).Cells().GetCellInputText(drUpper, 5), "=D1");
+  EXPECT_EQ(S(arMit).GetCellInputText(drUpper, 5), SJ("[D]列に転送"));
+  EXPECT_EQ(S(arMit).GetCellDisplayText(drUpper, 5), SJ("金額"));
+  EXPECT_FALSE(Type(arMit, drUpper, 5, "ab"));
   // Summed number again keeps the upper total; another kind clears it.
-  ASSERT_TRUE(Type(daDocument, drKind, 5, "<集計数値>"));
-  EXPECT_EQ(S(daDocument).Cells().GetCellInputText(drUpper, 5), "=D1");
-  ASSERT_TRUE(Type(daDocument, drKind, 5, "<数値>"));
-  EXPECT_EQ(S(daDocument).Cells().GetCellInputText(drUpper, 5), "");
+  ASSERT_TRUE(Type(arMit, drKind, 5, "<集計数値>"));
+  EXPECT_EQ(S(arMit).Cells().GetCellInputText(drUpper, 5), "=D1");
+  ASSERT_TRUE(Type(arMit, drKind, 5, "<数値>"));
+  EXPECT_EQ(S(arMit).Cells().GetCellInputText(drUpper, 5), "");
   // A link names a reference item that exists.
-  EXPECT_FALSE(Type(daDocument, drRefLink, 5, "[なし]"));
-  ASSERT_TRUE(Type(daDocument, drRefLink, 5, "[名称]"));
-  EXPECT_EQ(S(daDocument).Cells().GetCellInputText(drRefLink, 5), "=!A1");
+  EXPECT_FALSE(Type(arMit, drRefLink, 5, "[なし]"));
+  ASSERT_TRUE(Type(arMit, drRefLink, 5, "[名称]"));
+  EXPECT_EQ(S(arMit).Cells().GetCellInputText(drRefLink, 5), "=!A1");
 }
 
 std::string Repeated(const std::string& part, int times) {
@@ -126,13 +127,13 @@ TEST_F(DBDefineForm, NamesAndFormulasTheFileCannotHoldAreRefusedWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.size());
     messages.Clear();
-    const std::string before = S(daDocument).Cells().GetCellInputText(c.row, 2);
-    EXPECT_EQ(S(daDocument).InputCellText(c.row, 2, c.text, true), c.stored);
-    EXPECT_EQ(S(daDocument).Cells().GetCellInputText(c.row, 2), c.stored ? c.text : before);
+    const std::string before = S(arMit).Cells().GetCellInputText(c.row, 2);
+    EXPECT_EQ(S(arMit).InputCellText(c.row, 2, c.text, true), c.stored);
+    EXPECT_EQ(S(arMit).Cells().GetCellInputText(c.row, 2), c.stored ? c.text : before);
     EXPECT_EQ(messages.Texts().size(), c.stored ? 0u : 1u);
   }
   TDBDefineList back;
-  form.ReadDefinitions(daDocument, back);
+  form.ReadDefinitions(arMit, back);
   ASSERT_NE(back.GetItem(1), nullptr);
   EXPECT_EQ(back.GetItem(1)->Rec.Name.size(), 1023u);
 }
@@ -155,22 +156,22 @@ TEST_F(DBDefineForm, ValidationMessagesPointAtTheFailingCell) {
       {"合計", "<ﾂﾘｰ表示>", "", "", "属性(ﾂﾘｰ表示)が重複しています。"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(form.ClearDefinitionCells(daDocument, drName, 5) || true);
-    ASSERT_TRUE(Type(daDocument, drName, 5, c.name));
-    S(daDocument).InputCellText(drKind, 5, SJ(c.kind), true);
+    ASSERT_TRUE(form.ClearDefinitionCells(arMit, drName, 5) || true);
+    ASSERT_TRUE(Type(arMit, drName, 5, c.name));
+    S(arMit).InputCellText(drKind, 5, SJ(c.kind), true);
     if (*c.upper) {
-      ASSERT_TRUE(Type(daDocument, drUpper, 5, c.upper)) << c.upper;
+      ASSERT_TRUE(Type(arMit, drUpper, 5, c.upper)) << c.upper;
     }
     if (*c.formula) {
-      ASSERT_TRUE(S(daDocument).InputCellText(drFormula, 5, c.formula, true)) << c.formula;
+      ASSERT_TRUE(S(arMit).InputCellText(drFormula, 5, c.formula, true)) << c.formula;
     }
     messages.Clear();
-    const int result = form.CheckDefineSheet(daDocument, false, false);
+    const int result = form.CheckDefineSheet(arMit, false, false);
     if (*c.message) {
       EXPECT_EQ(result, 0) << c.message;
       ASSERT_EQ(messages.Texts().size(), 1u) << c.message;
       EXPECT_EQ(messages.Texts()[0], c.message);
-      EXPECT_EQ(S(daDocument).CurrentCell().Left, 5) << c.message;
+      EXPECT_EQ(S(arMit).CurrentCell().Left, 5) << c.message;
     } else {
       EXPECT_NE(result, 0) << c.upper << c.formula;
       EXPECT_TRUE(messages.Texts().empty()) << c.upper << c.formula << (messages.Texts().empty() ? "" : messages.Texts()[0]);
@@ -180,18 +181,18 @@ TEST_F(DBDefineForm, ValidationMessagesPointAtTheFailingCell) {
 
 TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
   form.LoadDefinitions();
-  TSpreadSheet& s = S(daDocument);
+  TSpreadSheet& s = S(arMit);
   // Whole columns 6..7: right of every registered column, nothing to log.
   s.SetCurrentCell(6, 1, false, true);
   s.ExtendSelection({6, 1, 7, s.RowCount() - 1});
   form.InsertColumnsCommand();
-  EXPECT_EQ(form.ColumnStrokes[daDocument].GetCount(), 0u);
+  EXPECT_EQ(form.ColumnStrokes[arMit].GetCount(), 0u);
   // Before column 2: entry 2 at grid column 4.
   s.SetCurrentCell(2, 1, false, true);
   s.ExtendSelection({2, 1, 2, s.RowCount() - 1});
   form.InsertColumnsCommand();
-  ASSERT_EQ(form.ColumnStrokes[daDocument].GetCount(), 1u);
-  const TStrokeItem* e = form.ColumnStrokes[daDocument].GetItem(0);
+  ASSERT_EQ(form.ColumnStrokes[arMit].GetCount(), 1u);
+  const TStrokeItem* e = form.ColumnStrokes[arMit].GetItem(0);
   EXPECT_EQ(e->Action, saColsInserted);
   EXPECT_EQ(e->SrcIndex, 4);
   EXPECT_EQ(e->AcCount, 1);
@@ -206,7 +207,7 @@ TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
   EXPECT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(s.GetColumnSourceIndex(3), -1);
   EXPECT_EQ(s.GetCellText(drName, 3), "");
-  e = form.ColumnStrokes[daDocument].GetItem(1);
+  e = form.ColumnStrokes[arMit].GetItem(1);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Action, saColsCleared);
   EXPECT_EQ(e->SrcIndex, 5);
@@ -219,7 +220,7 @@ TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
   EXPECT_EQ(form.result(), QDialog::Accepted);
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "データベースが再編成されます。実行しますか？");
-  const TStrokeList& fields = form.FieldStrokes[daDocument];
+  const TStrokeList& fields = form.FieldStrokes[arMit];
   ASSERT_EQ(fields.GetCount(), 3u);
   EXPECT_EQ(fields.GetItem(0)->Action, saColsCleared);  // 数量 (field 1) gone
   EXPECT_EQ(fields.GetItem(0)->SrcIndex, 1);
@@ -229,14 +230,14 @@ TEST_F(DBDefineForm, ColumnCommandsLogWhatTheyDidToRegisteredColumns) {
 
 TEST_F(DBDefineForm, MovingAReferenceColumnKeepsTheDocumentsLinks) {
   form.LoadDefinitions();
-  S(daReference).ColumnsMoved(2, 4, 1);  // 単価 to the right of コード
-  S(daDocument).RecalcAll();
-  EXPECT_EQ(S(daDocument).GetCellDisplayText(drRefLink, 3), SJ("単価"));
+  S(arTan).ColumnsMoved(2, 4, 1);  // 単価 to the right of コード
+  S(arMit).RecalcAll();
+  EXPECT_EQ(S(arMit).GetCellDisplayText(drRefLink, 3), SJ("単価"));
 }
 
 TEST_F(DBDefineForm, OkAfterTextEditsAsksAndNoDropsTheChanges) {
   form.LoadDefinitions();
-  ASSERT_TRUE(Type(daDocument, drName, 2, "数量2"));
+  ASSERT_TRUE(Type(arMit, drName, 2, "数量2"));
   messages.Answer(vela::mrNo);
   form.OKBtnClick();
   ASSERT_EQ(messages.Texts().size(), 1u);
@@ -248,19 +249,19 @@ TEST_F(DBDefineForm, OkAfterTextEditsAsksAndNoDropsTheChanges) {
   again.Defines = {&doc, &ref, &ext};
   again.HasData = {true, false, false};
   again.LoadDefinitions();
-  again.Sheet(daDocument).InputCellText(drRoundFirst, 2, SJ("小数第1位/四捨五入"), true);
+  again.Sheet(arMit).InputCellText(drRoundFirst, 2, SJ("小数第1位/四捨五入"), true);
   messages.Clear();
   messages.Answer(vela::mrCancel);
   again.OKBtnClick();
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_NE(messages.Texts()[0].find("有効桁数・端数処理の値が変更されました。"), std::string::npos);
   EXPECT_EQ(again.result(), 0);
-  EXPECT_EQ(again.ChangeFlags[daDocument], dcRoundChanged);
-  again.CollectValueStrokes(daDocument, again.ChangeFlags[daDocument]);
-  ASSERT_EQ(again.ColumnStrokes[daDocument].GetCount(), 1u);
-  EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->Action, saRoundingApplied);
-  EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->SrcIndex, 4);
-  EXPECT_EQ(again.ColumnStrokes[daDocument].GetItem(0)->AcCount, 1);
+  EXPECT_EQ(again.ChangeFlags[arMit], dcRoundChanged);
+  again.CollectValueStrokes(arMit, again.ChangeFlags[arMit]);
+  ASSERT_EQ(again.ColumnStrokes[arMit].GetCount(), 1u);
+  EXPECT_EQ(again.ColumnStrokes[arMit].GetItem(0)->Action, saRoundingApplied);
+  EXPECT_EQ(again.ColumnStrokes[arMit].GetItem(0)->SrcIndex, 4);
+  EXPECT_EQ(again.ColumnStrokes[arMit].GetItem(0)->AcCount, 1);
 }
 
 TEST(RoundTexts, CodesAndTextsBothWays) {

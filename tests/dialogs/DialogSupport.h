@@ -4,6 +4,7 @@
 #include "data/LevelTables.h"
 #include "dialogs/RangeOps.h"
 #include "foundation/GridCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Table.h"
 #include "sheet/SSheet.h"
 #include "support/TestSupport.h"
@@ -26,9 +27,9 @@ struct PooledSheet {
   TGridCtrl pool;
   TSpreadSheet sheet;
   PooledSheet() {
-    EXPECT_TRUE(CreateAttribTable(dir.Path(), "ATTRIB.DB"));
+    EXPECT_TRUE(CreateAttribTable(dir.Path(), kAttribTableFile));
     table.SetDatabaseName(dir.Path());
-    table.SetTableName("ATTRIB.DB");
+    table.SetTableName(kAttribTableFile);
     table.SetIndexFieldNames("INDEX");
     table.Open();
     pool.SetAttribTable(&table);
@@ -57,7 +58,7 @@ struct PooledSheet {
   TAttribRecord AttribAt(int row, int col) const { return pool.GetAttrib(StyleAt(row, col)); }
   // INDEX values of the table's rows.
   std::vector<int> TableIndexes() {
-    vela::TTable t(dir.Path(), "ATTRIB.DB");
+    vela::TTable t(dir.Path(), kAttribTableFile);
     t.Open();
     std::vector<int> v;
     for (t.First(); !t.Eof(); t.Next()) v.push_back(t.FieldByName("INDEX").AsInteger());

@@ -11,6 +11,7 @@
 #include "container/Archiver.h"
 #include "controls/FileList.h"
 #include "data/VelaInfoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/Shots.h"
@@ -40,7 +41,7 @@ class TemplateForm : public ::testing::Test {
     if (withInfo) {
       TVelaInfoCtrl info;
       info.SetMitTitle(title);
-      ASSERT_TRUE(info.SaveToFile(src / "VELAINFO.VLZ"));
+      ASSERT_TRUE(info.SaveToFile(src / kInfoFile));
     }
     std::ofstream(src / "MITDEFINE.VQV") << "x";
     TArchiver a;
@@ -117,7 +118,7 @@ TEST_F(TemplateForm, ATemplateWithoutInformationFileGetsUndecidedTitles) {
   messages.Answer(vela::mrYes);
   ASSERT_TRUE(form.CreateFromTemplate());
   TVelaInfoCtrl info;
-  ASSERT_TRUE(info.LoadFromFile(form.PreparedFolder() / "VELAINFO.VLZ"));
+  ASSERT_TRUE(info.LoadFromFile(form.PreparedFolder() / kInfoFile));
   EXPECT_EQ(info.MitTitle(), vela::SjisFromUtf8("(未定)"));
   EXPECT_EQ(info.TanTitle(), vela::SjisFromUtf8("(未定)"));
 }
@@ -144,7 +145,7 @@ TEST_F(TemplateForm, AnUndecidedDocumentTitleTakesTheNewDocumentsName) {
     messages.Answer(vela::mrYes);
     ASSERT_TRUE(form.CreateFromTemplate()) << (messages.Texts().empty() ? "" : messages.Texts().back());
     TVelaInfoCtrl info;
-    ASSERT_TRUE(info.LoadFromFile(form.PreparedFolder() / "VELAINFO.VLZ"));
+    ASSERT_TRUE(info.LoadFromFile(form.PreparedFolder() / kInfoFile));
     EXPECT_EQ(info.MitTitle(), vela::SjisFromUtf8(c.expected));
   }
 }

@@ -10,6 +10,7 @@
 #include "controls/IndexComboBox.h"
 #include "data/LevelTables.h"
 #include "data/VelaInfoCtrl.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "platform/Table.h"
@@ -91,8 +92,8 @@ TEST_F(VelaInfoForm, EscapeInAComboBoxCancels) {
 
 TEST(LevelSettingsReset, OnlyALevelWithASettingsRecordIsReset) {
   testsupport::TempDir dir;
-  ASSERT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
-  vela::TTable t(dir.Path(), "MITDATA.DB");
+  ASSERT_TRUE(CreateSheetTable(dir.Path(), kAreaFiles[arMit].Table));
+  vela::TTable t(dir.Path(), kAreaFiles[arMit].Table);
   t.SetIndexName("I_PLINE");
   t.Open();
   auto add = [&](int id, int parent, int line, int idlink) {

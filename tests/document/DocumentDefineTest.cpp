@@ -96,7 +96,7 @@ TEST(DocumentDefine, ADeletedColumnReachesEveryLevelOrIsPutBackWhenACommitFails)
     EXPECT_TRUE(result.PutBack);
 
     TSheetCtrl stored;
-    ASSERT_TRUE(stored.LoadDefineFile(vela::NativePath(work, kDefineFiles[arMit])));
+    ASSERT_TRUE(stored.LoadDefineFile(vela::NativePath(work, kAreaFiles[arMit].Define)));
     if (fail) {
       EXPECT_EQ(FolderBytes(work), bytes);
       EXPECT_EQ(ReadRows(doc.MitRefer), before);

@@ -4,6 +4,7 @@
 #include "document/SampleDocument.h"
 #include "data/DBSheet.h"
 #include "document/Document.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -20,20 +21,17 @@ namespace docmodel {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDefineFiles[kAreaCount] = {"MITDEFINE.VQV", "TANDEFINE.VQV", "SYNDEFINE.VQV"};
-constexpr const char* kExtentFiles[kAreaCount] = {"MITEXTENT.VQV", "TANEXTENT.VQV", "SYNEXTENT.VQV"};
-
 // False with the reason when a step failed.
 inline bool OpenFolder(TDocument& doc, const fs::path& folder, std::string* why) {
   doc.WorkFolder = folder;
   doc.OpenMode = TOpenMode::ReopenedFolder;
   doc.VelaInfo.ScanLayoutFiles(folder);
-  if (!doc.VelaInfo.LoadFromFile(vela::NativePath(folder, "VELAINFO.VLZ"), why)) return false;
+  if (!doc.VelaInfo.LoadFromFile(vela::NativePath(folder, kInfoFile), why)) return false;
   for (int area = 0; area < kAreaCount; ++area)
-    (void)doc.SheetCtrlOf(area).LoadDefineFile(vela::NativePath(folder, kDefineFiles[area]));
+    (void)doc.SheetCtrlOf(area).LoadDefineFile(vela::NativePath(folder, kAreaFiles[area].Define));
   if (!doc.OpenTables(why)) return false;
   for (int area = 0; area < kAreaCount; ++area)
-    (void)doc.SheetCtrlOf(area).LoadExtentFile(vela::NativePath(folder, kExtentFiles[area]));
+    (void)doc.SheetCtrlOf(area).LoadExtentFile(vela::NativePath(folder, kAreaFiles[area].Extent));
   if (!doc.GridCtrl.LoadAll(true)) {
     if (why) *why = "cell-format lists not read";
     return false;

@@ -3,6 +3,7 @@
 
 #include "DocumentFixtures.h"
 #include "bench/support/TenLevels.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST_F(DocumentRecalc, AFaultStopsTheWalkAndNamesTheLevelAndCell) {
   const fs::path work = benchsupport::TenLevelWorkFolder(made / "TEN.VDR", 3);
   {
     // The third level's second row divides by zero.
-    vela::TTable t(work, "MITDATA.DB");
+    vela::TTable t(work, kAreaFiles[arMit].Table);
     t.SetIndexFieldNames("ID");
     t.Open();
     ASSERT_TRUE(t.FindKey({8}));

@@ -8,6 +8,7 @@
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
 #include "document/ComputeChain.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "DocumentFixtures.h"
 #include "document/TreeReadsAhead.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/TablePrefetch.h"
 #include "sheet/SSheet.h"

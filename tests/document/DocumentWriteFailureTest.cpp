@@ -3,6 +3,7 @@
 #include "document/Document.h"
 
 #include "DocumentFixtures.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 

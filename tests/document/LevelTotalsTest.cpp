@@ -3,6 +3,7 @@
 
 #include "DocumentFixtures.h"
 #include "data/DBSheet.h"
+#include "foundation/WorkFolderNames.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // real_restart) with the program and its root tool named by VELA_PROGRAM and VELA_ROOT_TOOL.
 #include "DocumentFixtures.h"
 #include "data/DBSheet.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "support/Xdotool.h"
 

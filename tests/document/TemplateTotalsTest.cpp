@@ -5,6 +5,7 @@
 
 #include "DocumentFixtures.h"
 #include "data/DBSheet.h"
+#include "foundation/WorkFolderNames.h"
 #include "platform/Sjis.h"
 #include "sheet/SSheet.h"
 
@@ -117,7 +118,7 @@ TEST(TemplateTotals, AnOwningRowCarriesItsLevelsAmountAndTheTotalsAndTitleFollow
     title.SetRowCount(kSheetRows);
     title.SetSheetReference(2);
     title.SetTabSheet(&e.Page(1));
-    ASSERT_EQ(title.LoadFromFile(e.dir / "NEW.VDR" / "MITTITLE.VQV"), TSpreadSheet::TSheetLoadResult::Loaded);
+    ASSERT_EQ(title.LoadFromFile(e.dir / "NEW.VDR" / kTitleSheetFile), TSpreadSheet::TSheetLoadResult::Loaded);
     title.RecalcAll();
     EXPECT_EQ(title.GetCellInputText(7, 4), "=!F0");
     EXPECT_DOUBLE_EQ(static_cast<double>(title.GetCell(7, 4)->Value), kItems + kOverhead);
