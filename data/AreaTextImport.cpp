@@ -252,6 +252,9 @@ const std::string* TAreaTextImport::CheckFields() const {
 
 // The fixed fields of a new row; its cells are set apart.
 void TAreaTextImport::AppendRow(int id, int parent, int line, int attr, int count, double percent) {
+  // The target level's owner, or a row this run inserted.
+  VELA_ASSERT(parent >= 0);
+  CheckLevelRecord(parent, line);
   vela::TTableAppender& a = *append_;
   a.SetValue(fields_->Id.Index(), id);
   a.SetValue(fields_->Parent.Index(), parent);
@@ -325,6 +328,7 @@ void TAreaTextImport::StageRow(const TParsedImportLine& p) {
   row.Parent = owner_[L - 1];
   row.Line = lastLine_[L];
   row.Attr = p.Type | p.Flags;
+  CheckRowAttr(row.Attr, p.Type);
   row.Percent = p.Percent;
   row.Filled.clear();
   int highest = -1;

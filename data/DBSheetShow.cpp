@@ -273,7 +273,7 @@ void TCustumDBSheet::LoadLevelRows() {
 void TCustumDBSheet::LoadLevelRecord(TLoadState& st) {
   if (st.Int(st.undo) != 0) return;
   const int line = st.Int(st.line);
-  if (line == -9) {
+  if (line == kSettingsLine) {
     LoadSettingsRecord(st);
   } else if (line >= 1 && line <= 1000) {
     const int row = FixedRows() + line - 1;

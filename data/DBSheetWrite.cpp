@@ -189,6 +189,7 @@ bool TCustumDBSheet::WriteRowInto(int row, int kind, bool& gone) {
     t.FieldByName("COUNT").SetAsInteger(0);
     t.FieldByName("PERCENT").SetAsFloat(0);
     WriteRowExtent(t.FieldByName("EXTENT"), height);
+    CheckLevelRecord(fOwnerId, DataLine(row));
     t.Post();
     ForceRow(row).RecordId = id;
     NoteWritten(row, true);
@@ -229,6 +230,7 @@ bool TCustumDBSheet::WriteRowInto(int row, int kind, bool& gone) {
   r = GetRow(row);
   if (!r || IsEmptyRow(row)) {
     t.FieldByName("UNDO").SetAsInteger(kind == 2 ? GetNewUndo(false) : -1);
+    CheckLevelRecord(fOwnerId, DataLine(row));
     t.Post();
     if (r) FreeRow(row);
     gone = true;
@@ -237,6 +239,7 @@ bool TCustumDBSheet::WriteRowInto(int row, int kind, bool& gone) {
     return true;
   }
   WriteRowFields(row, kind);
+  CheckLevelRecord(fOwnerId, DataLine(row));
   t.Post();
   if (newId != -1) r->RecordId = newId;
   r->Changed = 0;
@@ -250,10 +253,12 @@ void TCustumDBSheet::WriteRowFields(int row, int /*kind*/) {
   vela::TTable& t = *Table();
   TssRow& r = *GetRow(row);
   const int type = r.RowType <= rtNormal ? r.GetEffectiveType() : r.RowType;
+  const int attr = r.RowFlags * 256 + type;
+  CheckRowAttr(attr, type);
   t.FieldByName("IDLINK").SetAsInteger(r.LinkId);
   t.FieldByName("IDCODE").Clear();
   t.FieldByName("UNDO").SetAsInteger(0);
-  t.FieldByName("ATTR").SetAsInteger(r.RowFlags * 256 + type);
+  t.FieldByName("ATTR").SetAsInteger(attr);
   t.FieldByName("COUNT").SetAsInteger(GetRowCellCount(row));
   t.FieldByName("PERCENT").SetAsFloat(static_cast<double>(r.Factor));
   const TExtentsItem* h = RowExtents().GetItem(row);
@@ -320,7 +325,7 @@ bool TCustumDBSheet::WriteSettingsRecord() {
     t.FieldByName("ID").SetAsInteger(newId);
   }
   t.FieldByName("PARENT").SetAsInteger(fOwnerId);
-  t.FieldByName("LINE").SetAsInteger(-9);
+  t.FieldByName("LINE").SetAsInteger(kSettingsLine);
   t.FieldByName("IDLINK").SetAsInteger(LayoutId() >= 0 ? LayoutId() : -1);
   t.FieldByName("IDCODE").Clear();
   t.FieldByName("UNDO").SetAsInteger(0);
@@ -343,6 +348,7 @@ bool TCustumDBSheet::WriteSettingsRecord() {
     if (TssCell* cell = Cells().FindCell(totalsRow, c)) rec.Number = cell->Value;
     WriteColumnBlob(t.FieldByName(std::to_string(c - FixedCols())), rec);
   }
+  CheckLevelRecord(fOwnerId, kSettingsLine);
   t.Post();
   TssRow& r = ForceRow(totalsRow);
   if (newId != -1) {

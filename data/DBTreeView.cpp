@@ -30,11 +30,11 @@ void KeepIDMark(vela::TTable& ATable, int AID) {
   if (AID < 1 || HighestRecordID(ATable) >= AID) return;
   auto t = ByIdCursor(ATable);
   // One mark per table: an older, lower one goes.
-  while (t->Locate("PARENT;LINE", {kIDMarkParent, 0})) t->Delete();
+  while (t->Locate("PARENT;LINE", {kIDMarkParent, kIDMarkLine})) t->Delete();
   t->Insert();
   t->FieldByName("ID").SetAsInteger(AID);
   t->FieldByName("PARENT").SetAsInteger(kIDMarkParent);
-  t->FieldByName("LINE").SetAsInteger(0);
+  t->FieldByName("LINE").SetAsInteger(kIDMarkLine);
   t->FieldByName("IDLINK").SetAsInteger(-1);
   t->FieldByName("UNDO").SetAsInteger(0);
   t->FieldByName("ATTR").SetAsInteger(0);

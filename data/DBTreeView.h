@@ -40,7 +40,6 @@ int NextRecordID(vela::TTable& ATable);
 // Keeps AID as given although its record goes: the table's ID mark (a record with PARENT -1
 // and LINE 0, which no level shows) is raised to it. Called before records are deleted for good.
 void KeepIDMark(vela::TTable& ATable, int AID);
-constexpr int kIDMarkParent = -1;
 
 // Whether a level row's formula refers to a cell or range on one of ALines (sorted); the own
 // row ("A0") and tab sheets ("!A5") do not count.

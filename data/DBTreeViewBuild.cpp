@@ -287,7 +287,7 @@ void TCustomDBTreeView::ReadTree(const vela::TTable& table, const std::string& A
       ++rows;
       return true;
     }
-    if (line != -9) return false;
+    if (line != kSettingsLine) return false;
     TDBTvRecordItem& it = list.Add();
     it.ID = r.AsInteger(kId);
     it.Parent = parent;

@@ -202,7 +202,9 @@ void TCustomDBTreeView::SetOwnerType(TNode* ANode, int ARowType, bool AClearLink
   try {
     t.Edit();
     vela::TField& attr = t.FieldByName("ATTR");
-    attr.SetAsInteger((attr.AsInteger() & ~0xFF) | ARowType);
+    const int value = (attr.AsInteger() & ~0xFF) | ARowType;
+    CheckRowAttr(value, ARowType);
+    attr.SetAsInteger(value);
     if (AClearLink) {
       t.FieldByName("IDLINK").SetAsInteger(-1);
       t.FieldByName("IDCODE").Clear();

@@ -187,6 +187,8 @@ bool TCustomDBTreeView::MoveRecord(TNode* ANode, TNode* ATarget, const TGridRect
   // its own subtree, or beside it) moves nothing.
   if (ANode && (!IsChildMode(AMode) || InSubtree(ATarget, ANode))) return false;
   const int targetId = GetNodeID(ATarget);
+  CheckLevelRecord(targetId, newLine);
+  CheckLevelOwner(t, targetId);
   std::string text;
   try {
     t.Edit();

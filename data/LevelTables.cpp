@@ -3,6 +3,7 @@
 #include <functional>
 #include <system_error>
 
+#include "platform/Log.h"
 #include "platform/Table.h"
 
 using vela::TFieldType;
@@ -78,9 +79,23 @@ bool CreateAttribTable(const std::filesystem::path& databaseName, const std::str
   }, [](TTable& t) { t.AddIndex("", "INDEX", vela::ixPrimary | vela::ixUnique); });
 }
 
+bool LevelOwnerStored(vela::TTable& table, int ownerId) {
+  if (ownerId == 0) return true;
+  try {
+    TTable byId(table.DatabaseName(), table.TableName());
+    byId.Open();
+    return byId.Locate("ID", {ownerId}) && (byId.FieldByName("PARENT").AsInteger() != kIDMarkParent ||
+                                            byId.FieldByName("LINE").AsInteger() != kIDMarkLine);
+  } catch (const vela::ETableError&) {
+    // A table that cannot be read fails its writer, not the check.
+    vela::LogCaught(lcData(), "level owner not checked", QtDebugMsg);
+    return true;
+  }
+}
+
 bool ResetLevelSettingsRecord(vela::TTable& table, int ownerId, bool dropAttributes) {
   if (!table.Active() || !table.FindKey({ownerId})) return false;
-  if (table.FieldByName("LINE").AsInteger() != -9) return false;
+  if (table.FieldByName("LINE").AsInteger() != kSettingsLine) return false;
   vela::TControlsDisabled off(&table);
   try {
     table.Edit();

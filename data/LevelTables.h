@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Check.h"
+
 namespace vela {
 class TField;
 }
@@ -38,6 +40,31 @@ constexpr int kLevelDataFields = 60;
 namespace vela {
 class TTable;
 }
+
+// The record rules our writers keep (docs/ARCHITECTURE.md "The level table"), checked before a
+// record is posted (platform/Check.h). A table read from a file may break them: its readers take
+// that as input and never check it.
+constexpr int kSettingsLine = -9;  // LINE of a level's settings record
+constexpr int kIDMarkParent = -1;  // PARENT and LINE of the table's ID mark
+constexpr int kIDMarkLine = 0;
+// A level's record: a row from LINE 1 or the settings record, never under the ID mark's PARENT.
+inline void CheckLevelRecord(int parent, int line, VELA_CALLER) {
+  VELA_ASSERT_CALLER(parent != kIDMarkParent);
+  VELA_ASSERT_CALLER(line >= 1 || line == kSettingsLine);
+}
+// A row's ATTR: its flags above the row type, which ATTR & 0xFF gives back.
+inline void CheckRowAttr(int attr, int type, VELA_CALLER) {
+  VELA_ASSERT_CALLER(type >= 0 && type <= 0xFF && (attr & 0xFF) == type);
+}
+// Whether ownerId is 0 (the root level's owner) or the ID of a record of the table other than the
+// ID mark (PARENT -1, LINE 0); a cursor of its own, so the table's keeps its record. For the
+// check below.
+bool LevelOwnerStored(vela::TTable& table, int ownerId);
+// A record goes under an owner that is in the table.
+inline void CheckLevelOwner(vela::TTable& table, int ownerId, VELA_CALLER) {
+  VELA_ASSERT_CALLER(LevelOwnerStored(table, ownerId));
+}
+
 // The level owned by ownerId takes its default layout when next shown: its settings record
 // (LINE -9) gets IDLINK -2 (the cells keep their display attributes but the ruled lines) or,
 // with dropAttributes, -3, and ATTR and COUNT 0. The table is in PARENT;LINE order. False when

@@ -1,5 +1,6 @@
 #include "platform/BackgroundTask.h"
 
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 
 #include <atomic>
@@ -91,6 +92,7 @@ class TParkedThreads {
         lane->Native = thread.native_handle();
         thread.detach();
       } catch (...) {  // no thread, or no room for one: the work runs on its caller
+        LogCaught(lcPlatform(), "no thread for background work", QtDebugMsg);
         lanes_.pop_back();
         return false;
       }
@@ -146,7 +148,7 @@ TBackgroundTask::TBackgroundTask(const TWork& work) {
   try {
     work(*this);
   } catch (...) {
-    error_ = std::current_exception();
+    error_ = std::current_exception();  // Wait rethrows it
   }
   ended_ = true;
 }
@@ -156,6 +158,7 @@ TBackgroundTask::~TBackgroundTask() {
     Wait();
   } catch (...) {
     // Whoever wanted the work's failure waited for it.
+    LogCaught(lcPlatform(), "background work failed and nobody waited for it", QtDebugMsg);
   }
   if (!threaded_) return;
   std::unique_lock lock(mutex_);
@@ -174,7 +177,7 @@ void TBackgroundTask::Run(TWork work) noexcept {
   try {
     work(*this);
   } catch (...) {
-    error = std::current_exception();
+    error = std::current_exception();  // handed to the waiting thread below
   }
   SetThreadMessageRelay(nullptr);
   runningHere = nullptr;
@@ -209,7 +212,7 @@ void TBackgroundTask::Call(const std::function<void()>& f) {
     try {
       f();
     } catch (...) {
-      error = std::current_exception();
+      error = std::current_exception();  // rethrown to the caller on the work's thread
     }
     std::lock_guard doneLock(mutex_);
     done = true;
@@ -246,7 +249,11 @@ std::exception_ptr TBackgroundTask::Drain(bool& released) {
       try {
         f();
       } catch (...) {
-        if (!failed) failed = std::current_exception();
+        // The first failure is handed up; a later one is only logged.
+        if (!failed)
+          failed = std::current_exception();
+        else
+          LogCaught(lcPlatform(), "handed-over work failed after an earlier failure", QtDebugMsg);
       }
       lock.lock();
     }

@@ -132,6 +132,7 @@ class TTableFile {
         return;
       }
     } catch (...) {
+      // Only no room fails here, and a log line would need room too: the statement is finalized.
     }
     sqlite3_finalize(s);
   }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/BackgroundTask.h"
+#include "platform/Log.h"
 #include "platform/Sjis.h"
 #include "platform/TableImpl.h"
 
@@ -39,6 +40,7 @@ TTablePrefetch::TTablePrefetch(std::vector<std::filesystem::path> paths, TStart 
     worker_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
     // No thread: the opens read the files themselves, as they would without this.
+    LogCaught(lcPlatform(), "no thread to read tables ahead", QtDebugMsg);
   }
 }
 
@@ -83,13 +85,14 @@ void TTablePrefetch::Acquire(std::size_t place, const fs::path& path) noexcept {
     }
   } catch (...) {
     // Missing, foreign or damaged: the caller's open says so.
+    LogCaught(lcPlatform(), "table not read ahead: " + path.string(), QtDebugMsg);
   }
   std::lock_guard lock(mutex_);
   try {
     if (file && !stop_) files_.push_back(std::move(file));
     else places_[place].Claimed = false;  // another thread's read, or none: the rest may try it
   } catch (...) {
-    // Not held: the open reads it again.
+    // Only no room fails here, and a log line would need room too: not held, the open reads it again.
     places_[place].Claimed = false;
   }
   file.reset();
@@ -160,6 +163,7 @@ void TTablePrefetch::RunAfterRead(const fs::path& path, const std::shared_ptr<TT
     afterRead_(path, cursor);
   } catch (...) {
     // Whoever wanted what it made does without.
+    LogCaught(lcPlatform(), "records not read ahead: " + path.string(), QtDebugMsg);
   }
 }
 
@@ -177,6 +181,7 @@ void TTablePrefetch::Run() noexcept {
       if (ReadsWithoutWriting(path)) files_.push_back(TTableFile::Acquire(path));
     } catch (...) {
       // Missing, foreign or damaged: the caller's open says so.
+      LogCaught(lcPlatform(), "table not read ahead: " + path.string(), QtDebugMsg);
     }
   }
 }

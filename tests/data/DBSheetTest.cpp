@@ -151,6 +151,35 @@ TEST_F(DBSheetTest, ShowLevelPutsTheLevelsLiveRecordsInTheirRows) {
   EXPECT_FALSE(sheet.Modified());
 }
 
+// A stored table that breaks the record rules is input: it loads and is written back without
+// a check stopping the program, and what the sheet writes keeps the rules.
+TEST_F(DBSheetTest, ATableBreakingTheRecordRulesIsReadAsInput) {
+  AddRecord(1, 0, -9, 0, {});
+  AddRecord(2, 0, 1, 0x3FF, {{0, "4"}});           // a row type no row has
+  AddRecord(3, 0, 0, rtNormal, {{0, "5"}});        // LINE 0 in a level
+  AddRecord(4, 0, -3, rtNormal, {{0, "6"}});       // a LINE below the settings record's
+  AddRecord(5, kIDMarkParent, 1, rtNormal, {});    // a row under the ID mark's PARENT
+  AddRecord(6, kIDMarkParent, kIDMarkLine, 0, {});
+  AddRecord(7, kIDMarkParent, kIDMarkLine, 0, {});  // a second mark
+  AddRecord(8, 50, 1, rtNormal, {{0, "7"}});       // an owner not stored
+  for (const int owner : {0, 50}) {
+    SCOPED_TRACE(owner);
+    ASSERT_TRUE(sheet.ShowLevel(owner));
+    Type(4, 3, "9");
+    Leave(6);
+    sheet.ForceRow(3).Changed |= rcWriteBack;
+    ASSERT_TRUE(sheet.WriteLevel(false));
+    const int id = sheet.GetRowId(4);
+    ASSERT_TRUE(Stored(id));
+    EXPECT_EQ(Stored(id)->Parent, owner);
+    EXPECT_EQ(Stored(id)->Line, 2);
+    ASSERT_TRUE(sheet.ShowLevel(-1));
+  }
+  EXPECT_EQ(Stored(5)->Parent, kIDMarkParent);
+  EXPECT_EQ(Stored(3)->Line, 0);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DBSheetTest, TypingWritesThroughAndLeavingTheRowPostsWithTheBatchsIds) {
   nextId = 41;
   EXPECT_TRUE(sheet.ShowLevel(0));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "AreaTextSupport.h"
 #include "platform/Table.h"
 #include "support/TestSupport.h"
 
@@ -148,4 +151,39 @@ TEST(LevelTables, FailuresGiveFalseAndLeaveNoTable) {
   ASSERT_TRUE(CreateAttribTable(dir.Path(), "ATTRIB.DB"));
   open.Open();
   EXPECT_TRUE(open.IsEmpty());
+}
+
+// The record rules of our writes stop a checking build (every build but a release) where one is
+// broken; a record that keeps them passes.
+TEST(LevelTables, RecordRulesOfOurWritesAreChecked) {
+  if (!kChecks) GTEST_SKIP() << "a release build checks nothing";
+  TempDir dir;
+  ASSERT_TRUE(CreateSheetTable(dir.Path(), "MITDATA.DB"));
+  TTable t(dir.Path(), "MITDATA.DB");
+  t.Open();
+  areatext::AddRow(t, {5, 0, 1, 2});
+  areatext::AddRow(t, {9, kIDMarkParent, kIDMarkLine, 0});
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    bool stops;
+  } cases[] = {
+      {"a row", [] { CheckLevelRecord(0, 1); }, false},
+      {"a settings record", [] { CheckLevelRecord(5, kSettingsLine); }, false},
+      {"a row under the ID mark's parent", [] { CheckLevelRecord(kIDMarkParent, 1); }, true},
+      {"a row at line 0", [] { CheckLevelRecord(5, 0); }, true},
+      {"flags above the type", [] { CheckRowAttr(0x1304, 4); }, false},
+      {"a type past its byte", [] { CheckRowAttr(0x104, 0x104); }, true},
+      {"the root level's owner", [&] { CheckLevelOwner(t, 0); }, false},
+      {"a stored owner", [&] { CheckLevelOwner(t, 5); }, false},
+      {"an owner not stored", [&] { CheckLevelOwner(t, 7); }, true},
+      {"the ID mark as owner", [&] { CheckLevelOwner(t, 9); }, true},
+  };
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const Case& c : cases) {
+    if (c.stops)
+      EXPECT_DEATH(c.write(), "LevelTablesTest.cpp:[0-9]+: check failed") << c.what;
+    else
+      c.write();
+  }
 }

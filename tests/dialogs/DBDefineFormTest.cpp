@@ -288,16 +288,18 @@ TEST(RoundTexts, CodesAndTextsBothWays) {
   EXPECT_EQ(form.result(), 0);  // no position: OK does nothing
 }
 
-TEST_F(DBDefineForm, Shot) {
+TEST_F(DBDefineForm, ShownTabsAndTheRoundingFormDrawTheirTexts) {
   form.LoadDefinitions();
   form.show();
-  testsupport::SaveShot(form, "dbdefine");
-  form.SetDefineTab(1);
-  testsupport::SaveShot(form, "dbdefine-round");
+  EXPECT_GT(testsupport::ShotInk(form, "dbdefine"), 0);
+  ASSERT_TRUE(form.SetDefineTab(1));
+  EXPECT_EQ(form.DefineTab(), 1);
+  EXPECT_GT(testsupport::ShotInk(form, "dbdefine-round"), 0);
   TZoRoundForm round;
   round.Preset(SJ("小数第2位/四捨五入"));
   round.show();
-  testsupport::SaveShot(round, "round");
+  EXPECT_EQ(round.ChosenText(), SJ("小数第2位/四捨五入"));
+  EXPECT_GT(testsupport::ShotInk(round, "round"), 0);
 }
 
 }  // namespace

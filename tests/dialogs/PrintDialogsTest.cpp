@@ -209,15 +209,17 @@ TEST(PrintSetupForm, PrinterListFailureDisablesTheBox) {
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"有効なプリンタが登録されていません。"});
 }
 
-TEST(PrintSetupForm, Picture) {
+TEST(PrintSetupForm, ShownWithOneAreaOfferedItDrawsItsTexts) {
   PdfPrinter p;
   NumberSheet doc(5);
   TZoPrintSetupForm form(p.printer);
   form.OfferedSheets = {&doc.sheet, nullptr, nullptr};
   form.Prepare(3);
   form.show();
-  QApplication::processEvents();
-  testsupport::SaveShot(form, "print-setup");
+  EXPECT_EQ(form.GetTarget(), 3);
+  EXPECT_TRUE(form.MitLayoutFormBtn->isEnabled());
+  for (QRadioButton* b : {form.TanLayoutFormBtn, form.TanDBFormBtn, form.SynDBFormBtn}) EXPECT_FALSE(b->isEnabled());
+  EXPECT_GT(testsupport::ShotInk(form, "print-setup"), 0);
 }
 
 // ---- the printer choice before a layout prints ----

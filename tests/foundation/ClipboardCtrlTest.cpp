@@ -281,12 +281,19 @@ TEST(ClipboardCtrl, TheCutSourceGoesWithItsSheet) {
 }
 
 TEST(ClipboardCtrl, ASheetMayOutliveItsController) {
-  FakeSheet source;
-  {
-    TClipboardCtrl ctrl;
-    ctrl.SetSource(cmCopy, MakeRect(1, 1, 1, 1), &source, nullptr);
-  }
-  SUCCEED();  // destroying the sheet now reaches no controller
+  auto source = std::make_unique<FakeSheet>();
+  auto gone = std::make_unique<TClipboardCtrl>();
+  gone->SetSource(cmCut, MakeRect(2, 2, 2, 2), source.get(), nullptr);
+  TClipboardCtrl kept;
+  kept.SetSource(cmCopy, MakeRect(1, 1, 1, 1), source.get(), nullptr);
+  gone.reset();
+  EXPECT_EQ(kept.SourceControl(), source.get());
+  // Destroying the sheet now tells the controller still there, and reaches nothing of the one
+  // gone (which the sanitizers would report).
+  source.reset();
+  EXPECT_EQ(kept.SourceControl(), nullptr);
+  EXPECT_EQ(kept.Mode(), cmNone);
+  EXPECT_EQ(kept.SourceRange(), MakeRect(-1, -1, -1, -1));
 }
 
 TEST(ClipboardCtrl, TheSourceFormIsForgottenWhenItCloses) {

@@ -16,12 +16,26 @@ void SaveShot(const QImage& image, const char* name) {
   if (!image.save(file)) ADD_FAILURE() << "could not save " << file.toStdString();
 }
 
-void SaveShot(QWidget& widget, const char* name) {
-  if (qEnvironmentVariable("VELA_TEST_SHOTS").isEmpty()) return;
+namespace {
+
+QImage Drawn(QWidget& widget) {
   // Shown widgets lay themselves out from the event loop, which a test may not have run yet.
   QCoreApplication::processEvents();
   if (widget.layout()) widget.layout()->activate();
-  SaveShot(widget.grab().toImage(), name);
+  return widget.grab().toImage();
+}
+
+}  // namespace
+
+void SaveShot(QWidget& widget, const char* name) {
+  if (qEnvironmentVariable("VELA_TEST_SHOTS").isEmpty()) return;
+  SaveShot(Drawn(widget), name);
+}
+
+int ShotInk(QWidget& widget, const char* name) {
+  const QImage image = Drawn(widget);
+  SaveShot(image, name);
+  return InkIn(image, image.rect());
 }
 
 int InkIn(const QImage& image, const QRect& area) {

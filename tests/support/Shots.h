@@ -10,6 +10,9 @@ namespace testsupport {
 
 void SaveShot(const QImage& image, const char* name);
 void SaveShot(QWidget& widget, const char* name);
+// The widget drawn as shown (laid out first), saved as SaveShot does: its dark pixels counted,
+// so that a picture test checks that the widget drew its texts.
+int ShotInk(QWidget& widget, const char* name);
 
 // How many pixels of an area are dark (lightness below 128), e.g. the strokes of a text.
 int InkIn(const QImage& image, const QRect& area);
