@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SJ(const char* utf8) { return vela::SjisFromUtf8(utf8); }
 
 // Justification: low nibble 1 left, 2 centre, 3 right; high nibble 1 centred vertically.
 constexpr std::uint8_t kLeft = 0x11, kCentre = 0x12, kRight = 0x13;
@@ -66,7 +65,7 @@ class TLayoutBuilder {
   }
 
  private:
-  int Format(const char* text) { return text ? std::max(0, grid_.FormatIndexOf(SJ(text), true)) : 0; }
+  int Format(const char* text) { return text ? std::max(0, grid_.FormatIndexOf(vela::SjisFromUtf8(text), true)) : 0; }
   int AddStyle(std::uint8_t justify, const char* format = nullptr, std::uint8_t size = 10, std::uint8_t fontStyle = 0) {
     TAttribRecord r = InitAttribRecord();
     r.Justify = justify;
@@ -86,7 +85,7 @@ class TLayoutBuilder {
   }
   bool Put(int row, int col, const char* utf8, int style) {
     sheet_.SetCellStyle(row, col, true, style);
-    if (sheet_.InputCellText(row, col, SJ(utf8), true)) return true;
+    if (sheet_.InputCellText(row, col, vela::SjisFromUtf8(utf8), true)) return true;
     refused_ = utf8;
     return false;
   }
@@ -147,8 +146,8 @@ class TLayoutBuilder {
     sheet_.SheetTotalCol = sfName;
     sheet_.PageTotalMode = 2;
     sheet_.SheetTotalMode = 1;
-    sheet_.PageTotalTitle = SJ("頁　計");
-    sheet_.SheetTotalTitle = SJ("合　計");
+    sheet_.PageTotalTitle = vela::SjisFromUtf8("頁　計");
+    sheet_.SheetTotalTitle = vela::SjisFromUtf8("合　計");
   }
   // A4 across: the seven columns fit one page width.
   void PageSettings() {

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SJ(const char* utf8) { return vela::SjisFromUtf8(utf8); }
 
 // A row of the unit-price list (reference area, top level).
 struct TPriceRow {
@@ -121,7 +120,7 @@ std::vector<TSampleRow> SampleRows() {
 TDBDefRecord Def(int kind, const char* name) {
   TDBDefRecord r;
   r.Kind = static_cast<std::int8_t>(kind);
-  r.Name = SJ(name);
+  r.Name = vela::SjisFromUtf8(name);
   return r;
 }
 
@@ -236,7 +235,7 @@ bool TSampleBuilder::MakeTables() {
   grid_.SetAttribTable(&attrib_);
   grid_.OnWriteError = [this](TGridCtrl&, const std::string& why) { Fail(why); };
   if (!grid_.LoadAll(true)) return Fail("the font and format files could not be written");
-  grid_.Rates().AddRate(-1, SJ("諸経費率"), 0.10);  // rates are factors: 10 %
+  grid_.Rates().AddRate(-1, vela::SjisFromUtf8("諸経費率"), 0.10);  // rates are factors: 10 %
   if (!grid_.SaveRates(&why)) return Fail(why);
   TAttribRecord money = InitAttribRecord();
   money.FormatIndex = static_cast<std::uint16_t>(std::max(0, grid_.FormatIndexOf("#,##0", false)));
@@ -313,7 +312,7 @@ void TSampleBuilder::UseLayouts(TDBSheet& s, TLayoutCtrl& layout, int level) {
 
 bool TSampleBuilder::Type(TDBSheet& s, int row, int field, const char* text) {
   if (*text == 0) return true;
-  if (!s.InputCellText(row, Col(field), SJ(text), true))
+  if (!s.InputCellText(row, Col(field), vela::SjisFromUtf8(text), true))
     return Fail(std::string("input refused: ") + text);
   return true;
 }
@@ -429,7 +428,7 @@ bool TSampleBuilder::WriteTitleSheet() {
   title.SetCellStyle(3, 4, true, grid_.AddAttrib(heading));
   title.SetCellStyle(7, 4, true, grid_.AddAttrib(sum));
   auto enter = [&](const TTitleCell& c) {
-    return title.InputCellText(c.Row, c.Col, SJ(c.Text), true) || Fail(std::string("title input refused: ") + c.Text);
+    return title.InputCellText(c.Row, c.Col, vela::SjisFromUtf8(c.Text), true) || Fail(std::string("title input refused: ") + c.Text);
   };
   for (const TTitleCell& c : headings)
     if (!enter(c)) return false;
@@ -446,8 +445,8 @@ bool TSampleBuilder::WriteTitleSheet() {
 bool TSampleBuilder::WriteInfo() {
   info_.SetVelaSysVers(20000);
   info_.SetVelaSysProg(600);
-  info_.SetMitTitle(SJ(Estimate() ? "内装改修工事" : "(未定)"));
-  info_.SetTanTitle(SJ("単価表"));
+  info_.SetMitTitle(vela::SjisFromUtf8(Estimate() ? "内装改修工事" : "(未定)"));
+  info_.SetTanTitle(vela::SjisFromUtf8("単価表"));
   info_.SetDataFlag(viMitArea, Estimate() ? 1 : 0);
   info_.SetDataFlag(viTanArea, Estimate() ? 1 : 0);
   info_.SetDataFlag(viSynArea, 0);
