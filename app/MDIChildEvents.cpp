@@ -147,7 +147,7 @@ void TMDIChild::TreeDblClick(int area) {
 
 void TMDIChild::TreeNodeExpanded(TLevelTree::TNode* node, bool expanded) {
   if (!node || !node->parent() || node->childCount() == 0) return;
-  TLevelTree::SetNodeImage(node, expanded ? 5 : rtLowerData);
+  TLevelTree::SetNodeImage(node, expanded ? kOpenOwnerImage : rtLowerData);
 }
 
 void TMDIChild::DockPanelVisibleChanged(int area) {

@@ -111,7 +111,7 @@ void EndEditingAll(TMDIChild& w) {
 bool OwnsLevel(const TLevelTree::TNode* node) {
   if (!node) return false;
   const int image = TLevelTree::NodeImage(node);
-  return image == rtLowerEmpty || image == rtLowerData || image == 5 || image == rtRoot || node->childCount() > 0;
+  return IsLevelImage(image) || node->childCount() > 0;
 }
 
 void MakeAreaCurrent(TMDIChild& w, int area) {

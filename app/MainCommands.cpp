@@ -203,18 +203,13 @@ void TMainCommands::BuildActions() {
     AddChild(rowNames[i], rowSizes[i], "", [i](TMDIChild& c) { c.SizeRowsCols(1 + i); });
     AddChild(colNames[i], colSizes[i], "", [i](TMDIChild& c) { c.SizeRowsCols(5 + i); });
   }
+  for (const TRowTypeInfo& t : kRowTypes)
+    if (t.Command) AddChild(t.Command, t.Caption, t.Caption, [v = t.Code](TMDIChild& c) { c.SetRowAttribute(v); });
   struct TRowCommand {
     const char* Name;
     const char* Caption;
     int Value;
   };
-  static const TRowCommand types[] = {
-      {"AcNormalRow", "通常行に戻す(&N)", 2},           {"AcSubTotalRow", "小計行の設定(&S)", 8},
-      {"AcSubPercentRow", "小計行(掛率指定)の設定(&B)...", 9}, {"AcTotalRow", "中計行の設定(&T)", 10},
-      {"AcPercentRow", "中計行(掛率指定)の設定(&O)...", 11},  {"AcAllTotalRow", "大計行の設定(&G)", 12},
-      {"AcAllPercentRow", "大計行(掛率指定)の設定(&A)...", 13}};
-  for (const TRowCommand& t : types)
-    AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAttribute(v); });
   static const TRowCommand flags[] = {{"AcAddDefaultRow", "追加属性の解除(&D)", 0},
                                       {"AcAddBreakRow", "集計開始行の指定(&R)", 1},
                                       {"AcAddNoSumRow", "未加算行の指定(&U)", 2},
@@ -343,9 +338,9 @@ void TMainCommands::BuildMenus() {
   add(ColWidthMenu, {"VMColWidth", "VMColDefaultWidth", "", "VMColHide", "VMColShow"});
   SetMenu->addSeparator();
   RowAttrMenu = sub(SetMenu, "VMRowAttrMenu", "行属性の設定(&O)");
-  add(RowAttrMenu, {"AcNormalRow", "", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
-                    "AcAllTotalRow", "AcAllPercentRow", "", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
-                    "AcAddLFRow"});
+  ForEachRowTypeCommand([this](const TRowTypeInfo& t) { RowAttrMenu->addAction(Action(t.Command)); },
+                        [this] { RowAttrMenu->addSeparator(); });
+  add(RowAttrMenu, {"", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow", "AcAddLFRow"});
   add(SetMenu, {"VMDefaultRow", "", "VMSetDBDefine", "VMSetLayout", "VMSetLevelInfo", "VMSetPercent", "",
                 "VMChangeLayout", "VMDefaultLayout", "", "VMTemplateCopy", "", "VMUnitName", "VMSystemEnv"});
   connect(SetMenu, &QMenu::aboutToShow, this, [this] { MenuSetClick(); });

@@ -390,6 +390,59 @@ TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
   EXPECT_NE(s.GetRowFlags(20) & raLF, 0);
 }
 
+// Both row-type menus: the same items in the same order, the main window's named "Ac…" and
+// the pop-up's "VP…", with their captions; each type's item sets its type.
+TEST_F(Commands, BothRowTypeMenusOfferTheSameItemsInOrder) {
+  struct TItem {
+    const char* Name;  // without the menu's prefix; "" a separator
+    const char* Caption;
+    int Type;  // -1: not a row type
+  };
+  const TItem items[] = {{"NormalRow", "通常行に戻す(&N)", rtNormal},
+                         {"", "", -1},
+                         {"SubTotalRow", "小計行の設定(&S)", rtSubTotal},
+                         {"SubPercentRow", "小計行(掛率指定)の設定(&B)...", rtSubPercent},
+                         {"TotalRow", "中計行の設定(&T)", rtTotal},
+                         {"PercentRow", "中計行(掛率指定)の設定(&O)...", rtPercent},
+                         {"AllTotalRow", "大計行の設定(&G)", rtAllTotal},
+                         {"AllPercentRow", "大計行(掛率指定)の設定(&A)...", rtAllPercent},
+                         {"", "", -1},
+                         {"AddDefaultRow", "追加属性の解除(&D)", -1},
+                         {"AddBreakRow", "集計開始行の指定(&R)", -1},
+                         {"AddNoSumRow", "未加算行の指定(&U)", -1},
+                         {"AddLFRow", "改ページ行の指定(&P)", -1}};
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.On<TZoValueForm>([](TZoValueForm& f) {
+    f.SetValue(50);
+    return QDialog::Accepted;
+  });
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.RootSheet(arMit);
+  ASSERT_TRUE(s.InputCellText(20, kName, "x", true));  // a normal row holds something
+  SelectRows(s, 20, 20);
+  const std::pair<const QMenu*, std::string> menus[] = {{C().RowAttrMenu, "Ac"},
+                                                        {w.PopupItem("VPSetRowAttr")->menu(), "VP"}};
+  for (const auto& [menu, prefix] : menus) {
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items))) << prefix;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+      QAction* a = actions[i];
+      const TItem& item = items[i];
+      const std::string at = prefix + " " + std::to_string(i);
+      ASSERT_EQ(a->isSeparator(), !*item.Name) << at;
+      if (a->isSeparator()) continue;
+      EXPECT_EQ(a->objectName().toStdString(), prefix + item.Name) << at;
+      EXPECT_EQ(a->text().toStdString(), item.Caption) << at;
+      if (item.Type < 0) continue;
+      a->setEnabled(true);
+      a->trigger();
+      EXPECT_EQ(s.GetRowType(20), item.Type) << at;
+    }
+  }
+  EXPECT_EQ(msgs.Texts().size(), 12u);  // the non-added question for each total
+}
+
 TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
