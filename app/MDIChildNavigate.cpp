@@ -205,18 +205,18 @@ void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, in
   if (TDBSheet* upper = LevelSheet(area, pageIndex - 1)) PassLevelTotals(*sheet, *upper, withTotals);
 }
 
-void TMDIChild::NavigateTree(int area, int kind) {
+void TMDIChild::NavigateTree(int area, TTreeNavigation kind) {
   TLevelTree* tree = doc_->Tree(area);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
   if (!node) return;
-  if (kind == 0) {
+  if (kind == tnNodeRow) {
     ShowParentNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
     const int parentId = NodeRecordId(node->parent());
     TDBSheet* sheet = LevelSheet(area, ActivePage(area));
     if (sheet && node->parent() && sheet->OwnerId() == parentId)
       sheet->GoToRecord(parentId, NodeRecordId(node), TCustomDBTreeView::GetNodeLine(node));
-  } else if (kind == 2 && OwnsLevel(node)) {
+  } else if (kind == tnNodeLevel && OwnsLevel(node)) {
     ShowNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
   }
@@ -297,7 +297,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
   }
   if (place.FocusKind != fkTree) sheet->setFocus();
-  UpdateCellStatus(0, true);
+  UpdateCellStatus(usAll, true);
 }
 
 TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {
@@ -321,7 +321,7 @@ void TMDIChild::LevelDown() {
   EndEditingAll(*this);
   const int area = currentArea_;
   if (focusKind_ == fkTree) {
-    NavigateTree(area, 2);
+    NavigateTree(area, tnNodeLevel);
     return;
   }
   const int p = ActivePage(area);
@@ -335,7 +335,7 @@ void TMDIChild::LevelDown() {
 
 void TMDIChild::RefreshAllAreas(bool totals) {
   EndEditingAll(*this);
-  ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
+  ShowReferencePanel(pmHide, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
   currentArea_ = 0;
   focusKind_ = fkMit;

@@ -101,10 +101,10 @@ void TMDIChild::BuildPopups() {
 
   QMenu* t = PopupTree;
   item(t, "VPShowCurNode", "明細データの表示(&M)", [this] {
-    if (CanNavigate(currentArea_, 2)) NavigateTree(currentArea_, 0);
+    if (CanNavigate(currentArea_, npTreeOrRow)) NavigateTree(currentArea_, tnNodeRow);
   });
   item(t, "VPShowDownNode", "下位明細データの表示(&S)", [this] {
-    if (CanNavigate(currentArea_, 2)) NavigateTree(currentArea_, 2);
+    if (CanNavigate(currentArea_, npTreeOrRow)) NavigateTree(currentArea_, tnNodeLevel);
   });
   t->addSeparator();
   // The tree's own deletion, with its questions, runs once the menu has closed.
@@ -114,7 +114,7 @@ void TMDIChild::BuildPopups() {
   });
   t->addSeparator();
   item(t, "VPTreeFullItem", "ツリーノードの表示切換(&N)", [this] { ToggleFullItemView(); });
-  item(t, "VPTreeHideView", "ツリー画面の非表示(&V)", [this] { ShowTreePanel(-1); });
+  item(t, "VPTreeHideView", "ツリー画面の非表示(&V)", [this] { ShowTreePanel(pmHide); });
 }
 
 void TMDIChild::PopupDataPopup() {

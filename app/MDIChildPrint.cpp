@@ -173,7 +173,7 @@ void TMDIChild::Print() {
     RefreshAllAreas(true);
     RebuildTreesIfRequested();
     params.Recalculated = 1;
-    if (RecalculateWithCheck(1, false, false, &place) != 0) go = false;
+    if (RecalculateWithCheck(rpPrinting, false, false, &place) != 0) go = false;
     update();
   }
   if (go) {

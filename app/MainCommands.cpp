@@ -83,7 +83,7 @@ TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
             }
           });
         });
-        child->UpdateCellStatus(0, true);
+        child->UpdateCellStatus(usAll, true);
       }
   });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ApplicationIdle(); });
@@ -176,12 +176,12 @@ void TMainCommands::BuildActions() {
   AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
   AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
   AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
-  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(0); });
-  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(1); });
+  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(fmFind); });
+  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(fmReplace); });
   // View.
   AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
   AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
-  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(0); });
+  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(pmToggle); });
   AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { c.ToggleFullItemView(); });
   AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { c.ToggleLayoutView(); });
   AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { c.ToggleLines(); });
@@ -189,8 +189,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { c.ToggleColumnLinks(); });
   AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { c.ToggleRowTotals(); });
   AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { c.ToggleTreeSync(); });
-  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(0); });
-  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(0, true, true); });
+  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(pmToggle); });
+  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(rpRecalculation, true, true); });
   AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { c.ToggleFormulas(); });
   Add("VMStatusBar", "ステータスバー(&B)", "", [this] { ToggleStatusBar(); })->setCheckable(true);
   // Settings.

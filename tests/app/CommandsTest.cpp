@@ -142,7 +142,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
-  w.UpdateCellStatus(0, true);
+  w.UpdateCellStatus(usAll, true);
   EXPECT_EQ(F().CellPoint->text().toStdString(), "M: A1");
   EXPECT_EQ(Utf8(F().CellEdit->Text()), "建築工事");
   // Typing goes through the box into the sheet's editor; Enter stores it.
@@ -165,7 +165,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   EXPECT_EQ(Utf8(s.GetCellText(3, kName)), "建築工事");
   // Esc in the box drops what was typed.
   s.SetCurrentCell(kName, 4, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   F().CellEdit->setFocus();
   F().CellEdit->selectAll();
   Type(F().CellEdit, QStringLiteral("x"));
@@ -191,11 +191,11 @@ TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kQuantity, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   s.setFocus();
   QTest::keyClick(&s, Qt::Key_F2);
   ASSERT_TRUE(s.EditorMode());
-  w.UpdateCellStatus(4, false);
+  w.UpdateCellStatus(usEditToolbar, false);
   EXPECT_FALSE(F().CellEdit->isReadOnly());
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
   EXPECT_FALSE(s.EditorMode());
@@ -238,7 +238,7 @@ TEST_F(Commands, TheCellEditBoxFollowsTheCommandsThatChangeTheCurrentCell) {
   C().AcEditCopyExecute();  // 電気設備工事, for the paste below
   C().ApplicationIdle();
   SelectCells(s, kName, 3, kName, 3);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   ASSERT_EQ(Utf8(F().CellEdit->Text()), "建築工事");
   const std::pair<const char*, const char*> steps[] = {
       {"VMClearValue", ""}, {"AcUndo", "建築工事"}, {"VMClearAll", ""},
@@ -258,7 +258,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kQuantity, 4);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   ASSERT_TRUE(w.CurrentCellIsData());
   ASSERT_TRUE(F().BoldBtn->isEnabled());
   const TGridCtrl& pool = *s.GridCtrl();
@@ -327,31 +327,31 @@ TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
   TDBSheet& s = *w.RootSheet(arMit);
   // A number cell of an owning row.
   s.SetCurrentCell(kQuantity, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   EXPECT_EQ(Panel(2).rfind("Round:", 0), 0u);
   EXPECT_EQ(Panel(3), "Link:");
   EXPECT_EQ(Panel(4), "ID: M" + std::to_string(s.GetRowId(3)));
   // A formula cell (the amount), rounding set on it.
   s.ForceCell(3, kAmount).RoundCode = 32;
   s.SetCurrentCell(kAmount, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   EXPECT_EQ(Panel(2), "Round: ROUNDUP(3)");
   // The overhead rate row and the subtotal row.
   s.SetCurrentCell(kName, 6, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link: 10.00%");
   s.SetCurrentCell(kName, 5, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link: 100%");
   // A row linked to the reference sheet.
   s.SetRowType(4, rtLinkTan);
   s.SetRowLinkId(4, 37);
   s.SetCurrentCell(kName, 4, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link: S37");
   // An empty row has no record.
   s.SetCurrentCell(kName, 20, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link:");
   EXPECT_EQ(Panel(4), "ID:");
 }
@@ -484,7 +484,7 @@ TEST_F(Commands, Screenshot) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kAmount, 5);
-  w.UpdateCellStatus(0, true);
+  w.UpdateCellStatus(usAll, true);
   F().LineDrawBtnDropdown();
   F().ColorSelectAction(0);
   F().TextColorBtnDropdown();
