@@ -5,6 +5,7 @@
 #include "foundation/Flags.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Row types; 0..2 are derived from the cells, every other type is set and kept.
