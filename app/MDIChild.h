@@ -8,6 +8,7 @@
 //
 // Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
 // close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
+#include "app/MDIChildParams.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
 #include "data/DBTreeView.h"
@@ -179,7 +180,7 @@ class TMDIChild : public QMainWindow {
   // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
   void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
   void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
-  void NavigateTree(int area, int kind);
+  void NavigateTree(int area, TTreeNavigation kind);
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);
   void ShowLinkedRow(int area, int linkedId);
   // Shows the level the record ownerId owns (0: the top level), its owners taken from the tree,
@@ -215,7 +216,7 @@ class TMDIChild : public QMainWindow {
   // Unless a fault is shown, the user is brought back to `back` (default: where the call found
   // them), which the walk over the pages left.
   // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
-  int RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
+  int RecalculateWithCheck(TRecalcPurpose purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
   int RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels);
   int RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels);
   int CheckShownSheets(bool roundingCheck);
@@ -242,7 +243,7 @@ class TMDIChild : public QMainWindow {
   bool AreaHasColumns(int area) const;
   void EndEditOthers(int area);
   // purpose 1 page change, 2 tree or row navigation.
-  bool CanNavigate(int area, int purpose) const;
+  bool CanNavigate(int area, TNavigatePurpose purpose) const;
   void SelectArea(int area, bool showTreeTab, bool focusSheet);
   void SetFocusArea(int area, TFocusKind focusKind);
   // Enter (13) and Esc (27) typed into the main window's cell-edit box, or into a sheet while
@@ -250,7 +251,7 @@ class TMDIChild : public QMainWindow {
   void RouteEditKey(int key, bool pass, bool focus);
   // part 0 every visible bar, 2 the edit commands, 3 cell toolbar, 4 edit toolbar, 5 row
   // toolbar, 9 status bar.
-  void UpdateCellStatus(int part, bool withZoom);
+  void UpdateCellStatus(TCellStatusPart part, bool withZoom);
   // The same once control is back in the event loop, after a change of the document: the
   // cell-edit box and the bars show what the current cell holds now, whichever command changed
   // it (one refresh for the many changes of one command).
@@ -268,10 +269,10 @@ class TMDIChild : public QMainWindow {
   void ToggleTreeSync();
   void ToggleFormulas();
   // mode 1 show, -1 hide, 0 toggle.
-  void ShowTreePanel(int mode);
-  void ShowReferencePanel(int mode, bool pin);
-  void ShowExtendedPanel(int mode) { (void)mode; }
-  void ShowSidePanels(int mode);
+  void ShowTreePanel(TPanelMode mode);
+  void ShowReferencePanel(TPanelMode mode, bool pin);
+  void ShowExtendedPanel(TPanelMode mode) { (void)mode; }
+  void ShowSidePanels(TPanelMode mode);
   // The sheet commands of dialogs/SheetCommands.h on the current area's active sheet.
   bool RowColCommand(int code);
   bool SizeRowsCols(int code);
@@ -299,7 +300,7 @@ class TMDIChild : public QMainWindow {
   // The run of the print in progress; null outside the printing window.
   TPrintRun* PrintRunInProgress() const { return printRun_; }
   // Search and replace (MDIChildFind.cpp). mode 0 find, 1 replace.
-  void FindReplace(int mode);
+  void FindReplace(TFindMode mode);
   // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
   // 0 nothing more found, 1 a match is shown.
   int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);

@@ -153,7 +153,7 @@ bool TDocumentTextHost::Recalculate() {
   const TMDIChild::TPlace place = w_.CurrentPlace();
   w_.RefreshAllAreas(true);
   w_.EndEditOthers(-1);
-  return w_.RecalculateWithCheck(2, false, false, &place) == 0;
+  return w_.RecalculateWithCheck(rpExport, false, false, &place) == 0;
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ void TMDIChild::WireSheetMenu(TSpreadSheet* sheet) {
   });
 }
 
-bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area, 1); }
+bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area, npPageChange); }
 
 // Also runs for the changes navigation makes; a walk over many pages (recalculation, the
 // refresh of every area) is left alone.
@@ -112,9 +112,9 @@ void TMDIChild::PageCtrlChange(int area) {
     SelectArea(area, true, false);
     focusKind_ = FocusOfArea(area);
   }
-  UpdateCellStatus(0, true);
+  UpdateCellStatus(usAll, true);
   // Navigation may load the page's level after this change: the bars follow once it is shown.
-  QTimer::singleShot(0, this, [this] { UpdateCellStatus(0, false); });
+  QTimer::singleShot(0, this, [this] { UpdateCellStatus(usAll, false); });
   if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
   doc_->UndoCtrlOf(area).Clear(nullptr);
 }
@@ -129,7 +129,7 @@ void TMDIChild::TreePageCtrlChange() {
   const int tab = cxTreePageCtrl->currentIndex();
   const int area = tab == 0 ? arMit : tab == 1 ? arTan : arSyn;
   if (area != currentArea_) SelectArea(area, false, false);
-  UpdateCellStatus(2, true);
+  UpdateCellStatus(usEditCommands, true);
 }
 
 void TMDIChild::TreeMouseDown(int area) {
@@ -140,15 +140,15 @@ void TMDIChild::TreeMouseDown(int area) {
 
 void TMDIChild::TreeDblClick(int area) {
   TreeMouseDown(area);
-  if (!CanNavigate(area, 2)) return;
+  if (!CanNavigate(area, npTreeOrRow)) return;
   TLevelTree* tree = doc_->Tree(area);
-  NavigateTree(area, tree && tree->FullItemView() ? 0 : 2);
-  UpdateCellStatus(2, true);
+  NavigateTree(area, tree && tree->FullItemView() ? tnNodeRow : tnNodeLevel);
+  UpdateCellStatus(usEditCommands, true);
 }
 
 void TMDIChild::TreeNodeExpanded(TLevelTree::TNode* node, bool expanded) {
   if (!node || !node->parent() || node->childCount() == 0) return;
-  TLevelTree::SetNodeImage(node, expanded ? 5 : rtLowerData);
+  TLevelTree::SetNodeImage(node, expanded ? kOpenOwnerImage : rtLowerData);
 }
 
 void TMDIChild::DockPanelVisibleChanged(int area) {

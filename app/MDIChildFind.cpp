@@ -120,7 +120,7 @@ void TMDIChild::ClearUndo() {
   for (int area = 0; area < kAreaCount; ++area) doc_->UndoCtrlOf(area).Clear(nullptr);
 }
 
-void TMDIChild::FindReplace(int mode) {
+void TMDIChild::FindReplace(TFindMode mode) {
   TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);
   if (!sheet) return;
   EndEditingAll(*this);

@@ -114,12 +114,12 @@ void TMDIChild::EndEditOthers(int area) {
   }
 }
 
-bool TMDIChild::CanNavigate(int area, int purpose) const {
+bool TMDIChild::CanNavigate(int area, TNavigatePurpose purpose) const {
   if (area < 0 || area >= kAreaCount) area = currentArea_;
   const bool pointing = doc_->GridCtrl.SharedState() == 1;
   TSpreadSheet* sheet = pointing && area == arMit ? doc_->TitleSheet() : ActiveAreaSheet(area, false);
   if (!sheet || !EditorOpen(sheet)) return true;
-  return purpose == 1 && area == arMit && currentArea_ == arMit && pointing;
+  return purpose == npPageChange && area == arMit && currentArea_ == arMit && pointing;
 }
 
 void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
@@ -129,21 +129,21 @@ void TMDIChild::SelectArea(int area, bool showTreeTab, bool focusSheet) {
     EndEditOthers(-1);
   }
   if (showTreeTab) cxTreePageCtrl->setCurrentIndex(area);
-  if (area == arTan) ShowReferencePanel(1, false);
+  if (area == arTan) ShowReferencePanel(pmShow, false);
   if (focusSheet)
     if (TSpreadSheet* sheet = ActiveAreaSheet(area, false)) sheet->setFocus();
 }
 
 void TMDIChild::SetFocusArea(int area, TFocusKind focusKind) {
   if (area == currentArea_ && focusKind == focusKind_) {
-    if (area == arTan) ShowReferencePanel(1, false);
-    UpdateCellStatus(2, true);
+    if (area == arTan) ShowReferencePanel(pmShow, false);
+    UpdateCellStatus(usEditCommands, true);
     return;
   }
   if (area != currentArea_) SelectArea(area, true, false);
-  if (currentArea_ == arTan) ShowReferencePanel(1, false);
+  if (currentArea_ == arTan) ShowReferencePanel(pmShow, false);
   focusKind_ = focusKind;
-  UpdateCellStatus(0, true);
+  UpdateCellStatus(usAll, true);
 }
 
 void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
@@ -178,15 +178,17 @@ void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
   if (box) box->ClearFocusArrived();
 }
 
-void TMDIChild::UpdateCellStatus(int part, bool withZoom) {
+void TMDIChild::UpdateCellStatus(TCellStatusPart part, bool withZoom) {
   TMainCommands* commands = main_->Commands();
   if (!commands || commands->ActiveChild() != this) return;
   TFormatToolBar& f = commands->Format();
-  auto visible = [part](QWidget* bar, int own) { return part == own || (part == 0 && bar && bar->isVisible()); };
-  const bool cellPart = visible(f.CellToolbar, 3);
-  const bool editPart = visible(commands->EditToolbar, 4);
-  const bool rowPart = visible(commands->RowToolbar, 5);
-  const bool statusPart = visible(main_->StatusBarPanels(), 9);
+  auto visible = [part](QWidget* bar, TCellStatusPart own) {
+    return part == own || (part == usAll && bar && bar->isVisible());
+  };
+  const bool cellPart = visible(f.CellToolbar, usCellToolbar);
+  const bool editPart = visible(commands->EditToolbar, usEditToolbar);
+  const bool rowPart = visible(commands->RowToolbar, usRowToolbar);
+  const bool statusPart = visible(main_->StatusBarPanels(), usStatusBar);
   currentCellIsData_ = false;
   TSpreadSheet* sheet = nullptr;
   if (withZoom)
@@ -299,7 +301,7 @@ void TMDIChild::SetRowAttribute(int rowType) {
     added = answer != vela::mrYes;
   }
   sheet->ApplyRowType(rect.Top, rect.Bottom - rect.Top + 1, rowType, factor, true, added);
-  UpdateCellStatus(9, false);
+  UpdateCellStatus(usStatusBar, false);
 }
 
 void TMDIChild::SetRowAddAttribute(int flags) {
@@ -311,7 +313,7 @@ void TMDIChild::SetRowAddAttribute(int flags) {
     return;
   }
   sheet->SetRowFlags(rect.Top, rect.Bottom - rect.Top + 1, flags, true);
-  UpdateCellStatus(9, false);
+  UpdateCellStatus(usStatusBar, false);
 }
 
 void TMDIChild::ToggleLayoutView() {
@@ -367,27 +369,27 @@ void TMDIChild::ToggleFormulas() {
 
 namespace {
 
-// Mode 1 show, -1 hide, 0 toggle. A panel that hides automatically looks after itself: only a
-// request to show it pinned takes its pin in and shows it.
-void ShowPanel(TResizeDockPanel* panel, int mode, bool pin) {
+// A panel that hides automatically looks after itself: only a request to show it pinned takes
+// its pin in and shows it.
+void ShowPanel(TResizeDockPanel* panel, TPanelMode mode, bool pin) {
   if (panel->AutoHide()) {
-    if (mode != 1 || !pin) return;
+    if (mode != pmShow || !pin) return;
     panel->SetAutoHide(false);
     panel->show();
     panel->raise();
     return;
   }
-  panel->setVisible(mode == 1 || (mode == 0 && panel->isHidden()));
+  panel->setVisible(mode == pmShow || (mode == pmToggle && panel->isHidden()));
 }
 
 }  // namespace
 
-void TMDIChild::ShowTreePanel(int mode) { ShowPanel(dxDockTreePanel, mode, false); }
+void TMDIChild::ShowTreePanel(TPanelMode mode) { ShowPanel(dxDockTreePanel, mode, false); }
 
-void TMDIChild::ShowReferencePanel(int mode, bool pin) { ShowPanel(dxDockTanPanel, mode, pin); }
+void TMDIChild::ShowReferencePanel(TPanelMode mode, bool pin) { ShowPanel(dxDockTanPanel, mode, pin); }
 
-void TMDIChild::ShowSidePanels(int mode) {
-  const int m = mode != 0 ? mode : (dxDockTanPanel->isVisible() ? -1 : 1);
+void TMDIChild::ShowSidePanels(TPanelMode mode) {
+  const TPanelMode m = mode != pmToggle ? mode : (dxDockTanPanel->isVisible() ? pmHide : pmShow);
   ShowReferencePanel(m, false);
   ShowExtendedPanel(m);
 }
@@ -416,7 +418,7 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
   env.Parent = &w;
   env.MarkModified = [&w, &sheet] { w.Document().NoteSheetChange(sheet, TDocChange::SheetCommand); };
   env.RefreshUpperLevelExtents = [&w, &sheet](int level) { w.RefreshUpperLevelExtents(w.AreaOf(&sheet), level); };
-  env.UpdateCellStatus = [&w] { w.UpdateCellStatus(0, false); };
+  env.UpdateCellStatus = [&w] { w.UpdateCellStatus(usAll, false); };
   return env;
 }
 
@@ -435,7 +437,7 @@ bool TMDIChild::SizeRowsCols(int code) {
 bool TMDIChild::EditCellAttributes() {
   TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, true);
   const bool done = sheet && ::EditCellAttributes(*sheet, CommandEnv(*this, *sheet));
-  if (done) UpdateCellStatus(0, false);
+  if (done) UpdateCellStatus(usAll, false);
   return done;
 }
 

@@ -35,7 +35,7 @@ void TMDIChild::ScheduleCellStatus() {
     // What is being typed into the box stays as typed.
     TMainCommands* commands = main_ ? main_->Commands() : nullptr;
     if (!commands || commands->Format().CellEdit->hasFocus()) return;
-    UpdateCellStatus(0, false);
+    UpdateCellStatus(usAll, false);
   });
 }
 
@@ -65,17 +65,17 @@ bool TMDIChild::GridDblClick(int area, TExtGrid* grid, const TGridRect& rect) {
   auto* sheet = dynamic_cast<TDBSheet*>(grid);
   if (!sheet || PageIndexOf(sheet) < 1 || rect.Left < 1 || rect.Left > 2) return false;
   const int record = sheet->RecordOfRow(rect.Top);
-  if (record <= 2 || !CanNavigate(area, 2)) return false;
+  if (record <= 2 || !CanNavigate(area, npTreeOrRow)) return false;
   const int type = sheet->GetRowType(record);
   if (area == arMit && type == rtLinkTan) {
-    ShowReferencePanel(1, true);
+    ShowReferencePanel(pmShow, true);
     ShowLinkedRow(arTan, sheet->GetRowLinkId(record));
   } else if (area != arSyn && type == rtLinkSyn) {
     ShowLinkedRow(arSyn, sheet->GetRowLinkId(record));
   } else {
     CreateLowerLevel(sheet, area, record);
   }
-  UpdateCellStatus(2, true);
+  UpdateCellStatus(usEditCommands, true);
   return true;
 }
 
@@ -90,7 +90,7 @@ bool TMDIChild::MdiSheetFocusHandler(TExtGrid*, bool update) {
 }
 
 void TMDIChild::SelectCellChange(TSpreadSheet*, int, int) {
-  UpdateCellStatus(doc_->GridCtrl.SharedState() == 1 ? 4 : 0, false);
+  UpdateCellStatus(doc_->GridCtrl.SharedState() == 1 ? usEditToolbar : usAll, false);
 }
 
 void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string& text) {

@@ -98,7 +98,7 @@ void EndEditingAll(TMDIChild& w) {
 bool OwnsLevel(const TLevelTree::TNode* node) {
   if (!node) return false;
   const int image = TLevelTree::NodeImage(node);
-  return image == rtLowerEmpty || image == rtLowerData || image == 5 || image == rtRoot || node->childCount() > 0;
+  return IsLevelImage(image) || node->childCount() > 0;
 }
 
 void MakeAreaCurrent(TMDIChild& w, int area) {
@@ -193,18 +193,18 @@ void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, in
     (void)doc_->LeaveLevel(*sheet, upper, withTotals, TDocument::TLeave::Stay);
 }
 
-void TMDIChild::NavigateTree(int area, int kind) {
+void TMDIChild::NavigateTree(int area, TTreeNavigation kind) {
   TLevelTree* tree = doc_->Tree(area);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
   if (!node) return;
-  if (kind == 0) {
+  if (kind == tnNodeRow) {
     ShowParentNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
     const int parentId = NodeRecordId(node->parent());
     TDBSheet* sheet = LevelSheet(area, ActivePage(area));
     if (sheet && node->parent() && sheet->OwnerId() == parentId)
       sheet->GoToRecord(parentId, NodeRecordId(node), TCustomDBTreeView::GetNodeLine(node));
-  } else if (kind == 2 && OwnsLevel(node)) {
+  } else if (kind == tnNodeLevel && OwnsLevel(node)) {
     ShowNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
   }
@@ -285,7 +285,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
   }
   if (place.FocusKind != fkTree) sheet->setFocus();
-  UpdateCellStatus(0, true);
+  UpdateCellStatus(usAll, true);
 }
 
 TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {
@@ -309,7 +309,7 @@ void TMDIChild::LevelDown() {
   EndEditingAll(*this);
   const int area = currentArea_;
   if (focusKind_ == fkTree) {
-    NavigateTree(area, 2);
+    NavigateTree(area, tnNodeLevel);
     return;
   }
   const int p = ActivePage(area);
@@ -323,7 +323,7 @@ void TMDIChild::LevelDown() {
 
 void TMDIChild::RefreshAllAreas(bool totals) {
   EndEditingAll(*this);
-  ShowReferencePanel(-1, false);  // a panel that hides automatically stays behind its strip
+  ShowReferencePanel(pmHide, false);  // a panel that hides automatically stays behind its strip
   dxDockSynPanel->hide();
   currentArea_ = 0;
   focusKind_ = fkMit;

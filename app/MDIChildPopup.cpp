@@ -88,21 +88,13 @@ void TMDIChild::BuildPopups() {
     const char* Caption;
     int Value;
   };
-  static const TRowItem types[] = {{"VPNormalRow", "通常行に戻す(&N)", 2},
-                                   {"VPSubTotalRow", "小計行の設定(&S)", 8},
-                                   {"VPSubPercentRow", "小計行(掛率指定)の設定(&B)...", 9},
-                                   {"VPTotalRow", "中計行の設定(&T)", 10},
-                                   {"VPPercentRow", "中計行(掛率指定)の設定(&O)...", 11},
-                                   {"VPAllTotalRow", "大計行の設定(&G)", 12},
-                                   {"VPAllPercentRow", "大計行(掛率指定)の設定(&A)...", 13}};
   static const TRowItem flags[] = {{"VPAddDefaultRow", "追加属性の解除(&D)", 0},
                                    {"VPAddBreakRow", "集計開始行の指定(&R)", 1},
                                    {"VPAddNoSumRow", "未加算行の指定(&U)", 2},
                                    {"VPAddLFRow", "改ページ行の指定(&P)", 0x10}};
-  for (const TRowItem& t : types) {
-    item(rows, t.Name, t.Caption, [this, v = t.Value] { SetRowAttribute(v); });
-    if (t.Value == 2) rows->addSeparator();
-  }
+  ForEachRowTypeCommand(
+      [&](const TRowTypeInfo& t) { item(rows, t.PopupItem, t.Caption, [this, v = t.Code] { SetRowAttribute(v); }); },
+      [rows] { rows->addSeparator(); });
   rows->addSeparator();
   for (const TRowItem& t : flags) item(rows, t.Name, t.Caption, [this, v = t.Value] { SetRowAddAttribute(v); });
   item(m, "VPDefaultRow", "行属性の設定クリア(&B)", [this] { SetRowAttribute(0); });
@@ -110,10 +102,10 @@ void TMDIChild::BuildPopups() {
 
   QMenu* t = PopupTree;
   item(t, "VPShowCurNode", "明細データの表示(&M)", [this] {
-    if (CanNavigate(currentArea_, 2)) NavigateTree(currentArea_, 0);
+    if (CanNavigate(currentArea_, npTreeOrRow)) NavigateTree(currentArea_, tnNodeRow);
   });
   item(t, "VPShowDownNode", "下位明細データの表示(&S)", [this] {
-    if (CanNavigate(currentArea_, 2)) NavigateTree(currentArea_, 2);
+    if (CanNavigate(currentArea_, npTreeOrRow)) NavigateTree(currentArea_, tnNodeLevel);
   });
   t->addSeparator();
   // The tree's own deletion, with its questions, runs once the menu has closed.
@@ -123,7 +115,7 @@ void TMDIChild::BuildPopups() {
   });
   t->addSeparator();
   item(t, "VPTreeFullItem", "ツリーノードの表示切換(&N)", [this] { ToggleFullItemView(); });
-  item(t, "VPTreeHideView", "ツリー画面の非表示(&V)", [this] { ShowTreePanel(-1); });
+  item(t, "VPTreeHideView", "ツリー画面の非表示(&V)", [this] { ShowTreePanel(pmHide); });
 }
 
 void TMDIChild::PopupDataPopup() {

@@ -174,7 +174,7 @@ void TMDIChild::Print() {
     RefreshAllAreas(true);
     RebuildTreesIfRequested();
     params.Recalculated = 1;
-    if (RecalculateWithCheck(1, false, false, &place) != 0) go = false;
+    if (RecalculateWithCheck(rpPrinting, false, false, &place) != 0) go = false;
     update();
   }
   if (go) {
@@ -230,8 +230,8 @@ std::vector<TLevelTree::TNode*> ChosenLowerNodes(TLevelTree::TNode* node, TDBShe
       if (row < p.Selection[1] || row > p.Selection[3]) continue;
       if (TCustomDBTreeView::GetNodeID(child) != sheet.GetRowId(row)) return {};
     }
-    const int type = TLevelTree::NodeImage(child);
-    if (type == 3 || type == 4 || type == 5 || child->childCount() > 0) chosen.push_back(child);
+    const int image = TLevelTree::NodeImage(child);
+    if (IsOwnerRowType(image) || image == kOpenOwnerImage || child->childCount() > 0) chosen.push_back(child);
   }
   return chosen;
 }

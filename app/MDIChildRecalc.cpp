@@ -47,13 +47,13 @@ int FindFault(TSpreadSheet* sheet, bool roundingCheck, TGridRect& rect) {
 
 // A fault in a reference sheet is shown with the panel out, pinned when it hides automatically.
 void ShowTanPanel(TMDIChild& w) {
-  w.ShowReferencePanel(1, true);
+  w.ShowReferencePanel(pmShow, true);
   w.ReferencePanel()->raise();
 }
 
 // A panel that hides automatically is behind its strip already.
 void HideTanPanel(TMDIChild& w) {
-  if (w.ReferencePanel()->isVisible()) w.ShowReferencePanel(-1, false);
+  if (w.ReferencePanel()->isVisible()) w.ShowReferencePanel(pmHide, false);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
   return endPanels(0);
 }
 
-int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back) {
+int TMDIChild::RecalculateWithCheck(TRecalcPurpose purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back) {
   const TPlace place = back ? *back : CurrentPlace();
   const int answer =
       ShowMessageDialog(vela::SjisFromUtf8("表示上の数値と計算上の数値とのチェックを含めて再計算しますか？\r\n"
@@ -155,8 +155,8 @@ int TMDIChild::RecalculateWithCheck(int purpose, bool checkShownFirst, bool susp
   const char* what = fault == 1   ? "セルの計算値に誤りがあります。\r\n\r\n"
                      : fault == 2 ? "セルの数値の小数点以下が表示形式により丸められています。\r\n\r\n"
                                   : "列の合計値（Σ欄）の小数点以下が表示形式により丸められています。\r\n\r\n";
-  const char* stopped = purpose == 1   ? "印刷処理を中断しました。"
-                        : purpose == 2 ? "エクスポート処理を中断しました。"
+  const char* stopped = purpose == rpPrinting ? "印刷処理を中断しました。"
+                        : purpose == rpExport ? "エクスポート処理を中断しました。"
                                        : "再計算処理を中断しました。";
   ShowMessageDialog(vela::SjisFromUtf8(std::string(what) + stopped), vela::mtWarning, vela::mbOK);
   return fault;

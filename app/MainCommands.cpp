@@ -83,7 +83,7 @@ TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
             }
           });
         });
-        child->UpdateCellStatus(0, true);
+        child->UpdateCellStatus(usAll, true);
       }
   });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ApplicationIdle(); });
@@ -176,12 +176,12 @@ void TMainCommands::BuildActions() {
   AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
   AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
   AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
-  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(0); });
-  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(1); });
+  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(fmFind); });
+  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(fmReplace); });
   // View.
   AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
   AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
-  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(0); });
+  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(pmToggle); });
   AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { c.ToggleFullItemView(); });
   AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { c.ToggleLayoutView(); });
   AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { c.ToggleLines(); });
@@ -189,8 +189,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { c.ToggleColumnLinks(); });
   AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { c.ToggleRowTotals(); });
   AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { c.ToggleTreeSync(); });
-  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(0); });
-  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(0, true, true); });
+  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(pmToggle); });
+  AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(rpRecalculation, true, true); });
   AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { c.ToggleFormulas(); });
   Add("VMStatusBar", "ステータスバー(&B)", "", [this] { ToggleStatusBar(); })->setCheckable(true);
   // Settings.
@@ -203,18 +203,13 @@ void TMainCommands::BuildActions() {
     AddChild(rowNames[i], rowSizes[i], "", [i](TMDIChild& c) { c.SizeRowsCols(1 + i); });
     AddChild(colNames[i], colSizes[i], "", [i](TMDIChild& c) { c.SizeRowsCols(5 + i); });
   }
+  for (const TRowTypeInfo& t : kRowTypes)
+    if (t.Command) AddChild(t.Command, t.Caption, t.Caption, [v = t.Code](TMDIChild& c) { c.SetRowAttribute(v); });
   struct TRowCommand {
     const char* Name;
     const char* Caption;
     int Value;
   };
-  static const TRowCommand types[] = {
-      {"AcNormalRow", "通常行に戻す(&N)", 2},           {"AcSubTotalRow", "小計行の設定(&S)", 8},
-      {"AcSubPercentRow", "小計行(掛率指定)の設定(&B)...", 9}, {"AcTotalRow", "中計行の設定(&T)", 10},
-      {"AcPercentRow", "中計行(掛率指定)の設定(&O)...", 11},  {"AcAllTotalRow", "大計行の設定(&G)", 12},
-      {"AcAllPercentRow", "大計行(掛率指定)の設定(&A)...", 13}};
-  for (const TRowCommand& t : types)
-    AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAttribute(v); });
   static const TRowCommand flags[] = {{"AcAddDefaultRow", "追加属性の解除(&D)", 0},
                                       {"AcAddBreakRow", "集計開始行の指定(&R)", 1},
                                       {"AcAddNoSumRow", "未加算行の指定(&U)", 2},
@@ -343,9 +338,9 @@ void TMainCommands::BuildMenus() {
   add(ColWidthMenu, {"VMColWidth", "VMColDefaultWidth", "", "VMColHide", "VMColShow"});
   SetMenu->addSeparator();
   RowAttrMenu = sub(SetMenu, "VMRowAttrMenu", "行属性の設定(&O)");
-  add(RowAttrMenu, {"AcNormalRow", "", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
-                    "AcAllTotalRow", "AcAllPercentRow", "", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
-                    "AcAddLFRow"});
+  ForEachRowTypeCommand([this](const TRowTypeInfo& t) { RowAttrMenu->addAction(Action(t.Command)); },
+                        [this] { RowAttrMenu->addSeparator(); });
+  add(RowAttrMenu, {"", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow", "AcAddLFRow"});
   add(SetMenu, {"VMDefaultRow", "", "VMSetDBDefine", "VMSetLayout", "VMSetLevelInfo", "VMSetPercent", "",
                 "VMChangeLayout", "VMDefaultLayout", "", "VMTemplateCopy", "", "VMUnitName", "VMSystemEnv"});
   connect(SetMenu, &QMenu::aboutToShow, this, [this] { MenuSetClick(); });

@@ -316,10 +316,10 @@ void TMainCommands::ToggleToolbar(QToolBar* bar) {
   const bool show = bar->isHidden();
   if (show)
     if (TMDIChild* child = ActiveChild()) {
-      if (bar == ShowToolbar) child->UpdateCellStatus(2, true);
-      if (bar == format_->CellToolbar) child->UpdateCellStatus(3, false);
-      if (bar == EditToolbar) child->UpdateCellStatus(4, false);
-      if (bar == RowToolbar) child->UpdateCellStatus(5, false);
+      if (bar == ShowToolbar) child->UpdateCellStatus(usEditCommands, true);
+      if (bar == format_->CellToolbar) child->UpdateCellStatus(usCellToolbar, false);
+      if (bar == EditToolbar) child->UpdateCellStatus(usEditToolbar, false);
+      if (bar == RowToolbar) child->UpdateCellStatus(usRowToolbar, false);
     }
   bar->setVisible(show);
   if (QAction* a = Action(bar == MainToolbar           ? "VTMain"
@@ -334,7 +334,7 @@ void TMainCommands::ToggleStatusBar() {
   QStatusBar* bar = form_->statusBar();
   const bool show = bar->isHidden();
   if (show)
-    if (TMDIChild* child = ActiveChild()) child->UpdateCellStatus(9, false);
+    if (TMDIChild* child = ActiveChild()) child->UpdateCellStatus(usStatusBar, false);
   bar->setVisible(show);
   Action("VMStatusBar")->setChecked(show);
 }

@@ -22,6 +22,7 @@
 #include "data/LevelTables.h"
 #include "foundation/DelimitedFields.h"
 #include "foundation/WorkFolderNames.h"
+#include "sheet/RowTypes.h"
 #include "sheet/SheetTextFields.h"
 
 namespace vela {
@@ -114,7 +115,7 @@ enum TImportParse : int { ipGood = 0, ipSkip = 1, ipStop = -1, ipAttrReset = 2, 
 // One line as ParseImportLine reads it.
 struct TParsedImportLine {
   int Level = 1;  // relative level, 1 the import's top level
-  int Type = 2;
+  int Type = rtNormal;
   int Flags = 0;
   double Percent = 0;
   int Shift = 0;

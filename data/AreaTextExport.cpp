@@ -235,7 +235,7 @@ bool TAreaTextExport::FormatExportCells(int level, int attr, int highestField, i
   line += std::to_string(attr);
   line += sep_;
   const int type = attr & 0xFF;
-  if (type == 9 || type == 11 || type == 13) {
+  if (IsRateRowType(type)) {
     // A factor of 0 stays empty: the reader takes an empty Link as 0 but refuses a "0".
     const double percent = fields_->Percent.AsFloat();
     if (percent != 0) line += RateText(percent);

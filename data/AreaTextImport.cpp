@@ -170,20 +170,20 @@ int TAreaTextImport::ParseSplit(TParsedImportLine& out) {
     const std::optional<int> v = AreaFieldInt(attr, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (v && *v >= 0) {
       const int type = *v & 0xFF;
-      if (type > 13) result = ipAttrReset;
-      out.Type = type >= 8 && type <= 13 ? type : 2;
+      if (!IsSheetRowType(type)) result = ipAttrReset;
+      out.Type = IsTotalRowType(type) ? type : rtNormal;
       out.Flags = *v & 0x1300;
     } else if (v) {
       result = ipAttrReset;  // a negative value has no type or flags to keep
     }
   }
   const std::string& link = SplitField(2).Text;
-  if (!link.empty() && (out.Type == 9 || out.Type == 11 || out.Type == 13)) {
+  if (!link.empty() && IsRateRowType(out.Type)) {
     const std::optional<std::string> plain = PlainNumberText(link);
     const std::optional<long double> v = plain ? vela::ParseFloatText(*plain) : std::nullopt;
     out.Percent = v ? static_cast<double>(*v) : 0;
     if (out.Percent == 0) {
-      out.Type = 2;
+      out.Type = rtNormal;
       if (result == ipGood) result = ipRateReset;
     }
   }
@@ -314,9 +314,9 @@ void TAreaTextImport::MarkOwner(int id, int attr) {
   FlushQueued();
   if (!table_.Locate("ID", {id})) return;
   table_.Edit();
-  fields_->Attr.SetAsInteger((attr & ~0xFF) | 4);
+  fields_->Attr.SetAsInteger((attr & ~0xFF) | rtLowerData);
   table_.Post();
-  lastRowAttr_ = (attr & ~0xFF) | 4;
+  lastRowAttr_ = (attr & ~0xFF) | rtLowerData;
 }
 
 void TAreaTextImport::StageRow(const TParsedImportLine& p) {
@@ -417,10 +417,10 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
   }
   const bool readable = !line.Unconvertible && !refused && parsed != ipStop && parsed != ipSkip;
   const auto goesBelowLastRow = [&] {
-    return p.Level > previousLevel_ && owner_[previousLevel_] == lastRowId_ && (lastRowAttr_ & 0xFF) == 2;
+    return p.Level > previousLevel_ && owner_[previousLevel_] == lastRowId_ && (lastRowAttr_ & 0xFF) == rtNormal;
   };
   if (staged_.Waiting && staged_.Id == lastRowId_ && readable && !StopReason(p) && goesBelowLastRow()) {
-    staged_.Attr = (staged_.Attr & ~0xFF) | 4;
+    staged_.Attr = (staged_.Attr & ~0xFF) | rtLowerData;
     lastRowAttr_ = staged_.Attr;
   }
   if (!WriteStagedRow(result)) return TLineEnd::StopUnread;

@@ -60,7 +60,7 @@ QVariant TTreeIDNode::data(int AColumn, int ARole) const {
     if (!tree || !tree->HasImages()) return {};
     int image = TCustomTreeViewEx::NodeImage(this);
     // An owner inside the tree shows whether its level is open.
-    if (childCount() > 0 && parent()) image = isExpanded() ? 5 : 4;
+    if (childCount() > 0 && parent()) image = isExpanded() ? kOpenOwnerImage : rtLowerData;
     const auto& images = tree->Images();
     if (image < 0 || image >= static_cast<int>(images.size())) return {};
     return images[static_cast<std::size_t>(image)];
@@ -128,7 +128,7 @@ int TDBTvRecordList::FindFirstChild(int AKey, int ALevel, bool AFullItemView) {
       if (it.Line > 0) answer = i;
       continue;
     }
-    const bool levelRow = it.RowType == 3 || it.RowType == 4 || it.RowType == 15;
+    const bool levelRow = IsOwnerRowType(it.RowType) || it.RowType == rtRoot;
     if (!levelRow) {
       it.Caption.clear();
       it.Caption.shrink_to_fit();
@@ -215,7 +215,7 @@ int TCustomDBTreeView::GetNodeLine(const TNode* ANode) {
 
 bool TCustomDBTreeView::IsLevelNode(const TNode* ANode) {
   const int image = NodeImage(ANode);
-  return image == 3 || image == 4 || image == 5 || image == kRootImage;
+  return IsLevelImage(image);
 }
 
 int TCustomDBTreeView::SelectedID() const {

@@ -207,7 +207,7 @@ struct TRowBlock {
 
 class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
  public:
-  static constexpr int kRootImage = 15;
+  static constexpr int kRootImage = rtRoot;
   // Past this many data rows the full-item view is given up.
   static constexpr int kFullItemRowLimit = 2000;
   static constexpr int kMaxLine = 1000;
@@ -290,7 +290,7 @@ class TCustomDBTreeView : public TCustomTreeViewEx, public TLevelTreeLink {
   static bool NodeHasID(const TNode* ANode, int AID) { return ANode && GetNodeID(ANode) == AID; }
   // The selected node's ID; RootID when nothing is selected.
   int SelectedID() const;
-  // A node that owns a lower level (image 3, 4, 5 or 15).
+  // A node that stands for a level (IsLevelImage).
   static bool IsLevelNode(const TNode* ANode);
   TNode* CreateNode() override;
 

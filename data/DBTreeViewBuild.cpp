@@ -11,7 +11,7 @@
 #include "platform/Table.h"
 
 namespace {
-bool IsLevelType(int t) { return t == 3 || t == 4 || t == TCustomDBTreeView::kRootImage; }
+bool IsLevelType(int t) { return IsOwnerRowType(t) || t == TCustomDBTreeView::kRootImage; }
 
 // The fields of a tree read, by their place in the scan's list.
 enum { kId, kParent, kLine, kUndo, kAttr, kText };
@@ -346,7 +346,7 @@ void TCustomDBTreeView::MarkLevelRows() {
       const TDBTvRecordItem* next = fRecordList.GetItem(i + 1);
       data = next && next->Parent == it.Parent && next->Line >= 1;
     }
-    fRecordList.GetItem(owner)->RowType = data ? 4 : 3;
+    fRecordList.GetItem(owner)->RowType = data ? rtLowerData : rtLowerEmpty;
   }
 }
 

@@ -185,7 +185,7 @@ void TCustomDBTreeView::DeleteSubtree(TNode* ANode, bool AWithNode) {
 void TCustomDBTreeView::CleanEmptyLevel(TNode* AOwner) {
   try {
     DeleteChildRecords(AOwner);
-    SetOwnerType(AOwner, 3, false);
+    SetOwnerType(AOwner, rtLowerEmpty, false);
   } catch (...) {
     RequestRebuild();
     throw;

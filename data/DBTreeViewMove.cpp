@@ -44,7 +44,7 @@ constexpr const char* kPartlyMovedText = "一部のデータを移動できま�
 bool IsChildMode(TNodeAttachMode m) { return m == naAddChild || m == naAddChildFirst; }
 bool OwnsData(const QTreeWidgetItem* n) {
   const int image = TCustomTreeViewEx::NodeImage(n);
-  return image == 4 || image == 5 || image == TCustomDBTreeView::kRootImage || n->childCount() > 0;
+  return image == rtLowerData || image == kOpenOwnerImage || image == TCustomDBTreeView::kRootImage || n->childCount() > 0;
 }
 bool InSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root) {
   for (const QTreeWidgetItem* p = node; p; p = p->parent())
@@ -266,7 +266,7 @@ bool TCustomDBTreeView::MoveNode(TNode* ANode, TNode* ATarget, TNodeAttachMode A
       if (moved) {
         if (oldParentId >= 0) BreakReferencesInto(oldParentId, {oldLine});
         if (oldParentId > 0 && NextLineUnder(oldParentId) == 1) CleanEmptyLevel(oldParent);
-        if (targetId > 0 && !targetOwned) SetOwnerType(ATarget, 4, true);
+        if (targetId > 0 && !targetOwned) SetOwnerType(ATarget, rtLowerData, true);
       }
       tx.Commit();
     } catch (const std::exception& e) {
@@ -393,7 +393,7 @@ bool TCustomDBTreeView::MoveRowsToNode(TNode* AOwner, TNode* ATarget, const TRow
       BreakReferencesInto(ownerId, oldLines);
       // What the levels hold now decides the owners' types, whether all rows moved or not.
       if (ownerId > 0 && NextLineUnder(ownerId) == 1) CleanEmptyLevel(AOwner);
-      if (moved > 0 && targetId > 0 && !targetOwned) SetOwnerType(ATarget, 4, true);
+      if (moved > 0 && targetId > 0 && !targetOwned) SetOwnerType(ATarget, rtLowerData, true);
       tx.Commit();
     } catch (const std::exception& e) {
       failed = true;

@@ -6,10 +6,6 @@
 #include "platform/Log.h"
 #include "platform/Table.h"
 
-namespace {
-bool IsOwnerType(int t) { return t == 3 || t == 4; }
-}  // namespace
-
 TCustomTreeViewEx::TNode* TCustomDBTreeView::CachedNode() const {
   return fCachedNode.isValid() ? itemFromIndex(fCachedNode) : nullptr;
 }
@@ -74,7 +70,7 @@ bool TCustomDBTreeView::SyncRowNode(TNode* AHint, int AOwnerID, bool AInsert, co
     return false;
   }
   const std::string caption = FitCaption(ACaption, ALine);
-  const bool isNode = fFullItemView || IsOwnerType(ARowType);
+  const bool isNode = fFullItemView || IsOwnerRowType(ARowType);
   TTreeBusy busy(*this);
   TNode* node = nullptr;
   if (AInsert) {
@@ -155,7 +151,7 @@ bool TCustomDBTreeView::SyncNodeImage(TNode* AHint, int AOwnerID, int ARowType, 
     RequestRebuild();
     return inHint;
   }
-  if (fFullItemView || IsOwnerType(ARowType))
+  if (fFullItemView || IsOwnerRowType(ARowType))
     SetNodeImage(node, ARowType);
   else if (node->childCount() == 0)
     RemoveNode(node);
@@ -168,7 +164,7 @@ bool TCustomDBTreeView::SyncNodeImage(TNode* AHint, int AOwnerID, int ARowType, 
 bool TCustomDBTreeView::SyncOwnerImage(TNode* ANode, int AOwnerID, bool AHasData) {
   if (!NodeHasID(ANode, AOwnerID)) return false;
   if (!IsTopNode(ANode) && ANode->childCount() == 0) {
-    const int image = AHasData ? 4 : 3;
+    const int image = AHasData ? rtLowerData : rtLowerEmpty;
     if (NodeImage(ANode) != image) {
       SetNodeImage(ANode, image);
       viewport()->update();
@@ -304,12 +300,12 @@ void TCustomDBTreeView::SyncRow(int ownerId, int recordId, int line, const std::
   TNode* owner = OwnerNode(ownerId);
   if (!owner) {
     // The owner itself is no node: an ordinary row of the normal view has nothing to show.
-    if (fFullItemView || IsOwnerType(rowType)) RequestRebuild();
+    if (fFullItemView || IsOwnerRowType(rowType)) RequestRebuild();
     return;
   }
   bool inHint = false;
   TNode* node = inserted ? nullptr : FindRowNode(owner, ownerId, inHint, recordId);
-  if (!node && (fFullItemView || IsOwnerType(rowType))) {
+  if (!node && (fFullItemView || IsOwnerRowType(rowType))) {
     // A new node, or a row that has just come to own a level: its place follows the LINEs.
     const int next = NextNodeIDAfter(owner, ownerId, line);
     SyncRowNode(owner, ownerId, true, caption, rowType, 0, next, line, recordId);

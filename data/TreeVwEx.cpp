@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/Sjis.h"
+#include "sheet/RowTypes.h"
 
 namespace {
 int DoubleClickMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
@@ -233,7 +234,7 @@ void TCustomTreeViewEx::DeleteSubtree(TNode* ANode, bool AWithNode) {
     DeleteChildRecords(ANode);
   } else {
     const int image = NodeImage(ANode);
-    if (image == 3 || image == 4 || image == 5 || image == 15) DeleteChildRecords(ANode);
+    if (IsLevelImage(image)) DeleteChildRecords(ANode);
   }
   if (AWithNode) DeleteNode(ANode);
 }

@@ -358,8 +358,8 @@ void TZoDBDefineForm::LoadArea(int area) {
 std::string TZoDBDefineForm::UpdateCells(int area, int row, int col, const std::string& value, int key,
                                          bool& status) {
   TSpreadSheet& s = Sheet(area);
-  if (key == 250 || key == 251) return value;
-  if (key == 46) {
+  if (key == ucMoveCols || key == ucMoveRecords) return value;
+  if (key == ucDelete) {
     status = ClearDefinitionCells(area, -1, -1);
     return value;
   }

@@ -53,7 +53,7 @@ TZoPercentForm::TZoPercentForm(TGridCtrl* gridCtrl, TClipboardCtrl* clipboard, Q
     return col >= 0 && col <= 2 ? S(heads[col]) : std::string();
   };
   s.OnUpdateCells = [](TSpreadSheet*, int, int col, const std::string& value, int key, bool& status) {
-    if (key == 250 || key == 251 || key == 46) return value;
+    if (key == ucMoveCols || key == ucMoveRecords || key == ucDelete) return value;
     const std::string text = FlattenLineBreaks(value);
     if (text.empty()) return text;
     const bool number = ParseNumberText(text).IsNumber;

@@ -189,7 +189,7 @@ void TZoPrintSetupForm::Prepare(int defaultTarget) {
       last = sel.Bottom;
     }
     for (int row = first; row <= last && !lowerAvailable_[area]; ++row)
-      lowerAvailable_[area] = sheet->GetRowType(row) == 4;
+      lowerAvailable_[area] = sheet->GetRowType(row) == rtLowerData;
   }
   RefreshPrinters();
   SelectTarget(defaultTarget);

@@ -403,7 +403,7 @@ class TSpreadSheet : public TExtGrid,
   // The values of the editable cells of the selection emptied as a range step; false when
   // nothing changed (no step).
   bool ClearSelectedValues();
-  // Outside the editor, with editing allowed and the shared state idle: OnUpdateCells (key 46)
+  // Outside the editor, with editing allowed and the shared state idle: OnUpdateCells (ucDelete)
   // may refuse; then the values go and OnInputChange reports the current cell.
   void DeleteKeyPressed();
 

@@ -39,7 +39,7 @@ bool TSpreadSheet::CanEditCell(int row, int col) {
   if (OnCanEditCell && !OnCanEditCell(this, row, col)) return false;
   // Cells the lower level feeds, totals and locked styles are computed or protected.
   const int type = GetRowType(row);
-  if ((type == 3 || type == 4) && GetLowerSourceColumn(col) >= FixedCols()) return false;
+  if (IsOwnerRowType(type) && GetLowerSourceColumn(col) >= FixedCols()) return false;
   if (IsTotalCell(row, col)) return false;
   return GetCell(row, col)->IsEditable();
 }

@@ -6,6 +6,7 @@
 // Rows and columns are data coordinates, 1-based: row r lives at index r-1 of the row list,
 // column c at index c-1 of a row and of the column list.
 #include "foundation/AttribList.h"
+#include "sheet/RowTypes.h"
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetPool.h"
 
@@ -19,27 +20,6 @@
 class TGridCtrl;
 class TssCell;
 class TssCellStore;
-
-// Row types; 0..2 are derived from the cells, every other type is set and kept.
-enum TRowType : std::uint8_t {
-  rtEmpty = 0,
-  rtSecondOnly = 1,
-  rtNormal = 2,
-  rtLowerEmpty = 3,
-  rtLowerData = 4,
-  rtLinkTan = 6,
-  rtLinkSyn = 7,
-  rtSubTotal = 8,
-  rtSubPercent = 9,
-  rtTotal = 10,
-  rtPercent = 11,
-  rtAllTotal = 12,
-  rtAllPercent = 13,
-  rtRoot = 15,
-};
-// The total rows, and those of them that carry a rate.
-inline bool IsTotalRowType(int type) { return type >= rtSubTotal && type <= rtAllPercent; }
-inline bool IsRateRowType(int type) { return type == rtSubPercent || type == rtPercent || type == rtAllPercent; }
 
 // Change bits of a cell (kept only while the sheet tracks changes).
 enum TCellChange : std::uint8_t {

@@ -37,7 +37,7 @@ bool TSpreadSheet::ClearSelectedValues() {
 void TSpreadSheet::DeleteKeyPressed() {
   if (TExtGrid::EditorMode() || !Options().Contains(goEditing) || GetSharedState() != 0) return;
   bool status = true;
-  if (OnUpdateCells) (void)OnUpdateCells(this, -1, -1, std::string(), 46, status);
+  if (OnUpdateCells) (void)OnUpdateCells(this, -1, -1, std::string(), ucDelete, status);
   if (!status) return;
   ClearSelectedValues();
   const TGridRect& cur = CurrentCell();

@@ -165,7 +165,7 @@ bool TSpreadSheet::EnterCellText(int row, int col, const std::string& typed, boo
   if (OnUpdateCells) {
     bool status = true;
     std::string updated = typed;
-    updated = OnUpdateCells(this, row, col, updated, 13, status);
+    updated = OnUpdateCells(this, row, col, updated, ucEntry, status);
     if (!status) return false;
     return EnterClassified(*this, row, col, updated, recalc);
   }

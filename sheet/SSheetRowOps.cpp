@@ -85,7 +85,7 @@ bool TSpreadSheet::AskMove(bool records) {
   if (Replaying()) return true;
   if (OnUpdateCells) {
     bool status = true;
-    (void)OnUpdateCells(this, -1, -1, std::string(), records ? 251 : 250, status);
+    (void)OnUpdateCells(this, -1, -1, std::string(), records ? ucMoveRecords : ucMoveCols, status);
     if (!status) return false;
   }
   if (!fMovedMessage || (records && OnMovingAction)) return true;

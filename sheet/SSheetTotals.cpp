@@ -17,7 +17,7 @@ int TssFormulaEngine::TotalRangeStart(int row) {
   for (int r = host_.FixedRows(); r < row; ++r) {
     if (host_.RowFlags(r) & raBreak) {
       // A summation start bounds subtotals and middle totals; grand totals pass it.
-      if (t <= 11) start = r + 1;
+      if (!IsGrandTotalRowType(t)) start = r + 1;
     } else {
       const int u = host_.RowType(r);
       if (IsTotalRowType(u) && u >= t) start = r + 1;
@@ -40,7 +40,7 @@ std::vector<int> TssFormulaEngine::TotalRangeStarts() {
       continue;
     }
     if (IsTotalRowType(t)) {
-      int last = t <= 11 ? lastBreak : -1;
+      int last = IsGrandTotalRowType(t) ? -1 : lastBreak;
       for (int u = t; u <= rtAllPercent; ++u) last = std::max(last, lastTotal[static_cast<std::size_t>(u)]);
       starts[static_cast<std::size_t>(row)] = last >= 0 ? last + 1 : fixed;
     }

@@ -45,6 +45,10 @@ enum TRowColAction : std::uint8_t {
   acCOLCLEAR = 6, acROWCLEAR = 7, acROWBREAK = 8,
 };
 
+// What OnUpdateCells is asked about (its key): a typed entry going in (the code of Enter), the
+// Delete key emptying the selection, a move of columns or of records.
+enum TUpdateCellsKey : int { ucEntry = 13, ucDelete = 46, ucMoveCols = 250, ucMoveRecords = 251 };
+
 // What BeginAction, EndAction and OnStrokeStore are told an operation did. The numbers are
 // fixed: column strokes carry them into the database definition.
 enum TSheetAction : int {

@@ -94,7 +94,7 @@ TEST_F(Commands, TheLastCloseClearsTheStatusBar) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kQuantity, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   ASSERT_EQ(Panel(4), "ID: M" + std::to_string(s.GetRowId(3)));
   form_->MdiArea()->subWindowList()[0]->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

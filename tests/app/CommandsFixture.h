@@ -91,7 +91,7 @@ class Commands : public ::testing::Test {
     TMDIChild& w = OpenSample();
     w.PageCtrl(arMit)->setCurrentIndex(1);
     w.SetFocusArea(arMit, fkMit);
-    w.UpdateCellStatus(0, true);  // as the page change does
+    w.UpdateCellStatus(usAll, true);  // as the page change does
     w.RootSheet(arMit)->setFocus();
     QApplication::processEvents();
     return w;

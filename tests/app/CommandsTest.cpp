@@ -143,7 +143,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kName, 3, false, true);
-  w.UpdateCellStatus(0, true);
+  w.UpdateCellStatus(usAll, true);
   EXPECT_EQ(F().CellPoint->text().toStdString(), "M: A1");
   EXPECT_EQ(Utf8(F().CellEdit->Text()), "建築工事");
   // Typing goes through the box into the sheet's editor; Enter stores it.
@@ -166,7 +166,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   EXPECT_EQ(Utf8(s.GetCellText(3, kName)), "建築工事");
   // Esc in the box drops what was typed.
   s.SetCurrentCell(kName, 4, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   F().CellEdit->setFocus();
   F().CellEdit->selectAll();
   Type(F().CellEdit, QStringLiteral("x"));
@@ -192,11 +192,11 @@ TEST_F(Commands, F2AndTypingInTheSheetShowInTheCellEditBox) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   s.SetCurrentCell(kQuantity, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   s.setFocus();
   QTest::keyClick(&s, Qt::Key_F2);
   ASSERT_TRUE(s.EditorMode());
-  w.UpdateCellStatus(4, false);
+  w.UpdateCellStatus(usEditToolbar, false);
   EXPECT_FALSE(F().CellEdit->isReadOnly());
   QTest::keyClick(s.InplaceEditor(), Qt::Key_Escape);
   EXPECT_FALSE(s.EditorMode());
@@ -239,7 +239,7 @@ TEST_F(Commands, TheCellEditBoxFollowsTheCommandsThatChangeTheCurrentCell) {
   C().AcEditCopyExecute();  // 電気設備工事, for the paste below
   C().ApplicationIdle();
   SelectCells(s, kName, 3, kName, 3);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   ASSERT_EQ(Utf8(F().CellEdit->Text()), "建築工事");
   const std::pair<const char*, const char*> steps[] = {
       {"VMClearValue", ""}, {"AcUndo", "建築工事"}, {"VMClearAll", ""},
@@ -259,7 +259,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kQuantity, 4);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   ASSERT_TRUE(w.CurrentCellIsData());
   ASSERT_TRUE(F().BoldBtn->isEnabled());
   const TGridCtrl& pool = *s.GridCtrl();
@@ -328,31 +328,31 @@ TEST_F(Commands, StatusBarShowsRoundingLinkAndID) {
   TDBSheet& s = *w.RootSheet(arMit);
   // A number cell of an owning row.
   s.SetCurrentCell(kQuantity, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   EXPECT_EQ(Panel(2).rfind("Round:", 0), 0u);
   EXPECT_EQ(Panel(3), "Link:");
   EXPECT_EQ(Panel(4), "ID: M" + std::to_string(s.GetRowId(3)));
   // A formula cell (the amount), rounding set on it.
   s.ForceCell(3, kAmount).RoundCode = 32;
   s.SetCurrentCell(kAmount, 3, false, true);
-  w.UpdateCellStatus(0, false);
+  w.UpdateCellStatus(usAll, false);
   EXPECT_EQ(Panel(2), "Round: ROUNDUP(3)");
   // The overhead rate row and the subtotal row.
   s.SetCurrentCell(kName, 6, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link: 10.00%");
   s.SetCurrentCell(kName, 5, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link: 100%");
   // A row linked to the reference sheet.
   s.SetRowType(4, rtLinkTan);
   s.SetRowLinkId(4, 37);
   s.SetCurrentCell(kName, 4, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link: S37");
   // An empty row has no record.
   s.SetCurrentCell(kName, 20, false, true);
-  w.UpdateCellStatus(9, false);
+  w.UpdateCellStatus(usStatusBar, false);
   EXPECT_EQ(Panel(3), "Link:");
   EXPECT_EQ(Panel(4), "ID:");
 }
@@ -389,6 +389,59 @@ TEST_F(Commands, RowAttributesNeedWholeRowsAndAskForTheRate) {
   // A page break flag on it.
   w.SetRowAddAttribute(raLF);
   EXPECT_NE(s.GetRowFlags(20) & raLF, 0);
+}
+
+// Both row-type menus: the same items in the same order, the main window's named "Ac…" and
+// the pop-up's "VP…", with their captions; each type's item sets its type.
+TEST_F(Commands, BothRowTypeMenusOfferTheSameItemsInOrder) {
+  struct TItem {
+    const char* Name;  // without the menu's prefix; "" a separator
+    const char* Caption;
+    int Type;  // -1: not a row type
+  };
+  const TItem items[] = {{"NormalRow", "通常行に戻す(&N)", rtNormal},
+                         {"", "", -1},
+                         {"SubTotalRow", "小計行の設定(&S)", rtSubTotal},
+                         {"SubPercentRow", "小計行(掛率指定)の設定(&B)...", rtSubPercent},
+                         {"TotalRow", "中計行の設定(&T)", rtTotal},
+                         {"PercentRow", "中計行(掛率指定)の設定(&O)...", rtPercent},
+                         {"AllTotalRow", "大計行の設定(&G)", rtAllTotal},
+                         {"AllPercentRow", "大計行(掛率指定)の設定(&A)...", rtAllPercent},
+                         {"", "", -1},
+                         {"AddDefaultRow", "追加属性の解除(&D)", -1},
+                         {"AddBreakRow", "集計開始行の指定(&R)", -1},
+                         {"AddNoSumRow", "未加算行の指定(&U)", -1},
+                         {"AddLFRow", "改ページ行の指定(&P)", -1}};
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.On<TZoValueForm>([](TZoValueForm& f) {
+    f.SetValue(50);
+    return QDialog::Accepted;
+  });
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open();
+  TDBSheet& s = *w.RootSheet(arMit);
+  ASSERT_TRUE(s.InputCellText(20, kName, "x", true));  // a normal row holds something
+  SelectRows(s, 20, 20);
+  const std::pair<const QMenu*, std::string> menus[] = {{C().RowAttrMenu, "Ac"},
+                                                        {w.PopupItem("VPSetRowAttr")->menu(), "VP"}};
+  for (const auto& [menu, prefix] : menus) {
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items))) << prefix;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+      QAction* a = actions[i];
+      const TItem& item = items[i];
+      const std::string at = prefix + " " + std::to_string(i);
+      ASSERT_EQ(a->isSeparator(), !*item.Name) << at;
+      if (a->isSeparator()) continue;
+      EXPECT_EQ(a->objectName().toStdString(), prefix + item.Name) << at;
+      EXPECT_EQ(a->text().toStdString(), item.Caption) << at;
+      if (item.Type < 0) continue;
+      a->setEnabled(true);
+      a->trigger();
+      EXPECT_EQ(s.GetRowType(20), item.Type) << at;
+    }
+  }
+  EXPECT_EQ(msgs.Texts().size(), 12u);  // the non-added question for each total
 }
 
 TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
@@ -432,7 +485,7 @@ TEST_F(Commands, Screenshot) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   SelectCells(s, kName, 3, kAmount, 5);
-  w.UpdateCellStatus(0, true);
+  w.UpdateCellStatus(usAll, true);
   F().LineDrawBtnDropdown();
   F().ColorSelectAction(0);
   F().TextColorBtnDropdown();

@@ -185,7 +185,7 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     rec.PlaceBefore = DumpPlace(w);
     rec.Messages.push_back("-- recalculation");
     msgs.Answer(vela::mrNo);
-    EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
+    EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 0);
     LogMessages(msgs, {vela::mrNo}, rec.Messages);
     rec.Recalculated = DumpTables(w.Document().WorkFolder);
     rec.PlaceAfterRecalc = DumpPlace(w);

@@ -145,7 +145,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   TMDIChild& w = Open();
   w.PopupDataPopup();
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
-  w.ShowReferencePanel(1, false);
+  w.ShowReferencePanel(pmShow, false);
   QTest::mouseClick(w.RootSheet(arTan)->viewport(), Qt::LeftButton, Qt::NoModifier,
                     CellCentre(*w.RootSheet(arTan), 4, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
@@ -355,7 +355,7 @@ TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
 
 TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   TMDIChild& w = Open();
-  w.ShowReferencePanel(1, false);
+  w.ShowReferencePanel(pmShow, false);
   TDBSheet& tan = *w.RootSheet(arTan);
   QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
@@ -420,7 +420,7 @@ TEST_F(DocEvents, Screenshot) {
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   TMDIChild& w = Open();
   w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "仮設工事"));
-  w.NavigateTree(arMit, 2);
+  w.NavigateTree(arMit, tnNodeLevel);
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& s = *w.LevelSheet(arMit, 3);
   ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
@@ -567,7 +567,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
 TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAsked) {
   TMDIChild& w = Open();
   TResizeDockPanel& tan = *w.ReferencePanel();
-  w.ShowReferencePanel(1, false);
+  w.ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
   ASSERT_TRUE(tan.AutoHide());

@@ -491,12 +491,12 @@ TEST(DocNavigateSave, CancellingTheCalculateQuestionChangesNothing) {
   TMDIChild& w = Open(form, doc);
   w.Document().RecalcNeeded = true;
   msgs.Answer(vela::mrCancel);
-  EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 1);
+  EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 1);
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_TRUE(w.Document().RecalcNeeded);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
-  EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
+  EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 0);
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_FALSE(w.Document().RecalcNeeded);
   w.Document().DiscardChanges();
@@ -619,7 +619,7 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   docfix::AddRecord(w.Document().TanRefer, 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
   w.Document().RecalcNeeded = true;
   msgs.Answer(vela::mrNo);
-  EXPECT_EQ(w.RecalculateWithCheck(0, false, false), 1);
+  EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, false, false), 1);
   ASSERT_EQ(msgs.Texts().size(), 2u);
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
   EXPECT_TRUE(w.Document().RecalcNeeded);

@@ -164,7 +164,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
   if (std::string(how) == "Calculate") {
     msgs.Clear();
     msgs.Answer(vela::mrNo);  // no rounding check
-    EXPECT_EQ(w.RecalculateWithCheck(0, true, true), 0);
+    EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 0);
   } else if (std::string(how) == "Definition") {
     dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm& d) {
       d.show();
@@ -227,7 +227,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
     return 0;
   });
   msgs.Answer(vela::mrCancel);
-  w.FindReplace(0);
+  w.FindReplace(fmFind);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"再計算しますか？"});
 }
 

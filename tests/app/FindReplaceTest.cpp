@@ -57,7 +57,7 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
     }
     return 0;
   });
-  w.FindReplace(0);
+  w.FindReplace(fmFind);
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   ASSERT_GE(hits.size(), 5u);
   // The title sheet first, row by row.
@@ -101,7 +101,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
     Click(f.ReplaceAllBtn);
     return 0;
   });
-  w.FindReplace(1);
+  w.FindReplace(fmReplace);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_EQ(form.SearchInfo.Scope, 2);
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);  // back at the start level
@@ -146,7 +146,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
     Click(f.ReplaceAllBtn);
     return 0;
   });
-  w.FindReplace(0);
+  w.FindReplace(fmFind);
   EXPECT_EQ(foundRow, 7);
   EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(7, 4)), "=!F0");
   EXPECT_EQ(U8(w.Document().TitleSheet()->GetCell(7, 4)->GetSearchText()), total);
@@ -167,7 +167,7 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
     }
     return 0;
   });
-  w.FindReplace(0);
+  w.FindReplace(fmFind);
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
@@ -190,7 +190,7 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
     }
     return 0;
   });
-  w.FindReplace(1);
+  w.FindReplace(fmReplace);
   EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "仮設工事"}, {4, "仮設作業"}}));
   EXPECT_EQ(Name(w, 2, 4), "内装工事");
   EXPECT_TRUE(msgs.Texts().empty());
@@ -208,7 +208,7 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
     offered = f.ColumnList;
     return 0;
   });
-  w.FindReplace(0);
+  w.FindReplace(fmFind);
   EXPECT_TRUE(offered.empty());  // a cell, not whole columns
 
   sheet->SetCurrentCell(unit, 3, true, true);
@@ -228,7 +228,7 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
     }
     return 0;
   });
-  w.FindReplace(0);
+  w.FindReplace(fmFind);
   EXPECT_EQ(offered, std::vector<int>{unit});
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kEnd, kEnd}));
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
@@ -281,7 +281,7 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
       }
       return 0;
     });
-    win.FindReplace(1);
+    win.FindReplace(fmReplace);
     EXPECT_EQ(sample.msgs.Texts(), std::vector<std::string>{kEnd});
     EXPECT_EQ(StoredInput(win.Document().TanRefer, linkId, stName), "大工手間");
     EXPECT_EQ(level->LevelShown(), c.LevelStaysShown);
@@ -325,7 +325,7 @@ TEST_F(FindReplace, ReplaceAllBringsTheUserBackToTheirLevelAndCell) {
       Click(f.ReplaceAllBtn);
       return 0;
     });
-    w.FindReplace(1);
+    w.FindReplace(fmReplace);
     EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd}) << scope;
     docroot::ExpectOnCell(w, level, 3, owner, col, 4, "scope " + std::to_string(scope));
   }

@@ -106,10 +106,10 @@ TEST_F(NameMaster, APeriodIsRefusedAndATabBecomesABlank) {
   TZoUnitNameForm form(system, nullptr);
   TSpreadSheet& s = *form.NameSheet[1];
   bool accept = true;
-  s.OnUpdateCells(&s, 1, 1, ".", 13, accept);
+  s.OnUpdateCells(&s, 1, 1, ".", ucEntry, accept);
   EXPECT_FALSE(accept);
   accept = true;
-  EXPECT_EQ(s.OnUpdateCells(&s, 1, 1, "a\tb\r\nc", 13, accept), "a b c");
+  EXPECT_EQ(s.OnUpdateCells(&s, 1, 1, "a\tb\r\nc", ucEntry, accept), "a b c");
   EXPECT_TRUE(accept);
 }
 

@@ -195,7 +195,7 @@ TEST(SheetInput, ChangesReachTheDependents) {
 TEST(SheetInput, OnUpdateCellsMayChangeOrRefuse) {
   Sheet s;
   s.OnUpdateCells = [](TSpreadSheet*, int, int, const std::string& v, int key, bool& status) {
-    EXPECT_EQ(key, 13);
+    EXPECT_EQ(key, ucEntry);
     status = v != "no";
     return v == "one" ? std::string("1") : v;
   };

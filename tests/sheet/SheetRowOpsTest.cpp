@@ -346,7 +346,7 @@ TEST_F(RowOps, TheDeleteKeyClearsTheSelectedValuesAsOneUndoStep) {
 
   // OnUpdateCells refuses: nothing goes.
   sheet.OnUpdateCells = [](TSpreadSheet*, int, int, const std::string& v, int key, bool& status) {
-    if (key == 46) status = false;
+    if (key == ucDelete) status = false;
     return v;
   };
   sheet.DeleteKeyPressed();
