@@ -80,7 +80,7 @@ void TMainForm::AcFileNewExecute() {
   std::vector<TMDIChild*> windows = DocumentWindows();
   TMDIChild* window = nullptr;
   for (TMDIChild* w : windows)
-    if (w->Document().WorkFolder == prepared) window = w;
+    if (w->Document().WorkFolder() == prepared) window = w;
   if (!window || !DefinesNoColumn(*window)) return;
   if (DefineDatabase)
     DefineDatabase(window);

@@ -72,10 +72,10 @@ bool TMainForm::FindOpenDocument(const fs::path& path, bool byCaption, bool show
     auto* child = qobject_cast<TMDIChild*>(windows[i]->widget());
     if (!child) continue;
     if (!byCaption) {
-      if (QPathText(child->Document().WorkFolder).compare(QPathText(path), Qt::CaseInsensitive) == 0) return true;
+      if (QPathText(child->Document().WorkFolder()).compare(QPathText(path), Qt::CaseInsensitive) == 0) return true;
       continue;
     }
-    if (child->Document().OpenMode == TOpenMode::ReopenedFolder) continue;
+    if (child->Document().OpenMode() == TOpenMode::ReopenedFolder) continue;
     if (child->windowTitle().compare(QPathText(path), Qt::CaseInsensitive) != 0) continue;
     if (show) {
       if (windows[i]->isMinimized()) windows[i]->showNormal();
@@ -322,7 +322,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
     finish();
     historyMenu_->RemoveHistory(entry);
     if (mode == TOpenMode::ReopenedFolder) child->Document().KeepWorkFolder();
-    child->Document().WorkFolder = folder;  // the window removes the folder it goes with
+    child->Document().SetWorkFolder(folder);  // the window removes the folder it goes with
     delete sub;
     return false;
   }

@@ -100,7 +100,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   SetupSheet(SynRootSheet, arSyn, 1);
   BuildPopups();
   WireEvents();
-  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl}) {
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)}) {
     if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
       if (TMainCommands* commands = main_->Commands()) commands->ScheduleRefresh();
@@ -113,7 +113,7 @@ TMDIChild::~TMDIChild() {
   // What fails to be written as the window goes is not told any more (the save has told it).
   doc_->OnWriteFailure = [](const TDocNotice&) {};
   // The main window's shared undo object may be gone already when it closes.
-  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)})
     undo->SetUndoRedoObject(nullptr);
   // The sheets post their pending records into the tables; they go first, and the document's
   // trees and title sheet stay with the document.
@@ -124,7 +124,7 @@ TMDIChild::~TMDIChild() {
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
   // The window's refresh of the commands goes with it.
-  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+  for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)})
     undo->OnStepChange = nullptr;
   doc_->CloseWorkFolder(vela::NativePath(main_->RootPath(), "EXTRACT"));
 }
@@ -436,10 +436,10 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
     const bool mayCancel = !main_->EndingSession;
     const TSaveResult saved = SaveDocument(skClose, mayCancel);
     mayClose = saved != TSaveResult::Stopped && !(saved == TSaveResult::Failed && mayCancel);
-  } else if (doc_->Modified() || doc_->OpenMode == TOpenMode::ReopenedFolder) {
+  } else if (doc_->Modified() || doc_->OpenMode() == TOpenMode::ReopenedFolder) {
     // Without a save road the tables hold the changes: the folder stays for reopening.
     doc_->KeepWorkFolder();
-    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << doc_->WorkFolder.c_str();
+    qCDebug(lcApp) << "document closed unsaved; its work folder is kept:" << doc_->WorkFolder().c_str();
   }
   if (!mayClose) {
     main_->CloseCancelled = true;

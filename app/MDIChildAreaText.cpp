@@ -34,7 +34,7 @@ class TDocumentTextHost final : public TAreaTextHost {
   }
   TAreaSheetInfo AreaSheet(int area) override;
   TSpreadSheet* TitleSheet() override { return w_.Document().TitleSheet(); }
-  const TGridCtrl* GridCtrl() const override { return &w_.Document().GridCtrl; }
+  const TGridCtrl* GridCtrl() const override { return &w_.Document().GridCtrl(); }
   std::optional<fs::path> AskImportFile() override;
   std::optional<fs::path> AskExportFile(bool tabSeparated) override;
   void SetDialogFolder(const fs::path& folder) override { main_.SetDialogFolder(folder); }
@@ -51,7 +51,7 @@ class TDocumentTextHost final : public TAreaTextHost {
   bool Recalculate() override;
   void ClearUndo() override {
     TDocument& doc = w_.Document();
-    for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl, &doc.MitUndoCtrl, &doc.TanUndoCtrl, &doc.SynUndoCtrl})
+    for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl(), &doc.UndoCtrlOf(arMit), &doc.UndoCtrlOf(arTan), &doc.UndoCtrlOf(arSyn)})
       undo->Clear(nullptr);
   }
   void OpenWithAssociation(const fs::path& path) override {

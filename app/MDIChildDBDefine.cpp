@@ -146,7 +146,7 @@ void TMDIChild::FinishDefine(const std::array<bool, kAreaCount>& replayed) {
   main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
   main_->SetProgressSteps(0);
   // Kept set should the recalculation stop early, so that the next save recalculates first.
-  doc_->RecalcNeeded = true;
+  doc_->SetRecalcNeeded(true);
   Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();

@@ -105,7 +105,7 @@ bool TMDIChild::PageCtrlChanging(int area, int) const { return CanNavigate(area,
 // Also runs for the changes navigation makes; a walk over many pages (recalculation, the
 // refresh of every area) is left alone.
 void TMDIChild::PageCtrlChange(int area) {
-  if (!MitRootSheet || busy_ || doc_->GridCtrl.Recalculating()) return;  // no sheets: the window goes
+  if (!MitRootSheet || busy_ || doc_->GridCtrl().Recalculating()) return;  // no sheets: the window goes
   ShowLevelPage(area, PageCtrl(area)->currentIndex(), -1, {}, sfTotals);
   // The extended area is never shown: a page shown there from a link leaves the current area.
   if ((currentArea_ != area || focusKind_ != FocusOfArea(area)) && (area != arSyn || dxDockSynPanel->isVisible())) {
@@ -115,7 +115,7 @@ void TMDIChild::PageCtrlChange(int area) {
   UpdateCellStatus(usAll, true);
   // Navigation may load the page's level after this change: the bars follow once it is shown.
   QTimer::singleShot(0, this, [this] { UpdateCellStatus(usAll, false); });
-  if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
+  if (area == arMit) doc_->TitleUndoCtrl().Clear(nullptr);
   doc_->UndoCtrlOf(area).Clear(nullptr);
 }
 

@@ -116,7 +116,7 @@ void TMDIChild::ReloadLinkingLevels() {
 }
 
 void TMDIChild::ClearUndo() {
-  doc_->TitleUndoCtrl.Clear(nullptr);
+  doc_->TitleUndoCtrl().Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) doc_->UndoCtrlOf(area).Clear(nullptr);
 }
 
@@ -158,7 +158,7 @@ void TMDIChild::FindReplace(TFindMode mode) {
 int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action) {
   if (form.FirstCall) {
     form.FirstCall = false;
-    if (doc_->RecalcNeeded) {
+    if (doc_->RecalcNeeded()) {
       const int answer =
           ShowMessageDialog(vela::SjisFromUtf8("再計算しますか？"), vela::mtConfirmation, vela::mbYes | vela::mbNo | vela::mbCancel);
       if (answer == vela::mrCancel) return TZoSearchForm::srClose;

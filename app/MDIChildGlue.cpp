@@ -85,13 +85,13 @@ std::string LinkStatusText(int rowType, int linkId, long double factor) {
 }
 
 int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
-  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return 0;
+  if (pointingAware && doc_->GridCtrl().SharedState() == 1) return 0;
   if (area < 0 || area >= kAreaCount) area = currentArea_;
   return PageCtrl(area)->currentIndex();
 }
 
 TSpreadSheet* TMDIChild::ActiveAreaSheet(int area, bool pointingAware) const {
-  if (pointingAware && doc_->GridCtrl.SharedState() == 1) return doc_->TitleSheet();
+  if (pointingAware && doc_->GridCtrl().SharedState() == 1) return doc_->TitleSheet();
   if (area < 0 || area >= kAreaCount) area = currentArea_;
   const int page = PageCtrl(area)->currentIndex();
   if (page == 0) return area == arMit ? doc_->TitleSheet() : nullptr;
@@ -103,7 +103,7 @@ TDBSheet* TMDIChild::ActiveLevelSheet(int area, bool pointingAware) const {
 }
 
 bool TMDIChild::AreaHasColumns(int area) const {
-  const TSheetCtrl& ctrl = area == arMit ? doc_->MitSheetCtrl : area == arTan ? doc_->TanSheetCtrl : doc_->SynSheetCtrl;
+  const TSheetCtrl& ctrl = area == arMit ? doc_->SheetCtrlOf(arMit) : area == arTan ? doc_->SheetCtrlOf(arTan) : doc_->SheetCtrlOf(arSyn);
   return const_cast<TSheetCtrl&>(ctrl).Defines().GetCount() > 0;
 }
 
@@ -116,7 +116,7 @@ void TMDIChild::EndEditOthers(int area) {
 
 bool TMDIChild::CanNavigate(int area, TNavigatePurpose purpose) const {
   if (area < 0 || area >= kAreaCount) area = currentArea_;
-  const bool pointing = doc_->GridCtrl.SharedState() == 1;
+  const bool pointing = doc_->GridCtrl().SharedState() == 1;
   TSpreadSheet* sheet = pointing && area == arMit ? doc_->TitleSheet() : ActiveAreaSheet(area, false);
   if (!sheet || !EditorOpen(sheet)) return true;
   return purpose == npPageChange && area == arMit && currentArea_ == arMit && pointing;
@@ -149,7 +149,7 @@ void TMDIChild::SetFocusArea(int area, TFocusKind focusKind) {
 void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
   TMainCommands* commands = main_->Commands();
   TExtEdit97* box = commands ? commands->Format().CellEdit : nullptr;
-  const std::uint8_t state = doc_->GridCtrl.SharedState();
+  const std::uint8_t state = doc_->GridCtrl().SharedState();
   if (state == 2) return;
   if (state == 1) {
     bool madeActive = false;
@@ -157,7 +157,7 @@ void TMDIChild::RouteEditKey(int key, bool pass, bool focus) {
       cxMitPageCtrl->setCurrentIndex(0);
       madeActive = true;
     }
-    doc_->GridCtrl.SetSharedState(0);
+    doc_->GridCtrl().SetSharedState(0);
     if ((pass || madeActive) && EditorOpen(doc_->TitleSheet())) {
       if (key == 13) SendKey(KeyTarget(doc_->TitleSheet()), Qt::Key_Return, QStringLiteral("\r"));
       if (key == 27) SendKey(KeyTarget(doc_->TitleSheet()), Qt::Key_Escape, QString());
@@ -217,7 +217,7 @@ void TMDIChild::UpdateCellStatus(TCellStatusPart part, bool withZoom) {
       f.ShowCellFormat(grid ? grid->GetFontName(attrib.FontIndex) : DefaultFontFace(), attrib);
     }
     if (editPart) {
-      const int letter = doc_->GridCtrl.SharedState() == 1 ? arMit : std::clamp<int>(currentArea_, 0, 2);
+      const int letter = doc_->GridCtrl().SharedState() == 1 ? arMit : std::clamp<int>(currentArea_, 0, 2);
       const QString position = QString::fromUtf8(kAreaLetters[letter]) + QStringLiteral(": ") +
                                vela::SjisToQString(sheet->CellReferenceText(record, col, -1, 0));
       if (EditorOpen(sheet))

@@ -90,7 +90,7 @@ bool TMDIChild::MdiSheetFocusHandler(TExtGrid*, bool update) {
 }
 
 void TMDIChild::SelectCellChange(TSpreadSheet*, int, int) {
-  UpdateCellStatus(doc_->GridCtrl.SharedState() == 1 ? usEditToolbar : usAll, false);
+  UpdateCellStatus(doc_->GridCtrl().SharedState() == 1 ? usEditToolbar : usAll, false);
 }
 
 void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string& text) {
@@ -102,13 +102,13 @@ void TMDIChild::InputTextChange(TSpreadSheet*, int, int, const std::string& text
 
 // While a reference is pointed or a row dragged, Esc ends that first.
 void TMDIChild::SheetKeyDown(TExtGrid*, int& key, Qt::KeyboardModifiers) {
-  if (key != Qt::Key_Escape || doc_->GridCtrl.SharedState() == 0) return;
+  if (key != Qt::Key_Escape || doc_->GridCtrl().SharedState() == 0) return;
   RouteEditKey(27, false, false);
   key = 0;
 }
 
 void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
-  if (key != 13 || doc_->GridCtrl.SharedState() != 1) return;
+  if (key != 13 || doc_->GridCtrl().SharedState() != 1) return;
   RouteEditKey(13, false, false);
   key = 0;
 }
@@ -116,7 +116,7 @@ void TMDIChild::SheetKeyPress(TExtGrid*, char16_t& key) {
 void TMDIChild::Recalculate(int returnPage) { Recalculate(returnPage, {}); }
 
 void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
-  if (!node || doc_->GridCtrl.SharedState() != 0) return;
+  if (!node || doc_->GridCtrl().SharedState() != 0) return;
   const int parentId = node->parent() ? TCustomDBTreeView::GetNodeID(node->parent()) : -1;
   TDBSheet* active = MadeLevelSheet(area, PageCtrl(area)->currentIndex());
   if (active && parentId >= 0 && active->OwnerId() == parentId)
@@ -148,13 +148,13 @@ void TMDIChild::TreeStructureChange(int area, const TTreeChange& change) {
     Recalculate(wholeTree && area == arMit ? 0 : 1, {.SuspendTrees = true});
   } else {
     LoadRootSheet(area, true);
-    doc_->RecalcNeeded = true;
+    doc_->SetRecalcNeeded(true);
   }
   if (!change.Move) {
-    for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl, &doc_->MitUndoCtrl, &doc_->TanUndoCtrl, &doc_->SynUndoCtrl})
+    for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)})
       undo->Clear(nullptr);
   } else {
-    if (area == arMit) doc_->TitleUndoCtrl.Clear(nullptr);
+    if (area == arMit) doc_->TitleUndoCtrl().Clear(nullptr);
     doc_->UndoCtrlOf(area).Clear(nullptr);
   }
   doc_->NoteChange(TDocChange::TreeStructure);

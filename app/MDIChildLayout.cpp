@@ -29,18 +29,18 @@ void TMDIChild::ChangeLayout() {
   const std::string ext = kind == 1 ? kTanLayoutExtension : kMitLayoutExtension;
   TZoLayoutFileForm form(this);
   form.cxLayoutTabControl->hide();
-  form.SetFolder(doc_->WorkFolder);
+  form.SetFolder(doc_->WorkFolder());
   form.SetMode(3);
   form.SetKind(kind);
   std::int32_t revision = 0;
   std::string current;  // the catalogue's name, as the folder holds it
-  if (sheet->LayoutId() >= 0 && doc_->VelaInfo.FindLayout(sheet->LayoutId(), revision, current))
+  if (sheet->LayoutId() >= 0 && doc_->VelaInfo().FindLayout(sheet->LayoutId(), revision, current))
     form.LayoutFileEdit->setText(QString::fromStdString(std::filesystem::path(current).stem().string()));
   const int result = vela::TDialogService::RunDialog(form);
   if (result != QDialog::Accepted) return;
   const std::string name = LayoutFileNamePart(form.LayoutName());
   if (name.empty()) return;
-  const std::int32_t id = doc_->VelaInfo.LayoutIdOfFile(LayoutDiskName(name + ext).string());
+  const std::int32_t id = doc_->VelaInfo().LayoutIdOfFile(LayoutDiskName(name + ext).string());
   // A file the catalogue does not know is ignored, as is the sheet's own layout.
   if (id < 0 || id == sheet->LayoutId()) return;
   const int keep = ShowMessageDialog(U("セルの表示属性を保持しますか？\r\n\r\n※罫線情報は新しいレイアウトの情報に変更されます。"),
@@ -72,14 +72,14 @@ void TMDIChild::EditLayouts() {
   {
     TZoLayoutForm form(this);
     TReportSheet& layoutSheet = form.ReportSheet();
-    layoutSheet.SetGridCtrl(&doc_->GridCtrl);
+    layoutSheet.SetGridCtrl(&doc_->GridCtrl());
     layoutSheet.SetSystemCtrl(&main_->SystemCtrl());
     layoutSheet.SetClipboardCtrl(&main_->ClipboardCtrl());
     // The printer and paper chosen in the main window are the designer's too.
     form.SetPrinter(&ProgramPrinter());
-    form.SetVelaInfo(&doc_->VelaInfo);
-    form.SetAreaDefinitions(&doc_->MitSheetCtrl, &doc_->TanSheetCtrl);
-    form.SetLayoutFolder(doc_->WorkFolder, doc_->VelaInfo.MaxLayoutId());
+    form.SetVelaInfo(&doc_->VelaInfo());
+    form.SetAreaDefinitions(&doc_->SheetCtrlOf(arMit), &doc_->SheetCtrlOf(arTan));
+    form.SetLayoutFolder(doc_->WorkFolder(), doc_->VelaInfo().MaxLayoutId());
     vela::TDialogService::RunDialog(form);
     flags = form.ResultFlags();
   }
@@ -90,7 +90,7 @@ void TMDIChild::EditLayouts() {
     RefreshAllAreas(false);
     ResetAreaLayouts(arMit);
     ResetAreaLayouts(arTan);
-    doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
+    doc_->VelaInfo().ScanLayoutFiles(doc_->WorkFolder());
     // A deleted layout or a changed detail band of an older one moves values: recalculate.
     if ((flags & lrDetailChanged) ||
         ShowMessageDialog(U("レイアウト情報が変更されました。再計算しますか？"), vela::mtConfirmation,
@@ -102,7 +102,7 @@ void TMDIChild::EditLayouts() {
     ResumeTreeSync();
   } else if (flags & lrSavedUnchanged) {
     RebuildTreesIfRequested();
-    doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
+    doc_->VelaInfo().ScanLayoutFiles(doc_->WorkFolder());
   } else {
     return;
   }

@@ -14,7 +14,7 @@
 namespace fs = std::filesystem;
 
 void TMDIChild::SavePackAndClose() {
-  if (doc_->OpenMode == TOpenMode::ReopenedFolder) {
+  if (doc_->OpenMode() == TOpenMode::ReopenedFolder) {
     // A reopened work folder has no document file of its own to rewrite.
     ShowMessageDialog(vela::SjisFromUtf8("展開ファイルから開いたデータは最適化できません。\r\n\r\n"
                                          "名前をつけて保存した後に実行してください。"),
@@ -37,11 +37,11 @@ void TMDIChild::SavePackAndClose() {
     return;
   }
   const fs::path document = CaptionPath();
-  doc_->SecondWorkFolder = main_->NewWorkFolderName(document.stem());
+  doc_->SetSecondWorkFolder(main_->NewWorkFolderName(document.stem()));
   int result = QDialog::Rejected;
   {
     TFrmCnvtPack pack(this);
-    pack.SetPackParams(document, doc_->WorkFolder, doc_->SecondWorkFolder);
+    pack.SetPackParams(document, doc_->WorkFolder(), doc_->SecondWorkFolder());
     result = vela::TDialogService::RunDialog(pack);
   }
   if (result == QDialog::Accepted) {

@@ -72,15 +72,15 @@ int TMDIChild::Recalculate(int returnPage, TRecalcOptions options) {
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
-  doc_->GridCtrl.SetRecalculating(true);
+  doc_->GridCtrl().SetRecalculating(true);
   const int fault = RecalcAllAreas(returnPage, options, levels);
-  doc_->GridCtrl.SetRecalculating(false);
+  doc_->GridCtrl().SetRecalculating(false);
   for (int area = 0; area < kAreaCount; ++area) LoadRootSheet(area, false);
   if (options.SuspendTrees) ResumeTreeSync();
   main_->SetProgress(main_->ProgressSteps != 0 ? main_->ProgressSteps : main_->ProgressBar()->maximum());
   main_->SetProgressSteps(0);
   update();
-  if (fault == 0) doc_->RecalcNeeded = false;
+  if (fault == 0) doc_->SetRecalcNeeded(false);
   return fault;
 }
 

@@ -85,7 +85,7 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
   if (!w.CheckTargetPath(path, true)) return TDialogResult::Refused;
   target = path;
   w.setWindowTitle(QString::fromStdString(path.string()));
-  w.Document().OpenMode = TOpenMode::DocumentFile;
+  w.Document().SetOpenMode(TOpenMode::DocumentFile);
   main.SetDialogFolder(path.parent_path());
   return TDialogResult::Chosen;
 }
@@ -94,14 +94,14 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
 
 TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   EndEditingAll(*this);
-  const TDocVersion version{doc_->VelaInfo.MajorVersion(), doc_->VelaInfo.MinorVersion(), doc_->VelaInfo.Release()};
-  const bool old = IsOldVersion(doc_->OpenMode, version);
+  const TDocVersion version{doc_->VelaInfo().MajorVersion(), doc_->VelaInfo().MinorVersion(), doc_->VelaInfo().Release()};
+  const bool old = IsOldVersion(doc_->OpenMode(), version);
   int answer = vela::mrNone;
-  if (auto q = SaveQuestion(kind, doc_->OpenMode, doc_->Modified(), version, windowTitle().toStdString(), mayCancel))
+  if (auto q = SaveQuestion(kind, doc_->OpenMode(), doc_->Modified(), version, windowTitle().toStdString(), mayCancel))
     answer = ShowMessageDialogUtf8(q->Text, q->DialogType, q->Buttons);
   fs::path target;
   bool newName = false;
-  switch (SaveTargetFor(kind, doc_->OpenMode, doc_->Modified(), old, answer)) {
+  switch (SaveTargetFor(kind, doc_->OpenMode(), doc_->Modified(), old, answer)) {
     case TSaveTarget::Stop:
       return TSaveResult::Stopped;
     case TSaveTarget::None:
@@ -132,7 +132,7 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
 
   bool sideFiles = true;
   if (!target.empty()) {
-    if (doc_->RecalcNeeded) Recalculate(0, {});
+    if (doc_->RecalcNeeded()) Recalculate(0, {});
     QString unwritten;
     sideFiles = FlushSideFiles(true, &unwritten);
     if (!unwritten.isEmpty()) {
@@ -149,11 +149,11 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
     (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
     doc_->CloseTables();
     // A reopened folder holds edits no document file has: it stays to be reopened again.
-    if (doc_->OpenMode == TOpenMode::ReopenedFolder) doc_->KeepWorkFolder();
+    if (doc_->OpenMode() == TOpenMode::ReopenedFolder) doc_->KeepWorkFolder();
     return TSaveResult::Unsaved;
   }
 
-  const bool history = newName || doc_->OpenMode == TOpenMode::NewDocument;
+  const bool history = newName || doc_->OpenMode() == TOpenMode::NewDocument;
   TSaveOptions options;
   options.SideFilesWritten = sideFiles;
   if (kind == skOptimise)

@@ -48,16 +48,16 @@ void TMDIChild::EditSimulation() {
   // The dialog's own formats live in a pool of their own, never in the document's table.
   TGridCtrl formats;
   TZoPercentForm dialog(&formats, &main_->ClipboardCtrl(), this);
-  dialog.ExtendedSimulation = doc_->VelaInfo.DataFlag(arSyn) != 0 && HasSimulationColumn(doc_->SynSheetCtrl);
-  dialog.LoadRates(doc_->GridCtrl.Rates());
+  dialog.ExtendedSimulation = doc_->VelaInfo().DataFlag(arSyn) != 0 && HasSimulationColumn(doc_->SheetCtrlOf(arSyn));
+  dialog.LoadRates(doc_->GridCtrl().Rates());
   const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted || !dialog.Modified()) return;
 
   SuspendTreeSync();
   RefreshAllAreas(true);
-  dialog.StoreRates(doc_->GridCtrl.Rates());
+  dialog.StoreRates(doc_->GridCtrl().Rates());
   std::string why;
-  if (!doc_->GridCtrl.SaveRates(&why)) {
+  if (!doc_->GridCtrl().SaveRates(&why)) {
     vela::LogCaught(lcApp(), "rate file not written: " + why);
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
   }
@@ -68,7 +68,7 @@ void TMDIChild::EditSimulation() {
     Recalculate(0, {});
   } else {
     for (int area : kRecalcOrder) LoadRootSheet(area, true);
-    doc_->RecalcNeeded = true;
+    doc_->SetRecalcNeeded(true);
   }
   ResumeTreeSync();
   ClearUndo();
@@ -99,7 +99,7 @@ void TMDIChild::EditLevelInfo() {
   EndEditOthers(-1);
   EndEditingAll(*this);
   TZoVelaInfoForm dialog(this);
-  dialog.ShowInfo(&doc_->VelaInfo);
+  dialog.ShowInfo(&doc_->VelaInfo());
   const int result = vela::TDialogService::RunDialog(dialog);
   if (result != QDialog::Accepted) return;
 
@@ -112,11 +112,11 @@ void TMDIChild::EditLevelInfo() {
       return;
     }
     if (*text == now) return;
-    (doc_->VelaInfo.*set)(*text);
+    (doc_->VelaInfo().*set)(*text);
     titles = true;
   };
-  title(dialog.MitTreeTitle, doc_->VelaInfo.MitTitle(), &TVelaInfoCtrl::SetMitTitle);
-  title(dialog.TanTreeTitle, doc_->VelaInfo.TanTitle(), &TVelaInfoCtrl::SetTanTitle);
+  title(dialog.MitTreeTitle, doc_->VelaInfo().MitTitle(), &TVelaInfoCtrl::SetMitTitle);
+  title(dialog.TanTreeTitle, doc_->VelaInfo().TanTitle(), &TVelaInfoCtrl::SetTanTitle);
   std::array<bool, kLevelPages> mitChanged{}, tanChanged{};
   bool layouts = false;
   for (int level = 1; level <= kLevelCount; ++level) {
@@ -127,17 +127,17 @@ void TMDIChild::EditLevelInfo() {
   if (titles || layouts) {
     doc_->NoteChange(TDocChange::Settings);
     std::string why;
-    if (!doc_->VelaInfo.SaveToFile(vela::NativePath(doc_->WorkFolder, kInfoFile), &why)) {
+    if (!doc_->VelaInfo().SaveToFile(vela::NativePath(doc_->WorkFolder(), kInfoFile), &why)) {
       vela::LogCaught(lcApp(), "information file not written: " + why);
       ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError,
                         vela::mbOK);
     }
   }
   if (titles) {
-    doc_->TreeTitles[arMit] = doc_->VelaInfo.MitTitle();
-    doc_->TreeTitles[arTan] = doc_->VelaInfo.TanTitle();
-    doc_->Tree(arMit)->SetRootTitle(doc_->TreeTitles[arMit]);
-    doc_->Tree(arTan)->SetRootTitle(doc_->TreeTitles[arTan]);
+    doc_->SetTreeTitle(arMit, doc_->VelaInfo().MitTitle());
+    doc_->SetTreeTitle(arTan, doc_->VelaInfo().TanTitle());
+    doc_->Tree(arMit)->SetRootTitle(doc_->TreeTitle(arMit));
+    doc_->Tree(arTan)->SetRootTitle(doc_->TreeTitle(arTan));
   }
   if (!layouts) return;
 
@@ -159,7 +159,7 @@ void TMDIChild::EditLevelInfo() {
   };
   if (anyTan) walk(doc_->Tree(arTan), tanChanged, false);
   if (anyMit) walk(doc_->Tree(arMit), mitChanged, true);
-  doc_->VelaInfo.ScanLayoutFiles(doc_->WorkFolder);
+  doc_->VelaInfo().ScanLayoutFiles(doc_->WorkFolder());
   ResetAreaLayouts(arMit);
   ResetAreaLayouts(arTan);
   main_->SetProgress(steps > 0 ? steps : main_->ProgressBar()->maximum());

@@ -237,7 +237,7 @@ void BM_DocumentSaveVsArchiveWriter(benchmark::State& state) {
     state.SkipWithError("document not loaded");
     return;
   }
-  w->Document().OpenMode = TOpenMode::DocumentFile;
+  w->Document().SetOpenMode(TOpenMode::DocumentFile);
   w->setWindowTitle(QString::fromStdString(target.string()));
   double saveSeconds = 0, bareSeconds = 0;
   for (auto _ : state) {

@@ -35,9 +35,9 @@ bool TextInNumberColumn(TSpreadSheet& sheet, int row, int col) {
 }  // namespace
 
 TDocument::TDocument() {
-  VelaInfo.SetVelaSysVers(20000);
-  VelaInfo.SetVelaSysProg(kVelaProgram);
-  GridCtrl.SetAttribTable(&AttribTable);
+  velaInfo_.SetVelaSysVers(20000);
+  velaInfo_.SetVelaSysProg(kVelaProgram);
+  gridCtrl_.SetAttribTable(&attribTable_);
   for (int area = 0; area < kAreaCount; ++area) MakeTree(area);
   MakeTitleSheet();
 }
@@ -48,7 +48,7 @@ TDocument::~TDocument() {
   // The recalculation's sheets follow the trees; the trees and the title sheet read the tables.
   for (auto& chain : chains_) chain.reset();
   titleSheet_.reset();
-  for (auto& tree : trees_) tree.reset();
+  for (TArea& a : areas_) a.Tree.reset();
   CloseTables();
 }
 
@@ -63,7 +63,7 @@ void TDocument::MakeTree(int area) {
   tree->OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
   tree->OnGetNewUndo = [this, area](QObject*, bool up) { return GetUndoCount(area, up); };
   tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
-  trees_[static_cast<std::size_t>(area)] = std::move(tree);
+  Area(area).Tree = std::move(tree);
 }
 
 void TDocument::MakeTitleSheet() {
@@ -74,8 +74,8 @@ void TDocument::MakeTitleSheet() {
   s.SetColCount(kPlainCols);
   s.SetRowCount(kSheetRows);
   s.SetOptions({goRangeSelect, goRowSizing, goColSizing, goEditing, goTabs});
-  s.SetUndoRedoCtrl(&TitleUndoCtrl);
-  s.SetGridCtrl(&GridCtrl);
+  s.SetUndoRedoCtrl(&titleUndoCtrl_);
+  s.SetGridCtrl(&gridCtrl_);
   s.SetSheetReference(2);
   s.SetShowZeroValues(true);
   s.SetDisplayFormulas(false);
@@ -112,7 +112,7 @@ void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void
 
 void TDocument::RecalcTitleWithoutWindow() {
   // The window recalculates its title page itself; pointing from the title leaves it as it is.
-  if (titleSheet_->TabSheet() || GridCtrl.SharedState() == 1) return;
+  if (titleSheet_->TabSheet() || gridCtrl_.SharedState() == 1) return;
   try {
     WithTitleTopLevel(TTopLevelAfter::WriteBack, [this](bool topShown) {
       if (topShown) titleSheet_->RecalcAll();
@@ -127,17 +127,13 @@ void TDocument::SetSystemCtrl(TSystemCtrl* system) {
   titleSheet_->SetSystemCtrl(system);
 }
 
-vela::TTable& TDocument::Table(int area) { return area == arMit ? MitTable : area == arTan ? TanTable : SynTable; }
-vela::TTable& TDocument::Refer(int area) { return area == arMit ? MitRefer : area == arTan ? TanRefer : SynRefer; }
-TSheetCtrl& TDocument::SheetCtrlOf(int area) {
-  return area == arMit ? MitSheetCtrl : area == arTan ? TanSheetCtrl : SynSheetCtrl;
-}
-TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) {
-  return area == arMit ? MitUndoCtrl : area == arTan ? TanUndoCtrl : SynUndoCtrl;
-}
+vela::TTable& TDocument::Table(int area) { return Area(area).Table; }
+vela::TTable& TDocument::Refer(int area) { return Area(area).Refer; }
+TSheetCtrl& TDocument::SheetCtrlOf(int area) { return Area(area).SheetCtrl; }
+TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) { return Area(area).UndoCtrl; }
 
 TLevelTree* TDocument::Tree(int area) const {
-  return area >= 0 && area < kAreaCount ? trees_[static_cast<std::size_t>(area)].get() : nullptr;
+  return area >= 0 && area < kAreaCount ? areas_[static_cast<std::size_t>(area)].Tree.get() : nullptr;
 }
 
 TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {
@@ -159,8 +155,8 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   sheet.SetUndoRedoCtrl(&UndoCtrlOf(area));
   sheet.SetTable(&Table(area));
   sheet.SetDBTree(Tree(area));
-  sheet.SetLinkTanTable(area == arMit ? &TanRefer : nullptr);
-  sheet.SetLinkSynTable(area != arSyn ? &SynRefer : nullptr);
+  sheet.SetLinkTanTable(area == arMit ? &Refer(arTan) : nullptr);
+  sheet.SetLinkSynTable(area != arSyn ? &Refer(arSyn) : nullptr);
   sheet.SetDataBaseType(area);
   sheet.OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
   sheet.OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
@@ -181,7 +177,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   }
   sheet.SetSheetLevel(page);
   sheet.SetRowCount(kSheetRows);
-  sheet.SetGridCtrl(&GridCtrl);
+  sheet.SetGridCtrl(&gridCtrl_);
   sheet.SetSystemCtrl(system_);
   sheet.SetDefaultDrawing(false);
   sheet.SetIsCellOnCycle(true);
@@ -207,7 +203,7 @@ void TDocument::NoteFolderWrite(bool written) {
   const bool told = writesFailing_;
   writesFailing_ = !written;
   if (written || told) return;
-  const TDocNotice notice = WriteFailureNotice(WorkFolder);
+  const TDocNotice notice = WriteFailureNotice(workFolder_);
   if (OnWriteFailure)
     OnWriteFailure(notice);
   else
@@ -223,7 +219,7 @@ void TDocument::CloseWorkFolder(const fs::path& extractFolder) {
   const bool remove = !WorkFolderKept();
   ReleaseWorkFolderLock();
   try {
-    for (const fs::path& folder : {WorkFolder, SecondWorkFolder}) {
+    for (const fs::path& folder : {workFolder_, secondWorkFolder_}) {
       if (!remove || folder.empty() || !LiesUnder(folder, extractFolder)) continue;
       if (!MarkCleanClose(folder)) qCWarning(lcDocument) << "close mark not written:" << folder.c_str();
       RemoveFolder(folder);
@@ -236,20 +232,21 @@ void TDocument::CloseWorkFolder(const fs::path& extractFolder) {
 namespace {
 
 struct TTableOpen {
-  vela::TTable TDocument::*Table;
+  int Area;    // -1: the cell-format table
+  bool Refer;  // the ID-order cursor
   const char* File;
   const char* IndexFields;  // or null for the index name
   const char* IndexName;
 };
 
 const TTableOpen kTableOpens[] = {
-    {&TDocument::AttribTable, kAttribTableFile, "INDEX", nullptr},
-    {&TDocument::MitRefer, kAreaFiles[arMit].Table, "ID", nullptr},
-    {&TDocument::MitTable, kAreaFiles[arMit].Table, nullptr, "I_PLINE"},
-    {&TDocument::TanRefer, kAreaFiles[arTan].Table, "ID", nullptr},
-    {&TDocument::TanTable, kAreaFiles[arTan].Table, nullptr, "I_PLINE"},
-    {&TDocument::SynRefer, kAreaFiles[arSyn].Table, "ID", nullptr},
-    {&TDocument::SynTable, kAreaFiles[arSyn].Table, nullptr, "I_PLINE"},
+    {-1, false, kAttribTableFile, "INDEX", nullptr},
+    {arMit, true, kAreaFiles[arMit].Table, "ID", nullptr},
+    {arMit, false, kAreaFiles[arMit].Table, nullptr, "I_PLINE"},
+    {arTan, true, kAreaFiles[arTan].Table, "ID", nullptr},
+    {arTan, false, kAreaFiles[arTan].Table, nullptr, "I_PLINE"},
+    {arSyn, true, kAreaFiles[arSyn].Table, "ID", nullptr},
+    {arSyn, false, kAreaFiles[arSyn].Table, nullptr, "I_PLINE"},
 };
 
 }  // namespace
@@ -268,11 +265,11 @@ bool TDocument::OpenTables(std::string* errorText) {
   // Whatever it has read ahead is in the registry now or is read again below.
   const std::unique_ptr<vela::TTablePrefetch> prefetch = std::move(tablePrefetch_);
   for (const TTableOpen& o : kTableOpens) {
-    vela::TTable& table = this->*o.Table;
+    vela::TTable& table = o.Area < 0 ? attribTable_ : o.Refer ? Refer(o.Area) : Table(o.Area);
     try {
       table.Close();
-      table.SetDatabaseName(WorkFolder);
-      table.SetTableName(vela::NativePath(WorkFolder, o.File).filename().string());
+      table.SetDatabaseName(workFolder_);
+      table.SetTableName(vela::NativePath(workFolder_, o.File).filename().string());
       if (o.IndexFields)
         table.SetIndexFieldNames(o.IndexFields);
       else
@@ -290,7 +287,11 @@ bool TDocument::OpenTables(std::string* errorText) {
 void TDocument::CloseTables() {
   tablePrefetch_.reset();
   treeReads_.reset();
-  for (vela::TTable* t : {&MitTable, &TanTable, &SynTable, &MitRefer, &TanRefer, &SynRefer, &AttribTable}) {
+  std::vector<vela::TTable*> tables;
+  for (TArea& a : areas_) tables.push_back(&a.Table);
+  for (TArea& a : areas_) tables.push_back(&a.Refer);
+  tables.push_back(&attribTable_);
+  for (vela::TTable* t : tables) {
     try {
       t->Close();
     } catch (const vela::ETableError& e) {
@@ -313,13 +314,13 @@ int TDocument::GetNewID(int area) {
 }
 
 int TDocument::GetUndoCount(int area, bool countUp) {
-  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
+  std::int32_t& counter = Area(area).UndoCounter;
   if (countUp) --counter;
   return counter;
 }
 
 void TDocument::SetUndoCount(int area, int undo) {
-  std::int32_t& counter = UndoCounters[static_cast<std::size_t>(area)];
+  std::int32_t& counter = Area(area).UndoCounter;
   if (undo < counter) counter = undo;
 }
 
@@ -357,11 +358,11 @@ bool TDocument::DataBaseRestore(int area, int undo) {
 
 int TDocument::DefaultLayoutID(int area, int page) const {
   if (page < 1 || page >= kLevelPages) return -1;
-  return area == arMit ? VelaInfo.GetMitLevelLayout(page) : VelaInfo.GetTanLevelLayout(page);
+  return area == arMit ? velaInfo_.GetMitLevelLayout(page) : velaInfo_.GetTanLevelLayout(page);
 }
 
 std::string TDocument::RootSheetTitle(int area) const {
-  return area == arMit ? VelaInfo.MitTitle() : VelaInfo.TanTitle();
+  return area == arMit ? velaInfo_.MitTitle() : velaInfo_.TanTitle();
 }
 
 void TDocument::ResetLevelSettings(int area, int id, bool reset) {
@@ -376,9 +377,9 @@ void TDocument::ResetLevelSettings(int area, int id, bool reset) {
 fs::path TDocument::LayoutFileName(int id, int& revision) const {
   std::string name;
   std::int32_t rev = 0;
-  if (!VelaInfo.FindLayout(id, rev, name)) return {};
+  if (!velaInfo_.FindLayout(id, rev, name)) return {};
   revision = rev;
-  return WorkFolder / name;
+  return workFolder_ / name;
 }
 
 bool TDocument::FindLiveRecord(int area, int id, int& parent, int& line) {

@@ -112,14 +112,16 @@ class TDocument {
   TDocument(const TDocument&) = delete;
   TDocument& operator=(const TDocument&) = delete;
 
-  vela::TTable AttribTable;
-  vela::TTable MitTable, TanTable, SynTable;  // PARENT;LINE order (index "I_PLINE")
-  vela::TTable MitRefer, TanRefer, SynRefer;  // ID order
-  TSheetCtrl MitSheetCtrl, TanSheetCtrl, SynSheetCtrl;
-  TUndoRedoCtrl TitleUndoCtrl, MitUndoCtrl, TanUndoCtrl, SynUndoCtrl;
-  TGridCtrl GridCtrl;
-  TVelaInfoCtrl VelaInfo;
+  // The cell-format pool's table, the title sheet's undo steps, the cell-format pool and the
+  // information file.
+  vela::TTable& AttribTable() { return attribTable_; }
+  TUndoRedoCtrl& TitleUndoCtrl() { return titleUndoCtrl_; }
+  TGridCtrl& GridCtrl() { return gridCtrl_; }
+  const TGridCtrl& GridCtrl() const { return gridCtrl_; }
+  TVelaInfoCtrl& VelaInfo() { return velaInfo_; }
+  const TVelaInfoCtrl& VelaInfo() const { return velaInfo_; }
 
+  // An area's level table in PARENT;LINE order (index "I_PLINE") and its cursor in ID order.
   vela::TTable& Table(int area);
   vela::TTable& Refer(int area);
   TSheetCtrl& SheetCtrlOf(int area);
@@ -223,15 +225,26 @@ class TDocument {
   // to be written back and the document is modified.
   void NoteSheetChange(TSpreadSheet& sheet, TDocChange what);
 
-  std::filesystem::path WorkFolder;
-  std::filesystem::path SecondWorkFolder;
-  TOpenMode OpenMode = TOpenMode::DocumentFile;
-  bool RecalcNeeded = false;
-  std::array<std::int32_t, kAreaCount> UndoCounters{-1, -1, -1};
-  // The trees' root titles and the field their nodes show, as the load found them.
-  std::array<std::string, kAreaCount> TreeTitles;
-  std::array<std::string, kAreaCount> TreeTextFields{kDefaultTreeTextField, kDefaultTreeTextField,
-                                                     kDefaultTreeTextField};
+  // The work folder the document's tables and side files are in; the second one an optimise
+  // builds beside it.
+  const std::filesystem::path& WorkFolder() const { return workFolder_; }
+  void SetWorkFolder(const std::filesystem::path& folder) { workFolder_ = folder; }
+  const std::filesystem::path& SecondWorkFolder() const { return secondWorkFolder_; }
+  void SetSecondWorkFolder(const std::filesystem::path& folder) { secondWorkFolder_ = folder; }
+  // How the document came to be open; a save under a name makes it a document file.
+  TOpenMode OpenMode() const { return openMode_; }
+  void SetOpenMode(TOpenMode mode) { openMode_ = mode; }
+  // Whether the document must be recalculated before it is saved (a tree or settings change
+  // left it so).
+  bool RecalcNeeded() const { return recalcNeeded_; }
+  void SetRecalcNeeded(bool needed) { recalcNeeded_ = needed; }
+  // The undo generation last stamped on the area's moved or copied records (-1 none).
+  std::int32_t UndoCounter(int area) const { return Area(area).UndoCounter; }
+  // The tree's root title and the field its nodes show, as the load found them.
+  const std::string& TreeTitle(int area) const { return Area(area).TreeTitle; }
+  void SetTreeTitle(int area, const std::string& title) { Area(area).TreeTitle = title; }
+  const std::string& TreeTextField(int area) const { return Area(area).TreeTextField; }
+  void SetTreeTextField(int area, const std::string& field) { Area(area).TreeTextField = field; }
 
   // Whether the document holds changes its file does not: set only by the change notice,
   // cleared when the document is loaded or saved, or its changes are given up.
@@ -318,7 +331,30 @@ class TDocument {
                          const TRecalcOptions& options, const std::function<void()>& step,
                          const vela::TTableTransaction* pass);
 
-  std::array<std::unique_ptr<TLevelTree>, kAreaCount> trees_;
+  // What the document keeps of each area.
+  struct TArea {
+    vela::TTable Table;  // PARENT;LINE order
+    vela::TTable Refer;  // ID order
+    TSheetCtrl SheetCtrl;
+    TUndoRedoCtrl UndoCtrl;
+    std::unique_ptr<TLevelTree> Tree;
+    std::string TreeTitle;
+    std::string TreeTextField = kDefaultTreeTextField;
+    std::int32_t UndoCounter = -1;
+  };
+  // Any other number is the extended area, as the system has always taken it.
+  TArea& Area(int area) { return areas_[static_cast<std::size_t>(area == arMit ? arMit : area == arTan ? arTan : arSyn)]; }
+  const TArea& Area(int area) const { return const_cast<TDocument*>(this)->Area(area); }
+
+  vela::TTable attribTable_;
+  std::array<TArea, kAreaCount> areas_;
+  TUndoRedoCtrl titleUndoCtrl_;
+  TGridCtrl gridCtrl_;
+  TVelaInfoCtrl velaInfo_;
+  std::filesystem::path workFolder_;
+  std::filesystem::path secondWorkFolder_;
+  TOpenMode openMode_ = TOpenMode::DocumentFile;
+  bool recalcNeeded_ = false;
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
   std::unique_ptr<TWorkFolderLock> folderLock_;
   std::unique_ptr<vela::TTablePrefetch> tablePrefetch_;

@@ -153,7 +153,7 @@ void TDefineRun::TakeSnapshot() {
   doc_.TitleSheet()->WriteSheetStream(m);
   snapshot_.Title = m.TakeData();
   snapshot_.TitleModified = doc_.TitleSheet()->Modified();
-  snapshot_.TreeFields = doc_.TreeTextFields;
+  for (int a = 0; a < kAreaCount; ++a) snapshot_.TreeFields[static_cast<std::size_t>(a)] = doc_.TreeTextField(a);
 }
 
 void TDefineRun::Restructure() {
@@ -175,7 +175,7 @@ void TDefineRun::Restructure() {
     // Serialising also settles the tree-display column and the link state of the area.
     std::string bytes = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
     std::string why;
-    if (!files_.Stage(vela::NativePath(doc_.WorkFolder, kAreaFiles[a].Define), std::move(bytes), &why))
+    if (!files_.Stage(vela::NativePath(doc_.WorkFolder(), kAreaFiles[a].Define), std::move(bytes), &why))
       throw EDefineApply(why);
     if (a != arSyn && change_.FieldStrokes[i].GetCount() > 0) RemapLayoutFiles(a, change_.FieldStrokes[i]);
     if (change_.ValueStrokes[i].GetCount() > 0) ApplyColumnStrokes(a, change_.ValueStrokes[i]);
@@ -190,13 +190,13 @@ void TDefineRun::Restore() {
     (void)doc_.SheetCtrlOf(a).ReadDefines(defines);
     (void)doc_.SheetCtrlOf(a).ReadExtents(extents);
   }
-  doc_.TreeTextFields = snapshot_.TreeFields;
-  doc_.VelaInfo.ScanLayoutFiles(doc_.WorkFolder);
+  for (int a = 0; a < kAreaCount; ++a) doc_.SetTreeTextField(a, snapshot_.TreeFields[static_cast<std::size_t>(a)]);
+  doc_.VelaInfo().ScanLayoutFiles(doc_.WorkFolder());
   for (int a = 0; a < kAreaCount; ++a) {
     TLevelTree* tree = doc_.Tree(a);
     tree->RecordList().Clear();
     try {
-      tree->SetTableTextField(doc_.TreeTextFields[static_cast<std::size_t>(a)]);
+      tree->SetTableTextField(doc_.TreeTextField(a));
       tree->RebuildTree();
     } catch (const vela::ETableError&) {
       vela::LogCaught(lcDocument(), "tree not rebuilt after the failed definition");
@@ -213,13 +213,13 @@ void TDefineRun::Restore() {
 }
 
 void TDefineRun::Finish() {
-  doc_.VelaInfo.ScanLayoutFiles(doc_.WorkFolder);
+  doc_.VelaInfo().ScanLayoutFiles(doc_.WorkFolder());
   for (int a = 0; a < kAreaCount; ++a) doc_.Tree(a)->RecordList().Clear();
   try {
     for (int a : kRecalcOrder) {
       const std::string field = doc_.SheetCtrlOf(a).GetTreeFieldName();
       if (field.empty() || field == doc_.Tree(a)->TableTextField()) continue;
-      doc_.TreeTextFields[static_cast<std::size_t>(a)] = field;
+      doc_.SetTreeTextField(a, field);
       doc_.Tree(a)->SetTableTextField(field);
     }
     for (int a = 0; a < kAreaCount; ++a) doc_.Tree(a)->RebuildIfRequested();
@@ -296,11 +296,11 @@ void TDefineRun::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
 }
 
 void TDefineRun::RemapLayoutFiles(int area, const TStrokeList& fieldStrokes) {
-  const TLayoutInfoList& layouts = doc_.VelaInfo.Layouts();
+  const TLayoutInfoList& layouts = doc_.VelaInfo().Layouts();
   for (int i = 0; i < layouts.Count(); ++i) {
     const TLayoutInfoItem* item = layouts.GetItem(i);
     if (!item || item->Kind != area) continue;
-    const fs::path file = vela::NativePath(doc_.WorkFolder, item->FileName);
+    const fs::path file = vela::NativePath(doc_.WorkFolder(), item->FileName);
     const std::optional<std::string> bytes = vela::ReadWholeFile(file);
     if (!bytes) throw EDefineApply("layout file not read: " + file.string());
     vela::TMemoryStream source(*bytes), target;

@@ -65,13 +65,13 @@ void TDocument::RefreshTitle() {
   TSpreadSheet& title = *titleSheet_;
   if (TSpreadSheet* tab = title.TabSheet()) {
     auto* top = dynamic_cast<TCustumDBSheet*>(tab);
-    if (GridCtrl.SharedState() != 1 && top && top->LevelShown()) title.RecalcAll();
+    if (gridCtrl_.SharedState() != 1 && top && top->LevelShown()) title.RecalcAll();
     return;
   }
   if (held_[arMit]) {
     // The top level this document holds is the one the title reads.
     TDBSheet* top = ComputeChainOf(arMit).Holding(0);
-    if (!top || GridCtrl.SharedState() == 1) return;
+    if (!top || gridCtrl_.SharedState() == 1) return;
     title.SetTabSheet(top);
     title.RecalcAll();
     title.SetTabSheet(nullptr);

@@ -27,7 +27,7 @@ void TDocument::Tell(TDocumentHost& host, TDocText id, const std::string& why) {
 }
 
 bool TDocument::VersionAllows(TOpenMode mode, TDocumentHost& host) {
-  const int major = VelaInfo.MajorVersion(), minor = VelaInfo.MinorVersion(), release = VelaInfo.Release();
+  const int major = velaInfo_.MajorVersion(), minor = velaInfo_.MinorVersion(), release = velaInfo_.Release();
   if (major < 2) {
     (void)host.Ask(DocNotice(TDocText::ConvertFirst, major, minor, release));
     return false;
@@ -43,15 +43,15 @@ bool TDocument::VersionAllows(TOpenMode mode, TDocumentHost& host) {
 
 // Up to the cell formats: the information file, the definitions, the tables and extents.
 bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
-  VelaInfo.ScanLayoutFiles(WorkFolder);
+  velaInfo_.ScanLayoutFiles(workFolder_);
   std::string why;
-  if (!VelaInfo.LoadFromFile(InFolder(WorkFolder, kInfoFile), &why)) {
+  if (!velaInfo_.LoadFromFile(InFolder(workFolder_, kInfoFile), &why)) {
     tablePrefetch_.reset();  // the files read ahead go before the message
     Tell(host, TDocText::DataDamaged, why);
     return false;
   }
   if (mode == TOpenMode::NewDocument)
-    for (int area = 0; area < kAreaCount; ++area) VelaInfo.SetDataFlag(area, 0);
+    for (int area = 0; area < kAreaCount; ++area) velaInfo_.SetDataFlag(area, 0);
   if (!VersionAllows(mode, host)) {
     tablePrefetch_.reset();
     return false;
@@ -59,31 +59,33 @@ bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
 
   for (int area = 0; area < kAreaCount; ++area)
     // Damaged: no definitions, so the area cannot be edited (missing: none to begin with).
-    (void)SheetCtrlOf(area).LoadDefineFile(InFolder(WorkFolder, kAreaFiles[area].Define));
-  TreeTitles = {VelaInfo.MitTitle(), VelaInfo.TanTitle(), vela::SjisFromUtf8("(拡張シート)")};
+    (void)SheetCtrlOf(area).LoadDefineFile(InFolder(workFolder_, kAreaFiles[area].Define));
+  Area(arMit).TreeTitle = velaInfo_.MitTitle();
+  Area(arTan).TreeTitle = velaInfo_.TanTitle();
+  Area(arSyn).TreeTitle = vela::SjisFromUtf8("(拡張シート)");
   for (int area = 0; area < kAreaCount; ++area) {
     const std::string field = SheetCtrlOf(area).GetTreeFieldName();
-    if (!field.empty()) TreeTextFields[static_cast<std::size_t>(area)] = field;
+    if (!field.empty()) Area(static_cast<std::size_t>(area)).TreeTextField = field;
   }
   if (!OpenTables(&why)) {
     Tell(host, TDocText::DataDamaged, why);
     return false;
   }
   for (int area = 0; area < kAreaCount; ++area)
-    (void)SheetCtrlOf(area).LoadExtentFile(InFolder(WorkFolder, kAreaFiles[area].Extent));  // else the defaults
+    (void)SheetCtrlOf(area).LoadExtentFile(InFolder(workFolder_, kAreaFiles[area].Extent));  // else the defaults
   return true;
 }
 
 bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host) {
-  WorkFolder = folder;
-  OpenMode = mode;
+  workFolder_ = folder;
+  openMode_ = mode;
   if (!ReadSettings(mode, host)) return false;
   const int base = mode == TOpenMode::DocumentFile ? 100 : 0;
   host.LoadProgress(base + 20);
   // An unreadable list keeps its file and stands in with the defaults; a list not written back
   // is written whole with its next entry.
-  if (!GridCtrl.LoadAll(true)) qCWarning(lcDocument) << "font or format list not read or not written back";
-  (void)GridCtrl.LoadRates();  // missing: no rates; damaged: none either
+  if (!gridCtrl_.LoadAll(true)) qCWarning(lcDocument) << "font or format list not read or not written back";
+  (void)gridCtrl_.LoadRates();  // missing: no rates; damaged: none either
   host.LoadProgress(base + 30);
   try {
     for (int area = 0; area < kAreaCount; ++area) {
@@ -99,7 +101,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
       TSpreadSheet::TSheetLoadResult title = TSpreadSheet::TSheetLoadResult::Missing;
       // Its formulas are computed as it is read: on the top level, which the load only reads.
       WithTitleTopLevel(TTopLevelAfter::Discard,
-                        [&](bool) { title = titleSheet_->LoadFromFile(InFolder(WorkFolder, kTitleSheetFile)); });
+                        [&](bool) { title = titleSheet_->LoadFromFile(InFolder(workFolder_, kTitleSheetFile)); });
       // A damaged title sheet would be saved back empty: the document is not loaded.
       if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
     }
@@ -114,7 +116,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
   }
   if (titleSheet_) titleSheet_->SetTracking(true);
   const std::vector<fs::path> undo = UndoFiles();
-  TitleUndoCtrl.SetUndoFileName(undo[0]);
+  titleUndoCtrl_.SetUndoFileName(undo[0]);
   for (int area = 0; area < kAreaCount; ++area)
     UndoCtrlOf(area).SetUndoFileName(undo[static_cast<std::size_t>(area) + 1]);
   return true;
@@ -123,7 +125,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
 std::vector<fs::path> TDocument::UndoFiles() const {
   std::vector<std::string_view> names{kTitleUndoFile};
   for (int area = 0; area < kAreaCount; ++area) names.emplace_back(kAreaFiles[area].Undo);
-  return vela::NativePaths(WorkFolder, names);  // missing ones all from one listing
+  return vela::NativePaths(workFolder_, names);  // missing ones all from one listing
 }
 
 bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
@@ -132,14 +134,14 @@ bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
     return false;
   }
   NoteStored();
-  bool recalc = (VelaInfo.Flags() & kVelaInfoRecalcOnOpen) != 0;
-  const int program = VelaInfo.ProgNumber();
+  bool recalc = (velaInfo_.Flags() & kVelaInfoRecalcOnOpen) != 0;
+  const int program = velaInfo_.ProgNumber();
   if (!recalc && program != kVelaProgram && program >= 1000)
     recalc = host.Ask(DocNotice(TDocText::ForeignProgram)) == vela::mrYes;
   if (!recalc) return false;
-  VelaInfo.SetFlags(0);
+  velaInfo_.SetFlags(0);
   std::string why;
-  if (!VelaInfo.SaveToFile(InFolder(WorkFolder, kInfoFile), &why))
+  if (!velaInfo_.SaveToFile(InFolder(workFolder_, kInfoFile), &why))
     qCWarning(lcDocument) << "information file not rewritten:" << why.c_str();  // the next save writes it
   return true;
 }
@@ -151,7 +153,7 @@ void TDocument::RebuildTree(int area) {
   // One rebuild: the setters of the field and the title would each rebuild as well.
   TCustomDBTreeView::TTreeRead read;
   if (treeReads_ && treeReads_->Take(area, Table(area), read))
-    tree->RebuildWith(TreeTextFields[a], TreeTitles[a], std::move(read));
+    tree->RebuildWith(Area(a).TreeTextField, Area(a).TreeTitle, std::move(read));
   else
-    tree->RebuildWith(TreeTextFields[a], TreeTitles[a]);
+    tree->RebuildWith(Area(a).TreeTextField, Area(a).TreeTitle);
 }

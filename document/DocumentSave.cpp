@@ -28,7 +28,7 @@ bool TDocument::AreaHasRows(int area) {
 }
 
 bool TDocument::FlushSideFiles(bool full) {
-  TitleUndoCtrl.Clear(nullptr);
+  titleUndoCtrl_.Clear(nullptr);
   for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
   for (const fs::path& file : UndoFiles()) {
     std::error_code ec;
@@ -38,11 +38,11 @@ bool TDocument::FlushSideFiles(bool full) {
   if (!full) return true;
   // The archive made from them next is synced before it replaces the document file: until then
   // the document file is the copy that counts.
-  vela::TUnsyncedReplaces unsynced(WorkFolder);
+  vela::TUnsyncedReplaces unsynced(workFolder_);
   bool ok = true;
   std::string why;
-  for (int area = 0; area < kAreaCount; ++area) VelaInfo.SetDataFlag(area, AreaHasRows(area) ? 1 : 0);
-  if (!VelaInfo.SaveToFile(vela::NativePath(WorkFolder, kInfoFile), &why)) {
+  for (int area = 0; area < kAreaCount; ++area) velaInfo_.SetDataFlag(area, AreaHasRows(area) ? 1 : 0);
+  if (!velaInfo_.SaveToFile(vela::NativePath(workFolder_, kInfoFile), &why)) {
     qCWarning(lcDocument) << "information file not written:" << why.c_str();
     ok = false;
   }
@@ -51,7 +51,7 @@ bool TDocument::FlushSideFiles(bool full) {
     ok = false;
   }
   for (int area = 0; area < kAreaCount; ++area)
-    if (!SheetCtrlOf(area).SaveExtentFile(vela::NativePath(WorkFolder, kAreaFiles[area].Extent), &why)) {
+    if (!SheetCtrlOf(area).SaveExtentFile(vela::NativePath(workFolder_, kAreaFiles[area].Extent), &why)) {
       qCWarning(lcDocument) << "extent file not written:" << kAreaFiles[area].Extent << why.c_str();
       ok = false;
     }
@@ -59,7 +59,7 @@ bool TDocument::FlushSideFiles(bool full) {
 }
 
 bool TDocument::SaveTitleSheet(std::string* why) {
-  const fs::path file = vela::NativePath(WorkFolder, kTitleSheetFile);
+  const fs::path file = vela::NativePath(workFolder_, kTitleSheetFile);
   // The window has recalculated its title page on the levels it wrote back.
   if (titleSheet_->TabSheet()) return titleSheet_->SaveToFile(file, why);
   bool ok = true;
@@ -67,7 +67,7 @@ bool TDocument::SaveTitleSheet(std::string* why) {
     WithTitleTopLevel(TTopLevelAfter::WriteBack, [&](bool topShown) {
       // A title that cannot read the top level keeps its file as it was loaded.
       if (!topShown) return;
-      if (GridCtrl.SharedState() != 1) titleSheet_->RecalcAll();
+      if (gridCtrl_.SharedState() != 1) titleSheet_->RecalcAll();
       ok = titleSheet_->SaveToFile(file, why);
     });
   } catch (const vela::ETableError& e) {
@@ -81,9 +81,9 @@ bool TDocument::WriteTitleThrough() {
   if (!titleSheet_->TabSheet()) return true;
   // Not synced, as the save's side files are not: the rename leaves the old file or the new one
   // whole, and the save syncs what it archives.
-  vela::TUnsyncedReplaces unsynced(WorkFolder);
+  vela::TUnsyncedReplaces unsynced(workFolder_);
   std::string why;
-  const bool ok = titleSheet_->SaveToFile(vela::NativePath(WorkFolder, kTitleSheetFile), &why);
+  const bool ok = titleSheet_->SaveToFile(vela::NativePath(workFolder_, kTitleSheetFile), &why);
   if (!ok) qCWarning(lcDocument) << "title sheet not written:" << why.c_str();
   NoteFolderWrite(ok);
   return ok;
@@ -94,13 +94,13 @@ TSaveResult TDocument::Save(const fs::path& target, const TSaveOptions& options,
   int nextSyn = GetNewID(arSyn);
   // The files stay connected while closed: opened again below, they are not read and checked
   // whole a second time.
-  vela::TTableFilesKept kept({&AttribTable, &MitRefer, &TanRefer, &SynRefer});
+  vela::TTableFilesKept kept({&attribTable_, &Refer(arMit), &Refer(arTan), &Refer(arSyn)});
   CloseTables();
   std::string why;
   // Without a readable highest ID nothing of that table may go: -1 would keep none.
-  if (nextTan < 0) nextTan = HighestRecordId(WorkFolder, kAreaFiles[arTan].Table, &why) + 1;
-  if (nextSyn < 0) nextSyn = HighestRecordId(WorkFolder, kAreaFiles[arSyn].Table, &why) + 1;
-  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(WorkFolder, -1, nextTan - 1, nextSyn - 1, &why))
+  if (nextTan < 0) nextTan = HighestRecordId(workFolder_, kAreaFiles[arTan].Table, &why) + 1;
+  if (nextSyn < 0) nextSyn = HighestRecordId(workFolder_, kAreaFiles[arSyn].Table, &why) + 1;
+  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(workFolder_, -1, nextTan - 1, nextSyn - 1, &why))
     qCWarning(lcDocument) << "undo rows not purged:" << why.c_str();  // every reader skips them
 
   host.SaveProgress(0);
@@ -111,7 +111,7 @@ TSaveResult TDocument::Save(const fs::path& target, const TSaveOptions& options,
     TPackOptions pack;
     pack.Kind = TPackKind::Document;
     pack.OnProgress = [&host](int percent) { host.SaveProgress(percent); };
-    saved = SaveWorkFolder(WorkFolder, target, pack);
+    saved = SaveWorkFolder(workFolder_, target, pack);
   }
   host.SaveProgress(100);
 
@@ -123,7 +123,7 @@ TSaveResult TDocument::Save(const fs::path& target, const TSaveOptions& options,
   }
   if (saved) {
     NoteStored();
-    OpenMode = TOpenMode::DocumentFile;
+    openMode_ = TOpenMode::DocumentFile;
   }
   return saved ? TSaveResult::Saved : TSaveResult::Failed;
 }

@@ -15,14 +15,14 @@ TTemplateSave SaveDocumentTemplate(TDocument& doc, const fs::path& target, const
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   std::string why;
-  if (!doc.TitleSheet()->SaveToFile(vela::NativePath(doc.WorkFolder, kTitleSheetFile), &why)) {
+  if (!doc.TitleSheet()->SaveToFile(vela::NativePath(doc.WorkFolder(), kTitleSheetFile), &why)) {
     vela::LogCaught(lcDocument(), "title sheet not written: " + why);
     done.TitleWritten = false;
     return done;
   }
   // The cell-format table is archived closed, so the archive holds it whole.
   try {
-    doc.AttribTable.Close();
+    doc.AttribTable().Close();
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcDocument(), std::string("cell-format table not closed: ") + e.what());
   }
@@ -30,9 +30,9 @@ TTemplateSave SaveDocumentTemplate(TDocument& doc, const fs::path& target, const
   TPackOptions options;
   options.Kind = TPackKind::Template;
   options.OnProgress = onProgress;
-  done.Archived = SaveWorkFolder(doc.WorkFolder, target, options);
+  done.Archived = SaveWorkFolder(doc.WorkFolder(), target, options);
   try {
-    doc.AttribTable.Open();
+    doc.AttribTable().Open();
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcDocument(), std::string("cell-format table not reopened: ") + e.what());
     done.TablesReopened = false;

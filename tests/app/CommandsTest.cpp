@@ -159,7 +159,7 @@ TEST_F(Commands, TypingIntoTheCellEditBoxEntersTheCellAndEscCancels) {
   // Leaving the row writes it into the table.
   const int id = s.GetRowId(3);
   s.SetCurrentCell(kName, 5, false, true);
-  EXPECT_EQ(Utf8(StoredInput(w.Document().MitTable, id, sfName)), "建築本体工事");
+  EXPECT_EQ(Utf8(StoredInput(w.Document().Table(arMit), id, sfName)), "建築本体工事");
   // Undo takes the typed name back.
   s.setFocus();
   C().AcUndoExecute();
@@ -302,7 +302,7 @@ TEST_F(Commands, CellToolbarFormatsTheSelection) {
   EXPECT_TRUE(w.Document().Modified());
   s.SetCurrentCell(kName, 12, false, true);
   for (auto [row, col] : {std::pair{3, kName}, std::pair{4, kQuantity}}) {
-    const TBlobCellRecord stored = StoredCell(w.Document().MitTable, s.GetRowId(row), col - kFixedCols);
+    const TBlobCellRecord stored = StoredCell(w.Document().Table(arMit), s.GetRowId(row), col - kFixedCols);
     EXPECT_EQ(stored.StyleIndex, s.GetCell(row, col)->StyleIndex) << row;
     EXPECT_EQ(pool.GetAttrib(stored.StyleIndex).FontStyle & 1, 1) << row;
   }
@@ -578,8 +578,8 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   EXPECT_DOUBLE_EQ(value(5), subtotal - amount);
   EXPECT_LT(value(2), total);
   // The table has the row as non-added.
-  ASSERT_TRUE(w.Document().MitRefer.Locate("ID", {id}));
-  EXPECT_NE((w.Document().MitRefer.FieldByName("ATTR").AsInteger() >> 8) & raNoSum, 0);
+  ASSERT_TRUE(w.Document().Refer(arMit).Locate("ID", {id}));
+  EXPECT_NE((w.Document().Refer(arMit).FieldByName("ATTR").AsInteger() >> 8) & raNoSum, 0);
   s.setFocus();
   C().AcUndoExecute();
   EXPECT_TRUE(s.RecordVisible(4));

@@ -150,10 +150,10 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   w.PageCtrl(arMit)->setCurrentIndex(1);
   ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kFixedCols + sfNote, SJ("メモ"), true));
   w.RootSheet(arMit)->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
-  ASSERT_EQ(w.Document().MitUndoCtrl.Kind(), ukRange);
+  ASSERT_EQ(w.Document().UndoCtrlOf(arMit).Kind(), ukRange);
   w.Document().DiscardChanges();
   w.RefreshAllAreas(true);
-  const TRows before = ReadRows(w.Document().MitRefer);
+  const TRows before = ReadRows(w.Document().Refer(arMit));
   ASSERT_FALSE(before.empty());
 
   Drive(dialogs, [](TZoDBDefineForm& d) {
@@ -168,14 +168,14 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_EQ(texts[1], kReorganise);
 
   // Definitions: 規格 gone, the fields right of it one to the left, the column formula too.
-  EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
-  EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfAmount - 1)), "金額");
-  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
-  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldUpperTotal(sfAmount - 1), sfAmount - 1);
-  EXPECT_FALSE(w.Document().MitSheetCtrl.IsFieldDefined(sfNote));
+  EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfAmount - 1)), "金額");
+  EXPECT_EQ(w.Document().SheetCtrlOf(arMit).GetFieldFormula(sfAmount - 1), "=B0*D0");
+  EXPECT_EQ(w.Document().SheetCtrlOf(arMit).GetFieldUpperTotal(sfAmount - 1), sfAmount - 1);
+  EXPECT_FALSE(w.Document().SheetCtrlOf(arMit).IsFieldDefined(sfNote));
 
   // Every level's rows: field f now holds what field f + 1 held.
-  const TRows after = ReadRows(w.Document().MitRefer);
+  const TRows after = ReadRows(w.Document().Refer(arMit));
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [id, fields] : before) {
     SCOPED_TRACE(id);
@@ -190,13 +190,13 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 
   // The layout's heading follows 金額; the one naming the removed field shows "ZZ".
-  EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
-  EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 2), "=TITLE(!ZZ0)");
+  EXPECT_EQ(LayoutText(w.Document().WorkFolder() / "A.VQM", 1), "=TITLE(!E0)");
+  EXPECT_EQ(LayoutText(w.Document().WorkFolder() / "A.VQM", 2), "=TITLE(!ZZ0)");
 
   // The level sheets take the new columns; undo is gone, the document is modified.
   EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 6 + kFixedCols);
-  EXPECT_EQ(w.Document().MitUndoCtrl.Sheet(), nullptr);
-  EXPECT_EQ(w.Document().MitUndoCtrl.Kind(), ukNone);
+  EXPECT_EQ(w.Document().UndoCtrlOf(arMit).Sheet(), nullptr);
+  EXPECT_EQ(w.Document().UndoCtrlOf(arMit).Kind(), ukNone);
   EXPECT_TRUE(w.Document().Modified());
   EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
 
@@ -204,8 +204,8 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   CloseAll(form);
   TMDIChild& again = Open(form, session.doc);
-  EXPECT_EQ(U8(again.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
-  EXPECT_EQ(ReadRows(again.Document().MitRefer), after);
+  EXPECT_EQ(U8(again.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "数量");
+  EXPECT_EQ(ReadRows(again.Document().Refer(arMit)), after);
   CloseAll(form);
 }
 
@@ -231,7 +231,7 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
     SCOPED_TRACE(k.name);
     TSession session;
     auto [form, msgs, w] = session.Parts();
-    const TRows before = ReadRows(w.Document().MitRefer);
+    const TRows before = ReadRows(w.Document().Refer(arMit));
     Drive(dialogs, k.edit);
     msgs.Answer(vela::mrYes);
     EXPECT_TRUE(w.ApplyDBDefine());
@@ -242,7 +242,7 @@ TEST(DBDefineApply, InsertedMovedAndRenamedColumnsReachTheTablesAndTheTree) {
       for (const auto& [f, text] : fields) {
         want[id][k.map(f)] = Renumbered(text, k.map);
       }
-    EXPECT_EQ(ReadRows(w.Document().MitRefer), want);
+    EXPECT_EQ(ReadRows(w.Document().Refer(arMit)), want);
     EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
     // The tree still names its nodes after 品名.
     EXPECT_EQ(w.Document().Tree(arMit)->TableTextField(), std::to_string(k.map(sfName)));
@@ -253,13 +253,13 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
-  const auto bytes = FolderBytes(w.Document().WorkFolder);
+  const auto bytes = FolderBytes(w.Document().WorkFolder());
   dialogs.On<TZoDBDefineForm>([](TZoDBDefineForm&) { return int(QDialog::Rejected); });
   EXPECT_FALSE(w.ApplyDBDefine());
   Drive(dialogs, [](TZoDBDefineForm&) {});
   EXPECT_FALSE(w.ApplyDBDefine());
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_EQ(FolderBytes(w.Document().WorkFolder), bytes);
+  EXPECT_EQ(FolderBytes(w.Document().WorkFolder()), bytes);
   EXPECT_FALSE(w.Document().Modified());
 }
 
@@ -291,8 +291,8 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     ASSERT_FALSE(shown.empty());
     // What the levels hold is written back first: that is the folder the user had.
     w.RefreshAllAreas(true);
-    const auto bytes = FolderBytes(w.Document().WorkFolder);
-    const TRows rows = ReadRows(w.Document().MitRefer);
+    const auto bytes = FolderBytes(w.Document().WorkFolder());
+    const TRows rows = ReadRows(w.Document().Refer(arMit));
 
     Drive(dialogs, [](TZoDBDefineForm& d) {
       SelectColumn(d.Sheet(arMit), sfStandard + 1);
@@ -319,9 +319,9 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     EXPECT_EQ(msgs.Texts()[2],
               "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
               "データは設定を変更する前の状態に戻しました。");
-    EXPECT_EQ(FolderBytes(w.Document().WorkFolder), bytes);
-    EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "規格");
-    EXPECT_EQ(ReadRows(w.Document().MitRefer), rows);
+    EXPECT_EQ(FolderBytes(w.Document().WorkFolder()), bytes);
+    EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "規格");
+    EXPECT_EQ(ReadRows(w.Document().Refer(arMit)), rows);
     EXPECT_FALSE(w.RootSheet(arMit)->Replaying());
     EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 7 + kFixedCols);
     EXPECT_EQ(w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity), shown)
@@ -333,8 +333,8 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     msgs.Answer(vela::mrYes);
     msgs.Answer(vela::mrYes);
     EXPECT_TRUE(w.ApplyDBDefine());
-    EXPECT_EQ(U8(w.Document().MitSheetCtrl.GetFieldTitle(sfStandard)), "数量");
-    EXPECT_EQ(LayoutText(w.Document().WorkFolder / "A.VQM", 1), "=TITLE(!E0)");
+    EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "数量");
+    EXPECT_EQ(LayoutText(w.Document().WorkFolder() / "A.VQM", 1), "=TITLE(!E0)");
   }
 }
 
@@ -367,7 +367,7 @@ TEST(DBDefineApply, TheMenuCommandRunsTheDialogOnTheActiveDocument) {
   msgs.Answer(vela::mrYes);
   action->trigger();
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldTitle(sfNote), "Memo");
+  EXPECT_EQ(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfNote), "Memo");
   EXPECT_TRUE(w.Document().Modified());
   ASSERT_TRUE(form.DefineDatabase);
   form.DefineDatabase(&w);
@@ -392,9 +392,9 @@ TEST(DBDefineApply, AnAddedColumnFormulaFillsTheEmptyCellsOnlyWhenAsked) {
     EXPECT_TRUE(w.ApplyDBDefine());
     ASSERT_EQ(msgs.Texts().size(), 2u);
     EXPECT_EQ(msgs.Texts()[0].rfind("計算式が追加されました。", 0), 0u);
-    EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldFormula(kTax), "=F0*2");
+    EXPECT_EQ(w.Document().SheetCtrlOf(arMit).GetFieldFormula(kTax), "=F0*2");
     int items = 0, marked = 0;
-    for (const auto& [id, fields] : ReadRows(w.Document().MitRefer)) {
+    for (const auto& [id, fields] : ReadRows(w.Document().Refer(arMit))) {
       if (!fields.count(sfAmount) || fields.at(sfAmount) != ".") continue;  // an item row
       ++items;
       if (fields.count(kTax) && fields.at(kTax) == ".") ++marked;
@@ -477,11 +477,11 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
   testsupport::ScriptedDialogs dialogs;
   TSession session;
   auto [form, msgs, w] = session.Parts();
-  const TRows before = ReadRows(w.Document().TanRefer);
+  const TRows before = ReadRows(w.Document().Refer(arTan));
   std::map<std::string, std::string> linkedBefore;  // document item -> reference item
   for (int f = 0; f < 7; ++f)
-    if (const int field = w.Document().MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
-      linkedBefore[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
+    if (const int field = w.Document().SheetCtrlOf(arMit).GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedBefore[U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(f))] = U8(w.Document().SheetCtrlOf(arTan).GetFieldTitle(field));
   ASSERT_FALSE(linkedBefore.empty());
   Drive(dialogs, [](TZoDBDefineForm& d) {
     ASSERT_TRUE(d.SetPage(arTan));
@@ -489,16 +489,16 @@ TEST(DBDefineApply, MovingAReferenceColumnKeepsTheDocumentsLinks) {
   });
   msgs.Answer(vela::mrYes);
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(U8(w.Document().TanSheetCtrl.GetFieldTitle(stStandard)), "単価");
+  EXPECT_EQ(U8(w.Document().SheetCtrlOf(arTan).GetFieldTitle(stStandard)), "単価");
   const auto map = [](int f) { return f == stUnitPrice ? stStandard : f >= stStandard && f < stUnitPrice ? f + 1 : f; };
   TRows want;
   for (const auto& [id, fields] : before)
     for (const auto& [f, text] : fields) want[id][map(f)] = Renumbered(text, map);
-  EXPECT_EQ(ReadRows(w.Document().TanRefer), want);
+  EXPECT_EQ(ReadRows(w.Document().Refer(arTan)), want);
   std::map<std::string, std::string> linkedAfter;
   for (int f = 0; f < 7; ++f)
-    if (const int field = w.Document().MitSheetCtrl.GetRefLinkField(f + kFixedCols, false); field >= 0)
-      linkedAfter[U8(w.Document().MitSheetCtrl.GetFieldTitle(f))] = U8(w.Document().TanSheetCtrl.GetFieldTitle(field));
+    if (const int field = w.Document().SheetCtrlOf(arMit).GetRefLinkField(f + kFixedCols, false); field >= 0)
+      linkedAfter[U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(f))] = U8(w.Document().SheetCtrlOf(arTan).GetFieldTitle(field));
   EXPECT_EQ(linkedAfter, linkedBefore);
   EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol), static_cast<double>(kSampleTotal));
 }
@@ -514,7 +514,7 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
     int Round = 0;
     std::string Value;
   };
-  vela::TTable& mit = w.Document().MitRefer;  // a lambda may not name a structured binding (clang)
+  vela::TTable& mit = w.Document().Refer(arMit);  // a lambda may not name a structured binding (clang)
   const auto amounts = [&] {
     std::map<int, int> parents;
     std::map<int, TAmount> out;
@@ -539,8 +539,8 @@ TEST(DBDefineApply, ARoundingChangedForOneLevelReachesOnlyThatLevel) {
   msgs.Answer(vela::mrYes);  // values may change
   msgs.Answer(vela::mrYes);  // register
   EXPECT_TRUE(w.ApplyDBDefine());
-  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldLevelRound(sfAmount, 3), -13);
-  EXPECT_EQ(w.Document().MitSheetCtrl.GetFieldLevelRound(sfAmount, 2), 1);
+  EXPECT_EQ(w.Document().SheetCtrlOf(arMit).GetFieldLevelRound(sfAmount, 3), -13);
+  EXPECT_EQ(w.Document().SheetCtrlOf(arMit).GetFieldLevelRound(sfAmount, 2), 1);
   int third = 0;
   for (const auto& [id, a] : amounts()) {
     SCOPED_TRACE(id);
@@ -581,7 +581,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
     ADD_FAILURE() << "no row 養生";
   });
   ASSERT_GT(id, 0);
-  ASSERT_EQ(ReadRows(s.w.Document().MitRefer).at(id).at(kLast), "edge");
+  ASSERT_EQ(ReadRows(s.w.Document().Refer(arMit)).at(id).at(kLast), "edge");
   Drive(dialogs, [](TZoDBDefineForm& d) {
     SelectColumn(d.Sheet(arMit), sfQuantity + 1);
     d.InsertColumnsCommand();
@@ -592,7 +592,7 @@ TEST(DBDefineApply, AReplayedInsertDropsWhatPassesTheLastDataField) {
   s.msgs.Answer(vela::mrYes);
   s.msgs.Answer(vela::mrYes);
   EXPECT_TRUE(s.w.ApplyDBDefine());
-  const auto row = ReadRows(s.w.Document().MitRefer).at(id);
+  const auto row = ReadRows(s.w.Document().Refer(arMit)).at(id);
   EXPECT_EQ(row.count(kLast), 0u);
   EXPECT_EQ(row.at(sfName), SJ("養生"));
 }

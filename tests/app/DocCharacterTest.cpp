@@ -135,7 +135,7 @@ std::vector<std::string> DumpPlace(TMDIChild& w) {
     lines.push_back(line);
   }
   lines.push_back(std::string("modified=") + (w.Document().Modified() ? "1" : "0") +
-                  " recalc=" + (w.Document().RecalcNeeded ? "1" : "0"));
+                  " recalc=" + (w.Document().RecalcNeeded() ? "1" : "0"));
   return lines;
 }
 
@@ -187,12 +187,12 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     msgs.Answer(vela::mrNo);
     EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 0);
     LogMessages(msgs, {vela::mrNo}, rec.Messages);
-    rec.Recalculated = DumpTables(w.Document().WorkFolder);
+    rec.Recalculated = DumpTables(w.Document().WorkFolder());
     rec.PlaceAfterRecalc = DumpPlace(w);
     rec.Messages.push_back("-- save");
     EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     LogMessages(msgs, {}, rec.Messages);
-    rec.WorkSideFiles = SideFiles(w.Document().WorkFolder);
+    rec.WorkSideFiles = SideFiles(w.Document().WorkFolder());
     rec.PlaceAfterSave = DumpPlace(w);
     rec.Messages.push_back("-- close");
     docroot::CloseAll(form);
@@ -208,7 +208,7 @@ TRecord RunSteps(const std::function<void(const fs::path& work)>& prepare) {
     rec.Messages.push_back("-- reopened");
     EXPECT_EQ(w.Recalculate(0, {.SuspendTrees = true}), 0);
     LogMessages(msgs, {}, rec.Messages);
-    rec.Reopened = DumpTables(w.Document().WorkFolder);
+    rec.Reopened = DumpTables(w.Document().WorkFolder());
     w.Document().DiscardChanges();
     docroot::CloseAll(form);
     LogMessages(msgs, {}, rec.Messages);

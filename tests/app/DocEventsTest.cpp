@@ -182,26 +182,26 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   w.PopupItem("VPClearValue")->trigger();
   EXPECT_EQ(s.GetCellText(4, kName + 6), "");
   // A row inserted before 電気設備工事 moves its record one line down in the table.
-  const std::pair<int, int> before = StoredLineAndUndo(w.Document().MitTable, electric);
+  const std::pair<int, int> before = StoredLineAndUndo(w.Document().Table(arMit), electric);
   SelectRows(s, 4, 4);
   w.PopupDataPopup();
   w.PopupItem("VPRCInsert")->trigger();
   EXPECT_EQ(s.GetRowId(5), electric);
-  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric).first, before.first + 1);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).first, before.first + 1);
   // Deleting it again stamps nothing; deleting the electrical row stamps it with the area's
   // next undo generation, and undo revives it.
   SelectRows(s, 4, 4);
   w.PopupItem("VPRCDelete")->trigger();
-  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric), before);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric), before);
   SelectRows(s, 4, 4);
-  const int generation = w.Document().UndoCounters[arMit] - 1;
+  const int generation = w.Document().UndoCounter(arMit) - 1;
   w.PopupItem("VPRCDelete")->trigger();
   EXPECT_NE(s.GetRowId(4), electric);
-  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric).second, generation);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).second, generation);
   s.setFocus();
   C().AcUndoExecute();
   EXPECT_EQ(s.GetRowId(4), electric);
-  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, electric).second, 0);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).second, 0);
   // A page break flag through the row-attribute sub-menu.
   SelectRows(s, 20, 20);
   w.PopupItem("VPAddLFRow")->trigger();
@@ -435,7 +435,7 @@ TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   EXPECT_EQ(static_cast<double>(s.GetCell(3, kAmount)->Value), 50 * 350);
   EXPECT_TRUE(w.Document().Modified());
   s.SetCurrentCell(kQuantity, 5, false, true);
-  EXPECT_EQ(StoredInput(w.Document().MitTable, id, sfQuantity), "50");
+  EXPECT_EQ(StoredInput(w.Document().Table(arMit), id, sfQuantity), "50");
   // F2 opens the editor on the cell's text; Esc leaves the cell as it was.
   s.SetCurrentCell(kQuantity, 3, false, true);
   s.setFocus();
@@ -458,10 +458,10 @@ TEST_F(DocEvents, RecalculationFromTheViewMenuAsksAboutTheRoundingCheckFirst) {
   EXPECT_EQ(msgs.Shown()[0].type, vela::mtConfirmation);
   msgs.Clear();
   msgs.Answer(vela::mrNo);
-  w.Document().RecalcNeeded = true;
+  w.Document().SetRecalcNeeded(true);
   C().Action("AcCalculate")->trigger();
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded());
 }
 
 TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalculate) {
@@ -481,11 +481,11 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
   EXPECT_EQ(NodeNamed(w.Document().Tree(arMit), "解体撤去工事"), nullptr);
-  EXPECT_TRUE(w.Document().RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_TRUE(w.Document().Modified());
   // The tree stamps with the current generation; it never counts up itself.
-  EXPECT_EQ(w.Document().UndoCounters[arMit], -1);
-  EXPECT_EQ(StoredLineAndUndo(w.Document().MitTable, id).second, -1);
+  EXPECT_EQ(w.Document().UndoCounter(arMit), -1);
+  EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), id).second, -1);
 }
 
 TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {

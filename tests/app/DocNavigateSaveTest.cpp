@@ -115,14 +115,14 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
   EXPECT_TRUE(w.Document().Modified());
 
   // An undo file and a stray file stay out of the archive.
-  WriteFile(w.Document().WorkFolder / "MITUNDO.UND", "x");
-  WriteFile(w.Document().WorkFolder / "NOTES.TXT", "x");
+  WriteFile(w.Document().WorkFolder() / "MITUNDO.UND", "x");
+  WriteFile(w.Document().WorkFolder() / "NOTES.TXT", "x");
   EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(w.Document().OpenMode, TOpenMode::DocumentFile);
-  EXPECT_FALSE(fs::exists(w.Document().WorkFolder / "MITUNDO.UND"));
-  EXPECT_TRUE(w.Document().MitRefer.Active());  // editing goes on
+  EXPECT_EQ(w.Document().OpenMode(), TOpenMode::DocumentFile);
+  EXPECT_FALSE(fs::exists(w.Document().WorkFolder() / "MITUNDO.UND"));
+  EXPECT_TRUE(w.Document().Refer(arMit).Active());  // editing goes on
   EXPECT_EQ(ArchiveEntries(doc),
             (std::set<std::string>{"ATTRIB.DB", "FONT.VQV", "FORMAT.VQV", "MITDATA.DB", "MITDEFINE.VQV",
                                    "MITEXTENT.VQV", "MITTITLE.VQV", "PERCENT.VQV", "SYNDATA.DB", "SYNDEFINE.VQV",
@@ -150,8 +150,8 @@ TEST(DocNavigateSave, ClosingAnUnchangedDocumentAsksNothingAndWritesNothing) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  WriteFile(w.Document().WorkFolder / "TANUNDO.UND", "x");
-  const fs::path work = w.Document().WorkFolder;
+  WriteFile(w.Document().WorkFolder() / "TANUNDO.UND", "x");
+  const fs::path work = w.Document().WorkFolder();
   CloseAll(form);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_EQ(ReadFile(doc), bytes);
@@ -240,7 +240,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     vela::ScriptedMessages msgs;
     ASSERT_TRUE(form.OpenDocument(doc, prepared));
     TMDIChild& w = *form.DocumentWindows().back();
-    EXPECT_EQ(w.Document().OpenMode, TOpenMode::NewDocument);
+    EXPECT_EQ(w.Document().OpenMode(), TOpenMode::NewDocument);
     EXPECT_TRUE(w.Document().Modified());
     msgs.Answer(answer);
     CloseAll(form);
@@ -259,7 +259,7 @@ TEST(DocNavigateSave, ANewDocumentAsksToBeSavedUnderItsCaption) {
     }
     if (answer == vela::mrCancel) {
       TMDIChild& still = *form.DocumentWindows().back();
-      EXPECT_TRUE(still.Document().MitRefer.Active());  // the window stays and editing goes on
+      EXPECT_TRUE(still.Document().Refer(arMit).Active());  // the window stays and editing goes on
       still.Document().DiscardChanges();
       CloseAll(form);
     }
@@ -337,7 +337,7 @@ TEST(DocNavigateSave, ASaveOnCloseThatFailsWhileTheSessionEndsKeepsTheWorkFolder
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  const fs::path work = w.Document().WorkFolder;
+  const fs::path work = w.Document().WorkFolder();
   w.Document().NoteChange(TDocChange::SheetEdited);
   fs::permissions(doc, fs::perms::owner_read);
   form.EndingSession = true;
@@ -366,7 +366,7 @@ TEST(DocNavigateSave, AFailedSaveOnACancellableCloseKeepsTheWindowOpen) {
   fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_TRUE(w.Document().MitRefer.Active());
+  EXPECT_TRUE(w.Document().Refer(arMit).Active());
   EXPECT_EQ(ReadFile(doc), bytes);
   w.Document().DiscardChanges();
   CloseAll(form);
@@ -471,9 +471,9 @@ TEST(DocNavigateSave, RecalculationWalksEveryLevelAndClearsTheFlag) {
   // A total the levels no longer give: the walk puts it right.
   ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kAmount, "1", true));
   ASSERT_NE(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
-  w.Document().RecalcNeeded = true;
+  w.Document().SetRecalcNeeded(true);
   EXPECT_EQ(w.Recalculate(0, {.SearchFaults = true, .SuspendTrees = true}), 0);
-  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded());
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 7, kAmount), static_cast<double>(kSampleTotal));
   EXPECT_DOUBLE_EQ(Num(w.Document().TitleSheet(), 7, 4), static_cast<double>(kSampleTotal));
@@ -489,16 +489,16 @@ TEST(DocNavigateSave, CancellingTheCalculateQuestionChangesNothing) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  w.Document().RecalcNeeded = true;
+  w.Document().SetRecalcNeeded(true);
   msgs.Answer(vela::mrCancel);
   EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 1);
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_TRUE(w.Document().RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded());
   msgs.Clear();
   msgs.Answer(vela::mrNo);
   EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, true, true), 0);
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded());
   w.Document().DiscardChanges();
   CloseAll(form);
 }
@@ -523,8 +523,8 @@ TEST(DocNavigateSave, ASaveInterruptedAtEachStepLeavesTheOldFileAndTheWindowEdit
                                                         : "データを書き込めません。ディスクを確認してください。");
     EXPECT_EQ(ReadFile(doc), bytes);
     EXPECT_TRUE(w.Document().Modified());
-    EXPECT_TRUE(w.Document().MitRefer.Active());
-    EXPECT_TRUE(fs::exists(w.Document().WorkFolder / "MITDATA.DB"));
+    EXPECT_TRUE(w.Document().Refer(arMit).Active());
+    EXPECT_TRUE(fs::exists(w.Document().WorkFolder() / "MITDATA.DB"));
   }
   msgs.Clear();
   EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
@@ -554,23 +554,23 @@ TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
   TMDIChild& w = Open(form, doc);
   // The first save gives the reference level its settings record, ID 2.
   ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
-  ASSERT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2}));
-  for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.Document().TanRefer, id, 0, id, rtNormal, {});
+  ASSERT_EQ(LiveAndMarkedIds(w.Document().Refer(arTan)), (std::vector<int>{1, 2}));
+  for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.Document().Refer(arTan), id, 0, id, rtNormal, {});
   for (int id : {3, 5}) {
-    ASSERT_TRUE(w.Document().TanRefer.FindKey({id}));
-    w.Document().TanRefer.Edit();
-    w.Document().TanRefer.FieldByName("UNDO").SetAsInteger(-2);
-    w.Document().TanRefer.Post();
+    ASSERT_TRUE(w.Document().Refer(arTan).FindKey({id}));
+    w.Document().Refer(arTan).Edit();
+    w.Document().Refer(arTan).FieldByName("UNDO").SetAsInteger(-2);
+    w.Document().Refer(arTan).Post();
   }
-  docfix::AddRecord(w.Document().MitRefer, 9, 0, 900, rtNormal, {});
-  ASSERT_TRUE(w.Document().MitRefer.FindKey({9}));
-  w.Document().MitRefer.Edit();
-  w.Document().MitRefer.FieldByName("UNDO").SetAsInteger(-1);
-  w.Document().MitRefer.Post();
+  docfix::AddRecord(w.Document().Refer(arMit), 9, 0, 900, rtNormal, {});
+  ASSERT_TRUE(w.Document().Refer(arMit).FindKey({9}));
+  w.Document().Refer(arMit).Edit();
+  w.Document().Refer(arMit).FieldByName("UNDO").SetAsInteger(-1);
+  w.Document().Refer(arMit).Post();
   EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_EQ(LiveAndMarkedIds(w.Document().TanRefer), (std::vector<int>{1, 2, 4, 5}));
-  EXPECT_EQ(LiveAndMarkedIds(w.Document().MitRefer), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(LiveAndMarkedIds(w.Document().Refer(arTan)), (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(LiveAndMarkedIds(w.Document().Refer(arMit)), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(w.Document().GetNewID(arMit), 6);
   // The ID 5 an undone step may bring back is not given again.
   EXPECT_EQ(w.Document().GetNewID(arTan), 6);
@@ -583,7 +583,7 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  docfix::AddRecord(w.Document().TanRefer, 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
+  docfix::AddRecord(w.Document().Refer(arTan), 2, 1, 1, rtNormal, {{0, SJ("合板型枠")}});  // under 型枠
   int parent = 0, line = 0;
   ASSERT_TRUE(w.Document().FindLiveRecord(arTan, 2, parent, line));
   EXPECT_EQ(parent, 1);
@@ -596,10 +596,10 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
 
   w.ShowLevelPage(arTan, 1, -1, {}, sfTotals);
-  ASSERT_TRUE(w.Document().TanRefer.FindKey({2}));
-  w.Document().TanRefer.Edit();
-  w.Document().TanRefer.FieldByName("UNDO").SetAsInteger(-1);
-  w.Document().TanRefer.Post();
+  ASSERT_TRUE(w.Document().Refer(arTan).FindKey({2}));
+  w.Document().Refer(arTan).Edit();
+  w.Document().Refer(arTan).FieldByName("UNDO").SetAsInteger(-1);
+  w.Document().Refer(arTan).Post();
   EXPECT_FALSE(w.Document().FindLiveRecord(arTan, 2, parent, line));
   EXPECT_EQ(parent, -1);
   w.ShowLinkedRow(arTan, 2);
@@ -616,13 +616,13 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  docfix::AddRecord(w.Document().TanRefer, 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
-  w.Document().RecalcNeeded = true;
+  docfix::AddRecord(w.Document().Refer(arTan), 2, 0, 2, rtNormal, {{0, SJ("誤り")}, {1, "=1/0"}});
+  w.Document().SetRecalcNeeded(true);
   msgs.Answer(vela::mrNo);
   EXPECT_EQ(w.RecalculateWithCheck(rpRecalculation, false, false), 1);
   ASSERT_EQ(msgs.Texts().size(), 2u);
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
-  EXPECT_TRUE(w.Document().RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_EQ(w.CurrentArea(), arTan);
   EXPECT_FALSE(w.ReferencePanel()->isHidden());
   EXPECT_EQ(w.RootSheet(arTan)->CurrentRecord(), 4);

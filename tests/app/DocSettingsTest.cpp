@@ -115,7 +115,7 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   testsupport::ScriptedDialogs dialogs;
   QuantityFromRate(w);
   const long double before = Total(w);
-  const int id = w.Document().GridCtrl.Rates().GetItem(0)->Id;
+  const int id = w.Document().GridCtrl().Rates().GetItem(0)->Id;
   dialogs.On<TZoPercentForm>([&](TZoPercentForm& f) {
     EXPECT_DOUBLE_EQ(static_cast<double>(f.Sheet().GetCell(1, kRate)->Value), 10);  // 0.10 shown as 10 %
     EXPECT_EQ(f.Sheet().GetCellDisplayText(1, kRate), "10.00%");
@@ -130,18 +130,18 @@ TEST_F(SimulationDoc, ARateChangedInPercentIsStoredKeepsItsIdAndTheTotalsFollow)
   // 養生's quantity 10 → 20: 3,500 more direct cost and 10 % overhead on it.
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(w) - before), 3850);
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_FALSE(w.Document().RecalcNeeded);
-  ASSERT_EQ(w.Document().GridCtrl.Rates().GetCount(), 1);
-  EXPECT_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Id, id);
-  EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.20);
+  EXPECT_FALSE(w.Document().RecalcNeeded());
+  ASSERT_EQ(w.Document().GridCtrl().Rates().GetCount(), 1);
+  EXPECT_EQ(w.Document().GridCtrl().Rates().GetItem(0)->Id, id);
+  EXPECT_DOUBLE_EQ(w.Document().GridCtrl().Rates().GetItem(0)->Value, 0.20);
 
   msgs.Clear();
   EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   CloseAll(form);
   TMDIChild& again = Open(form, doc);
-  ASSERT_EQ(again.Document().GridCtrl.Rates().GetCount(), 1);
-  EXPECT_EQ(again.Document().GridCtrl.Rates().GetItem(0)->Id, id);
-  EXPECT_DOUBLE_EQ(again.Document().GridCtrl.Rates().GetItem(0)->Value, 0.20);
+  ASSERT_EQ(again.Document().GridCtrl().Rates().GetCount(), 1);
+  EXPECT_EQ(again.Document().GridCtrl().Rates().GetItem(0)->Id, id);
+  EXPECT_DOUBLE_EQ(again.Document().GridCtrl().Rates().GetItem(0)->Value, 0.20);
   EXPECT_DOUBLE_EQ(static_cast<double>(Total(again) - before), 3850);
 }
 
@@ -155,7 +155,7 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
   testsupport::ScriptedDialogs dialogs;
   int id = -1;
   QuantityFromRate(w, &id);
-  ASSERT_EQ(StoredValue(w.Document().MitRefer, id, sfQuantity), "10");
+  ASSERT_EQ(StoredValue(w.Document().Refer(arMit), id, sfQuantity), "10");
   const std::string name = vela::SjisFromUtf8("養生");
   ASSERT_NE(LineWith(areatext::ExportFromMenu(form, dialogs, msgs, 1, s.r.Docs() / "before.csv"), name).find(",10,"),
             std::string::npos);
@@ -177,8 +177,8 @@ TEST_P(RecalculatedRate, IsStoredExportedAndSaved) {
     msgs.Answer(vela::mrYes);  // register
     EXPECT_TRUE(w.ApplyDBDefine());
   }
-  EXPECT_FALSE(w.Document().RecalcNeeded);
-  EXPECT_EQ(StoredValue(w.Document().MitRefer, id, sfQuantity), "20");
+  EXPECT_FALSE(w.Document().RecalcNeeded());
+  EXPECT_EQ(StoredValue(w.Document().Refer(arMit), id, sfQuantity), "20");
   const std::string line = LineWith(areatext::ExportFromMenu(form, dialogs, msgs, 1, s.r.Docs() / "after.csv"), name);
   EXPECT_NE(line.find(",20,"), std::string::npos) << testsupport::U8(line);
   EXPECT_NE(line.find(",7000,"), std::string::npos) << testsupport::U8(line);
@@ -206,7 +206,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.10);
+  EXPECT_DOUBLE_EQ(w.Document().GridCtrl().Rates().GetItem(0)->Value, 0.10);
 
   dialogs.On<TZoPercentForm>([](TZoPercentForm& f) {
     EXPECT_TRUE(f.Sheet().InputCellText(1, kRate, "5", true));
@@ -216,9 +216,9 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
   msgs.Answer(vela::mrNo);
   w.EditSimulation();
   EXPECT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_TRUE(w.Document().RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_TRUE(w.Document().Modified());
-  EXPECT_DOUBLE_EQ(w.Document().GridCtrl.Rates().GetItem(0)->Value, 0.05);
+  EXPECT_DOUBLE_EQ(w.Document().GridCtrl().Rates().GetItem(0)->Value, 0.05);
 
   msgs.Clear();
   dialogs.On<TZoSearchForm>([](TZoSearchForm& f) {
@@ -242,8 +242,8 @@ TEST_F(DocSettings, AnEmptiedRateIsRemovedAndRecalculatesWithoutAsking) {
   });
   w.EditSimulation();
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_EQ(w.Document().GridCtrl.Rates().GetCount(), 0);
-  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_EQ(w.Document().GridCtrl().Rates().GetCount(), 0);
+  EXPECT_FALSE(w.Document().RecalcNeeded());
 }
 
 TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
@@ -259,7 +259,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   ASSERT_GT(w.Document().Tree(arMit)->topLevelItemCount(), 0);
   EXPECT_EQ(U8(TLevelTree::NodeText(w.Document().Tree(arMit)->topLevelItem(0))), "内装改修見積");
   TVelaInfoCtrl file;
-  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / kInfoFile));
+  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder() / kInfoFile));
   EXPECT_EQ(U8(file.MitTitle()), "内装改修見積");
 
   // A title the code page cannot hold is refused with a message.
@@ -272,7 +272,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
   w.EditLevelInfo();
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"タイトルに使用できない文字が含まれています。"});
   EXPECT_FALSE(w.Document().Modified());
-  EXPECT_EQ(U8(w.Document().VelaInfo.MitTitle()), "内装改修見積");
+  EXPECT_EQ(U8(w.Document().VelaInfo().MitTitle()), "内装改修見積");
 
   // Cancel changes nothing.
   dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
@@ -286,7 +286,7 @@ TEST_F(DocSettings, ATitleChangeIsWrittenAndShownInTheTreeWithoutAQuestion) {
 
 TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   testsupport::ScriptedDialogs dialogs;
-  w.Document().VelaInfo.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
+  w.Document().VelaInfo().Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
   dialogs.On<TZoVelaInfoForm>([](TZoVelaInfoForm& f) {
     f.MitLayout[1]->SelectByKey(4);
     f.OKBtnClick();
@@ -296,10 +296,10 @@ TEST_F(DocSettings, ANewDefaultLayoutIsStoredAfterBothQuestions) {
   msgs.Answer(vela::mrYes);
   w.EditLevelInfo();
   EXPECT_EQ(msgs.Texts().size(), 2u);
-  EXPECT_EQ(w.Document().VelaInfo.GetMitLevelLayout(2), 4);
+  EXPECT_EQ(w.Document().VelaInfo().GetMitLevelLayout(2), 4);
   TVelaInfoCtrl file;
   file.Layouts().AddItem(4, 1, lkMitLayout, vela::SjisFromUtf8("内訳.VQM"));
-  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder / kInfoFile));
+  ASSERT_TRUE(file.LoadFromFile(w.Document().WorkFolder() / kInfoFile));
   EXPECT_EQ(file.GetMitLevelLayout(2), 4);
   EXPECT_TRUE(w.Document().Modified());
 }
@@ -311,7 +311,7 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
   w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
   w.LevelUp();  // written back with its settings record
   const auto settings = [&](int parent) -> std::optional<int> {
-    vela::TTable& t = w.Document().MitTable;
+    vela::TTable& t = w.Document().Table(arMit);
     for (t.First(); !t.Eof(); t.Next())
       if (t.FieldByName("PARENT").AsInteger() == parent && t.FieldByName("LINE").AsInteger() == -9)
         return t.FieldByName("IDLINK").AsInteger();

@@ -219,7 +219,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
   EXPECT_EQ(ReadFile(doc), bytes);
   EXPECT_TRUE(w.Document().Modified());
   EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), name);
-  EXPECT_TRUE(w.Document().MitRefer.Active());
+  EXPECT_TRUE(w.Document().Refer(arMit).Active());
 
   // Closing asks again; cancelled, the window stays.
   msgs.Clear();
@@ -259,7 +259,7 @@ TEST(DocStore, ASaveStopsAtALevelThatCannotBeWrittenAndTheNextOneStoresItsRow) {
 // Edits in a window over the sample, each in its file before the save.
 class DocStoreEdits : public docroot::TSampleTest {
  protected:
-  fs::path WorkFile(const char* name) const { return w.Document().WorkFolder / name; }
+  fs::path WorkFile(const char* name) const { return w.Document().WorkFolder() / name; }
 };
 
 // As the user types it: 5 into C1 of the 書類シート, Enter. The cursor stays in the row, and the 5
@@ -298,7 +298,7 @@ TEST_F(DocStoreEdits, AFailingDiskIsToldOnceTheEditsEventIsOver) {
   QCoreApplication::processEvents();
   vela::SetFileFaultHook(std::move(old));
   ASSERT_EQ(msgs.Texts().size(), 1u);
-  EXPECT_NE(msgs.Texts()[0].find(w.Document().WorkFolder.string()), std::string::npos) << msgs.Texts()[0];
+  EXPECT_NE(msgs.Texts()[0].find(w.Document().WorkFolder().string()), std::string::npos) << msgs.Texts()[0];
   EXPECT_EQ(root->GetCellText(row, kFixedCols + sfName), "x");
 }
 

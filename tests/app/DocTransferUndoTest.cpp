@@ -43,7 +43,7 @@ class DocTransferUndo : public Commands {
     std::string mitRows, tanRows;
   };
   TState Take(TMDIChild& w) {
-    return {Records(w.Document().MitTable, true), Records(w.Document().TanTable, true), Rows(*w.RootSheet(arMit)),
+    return {Records(w.Document().Table(arMit), true), Records(w.Document().Table(arTan), true), Rows(*w.RootSheet(arMit)),
             Rows(*w.RootSheet(arTan))};
   }
   void ExpectSame(TMDIChild& w, const TState& before) {
@@ -80,7 +80,7 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{"データを転送します。よろしいですか？"});
   ASSERT_NE(mit.GetRowId(3), -1);
   const int added = mit.GetRowId(3);
-  EXPECT_EQ(Records(w.Document().MitTable, true).size(), before.mit.size() + 3);
+  EXPECT_EQ(Records(w.Document().Table(arMit), true).size(), before.mit.size() + 3);
   mit.setFocus();
   C().ApplicationIdle();
   C().MenuEditClick();
@@ -88,8 +88,8 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   C().AcUndoExecute();
   ExpectSame(w, before);
   // The copies stay only as removed records, for the save to purge.
-  EXPECT_NE(Records(w.Document().MitTable, false).count(added), 0u);
-  EXPECT_EQ(Records(w.Document().MitTable, true).count(added), 0u);
+  EXPECT_NE(Records(w.Document().Table(arMit), false).count(added), 0u);
+  EXPECT_EQ(Records(w.Document().Table(arMit), true).count(added), 0u);
 }
 
 TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {
@@ -113,7 +113,7 @@ TEST_F(DocTransferUndo, RowsCopiedInsideALevelAreUndoneInTheTable) {
   mit.RecordsCopied(4, 3, 2);
   ASSERT_EQ(mit.GetRowType(3), rtNormal);
   ASSERT_NE(mit.GetRowId(3), -1);
-  EXPECT_EQ(Records(w.Document().MitTable, true).size(), before.mit.size() + 2);
+  EXPECT_EQ(Records(w.Document().Table(arMit), true).size(), before.mit.size() + 2);
   mit.setFocus();
   C().AcUndoExecute();
   ExpectSame(w, before);

@@ -116,13 +116,13 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
     }
   }
   EXPECT_EQ(w.LevelSheet(arMit, 1), w.RootSheet(arMit));
-  EXPECT_EQ(w.RootSheet(arMit)->LinkTanTable(), &w.Document().TanRefer);
+  EXPECT_EQ(w.RootSheet(arMit)->LinkTanTable(), &w.Document().Refer(arTan));
   EXPECT_EQ(w.RootSheet(arTan)->LinkTanTable(), nullptr);
-  EXPECT_EQ(w.RootSheet(arTan)->LinkSynTable(), &w.Document().SynRefer);
+  EXPECT_EQ(w.RootSheet(arTan)->LinkSynTable(), &w.Document().Refer(arSyn));
   EXPECT_EQ(w.RootSheet(arSyn)->LinkSynTable(), nullptr);
   EXPECT_EQ(w.Document().TitleSheet()->TabSheet(), w.RootSheet(arMit));
   EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.Document().TitleSheet());
-  EXPECT_EQ(w.Document().UndoCounters, (std::array<std::int32_t, 3>{-1, -1, -1}));
+  for (int area = 0; area < kAreaCount; ++area) EXPECT_EQ(w.Document().UndoCounter(area), -1);
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_TRUE(w.ExtendedPanel()->isHidden());
   w.show();
@@ -138,11 +138,11 @@ TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
   w.ApplySystemSettings(arMit);
   EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 63);
   EXPECT_EQ(w.RootSheet(arMit)->LayoutCtrl()->PlainColCount(), 63);
-  for (int f = 0; f < 12; ++f) w.Document().MitSheetCtrl.Defines().SetRecord(f, docfix::Def(ckText, "x"));
+  for (int f = 0; f < 12; ++f) w.Document().SheetCtrlOf(arMit).Defines().SetRecord(f, docfix::Def(ckText, "x"));
   w.ApplySystemSettings(arMit);
   EXPECT_EQ(w.LevelSheet(arMit, 4)->ColCount(), 15);
   EXPECT_EQ(w.RootSheet(arMit)->LayoutCtrl()->PlainColCount(), 15);
-  w.SetSheetColumnCount(w.RootSheet(arMit), w.Document().MitSheetCtrl, true);
+  w.SetSheetColumnCount(w.RootSheet(arMit), w.Document().SheetCtrlOf(arMit), true);
   EXPECT_EQ(w.RootSheet(arMit)->ColCount(), 63);
 }
 
@@ -155,9 +155,9 @@ TEST(DocWindow, TheCommandLineDocumentShowsItsTitleRootAndTree) {
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), doc.string());
-  EXPECT_EQ(w.Document().OpenMode, TOpenMode::DocumentFile);
-  EXPECT_EQ(w.Document().WorkFolder, r.Extract() / "見積1.VDR");
-  EXPECT_TRUE(WorkFolderOwned(w.Document().WorkFolder));
+  EXPECT_EQ(w.Document().OpenMode(), TOpenMode::DocumentFile);
+  EXPECT_EQ(w.Document().WorkFolder(), r.Extract() / "見積1.VDR");
+  EXPECT_TRUE(WorkFolderOwned(w.Document().WorkFolder()));
   ExpectSampleShown(w);
   EXPECT_TRUE(msgs.Texts().empty());
   ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
@@ -185,7 +185,7 @@ TEST(DocWindow, FileOpenAndTheRecentFilesOpenTheSameDocument) {
   form.HistoryMenu()->Entries()[0]->trigger();
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   ExpectSampleShown(*form.DocumentWindows()[0]);
-  EXPECT_EQ(form.DocumentWindows()[0]->Document().WorkFolder, r.Extract() / "見積2.VDR");
+  EXPECT_EQ(form.DocumentWindows()[0]->Document().WorkFolder(), r.Extract() / "見積2.VDR");
 }
 
 TEST(DocWindow, WorkFoldersCountUpInOneRunAndGoWithTheirWindows) {
@@ -298,8 +298,8 @@ TEST(DocWindow, ALeftOverFolderReopensUntitledWithoutExtractingAndAnOpenOneIsRef
   EXPECT_EQ(msgs.Shown()[0].buttons, unsigned(vela::mbYes | vela::mbNo));
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.windowTitle().toStdString(), "(無題)");
-  EXPECT_EQ(w.Document().OpenMode, TOpenMode::ReopenedFolder);
-  EXPECT_EQ(w.Document().WorkFolder, left);
+  EXPECT_EQ(w.Document().OpenMode(), TOpenMode::ReopenedFolder);
+  EXPECT_EQ(w.Document().WorkFolder(), left);
   ExpectSampleShown(w);
   EXPECT_EQ(WorkFolders(r.Extract()), (std::vector<fs::path>{"見積7.VDR"}));
   EXPECT_EQ(form.HistoryMenu()->List().Count(), 0);
@@ -435,7 +435,7 @@ TEST(DocWindow, TheVersionRuleOfTheInformationFile) {
     if (c.Loads) {
       EXPECT_EQ(w.Document().Modified(), c.Mode == 1);
     } else {
-      EXPECT_FALSE(w.Document().MitTable.Active());
+      EXPECT_FALSE(w.Document().Table(arMit).Active());
     }
   }
 }
@@ -536,23 +536,23 @@ TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   EXPECT_TRUE(w.Document().DataBaseRestore(arMit, -4));
-  ASSERT_TRUE(w.Document().MitRefer.Active());
-  EXPECT_EQ(w.Document().MitRefer.IndexFieldNames(), "ID");
-  ASSERT_TRUE(w.Document().MitRefer.FindKey({3}));
-  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
-  ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
-  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), -2);
+  ASSERT_TRUE(w.Document().Refer(arMit).Active());
+  EXPECT_EQ(w.Document().Refer(arMit).IndexFieldNames(), "ID");
+  ASSERT_TRUE(w.Document().Refer(arMit).FindKey({3}));
+  EXPECT_EQ(w.Document().Refer(arMit).FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.Document().Refer(arMit).FindKey({5}));
+  EXPECT_EQ(w.Document().Refer(arMit).FieldByName("UNDO").AsInteger(), -2);
   // A table that cannot be opened again: neither the revival nor the reopening in ID order
   // happens, and the undo that asked is told so.
-  const std::string name = w.Document().MitRefer.TableName();
-  w.Document().MitRefer.Close();
-  w.Document().MitRefer.SetTableName("GONE.DB");
+  const std::string name = w.Document().Refer(arMit).TableName();
+  w.Document().Refer(arMit).Close();
+  w.Document().Refer(arMit).SetTableName("GONE.DB");
   EXPECT_FALSE(w.Document().DataBaseRestore(arMit, -2));
-  EXPECT_FALSE(w.Document().MitRefer.Active());
-  w.Document().MitRefer.SetTableName(name);
+  EXPECT_FALSE(w.Document().Refer(arMit).Active());
+  w.Document().Refer(arMit).SetTableName(name);
   EXPECT_TRUE(w.Document().DataBaseRestore(arMit, -2));
-  ASSERT_TRUE(w.Document().MitRefer.FindKey({5}));
-  EXPECT_EQ(w.Document().MitRefer.FieldByName("UNDO").AsInteger(), 0);
+  ASSERT_TRUE(w.Document().Refer(arMit).FindKey({5}));
+  EXPECT_EQ(w.Document().Refer(arMit).FieldByName("UNDO").AsInteger(), 0);
 }
 
 TEST(DocWindow, TheWindowRemovesOnlyAFolderInsideExtract) {
@@ -633,7 +633,7 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   ASSERT_EQ(msgs.Texts().size(), 1u);
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.Document().OpenMode, TOpenMode::ReopenedFolder);
+  EXPECT_EQ(w.Document().OpenMode(), TOpenMode::ReopenedFolder);
   EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(4, 3)), "諸経費（改）");
   // Closed without a save, the reopened folder stays for another try.
   CloseAll(form);
@@ -758,14 +758,14 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   w.TreeStructureChange(arMit, {.After = true});
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
   EXPECT_TRUE(w.RootSheet(arMit)->LevelShown());
-  EXPECT_TRUE(w.Document().RecalcNeeded);
+  EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_TRUE(w.Document().Modified());
   // The whole tree deleted: recalculated at once, back on the title page.
   msgs.Clear();
   w.TreeStructureChange(arMit, {.WholeTree = true});
   w.TreeStructureChange(arMit, {.After = true, .WholeTree = true});
   EXPECT_TRUE(msgs.Texts().empty());
-  EXPECT_FALSE(w.Document().RecalcNeeded);
+  EXPECT_FALSE(w.Document().RecalcNeeded());
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
 }
 

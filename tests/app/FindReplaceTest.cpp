@@ -283,27 +283,27 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
     });
     win.FindReplace(fmReplace);
     EXPECT_EQ(sample.msgs.Texts(), std::vector<std::string>{kEnd});
-    EXPECT_EQ(StoredInput(win.Document().TanRefer, linkId, stName), "大工手間");
+    EXPECT_EQ(StoredInput(win.Document().Refer(arTan), linkId, stName), "大工手間");
     EXPECT_EQ(level->LevelShown(), c.LevelStaysShown);
     if (c.LevelStaysShown) {
       EXPECT_EQ(Name(win, 3, 7), "大工手間");
       // A level read again in place writes its refreshed copies at once; one the walk showed
       // afresh writes them when it is left (below).
       if (c.Scope == 1) {
-        EXPECT_EQ(StoredInput(win.Document().MitRefer, rowId, sfName), "大工手間");
+        EXPECT_EQ(StoredInput(win.Document().Refer(arMit), rowId, sfName), "大工手間");
       }
     }
     ShowRowLevels(win, {3, 4}, kName, 3);
     EXPECT_EQ(Name(win, 3, 7), "大工手間");
     win.LevelUp();
-    EXPECT_EQ(StoredInput(win.Document().MitRefer, rowId, sfName), "大工手間");
+    EXPECT_EQ(StoredInput(win.Document().Refer(arMit), rowId, sfName), "大工手間");
 
     // Opened later from the saved file.
     sample.msgs.Clear();
     ASSERT_EQ(win.SaveDocument(skSave, false), TSaveResult::Saved);
     CloseAll(sample.form);
     TMDIChild& again = Open(sample.form, sample.doc);
-    EXPECT_EQ(StoredInput(again.Document().MitRefer, rowId, sfName), "大工手間");
+    EXPECT_EQ(StoredInput(again.Document().Refer(arMit), rowId, sfName), "大工手間");
     ShowRowLevels(again, {3, 4}, kName, 3);
     EXPECT_EQ(Name(again, 3, 7), "大工手間");
   }

@@ -121,9 +121,9 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   msgs_.Answer(vela::mrNo);  // "レイアウト情報が変更されました。再計算しますか？"
   Run("VMSetLayout");
   ASSERT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウト情報が変更されました。再計算しますか？"});
-  const fs::path file = w.Document().WorkFolder / fs::path(u"明細.VQM");
+  const fs::path file = w.Document().WorkFolder() / fs::path(u"明細.VQM");
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(w.Document().VelaInfo.LayoutIdOfFile(file.filename().string()), 0);
+  EXPECT_EQ(w.Document().VelaInfo().LayoutIdOfFile(file.filename().string()), 0);
   EXPECT_TRUE(w.Document().Modified());
 
   // The level takes the layout: the file dialog lists it, the two questions are answered.
@@ -214,14 +214,14 @@ TEST_F(LayoutCommands, ADeletedLayoutRecalculatesWithoutAsking) {
   dialogs.On<TZoLayoutForm>([&](TZoLayoutForm& f) {
     dialogs.On<TZoLayoutFileForm>([](TZoLayoutFileForm& d) { return ChooseLayout(d, {false, SJ("明細"), 0, true}); });
     EXPECT_FALSE(f.OpenLayoutFile(0));
-    EXPECT_FALSE(fs::exists(w.Document().WorkFolder / fs::path(u"明細.VQM")));
+    EXPECT_FALSE(fs::exists(w.Document().WorkFolder() / fs::path(u"明細.VQM")));
     return QDialog::Accepted;
   });
   msgs_.Clear();
   w.Document().DiscardChanges();
   Run("VMSetLayout");
   EXPECT_EQ(msgs_.Texts(), std::vector<std::string>{"レイアウトデータを削除します。よろしいですか？"});
-  EXPECT_EQ(w.Document().VelaInfo.Layouts().Count(), 0);
+  EXPECT_EQ(w.Document().VelaInfo().Layouts().Count(), 0);
   EXPECT_TRUE(w.Document().Modified());
 }
 
@@ -250,7 +250,7 @@ TEST_F(LayoutCommands, ClosingTheDesignerBringsTheUserBackToTheirLevelAndCell) {
   });
   msgs_.Clear();
   Run("VMSetLayout");
-  EXPECT_EQ(w.Document().VelaInfo.Layouts().Count(), 0);
+  EXPECT_EQ(w.Document().VelaInfo().Layouts().Count(), 0);
   onTheCell("recalculated");
 }
 
@@ -259,9 +259,9 @@ TEST_F(LayoutCommands, ResetToLayoutAsksAndGivesTheLayoutsAttributesBack) {
   TDBSheet& sheet = *w.RootSheet(arMit);
   const int col = kFixedCols + sfName;
   const int plain = sheet.Cells().FindCell(3, col) ? sheet.Cells().FindCell(3, col)->StyleIndex : 0;
-  TAttribRecord bold = w.Document().GridCtrl.GetAttrib(plain);
+  TAttribRecord bold = w.Document().GridCtrl().GetAttrib(plain);
   bold.FontStyle = 1;
-  sheet.SetCellStyle(3, col, true, w.Document().GridCtrl.AddAttrib(bold));
+  sheet.SetCellStyle(3, col, true, w.Document().GridCtrl().AddAttrib(bold));
   ASSERT_NE(sheet.Cells().FindCell(3, col)->StyleIndex, plain);
 
   w.Document().DiscardChanges();

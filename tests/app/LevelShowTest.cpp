@@ -88,8 +88,8 @@ TEST_P(LevelWidths, LevelColumnsTakeTheAreaWidthsAndTheTitleHeadingItsHeight) {
   Down(1, 3);
   TReportSheet layout;
   if (GetParam()) {
-    layout.SetGridCtrl(&w.Document().GridCtrl);
-    ASSERT_TRUE(layout.LoadLayout(w.Document().WorkFolder / kEstimateLayoutFile, 0));
+    layout.SetGridCtrl(&w.Document().GridCtrl());
+    ASSERT_TRUE(layout.LoadLayout(w.Document().WorkFolder() / kEstimateLayoutFile, 0));
   }
   for (int page : {1, 2}) {
     TDBSheet& s = *w.LevelSheet(arMit, page);

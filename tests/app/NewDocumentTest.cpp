@@ -84,10 +84,10 @@ TEST(NewDocument, TheStandardTemplateGivesADocumentThatCanBeFilledAndClosed) {
   form.AcFileNewExecute();
   ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
   TMDIChild& w = *form.DocumentWindows()[0];
-  EXPECT_EQ(w.Document().OpenMode, TOpenMode::NewDocument);
+  EXPECT_EQ(w.Document().OpenMode(), TOpenMode::NewDocument);
   // The save dialog's name gets the document extension in upper case.
   EXPECT_EQ(w.windowTitle().toStdString(), (document.parent_path() / "新築.VLQ").string());
-  EXPECT_EQ(w.Document().WorkFolder.parent_path(), r.app / "EXTRACT");
+  EXPECT_EQ(w.Document().WorkFolder().parent_path(), r.app / "EXTRACT");
   EXPECT_EQ(definitions, 0);  // the standard template defines its columns
   EXPECT_TRUE(form.ProgressBar()->isHidden());
   EXPECT_EQ(form.LastDialogFolder, document.parent_path());
@@ -115,14 +115,14 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   EXPECT_EQ(U8(title.GetCellText(6, 3)), "工事場所");
   for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
   // Its pages are headed with the name the user gave, not with "(未定)".
-  EXPECT_EQ(U8(w.Document().VelaInfo.MitTitle()), "clean");
+  EXPECT_EQ(U8(w.Document().VelaInfo().MitTitle()), "clean");
   EXPECT_EQ(U8(w.RootSheetTitle(arMit)), "clean");
   TDBSheet& root = *w.RootSheet(arMit);
   int lastCol = 0, lastRow = 0;
   root.GetUsedExtent(lastCol, lastRow);
   EXPECT_LT(lastRow, root.FixedRows());  // no rows
-  EXPECT_TRUE(w.Document().VelaInfo.LayoutExists(kEstimateLayoutId));
-  EXPECT_EQ(w.Document().VelaInfo.GetMitLevelLayout(1), kEstimateLayoutId);
+  EXPECT_TRUE(w.Document().VelaInfo().LayoutExists(kEstimateLayoutId));
+  EXPECT_EQ(w.Document().VelaInfo().GetMitLevelLayout(1), kEstimateLayoutId);
   EXPECT_EQ(root.LayoutId(), kEstimateLayoutId);
   EXPECT_TRUE(root.IsLayoutView());
 
@@ -254,7 +254,7 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
     EXPECT_EQ(msgs.Texts()[0], round == 0 ? "テンプレートへコピーします。よろしいですか？"
                                           : "既存のテンプレートへ上書きします。よろしいですか？");
     EXPECT_TRUE(fs::is_regular_file(target));
-    EXPECT_TRUE(source.Document().AttribTable.Active());
+    EXPECT_TRUE(source.Document().AttribTable().Active());
   }
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(r.app / "TEMPLATE", ec))  // no temporary file left

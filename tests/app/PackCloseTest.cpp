@@ -132,8 +132,8 @@ class PackClose : public TSampleTest {
 }  // namespace
 
 TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAndIsSmaller) {
-  WriteFile(w.Document().WorkFolder / "MITUNDO.UND", "x");
-  WriteFile(w.Document().WorkFolder / "NOTES.TXT", "x");
+  WriteFile(w.Document().WorkFolder() / "MITUNDO.UND", "x");
+  WriteFile(w.Document().WorkFolder() / "NOTES.TXT", "x");
   EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   const auto saved = fs::file_size(doc);
   ASSERT_TRUE(TExtracted(doc).Formats().count(kUnusedFormat));
@@ -201,8 +201,8 @@ TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   }
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kAsk, kFailed}));
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
-  EXPECT_TRUE(w.Document().MitRefer.Active());
-  EXPECT_TRUE(w.Document().AttribTable.Active());
+  EXPECT_TRUE(w.Document().Refer(arMit).Active());
+  EXPECT_TRUE(w.Document().AttribTable().Active());
   // The document file is the save's: whole, with what packing would have dropped.
   TExtracted file(doc);
   EXPECT_TRUE(file.Formats().count(kUnusedFormat));
@@ -226,9 +226,9 @@ TEST_F(PackClose, AFailedSaveStopsThePackAndTheOldFileStays) {
   EXPECT_EQ(msgs.Texts()[0], kAsk);
   EXPECT_NE(msgs.Texts()[1], kDone);
   EXPECT_NE(msgs.Texts()[1], kFailed);  // the save's own message; no pack ran
-  EXPECT_TRUE(w.Document().SecondWorkFolder.empty());
+  EXPECT_TRUE(w.Document().SecondWorkFolder().empty());
   EXPECT_TRUE(ReadFile(doc) == before);
-  EXPECT_TRUE(w.Document().MitRefer.Active());
+  EXPECT_TRUE(w.Document().Refer(arMit).Active());
   ASSERT_EQ(form.DocumentWindows().size(), 1u);
 }
 
@@ -240,13 +240,13 @@ TEST_F(PackClose, NoToTheQuestionOrAReopenedWorkFolderDoesNothing) {
   EXPECT_TRUE(ReadFile(doc) == before);
 
   msgs.Clear();
-  w.Document().OpenMode = TOpenMode::ReopenedFolder;
+  w.Document().SetOpenMode(TOpenMode::ReopenedFolder);
   w.SavePackAndClose();
   ASSERT_EQ(msgs.Texts().size(), 1u);  // says why, asks nothing
   EXPECT_NE(msgs.Texts()[0], kAsk);
   EXPECT_TRUE(ReadFile(doc) == before);
   EXPECT_EQ(form.DocumentWindows().size(), 1u);
-  w.Document().OpenMode = TOpenMode::DocumentFile;
+  w.Document().SetOpenMode(TOpenMode::DocumentFile);
 }
 
 TEST(ConvertList, MarksEachIndexOnceAndTheFilterKeepsTheSideFiles) {

@@ -410,7 +410,7 @@ TEST_F(PrintWindow, PageSetupOfALevelSheetEditsTheAreasMargins) {
     return f.result();
   });
   Trigger("VMPageSetup");
-  EXPECT_EQ(w_->Document().MitSheetCtrl.Margins().Left, 3000);
+  EXPECT_EQ(w_->Document().SheetCtrlOf(arMit).Margins().Left, 3000);
   EXPECT_EQ(w_->Document().TitleSheet()->PrintMargins()[0], 500);
 }
 
@@ -528,7 +528,7 @@ std::vector<double> InkProfile(const QImage& image, bool rows, int bands) {
 TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
   w_->SelectArea(arMit, true, false);
   w_->PageCtrl(arMit)->setCurrentIndex(1);
-  const TRect before = w_->Document().MitSheetCtrl.Margins();
+  const TRect before = w_->Document().SheetCtrlOf(arMit).Margins();
   dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
     EXPECT_FALSE(f.LeftMarginEdit->isEnabled());
     EXPECT_FALSE(f.PaperSave->isEnabled());
@@ -536,7 +536,7 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
     return f.result();
   });
   Trigger("VMPageSetup");
-  EXPECT_EQ(w_->Document().MitSheetCtrl.Margins(), before);
+  EXPECT_EQ(w_->Document().SheetCtrlOf(arMit).Margins(), before);
 }
 
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {

@@ -50,7 +50,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
     ASSERT_EQ(form.DocumentWindows().size(), 1u) << ::testing::PrintToString(msgs.Texts());
     TMDIChild& w = *form.DocumentWindows()[0];
     EXPECT_EQ(w.windowTitle(), Q(doc));
-    EXPECT_EQ(w.Document().WorkFolder.parent_path(), r.app / "EXTRACT");
+    EXPECT_EQ(w.Document().WorkFolder().parent_path(), r.app / "EXTRACT");
     w.Document().NoteChange(TDocChange::SheetEdited);
     EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     dialogs.OnSaveFile([copy](const vela::TFileRequest&) { return Q(copy); });
@@ -146,7 +146,7 @@ TEST(LeftOverFolders, OneQuestionAsksForAllOfThemAndYesReopensEach) {
   EXPECT_EQ(msgs.Shown()[0].type, vela::mtConfirmation);
   for (const char* name : {"見積1.VDR", "見積2.VDR", "other1.VDR"}) EXPECT_TRUE(Names(msgs.Texts()[0], name)) << name;
   ASSERT_EQ(form.DocumentWindows().size(), 3u);
-  for (TMDIChild* w : form.DocumentWindows()) EXPECT_EQ(w->Document().OpenMode, TOpenMode::ReopenedFolder);
+  for (TMDIChild* w : form.DocumentWindows()) EXPECT_EQ(w->Document().OpenMode(), TOpenMode::ReopenedFolder);
   CloseAll(form);
 }
 

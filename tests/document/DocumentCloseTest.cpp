@@ -35,8 +35,8 @@ TEST(DocumentClose, TheWorkFoldersUnderExtractGoUnlessKeptAndTheLockIsLetGo) {
     ASSERT_TRUE(lock->Take());
     {
       TDocument doc;
-      doc.WorkFolder = work;
-      doc.SecondWorkFolder = second;
+      doc.SetWorkFolder(work);
+      doc.SetSecondWorkFolder(second);
       doc.AdoptWorkFolderLock(std::move(lock));
       if (c.Kept) doc.KeepWorkFolder();
       doc.CloseWorkFolder(extract);

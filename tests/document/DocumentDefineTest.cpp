@@ -36,7 +36,7 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
 TDefineChange DeleteStandard(TDocument& doc) {
   TDefineChange change;
   change.ColumnStrokes[arMit].Add(saColsDeleted, sfStandard + kFixedCols, 0, 1);
-  const TDBDefineList& old = doc.MitSheetCtrl.Defines();
+  const TDBDefineList& old = doc.SheetCtrlOf(arMit).Defines();
   for (int f = 0; f < old.GetCount(); ++f) {
     const TDBDefineItem* item = old.GetItem(f);
     if (!item || item->Rec.Name.empty()) continue;
@@ -82,7 +82,7 @@ TEST(DocumentDefine, ADeletedColumnReachesEveryLevelOrIsPutBackWhenACommitFails)
     const fs::path work = SampleFolder(dir.Path());
     ASSERT_TRUE(doc.Load(work, TOpenMode::ReopenedFolder, loadHost));
     ASSERT_EQ(doc.TitleSheet()->GetCellInputText(7, 4), "=!F0");
-    const TRows before = ReadRows(doc.MitRefer);
+    const TRows before = ReadRows(doc.Refer(arMit));
     const auto bytes = FolderBytes(work);
 
     vela::TFileFaultHook old = vela::SetFileFaultHook([fail](vela::TFileStep step, const fs::path& path) {
@@ -99,14 +99,14 @@ TEST(DocumentDefine, ADeletedColumnReachesEveryLevelOrIsPutBackWhenACommitFails)
     ASSERT_TRUE(stored.LoadDefineFile(vela::NativePath(work, kAreaFiles[arMit].Define)));
     if (fail) {
       EXPECT_EQ(FolderBytes(work), bytes);
-      EXPECT_EQ(ReadRows(doc.MitRefer), before);
-      EXPECT_EQ(doc.MitSheetCtrl.GetFieldTitle(sfStandard), SJ("規格"));
+      EXPECT_EQ(ReadRows(doc.Refer(arMit)), before);
+      EXPECT_EQ(doc.SheetCtrlOf(arMit).GetFieldTitle(sfStandard), SJ("規格"));
       EXPECT_EQ(doc.TitleSheet()->GetCellInputText(7, 4), "=!F0");
       continue;
     }
     EXPECT_EQ(stored.GetFieldTitle(sfStandard), SJ("数量"));
-    EXPECT_EQ(doc.MitSheetCtrl.GetFieldFormula(sfAmount - 1), "=B0*D0");
-    const TRows after = ReadRows(doc.MitRefer);
+    EXPECT_EQ(doc.SheetCtrlOf(arMit).GetFieldFormula(sfAmount - 1), "=B0*D0");
+    const TRows after = ReadRows(doc.Refer(arMit));
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [id, fields] : before) {
       for (const auto& [f, text] : fields) {

@@ -23,20 +23,20 @@ namespace fs = std::filesystem;
 
 // False with the reason when a step failed.
 inline bool OpenFolder(TDocument& doc, const fs::path& folder, std::string* why) {
-  doc.WorkFolder = folder;
-  doc.OpenMode = TOpenMode::ReopenedFolder;
-  doc.VelaInfo.ScanLayoutFiles(folder);
-  if (!doc.VelaInfo.LoadFromFile(vela::NativePath(folder, kInfoFile), why)) return false;
+  doc.SetWorkFolder(folder);
+  doc.SetOpenMode(TOpenMode::ReopenedFolder);
+  doc.VelaInfo().ScanLayoutFiles(folder);
+  if (!doc.VelaInfo().LoadFromFile(vela::NativePath(folder, kInfoFile), why)) return false;
   for (int area = 0; area < kAreaCount; ++area)
     (void)doc.SheetCtrlOf(area).LoadDefineFile(vela::NativePath(folder, kAreaFiles[area].Define));
   if (!doc.OpenTables(why)) return false;
   for (int area = 0; area < kAreaCount; ++area)
     (void)doc.SheetCtrlOf(area).LoadExtentFile(vela::NativePath(folder, kAreaFiles[area].Extent));
-  if (!doc.GridCtrl.LoadAll(true)) {
+  if (!doc.GridCtrl().LoadAll(true)) {
     if (why) *why = "cell-format lists not read";
     return false;
   }
-  (void)doc.GridCtrl.LoadRates();
+  (void)doc.GridCtrl().LoadRates();
   return true;
 }
 
@@ -55,14 +55,14 @@ inline std::unique_ptr<TDBSheet> UnshownLevelSheet(TDocument& doc, int area, int
   sheet->SetSheetCtrl(&doc.SheetCtrlOf(area));
   sheet->SetUndoRedoCtrl(&doc.UndoCtrlOf(area));
   sheet->SetTable(&doc.Table(area));
-  sheet->SetLinkTanTable(area == arMit ? &doc.TanRefer : nullptr);
-  sheet->SetLinkSynTable(area != arSyn ? &doc.SynRefer : nullptr);
+  sheet->SetLinkTanTable(area == arMit ? &doc.Refer(arTan) : nullptr);
+  sheet->SetLinkSynTable(area != arSyn ? &doc.Refer(arSyn) : nullptr);
   sheet->SetDataBaseType(area);
   sheet->OnGetNewID = [&doc, area](QObject*) { return doc.GetNewID(area); };
   sheet->SetSheetLevel(page);
   sheet->SetRowCount(kSheetRows);
   sheet->SetColCount(doc.SheetCtrlOf(area).Defines().GetCount() + kFixedCols);
-  sheet->SetGridCtrl(&doc.GridCtrl);
+  sheet->SetGridCtrl(&doc.GridCtrl());
   return sheet;
 }
 

@@ -59,7 +59,7 @@ double TitleAmount(TDocument& doc) { return static_cast<double>(doc.TitleSheet()
 void TypeQuantity(TDocument& doc, int id, const std::string& text) {
   int parent = -1, line = -1;
   ASSERT_TRUE(doc.FindLiveRecord(arMit, id, parent, line));
-  const TLevelChain levels = ChainFromTable(doc.MitRefer, doc.MitSheetCtrl, parent);
+  const TLevelChain levels = ChainFromTable(doc.Refer(arMit), doc.SheetCtrlOf(arMit), parent);
   ASSERT_FALSE(levels.empty());
   TComputeChain chain(doc, arMit);
   chain.Show(levels);
@@ -94,7 +94,7 @@ struct TStoreCase {
 TEST(DocumentStore, AnEditRecalculatedAndSavedWithoutAWindowComesBackOnReopening) {
   const TStoreCase cases[] = {
       {"the sample", SampleFolder,
-       [](TDocument& doc) { return RecordWithInput(doc.MitRefer, sfName, SJ("副資材")); }},
+       [](TDocument& doc) { return RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材")); }},
       {"ten levels", [](const fs::path& dir) { return benchsupport::TenLevelWorkFolder(dir / "TEN.VDR", 4); },
        // The second row of the deepest level: its amount goes up through every level.
        [](TDocument&) { return 9 * 4 + 2; }},
@@ -121,13 +121,13 @@ TEST(DocumentStore, AnEditRecalculatedAndSavedWithoutAWindowComesBackOnReopening
     ASSERT_TRUE(doc.FlushSideFiles(true));
     ASSERT_EQ(doc.Save(file, {}, host), TSaveResult::Saved);
     EXPECT_FALSE(doc.Modified());
-    EXPECT_TRUE(doc.MitRefer.Active());
-    EXPECT_EQ(doc.OpenMode, TOpenMode::DocumentFile);
+    EXPECT_TRUE(doc.Refer(arMit).Active());
+    EXPECT_EQ(doc.OpenMode(), TOpenMode::DocumentFile);
 
     TDocument again;
     ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
     EXPECT_FALSE(again.SettleAfterLoad(TOpenMode::DocumentFile, host));
-    EXPECT_EQ(InputOf(again.MitRefer, id, sfQuantity), "7");
+    EXPECT_EQ(InputOf(again.Refer(arMit), id, sfQuantity), "7");
     EXPECT_EQ(static_cast<double>(TopLevelTotal(again)), static_cast<double>(recalculated));
     EXPECT_TRUE(msgs.Texts().empty());
   }
@@ -139,7 +139,7 @@ TEST(DocumentStore, TheSampleGainsTheTypedAmountWithItsOverhead) {
   TDocument doc;
   ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
   // 副資材: 1 × 12,000 becomes 3 × 12,000; the overhead row adds its 10 %.
-  TypeQuantity(doc, RecordWithInput(doc.MitRefer, sfName, SJ("副資材")), "3");
+  TypeQuantity(doc, RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材")), "3");
   EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
   EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), static_cast<double>(kSampleTotal + 26400));
   doc.DiscardChanges();
@@ -155,7 +155,7 @@ TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
   ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
   EXPECT_DOUBLE_EQ(TitleAmount(doc), static_cast<double>(kSampleTotal));
   ASSERT_TRUE(doc.TitleSheet()->InputCellText(5, 4, SJ("別邸　外装工事"), true));
-  TypeQuantity(doc, RecordWithInput(doc.MitRefer, sfName, SJ("電工")), "3");
+  TypeQuantity(doc, RecordWithInput(doc.Refer(arMit), sfName, SJ("電工")), "3");
   EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
   const double total = static_cast<double>(TopLevelTotal(doc));
   EXPECT_GT(total, static_cast<double>(kSampleTotal));
@@ -185,7 +185,7 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
   ASSERT_FALSE(doc.Modified());
   std::vector<TDocChange> heard;
   doc.OnChanged = [&](TDocChange c) { heard.push_back(c); };
-  const int id = RecordWithInput(doc.MitRefer, sfName, SJ("副資材"));
+  const int id = RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材"));
   int parent = -1, line = -1;
   ASSERT_TRUE(doc.FindLiveRecord(arMit, id, parent, line));
 
@@ -197,10 +197,10 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
   ASSERT_GE(row, 0);
   ASSERT_TRUE(doc.EnterCell(*level, row, kQuantity, "3"));
   EXPECT_TRUE(doc.Modified());
-  EXPECT_EQ(InputOf(doc.MitRefer, id, sfQuantity), "3");  // written through, the level still held
+  EXPECT_EQ(InputOf(doc.Refer(arMit), id, sfQuantity), "3");  // written through, the level still held
   ASSERT_TRUE(doc.InsertRows(*level, row, 1));
   ASSERT_TRUE(doc.EnterCell(*level, row, kFixedCols + sfName, SJ("追加材")));
-  const int added = RecordWithInput(doc.MitRefer, sfName, SJ("追加材"));
+  const int added = RecordWithInput(doc.Refer(arMit), sfName, SJ("追加材"));
   EXPECT_GT(added, 0);
   EXPECT_EQ(level->FindRowById(id), row + 1);
   doc.ReleaseLevels(arMit);
@@ -218,8 +218,8 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
   EXPECT_FALSE(doc.Modified());
   TDocument again;
   ASSERT_TRUE(again.Load(Extracted(file, reopened.Path()), TOpenMode::DocumentFile, host));
-  EXPECT_EQ(InputOf(again.MitRefer, id, sfQuantity), "3");
-  EXPECT_EQ(InputOf(again.MitRefer, added, sfName), SJ("追加材"));
+  EXPECT_EQ(InputOf(again.Refer(arMit), id, sfQuantity), "3");
+  EXPECT_EQ(InputOf(again.Refer(arMit), added, sfName), SJ("追加材"));
   EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(again)), total);
   EXPECT_DOUBLE_EQ(TitleAmount(again), total);
   EXPECT_TRUE(msgs.Texts().empty());
@@ -233,11 +233,11 @@ bool InError(const TssCellView& cell) {
 
 // The cells the total of 内装工事 goes up through, each holding an error or not.
 void ExpectTotalsAboveInError(TDocument& doc, bool inError) {
-  const int building = RecordWithInput(doc.MitRefer, sfName, SJ("建築工事"));
-  const int interior = RecordWithInput(doc.MitRefer, sfName, SJ("内装工事"));
+  const int building = RecordWithInput(doc.Refer(arMit), sfName, SJ("建築工事"));
+  const int interior = RecordWithInput(doc.Refer(arMit), sfName, SJ("内装工事"));
   ASSERT_GT(building, 0);
   TComputeChain chain(doc, arMit);
-  chain.Show(ChainFromTable(doc.MitRefer, doc.MitSheetCtrl, building));
+  chain.Show(ChainFromTable(doc.Refer(arMit), doc.SheetCtrlOf(arMit), building));
   TDBSheet* level = chain.Holding(building);
   TDBSheet* top = chain.Holding(0);
   ASSERT_TRUE(level && top);
@@ -269,7 +269,7 @@ TEST(DocumentStore, AnErrorInALowerLevelReachesEveryTotalAboveAsAnError) {
   TDocumentHost host;
   TDocument doc;
   ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
-  const int item = RecordWithInput(doc.MitRefer, sfName, SJ("副資材"));
+  const int item = RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材"));
   TypeQuantity(doc, item, "2O");  // the levels pass their totals up as they close
   ExpectTotalsAboveInError(doc, true);
   EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);

@@ -49,7 +49,7 @@ TEST(DocumentTemplate, TheSettingsAreArchivedWithoutRowsAndTheCellFormatTableOpe
     EXPECT_EQ(done.TitleWritten, !c.TitleBlocked);
     EXPECT_EQ(done.Archived, !c.TitleBlocked);
     EXPECT_TRUE(done.TablesReopened);
-    EXPECT_TRUE(doc.AttribTable.Active());
+    EXPECT_TRUE(doc.AttribTable().Active());
     EXPECT_EQ(fs::exists(target), !c.TitleBlocked);
     if (c.TitleBlocked) continue;
     EXPECT_GT(progressed, 0);

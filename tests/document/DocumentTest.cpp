@@ -17,8 +17,8 @@ using testsupport::TempDir;
 namespace {
 
 std::vector<vela::TTable*> AllTables(TDocument& doc) {
-  return {&doc.AttribTable, &doc.MitRefer, &doc.MitTable, &doc.TanRefer,
-          &doc.TanTable,    &doc.SynRefer, &doc.SynTable};
+  return {&doc.AttribTable(), &doc.Refer(arMit), &doc.Table(arMit), &doc.Refer(arTan),
+          &doc.Table(arTan),    &doc.Refer(arSyn), &doc.Table(arSyn)};
 }
 
 // The largest ID of the area's table, by a walk of its records.
@@ -53,7 +53,7 @@ TEST(Document, OpensAndClosesTheSampleFolderWithoutAWindow) {
   int parent = -1, line = -1;
   EXPECT_FALSE(doc.FindLiveRecord(arTan, 999999, parent, line));
   EXPECT_EQ(doc.RootSheetTitle(arMit), SJ("内装改修工事"));
-  EXPECT_EQ(doc.RootSheetTitle(arTan), doc.VelaInfo.TanTitle());
+  EXPECT_EQ(doc.RootSheetTitle(arTan), doc.VelaInfo().TanTitle());
   doc.ResetLevelSettings(arMit, 999999, true);  // nothing owned: nothing happens
   doc.ResetLevelSettings(arSyn, 1, true);       // the extended area's levels have no layouts
 
@@ -115,7 +115,7 @@ TEST(Document, ALoadWithoutAWindowFillsItsTreesAndTitleSheetUnshown) {
   ASSERT_TRUE(doc.Load(work, TOpenMode::ReopenedFolder, host));
   TLevelTree* tree = doc.Tree(arMit);
   ASSERT_EQ(tree->topLevelItemCount(), 1);
-  EXPECT_EQ(TLevelTree::NodeText(tree->topLevelItem(0)), doc.VelaInfo.MitTitle());
+  EXPECT_EQ(TLevelTree::NodeText(tree->topLevelItem(0)), doc.VelaInfo().MitTitle());
   EXPECT_GT(tree->topLevelItem(0)->childCount(), 0);
   EXPECT_TRUE(tree->HasRows());
   EXPECT_EQ(doc.TitleSheet()->GetCellInputText(5, 3), SJ("工事名称"));

@@ -54,7 +54,7 @@ TEST(DocumentWriteFailure, AFailingDiskIsToldOncePerEpisodeAndTheRowsAreWrittenW
   }
   EXPECT_EQ(msgs.Texts()[0].rfind("作業フォルダのディスクにデータを書き込めません。", 0), 0u) << msgs.Texts()[0];
   // Every typed row is in the table now.
-  vela::TTable& t = doc.MitTable;
+  vela::TTable& t = doc.Table(arMit);
   for (const auto& e : edits) {
     SCOPED_TRACE(e.Line);
     ASSERT_TRUE(t.FindKey({0, e.Line}));
