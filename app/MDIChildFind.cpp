@@ -96,7 +96,7 @@ void TMDIChild::WriteReplacedRows(TSpreadSheet* sheet, int area) {
     if (const TssRow* r = level->GetRow(row)) changed = r->IsChanged();
   if (!changed) return;
   // The rows stay marked changed when this fails; the level's next write tries again.
-  if (!level->WriteLevel(false)) qCWarning(lcApp) << "replaced rows of level" << level->OwnerId() << "not written";
+  (void)doc_->LeaveLevel(*level, nullptr, false, TDocument::TLeave::WriteBack);
 }
 
 // A linked row copies its target when its level is loaded: the shown levels holding rows

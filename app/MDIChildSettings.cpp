@@ -56,9 +56,7 @@ void TMDIChild::EditSimulation() {
   SuspendTreeSync();
   RefreshAllAreas(true);
   dialog.StoreRates(doc_->GridCtrl().Rates());
-  std::string why;
-  if (!doc_->GridCtrl().SaveRates(&why)) {
-    vela::LogCaught(lcApp(), "rate file not written: " + why);
+  if (!doc_->StoreRates()) {
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError, vela::mbOK);
   }
   if (dialog.RateRemoved || dialog.ExtendedSimulation) {
@@ -125,10 +123,7 @@ void TMDIChild::EditLevelInfo() {
     layouts = layouts || mitChanged[static_cast<std::size_t>(level)] || tanChanged[static_cast<std::size_t>(level)];
   }
   if (titles || layouts) {
-    doc_->NoteChange(TDocChange::Settings);
-    std::string why;
-    if (!doc_->VelaInfo().SaveToFile(vela::NativePath(doc_->WorkFolder(), kInfoFile), &why)) {
-      vela::LogCaught(lcApp(), "information file not written: " + why);
+    if (!doc_->StoreInfo()) {
       ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), vela::mtError,
                         vela::mbOK);
     }

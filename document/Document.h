@@ -221,6 +221,10 @@ class TDocument {
   // The title sheet recalculated on the top level's totals, when it reads a top level that is
   // shown and no reference is being pointed.
   void RefreshTitle();
+  // The rates and the information file, changed by the settings dialogs, written into the work
+  // folder (the information file's change noted); false when the file could not be written.
+  [[nodiscard]] bool StoreRates();
+  [[nodiscard]] bool StoreInfo();
   // A sheet's settings changed by a command (sizes, print settings, a range action): the sheet is
   // to be written back and the document is modified.
   void NoteSheetChange(TSpreadSheet& sheet, TDocChange what);

@@ -6,6 +6,9 @@
 #include "document/LevelTotals.h"
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
+#include "foundation/WorkFolderNames.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
 
 #include <QTimer>
 
@@ -78,6 +81,21 @@ void TDocument::RefreshTitle() {
     return;
   }
   RecalcTitleWithoutWindow();
+}
+
+bool TDocument::StoreRates() {
+  std::string why;
+  if (gridCtrl_.SaveRates(&why)) return true;
+  vela::LogCaught(lcDocument(), "rate file not written: " + why);
+  return false;
+}
+
+bool TDocument::StoreInfo() {
+  NoteChange(TDocChange::Settings);
+  std::string why;
+  if (velaInfo_.SaveToFile(vela::NativePath(workFolder_, kInfoFile), &why)) return true;
+  vela::LogCaught(lcDocument(), "information file not written: " + why);
+  return false;
 }
 
 void TDocument::NoteSheetChange(TSpreadSheet& sheet, TDocChange what) {
