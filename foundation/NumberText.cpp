@@ -237,15 +237,10 @@ TParsedNumber ParseNumberText(std::string_view text) {
   return result;
 }
 
-std::string FloatToPlainText(long double x) {
-  // A whole number below 1e15 is its digits (what the general text gives it, made directly).
-  if (const long double a = std::fabs(x); a < 1e15L && a >= 1 && a == std::truncl(a)) {
-    char digits[24];
-    char* p = digits;
-    if (x < 0) *p++ = '-';
-    p = std::to_chars(p, digits + sizeof digits, static_cast<unsigned long long>(a)).ptr;
-    return std::string(digits, p);
-  }
+namespace {
+
+// The general text of a number the whole-number form does not take.
+std::string GeneralPlainText(long double x) {
   std::string text = vela::GeneralFloatText(x, 15);
   std::size_t e = text.find("E-");
   if (e != std::string::npos) {
@@ -253,6 +248,23 @@ std::string FloatToPlainText(long double x) {
     if (n >= 1 && n <= 18) return vela::FixedFloatText(x, n);
   }
   return text;
+}
+
+}  // namespace
+
+std::string FloatToPlainText(long double x) {
+  // A whole number below 1e15 is its digits (what the general text gives it, made directly). It
+  // is rounded to the nearest, not truncated: a truncating conversion switches the x87 control
+  // word twice, which stalls every cell a recalculation stores.
+  const long double a = std::fabs(x);
+  if (!(a < 1e15L && a >= 1)) return GeneralPlainText(x);
+  const long long whole = std::llrintl(a);
+  if (static_cast<long double>(whole) != a) return GeneralPlainText(x);
+  char digits[24];
+  char* p = digits;
+  if (x < 0) *p++ = '-';
+  p = std::to_chars(p, digits + sizeof digits, static_cast<unsigned long long>(whole)).ptr;
+  return std::string(digits, p);
 }
 
 bool TextShowsValue(std::string_view displayText, long double x) {
