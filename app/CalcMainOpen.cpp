@@ -123,13 +123,9 @@ void TMainForm::ExtractProgress(int percent) {
   if (percent > 0 && percent < progressBar_->maximum()) SetProgress(percent);
 }
 
-// A folder of a document that will not open: marked, so that a folder that cannot be removed
-// now goes at the next start.
+// A folder of a document that will not open.
 void TMainForm::DiscardFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_symlink(folder, ec) || !LiesUnder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"))) return;
-  (void)MarkCleanClose(folder);  // unmarked, a folder that outlives the removal is offered once more
-  RemoveFolder(folder);
+  DiscardWorkFolder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"));
 }
 
 bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolder) {
