@@ -27,9 +27,7 @@ class TZoTemplateForm;
 struct TTemplateHost;
 
 namespace vela {
-class TBackgroundTask;
 class TNamedMutex;
-class TTablePrefetch;
 struct TDocumentType;
 }
 
@@ -192,9 +190,6 @@ class TMainForm : public QMainWindow {
   void OfferLeftOverWorkFolders();
   [[nodiscard]] bool OpenDocumentAs(const std::filesystem::path& file, const std::filesystem::path& preparedFolder,
                       bool reopenConfirmed);
-  // On the extraction's thread; the files it writes go to the prefetch when there is one.
-  [[nodiscard]] bool ExtractDocument(const std::filesystem::path& file, const std::filesystem::path& folder,
-                                     vela::TBackgroundTask& task, vela::TTablePrefetch* prefetch);
   void DiscardFolder(const std::filesystem::path& folder);
   void WriteDialogFolder();
 

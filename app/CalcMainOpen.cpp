@@ -2,10 +2,9 @@
 // recent files.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "document/DocumentExtract.h"
 #include "document/TreeReadsAhead.h"
 #include "document/WorkFolders.h"
-#include "container/Archiver.h"
-#include "container/StoredNames.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "foundation/FileHelpers.h"
@@ -21,7 +20,6 @@
 #include <QMdiSubWindow>
 #include <new>
 #include <optional>
-#include <set>
 
 namespace fs = std::filesystem;
 
@@ -33,29 +31,6 @@ bool Upper(const fs::path& p, const char* extension) { return vela::SjisUpper(p.
 void Warn(const char* utf8) { ShowMessageDialog(vela::SjisFromUtf8(utf8), vela::mtWarning, vela::mbOK); }
 
 const char* const kCannotExtract = "ファイルを展開できません。ディスクを確認してください。";
-
-// The table files the extraction has written are read by the window's thread while it waits,
-// the largest first. A file the archive holds twice would be written again under its reader:
-// the prefetch then lets every file go.
-void FeedPrefetch(TArchiver& archive, const fs::path& folder, vela::TBackgroundTask& task,
-                  vela::TTablePrefetch* prefetch) {
-  if (!prefetch) return;
-  auto written = std::make_shared<std::set<fs::path>>();
-  auto plainName = [](const TFileEntry& entry) -> std::optional<fs::path> {
-    auto relative = StoredNameToRelative(entry.Name, entry.IsFolder());
-    if (!relative || entry.IsFolder() || relative->has_parent_path()) return std::nullopt;
-    return relative->filename();
-  };
-  archive.OnExtractFile = [=](TArchiverRoot*, const TFileEntry& entry, fs::path&, bool&) {
-    if (auto name = plainName(entry); name && written->count(*name)) prefetch->Cancel();
-  };
-  archive.OnFileExtracted = [=, &task](TArchiverRoot*, const TFileEntry& entry, const fs::path&) {
-    if (auto name = plainName(entry); name && written->insert(*name).second) {
-      prefetch->Written(folder / *name, entry.Size);
-      task.Post([prefetch] { prefetch->TakeNext(); });
-    }
-  };
-}
 
 }  // namespace
 
@@ -148,44 +123,9 @@ void TMainForm::ExtractProgress(int percent) {
   if (percent > 0 && percent < progressBar_->maximum()) SetProgress(percent);
 }
 
-// A folder of a document that will not open: marked, so that a folder that cannot be removed
-// now goes at the next start.
+// A folder of a document that will not open.
 void TMainForm::DiscardFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_symlink(folder, ec) || !LiesUnder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"))) return;
-  (void)MarkCleanClose(folder);  // unmarked, a folder that outlives the removal is offered once more
-  RemoveFolder(folder);
-}
-
-// On the extraction's thread: the main window's part (progress) is handed to its own thread.
-bool TMainForm::ExtractDocument(const fs::path& file, const fs::path& folder, vela::TBackgroundTask& task,
-                                vela::TTablePrefetch* prefetch) {
-  bool failed = false;
-  std::error_code ec;
-  if (fs::exists(folder, ec)) ClearFolder(folder);
-  try {
-    TArchiver archive;
-    archive.OnError = [&failed](TArchiverRoot*, const std::exception&, const TFileEntry&, TErrorAction&) {
-      failed = true;
-    };
-    archive.OnFileProgress = [this, &task, shown = -1](TArchiverRoot*, int percent) mutable {
-      if (percent == shown) return;
-      shown = percent;
-      task.Post([this, percent] { ExtractProgress(percent); });
-    };
-    FeedPrefetch(archive, folder, task, prefetch);
-    archive.SetFileName(file);
-    archive.SetExtractPath(folder);
-    archive.Open();
-    archive.ExtractAll();
-    archive.Close();
-  } catch (const EArchiverAbort&) {
-    failed = true;  // the user has been asked already
-  } catch (const std::exception& e) {
-    vela::LogCaught(lcApp(), std::string("document not extracted: ") + e.what());
-    failed = true;
-  }
-  return !failed;
+  DiscardWorkFolder(folder, vela::NativePath(paths_.RootPath, "EXTRACT"));
 }
 
 bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolder) {
@@ -253,7 +193,9 @@ bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFol
       });
     }
     extraction.emplace([this, &extracted, path, folder, ahead = prefetch.get()](vela::TBackgroundTask& task) {
-      extracted = ExtractDocument(path, folder, task, ahead);
+      // The main window's part (progress) is handed to its own thread.
+      auto progress = [this, &task](int percent) { task.Post([this, percent] { ExtractProgress(percent); }); };
+      extracted = ExtractDocumentFile(path, folder, progress, &task, ahead);
       if (!extracted || !ahead) return;
       // The window goes on with its load, which opens the first files itself; what nobody has
       // begun is read here meanwhile, the largest first. The load's end lets the prefetch go, and

@@ -59,6 +59,13 @@ bool IsWorkFolderName(const fs::path& folder) {
   return vela::SjisUpper(folder.extension().string()) == kWorkFolderExtension;
 }
 
+void DiscardWorkFolder(const fs::path& folder, const fs::path& extractFolder) {
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec) || !LiesUnder(folder, extractFolder)) return;
+  (void)MarkCleanClose(folder);  // unmarked, a folder that outlives the removal is offered once more
+  RemoveFolder(folder);
+}
+
 TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
   TStaleSweep sweep;
   std::vector<fs::path> folders;

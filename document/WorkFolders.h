@@ -46,6 +46,9 @@ bool HasKeptMark(const std::filesystem::path& folder);
 bool LiesUnder(const std::filesystem::path& path, const std::filesystem::path& base);
 // Extension ".VDR" in upper case.
 bool IsWorkFolderName(const std::filesystem::path& folder);
+// A folder of a document that will not open, when it lies in `extractFolder` and is no link:
+// marked, so that a folder that cannot be removed now goes at the next start, and removed.
+void DiscardWorkFolder(const std::filesystem::path& folder, const std::filesystem::path& extractFolder);
 
 struct TStaleSweep {
   std::vector<std::filesystem::path> Removed;   // closed cleanly, owned by nobody
