@@ -101,15 +101,16 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
   return IsLevelImage(image) || node->childCount() > 0;
 }
 
-void MakeAreaCurrent(TMDIChild& w, int area) {
-  w.SetCurrentArea(area);
-  w.SetFocusKind(FocusOfArea(area));
-  if (area != arSyn) w.TreePageCtrl()->setCurrentIndex(area);
-}
 
 }  // namespace navsteps
 
 using namespace navsteps;
+
+void TMDIChild::MakeAreaCurrent(int area) {
+  currentArea_ = area;
+  focusKind_ = FocusOfArea(area);
+  if (area != arSyn) cxTreePageCtrl->setCurrentIndex(area);
+}
 
 int TMDIChild::ActivePage(int area) const { return PageCtrl(area)->currentIndex(); }
 
