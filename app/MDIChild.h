@@ -99,6 +99,9 @@ class TMDIChild : public QMainWindow {
   // The pop-up menus of the sheets and of the trees.
   QMenu* DataPopup() const { return PopupData; }
   QMenu* TreePopup() const { return PopupTree; }
+  // A floating tree panel of a window that is not the active one brings that window forward
+  // (a press in the tree).
+  void ActivateFromTreePanel(QWidget* clicked);
   // A pop-up item by its name ("VPRCInsert", "VPShowDownNode" ...); null for another name.
   QAction* PopupItem(const std::string& name) const;
 
@@ -156,7 +159,6 @@ class TMDIChild : public QMainWindow {
   TPlace CurrentPlace() const;
 
   // ---- structure and loading (MDIChild.cpp, MDIChildLoad.cpp) ----
-  void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   void ApplySystemSettings(int area);
   void ApplySystemSettingsToAll();
   // forcePlain: 63 columns whatever the definitions say (the database definition run).
@@ -166,20 +168,7 @@ class TMDIChild : public QMainWindow {
   // The whole document (returnPage: the document area's page to show afterwards), without
   // fault search or rounding check, the trees left running.
   void Recalculate(int returnPage);
-
-  // ---- the sheets' and trees' events (MDIChildHandlers.cpp) ----
-  int DefaultLayoutID(int area, QObject* sender);
-  std::string RootSheetTitle(int area) const;
-  bool SheetCanEditCell(TSpreadSheet* sheet);
-  void SheetColRowSized(int area, TSpreadSheet* sheet);
-  // Before and after a delete or move of the tree's records.
-  struct TTreeChange {
-    bool After = false;      // told once the records changed, else before
-    bool WholeTree = false;  // every record of the tree deleted
-    bool Move = false;       // records moved, else deleted
-  };
-  void TreeStructureChange(int area, const TTreeChange& change);
-  // Writes back and closes every level of the area, the root level too.
+  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
   void CloseAreaLevels(int area);
 
   // ---- navigation (MDIChildNavigate.cpp) ----
@@ -189,7 +178,6 @@ class TMDIChild : public QMainWindow {
   // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
   void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
   void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
-  void NavigateTree(int area, TTreeNavigation kind);
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);
   void ShowLinkedRow(int area, int linkedId);
   void LevelUp();
@@ -206,7 +194,6 @@ class TMDIChild : public QMainWindow {
   // them), which the walk over the pages left.
   // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
   int RecalculateWithCheck(TRecalcPurpose purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
-  int FindFaultInShownSheets(bool roundingCheck);
 
   // ---- saving (MDIChildSave.cpp) ----
   // What the save did; a close goes on unless it was stopped, or failed where the user may still
@@ -269,9 +256,6 @@ class TMDIChild : public QMainWindow {
   // Simulation rates and level information (MDIChildSettings.cpp).
   void EditSimulation();
   void EditLevelInfo();
-  // The level settings record of the level the record owns: its layout taken again from the
-  // level's default (-3 dropping the cells' display attributes, -2 keeping them).
-  void ResetMitLevelSettings(int id, bool reset);
   // The owners, in tree order, of the levels whose flag is set (changed[n]: level n, 1..10).
   static std::vector<int> OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, kLevelPages>& changed,
                                                 const std::function<void()>& step = {});
@@ -290,15 +274,6 @@ class TMDIChild : public QMainWindow {
   void ResetToLayout();
   void EditLayouts();
 
-  // ---- page controls, trees, docks and pop-ups (MDIChildEvents.cpp, MDIChildPopup.cpp) ----
-  // False refuses the change (a cell editor is open).
-  bool PageCtrlChanging(int area, int newIndex) const;
-  void TreeDblClick(int area);
-  // A floating panel of a window that is not the active one brings that window forward.
-  void ActivateFromTreePanel(QWidget* clicked);
-  // The items are refreshed before a menu opens.
-  void PopupDataPopup();
-  void PopupTreePopup();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -328,6 +303,7 @@ class TMDIChild : public QMainWindow {
   void Minimise();
   void Restore();
   void SetupTree(int area);
+  void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   // Makes the sheet of page 2..10 (and of the pages above it that have none).
   TDBSheet* AddLevelSheet(int area, int pageIndex);
   void ApplyViewOptions(int area, int pageIndex);
@@ -336,6 +312,16 @@ class TMDIChild : public QMainWindow {
   void RebuildTreesIfRequested();
 
   // ---- the sheets' and trees' events (MDIChildHandlers.cpp) ----
+  std::string RootSheetTitle(int area) const;
+  bool SheetCanEditCell(TSpreadSheet* sheet);
+  void SheetColRowSized(int area, TSpreadSheet* sheet);
+  // Before and after a delete or move of the tree's records.
+  struct TTreeChange {
+    bool After = false;      // told once the records changed, else before
+    bool WholeTree = false;  // every record of the tree deleted
+    bool Move = false;       // records moved, else deleted
+  };
+  void TreeStructureChange(int area, const TTreeChange& change);
   void ChildClose(int area, QObject* sender);
   void SheetMouseDown(int area);
   bool GridDblClick(int area, TExtGrid* grid, const TGridRect& rect);
@@ -347,6 +333,7 @@ class TMDIChild : public QMainWindow {
   void TreeSyncChange(int area, TLevelTree::TNode* node);
 
   // ---- navigation (MDIChildNavigate.cpp) ----
+  void NavigateTree(int area, TTreeNavigation kind);
   void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // Shows the level the record ownerId owns (0: the top level), its owners taken from the tree,
   // else from the table.
@@ -363,6 +350,7 @@ class TMDIChild : public QMainWindow {
   int RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels);
   int RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels);
   int CheckShownSheets(bool roundingCheck);
+  int FindFaultInShownSheets(bool roundingCheck);
   void SuspendTreeSync();
   void ResumeTreeSync();
 
@@ -403,6 +391,9 @@ class TMDIChild : public QMainWindow {
   bool RunAreaText(bool import);
 
   // ---- settings (MDIChildSettings.cpp) ----
+  // The level settings record of the level the record owns: its layout taken again from the
+  // level's default (-3 dropping the cells' display attributes, -2 keeping them).
+  void ResetMitLevelSettings(int id, bool reset);
   void ResetTanLevelSettings(int id, bool reset);
 
   // ---- the database definition's apply (MDIChildDBDefine.cpp) ----
@@ -415,10 +406,13 @@ class TMDIChild : public QMainWindow {
   void ResetAreaLayouts(int area);
 
   // ---- page controls, trees and dock panels (MDIChildEvents.cpp) ----
+  // False refuses the change (a cell editor is open).
+  bool PageCtrlChanging(int area, int newIndex) const;
   void PageCtrlChange(int area);
   void PageCtrlMouseDown(int area);
   void TreePageCtrlChange();
   void TreeMouseDown(int area);
+  void TreeDblClick(int area);
   // Image 5 for an expanded level node, 4 for a collapsed one; the root item keeps its own.
   void TreeNodeExpanded(TLevelTree::TNode* node, bool expanded);
   void DockPanelVisibleChanged(int area);
@@ -426,6 +420,9 @@ class TMDIChild : public QMainWindow {
   void ActivateFromExtendedPanel(QWidget*) {}
 
   // ---- pop-up menus (MDIChildPopup.cpp) ----
+  // The items are refreshed before a menu opens.
+  void PopupDataPopup();
+  void PopupTreePopup();
   // "参照データの転送(&V)" / "書類データの転送(&V)": the rows selected in the other area's sheet
   // go into the current area's sheet as if dragged there.
   void LinkRowTransfer();

@@ -201,7 +201,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
          TLevelTree* tree = w.Document().Tree(arMit);
          for (int id : {w.LevelSheet(arMit, 1)->GetRowId(3), 0}) {
            tree->SetSelected(w.FindNodeById(arMit, id));
-           w.TreeDblClick(arMit);
+           tree->OnDblClick(tree);
          }
        }},
       {"recalculation", [&] {

@@ -318,11 +318,11 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
     return std::nullopt;
   };
   ASSERT_TRUE(settings(owner).has_value());
-  w.ResetMitLevelSettings(owner, true);
+  w.Document().ResetLevelSettings(arMit, owner, true);
   EXPECT_EQ(settings(owner), -3);
-  w.ResetMitLevelSettings(owner, false);
+  w.Document().ResetLevelSettings(arMit, owner, false);
   EXPECT_EQ(settings(owner), -2);
-  w.ResetMitLevelSettings(999999, true);  // nothing owned: nothing happens
+  w.Document().ResetLevelSettings(arMit, 999999, true);  // nothing owned: nothing happens
 }
 
 TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {

@@ -116,7 +116,7 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
   // Its pages are headed with the name the user gave, not with "(未定)".
   EXPECT_EQ(U8(w.Document().VelaInfo().MitTitle()), "clean");
-  EXPECT_EQ(U8(w.RootSheetTitle(arMit)), "clean");
+  EXPECT_EQ(U8(w.RootSheet(arMit)->OnSheetTitle(w.RootSheet(arMit))), "clean");
   TDBSheet& root = *w.RootSheet(arMit);
   int lastCol = 0, lastRow = 0;
   root.GetUsedExtent(lastCol, lastRow);
