@@ -6,8 +6,29 @@
 // ten level sheets per area, the title sheet on the document area's page 0. The document's
 // parts are reached through Document().
 //
-// Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
-// close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
+// The public part is what the main window, its commands and the dialogs call; the handlers the
+// window wires to its own sheets, trees, page controls and docks are private.
+//
+// Members spread over files by concern:
+//   MDIChild.cpp          structure: areas, pages, docks, sheets and trees wired; show, minimise, close
+//   MDIChildLoad.cpp      loading from the work folder; the top levels and the title sheet shown
+//   MDIChildHandlers.cpp  the sheets' and trees' events (clicks, keys, typing, tree changes)
+//   MDIChildEvents.cpp    the page controls', trees' and dock panels' events
+//   MDIChildPopup.cpp     the pop-up menus of the sheets and the trees
+//   MDIChildNavigate.cpp  moving along an area's chain of levels, the place the user stands
+//   MDIChildRecalc.cpp    the whole document's recalculation and the fault check of the shown sheets
+//   MDIChildSave.cpp      saving: the questions, the save dialog, the side files
+//   MDIChildGlue.cpp      the main window's toolbars, menus and cell-edit box on the active sheet
+//   MDIChildFind.cpp      find and replace over the document's sheets
+//   MDIChildPrint.cpp     printing, page setup, the title sheet's print range, the preview
+//   MDIChildAreaText.cpp  import and export of area text
+//   MDIChildSettings.cpp  the simulation rates and the level information
+//   MDIChildLayout.cpp    the layout commands and the layout designer
+//   MDIChildDBDefine.cpp  the database definition command
+//   MDIChildPack.cpp      optimise and close
+//   MDIChildTemplate.cpp  registering the document as a template
+// and the headers beside it: MDIChildParams.h (the named arguments of its calls), MDIChildNav.h
+// (the navigation steps shared by those files), MDIChildHost.h (the window as its document's host).
 #include "app/MDIChildParams.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
@@ -173,12 +194,10 @@ class TMDIChild : public QMainWindow {
 
   // ---- navigation (MDIChildNavigate.cpp) ----
   // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
-  // totals up into that row (UpdateLevelTotals).
+  // totals up into that row (sfTotals).
   void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
   void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
-  void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
-  void CreateLowerLevel(TDBSheet* sheet, int area, int row);
   void ShowLinkedRow(int area, int linkedId);
   void LevelUp();
   void LevelDown();
@@ -189,7 +208,7 @@ class TMDIChild : public QMainWindow {
   // The results are fault codes (0 none, 1 an error value, 2 a number rounded by its display,
   // 3 a column total so rounded).
   int Recalculate(int returnPage, TRecalcOptions options);
-  // purpose: 0 recalculation, 1 printing, 2 export. 1 when the opening question is cancelled.
+  // 1 when the opening question is cancelled.
   // Unless a fault is shown, the user is brought back to `back` (default: where the call found
   // them), which the walk over the pages left.
   // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
@@ -225,7 +244,6 @@ class TMDIChild : public QMainWindow {
   void ToggleFullItemView();
   void ToggleTreeSync();
   void ToggleFormulas();
-  // mode 1 show, -1 hide, 0 toggle.
   void ShowTreePanel(TPanelMode mode);
   void ShowReferencePanel(TPanelMode mode, bool pin);
   void ShowSidePanels(TPanelMode mode);
@@ -334,6 +352,8 @@ class TMDIChild : public QMainWindow {
 
   // ---- navigation (MDIChildNavigate.cpp) ----
   void NavigateTree(int area, TTreeNavigation kind);
+  // The level a row owns shown, the row made an owner first (asked) when it owns none.
+  void CreateLowerLevel(TDBSheet* sheet, int area, int row);
   void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // Shows the level the record ownerId owns (0: the top level), its owners taken from the tree,
   // else from the table.
@@ -359,7 +379,6 @@ class TMDIChild : public QMainWindow {
 
   // ---- editing glue (MDIChildGlue.cpp) ----
   int ActiveAreaPage(int area, bool pointingAware) const;
-  // purpose 1 page change, 2 tree or row navigation.
   bool CanNavigate(int area, TNavigatePurpose purpose) const;
   // UpdateCellStatus once control is back in the event loop, after a change of the document:
   // the cell-edit box and the bars show what the current cell holds now, whichever command

@@ -188,12 +188,6 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
   ActivateLevelPage(*this, area, p, active);
 }
 
-void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex) {
-  if (pageIndex <= 1 || !sheet) return;
-  if (TDBSheet* upper = LevelSheet(area, pageIndex - 1))
-    (void)doc_->LeaveLevel(*sheet, upper, withTotals, TDocument::TLeave::Stay);
-}
-
 void TMDIChild::NavigateTree(int area, TTreeNavigation kind) {
   TLevelTree* tree = doc_->Tree(area);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;

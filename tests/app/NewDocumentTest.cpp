@@ -154,7 +154,7 @@ TEST(NewDocument, OwningRowsOfTheStandardTemplateCarryTheirLevelsAmount) {
   for (int page : {1, 2}) {
     enter(*w.LevelSheet(arMit, page), 3, name, page == 1 ? "建築工事" : "仮設工事");
     msgs.Answer(vela::mrYes);  // "下位データを作成します。よろしいですか？"
-    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, 3);
+    docroot::DoubleClickRowHeader(w.LevelSheet(arMit, page), 3);
     ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
   }
   TDBSheet& items = *w.LevelSheet(arMit, 3);
