@@ -195,7 +195,6 @@ class TMDIChild : public QMainWindow {
   // ---- navigation (MDIChildNavigate.cpp) ----
   // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
   // totals up into that row (sfTotals).
-  void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
   void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
   void ShowLinkedRow(int area, int linkedId);
@@ -352,6 +351,7 @@ class TMDIChild : public QMainWindow {
 
   // ---- navigation (MDIChildNavigate.cpp) ----
   void NavigateTree(int area, TTreeNavigation kind);
+  void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // The level a row owns shown, the row made an owner first (asked) when it owns none.
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);
   void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);

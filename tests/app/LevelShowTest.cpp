@@ -69,7 +69,7 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   TLevelTree::TNode* node = w.FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
   ASSERT_NE(node, nullptr);
   w.Document().Tree(arMit)->SetSelected(node);
-  w.ShowNodeSheet(arMit, node, sfTotals);
+  w.PopupItem("VPShowDownNode")->trigger();
   ASSERT_NE(level2.OwnerId(), first);
   ExpectAtStart(level2);
 }
