@@ -217,9 +217,6 @@ class TMDIChild : public QMainWindow {
   // What the save did; a close goes on unless it was stopped, or failed where the user may still
   // cancel the close (mayCancel).
   [[nodiscard]] TSaveResult SaveDocument(TSaveKind saveKind, bool mayCancel);
-  // False when a side file could not be written (the save then fails). With unwrittenLevel
-  // the first level that could not be written back stops it and is named there.
-  [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
   void ArchiveProgress(int percent);
 
@@ -268,8 +265,6 @@ class TMDIChild : public QMainWindow {
   void Preview();
   // Search and replace (MDIChildFind.cpp).
   void FindReplace(TFindMode mode);
-  // The undo steps of the title sheet and of every area.
-  void ClearUndo();
   // Simulation rates and level information (MDIChildSettings.cpp).
   void EditSimulation();
   void EditLevelInfo();
@@ -376,6 +371,9 @@ class TMDIChild : public QMainWindow {
 
   // The document file the window shows (its caption; MDIChildSave.cpp).
   std::filesystem::path CaptionPath() const;
+  // False when a side file could not be written (the save then fails). With unwrittenLevel
+  // the first level that could not be written back stops it and is named there.
+  [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
 
   // ---- editing glue (MDIChildGlue.cpp) ----
   int ActiveAreaPage(int area, bool pointingAware) const;
@@ -386,6 +384,8 @@ class TMDIChild : public QMainWindow {
   void ScheduleCellStatus();
   void ShowExtendedPanel(TPanelMode mode) { (void)mode; }
   bool MergeSelection(bool on);
+  // The undo steps of the title sheet and of every area.
+  void ClearUndo();
 
   // ---- printing (MDIChildPrint.cpp) ----
   // Run by the printing window with its copy of the parameters.
