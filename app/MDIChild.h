@@ -6,8 +6,29 @@
 // ten level sheets per area, the title sheet on the document area's page 0. The document's
 // parts are reached through Document().
 //
-// Members spread over files by concern: MDIChild.cpp (structure, settings, show, minimise,
-// close), MDIChildLoad.cpp (loading), MDIChildHandlers.cpp (the sheets' and trees' events).
+// The public part is what the main window, its commands and the dialogs call; the handlers the
+// window wires to its own sheets, trees, page controls and docks are private.
+//
+// Members spread over files by concern:
+//   MDIChild.cpp          structure: areas, pages, docks, sheets and trees wired; show, minimise, close
+//   MDIChildLoad.cpp      loading from the work folder; the top levels and the title sheet shown
+//   MDIChildHandlers.cpp  the sheets' and trees' events (clicks, keys, typing, tree changes)
+//   MDIChildEvents.cpp    the page controls', trees' and dock panels' events
+//   MDIChildPopup.cpp     the pop-up menus of the sheets and the trees
+//   MDIChildNavigate.cpp  moving along an area's chain of levels, the place the user stands
+//   MDIChildRecalc.cpp    the whole document's recalculation and the fault check of the shown sheets
+//   MDIChildSave.cpp      saving: the questions, the save dialog, the side files
+//   MDIChildGlue.cpp      the main window's toolbars, menus and cell-edit box on the active sheet
+//   MDIChildFind.cpp      find and replace over the document's sheets
+//   MDIChildPrint.cpp     printing, page setup, the title sheet's print range, the preview
+//   MDIChildAreaText.cpp  import and export of area text
+//   MDIChildSettings.cpp  the simulation rates and the level information
+//   MDIChildLayout.cpp    the layout commands and the layout designer
+//   MDIChildDBDefine.cpp  the database definition command
+//   MDIChildPack.cpp      optimise and close
+//   MDIChildTemplate.cpp  registering the document as a template
+// and the headers beside it: MDIChildParams.h (the named arguments of its calls), MDIChildNav.h
+// (the navigation steps shared by those files), MDIChildHost.h (the window as its document's host).
 #include "app/MDIChildParams.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
@@ -57,6 +78,8 @@ class TZoPercentForm;
 class TZoVelaInfoForm;
 class TFrmCnvtPack;
 struct TSearchInfo;
+class TMDIChild;
+struct TChainStep;
 
 // Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
 enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
@@ -67,6 +90,12 @@ inline TFocusKind FocusOfArea(int area) { return static_cast<TFocusKind>(area); 
 enum TShowFlag : unsigned { sfTotals = 1, sfWriteBack = 2, sfDrop = 4 };
 using TShowFlags = TFlags<TShowFlag>;
 constexpr TShowFlags operator|(TShowFlag a, TShowFlag b) { return TShowFlags(a) | b; }
+
+// The navigation steps of app/MDIChildNav.h that show and activate a level page.
+namespace navsteps {
+void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags);
+void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive);
+}  // namespace navsteps
 
 class TMDIChild : public QMainWindow {
   Q_OBJECT
@@ -91,6 +120,11 @@ class TMDIChild : public QMainWindow {
   // The pop-up menus of the sheets and of the trees.
   QMenu* DataPopup() const { return PopupData; }
   QMenu* TreePopup() const { return PopupTree; }
+  // A floating tree panel of a window that is not the active one brings that window forward
+  // (a press in the tree).
+  void ActivateFromTreePanel(QWidget* clicked);
+  // A pop-up item by its name ("VPRCInsert", "VPShowDownNode" ...); null for another name.
+  QAction* PopupItem(const std::string& name) const;
 
   // ---- by area ----
   QTabWidget* PageCtrl(int area) const;
@@ -106,14 +140,21 @@ class TMDIChild : public QMainWindow {
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
+  int ActivePage(int area) const;
+  // The active sheet of an area (0..2; any other value: the current area); pointingAware with
+  // the shared state 1 gives the document area's title page.
+  TSpreadSheet* ActiveAreaSheet(int area, bool pointingAware) const;
+  TDBSheet* ActiveLevelSheet(int area, bool pointingAware) const;
+  bool AreaHasColumns(int area) const;
+  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
+  TLevelTree::TNode* FindNodeById(int area, int id) const;
 
   // ---- window state ----
-  // The area the commands work on and where the keyboard works. The setters change only the
-  // state (no tab, no focus, no status): for the navigation steps and for setting up a place.
+  // The area the commands work on and where the keyboard works. The setter changes only the
+  // state (no tab, no focus, no status): for setting up a place.
   int CurrentArea() const { return currentArea_; }
   void SetCurrentArea(int area) { currentArea_ = area; }
   TFocusKind FocusKindNow() const { return focusKind_; }
-  void SetFocusKind(TFocusKind focusKind) { focusKind_ = focusKind; }
   bool Minimised() const { return minimised_; }
   // The column link row shown (ToggleColumnLinks).
   bool ColLinks() const { return colLinks_; }
@@ -123,69 +164,9 @@ class TMDIChild : public QMainWindow {
   // are not activated on the way.
   bool Busy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
-
-  // ---- structure (MDIChild.cpp) ----
-  void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
-  // Makes the sheet of page 2..10 (and of the pages above it that have none).
-  TDBSheet* AddLevelSheet(int area, int pageIndex);
-  void ApplySystemSettings(int area);
-  void ApplySystemSettingsToAll();
-  // forcePlain: 63 columns whatever the definitions say (the database definition run).
-  void SetSheetColumnCount(TDBSheet* sheet, TSheetCtrl& sheetCtrl, bool forcePlain = false);
-  void ApplyViewOptions(int area, int pageIndex);
-  void ForgetOwnerNodes(int area);
-  // Ends editing, then lets each tree rebuild that was asked to.
-  void RebuildTreesIfRequested();
-
-  // ---- loading (MDIChildLoad.cpp) ----
-  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, TOpenMode openMode);
-  void LoadRootSheet(int area, bool force);
-  // The whole document (returnPage: the document area's page to show afterwards), without
-  // fault search or rounding check, the trees left running.
-  void Recalculate(int returnPage);
-
-  // ---- handlers (MDIChildHandlers.cpp) ----
-  int DefaultLayoutID(int area, QObject* sender);
-  std::string RootSheetTitle(int area) const;
-  bool SheetCanEditCell(TSpreadSheet* sheet);
-  void SheetColRowSized(int area, TSpreadSheet* sheet);
-  void ChildClose(int area, QObject* sender);
-  void SheetMouseDown(int area);
-  bool GridDblClick(int area, TExtGrid* grid, const TGridRect& rect);
-  bool MdiSheetFocusHandler(TExtGrid* grid, bool update);
-  void SelectCellChange(TSpreadSheet* sheet, int col, int row);
-  void InputTextChange(TSpreadSheet* sheet, int row, int col, const std::string& text);
-  void SheetKeyDown(TExtGrid* grid, int& key, Qt::KeyboardModifiers shift);
-  void SheetKeyPress(TExtGrid* grid, char16_t& key);
-  void TreeSyncChange(int area, TLevelTree::TNode* node);
-  // Before and after a delete or move of the tree's records.
-  struct TTreeChange {
-    bool After = false;      // told once the records changed, else before
-    bool WholeTree = false;  // every record of the tree deleted
-    bool Move = false;       // records moved, else deleted
-  };
-  void TreeStructureChange(int area, const TTreeChange& change);
-  // Writes back and closes every level of the area, the root level too.
-  void CloseAreaLevels(int area);
-
   // Closing saves (save kind 2, its questions included); off, the document closes unsaved and
   // a changed document keeps its work folder.
   void SetSaveOnClose(bool save) { saveOnClose_ = save; }
-
-  // ---- navigation, recalculation, saving ----
-  // Navigation (MDIChildNavigate.cpp). A page n shows the level owned by a row of page n - 1;
-  // closing a deeper page passes its totals up into that row (UpdateLevelTotals).
-  void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
-  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
-  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
-  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
-  void UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex);
-  void NavigateTree(int area, TTreeNavigation kind);
-  void CreateLowerLevel(TDBSheet* sheet, int area, int row);
-  void ShowLinkedRow(int area, int linkedId);
-  // Shows the level the record ownerId owns (0: the top level), its owners taken from the tree,
-  // else from the table.
-  void ShowOwnerLevel(int area, int ownerId);
   // Where the user stands: the current area, its page and the level shown there, the current
   // cell and the scroll position.
   struct TPlace {
@@ -197,65 +178,56 @@ class TMDIChild : public QMainWindow {
     int TopCol = -1, TopRecord = -1;
   };
   TPlace CurrentPlace() const;
-  // Back to a place that a walk over the pages (recalculation, printing) left.
-  void ReturnToPlace(const TPlace& place);
-  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
+
+  // ---- structure and loading (MDIChild.cpp, MDIChildLoad.cpp) ----
+  void ApplySystemSettings(int area);
+  void ApplySystemSettingsToAll();
+  // forcePlain: 63 columns whatever the definitions say (the database definition run).
+  void SetSheetColumnCount(TDBSheet* sheet, TSheetCtrl& sheetCtrl, bool forcePlain = false);
+  [[nodiscard]] bool LoadDocument(const std::filesystem::path& workFolder, TOpenMode openMode);
+  void LoadRootSheet(int area, bool force);
+  // The whole document (returnPage: the document area's page to show afterwards), without
+  // fault search or rounding check, the trees left running.
+  void Recalculate(int returnPage);
+  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
+  void CloseAreaLevels(int area);
+
+  // ---- navigation (MDIChildNavigate.cpp) ----
+  // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
+  // totals up into that row (sfTotals).
+  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
+  void ShowLinkedRow(int area, int linkedId);
   void LevelUp();
   void LevelDown();
   void RefreshAllAreas(bool totals);
-  void RecalcTitleSheet(int area);
   void RefreshUpperLevelExtents(int area, int pageIndex);
-  int ActivePage(int area) const;
-  // The record ID a tree node stands for: 0 for the tree's root item, -1 when it carries none.
-  static int NodeRecordId(const TLevelTree::TNode* node);
-  TLevelTree::TNode* FindNodeById(int area, int id) const;
-  // Recalculation (MDIChildRecalc.cpp); the results are fault codes (0 none, 1 an error value,
-  // 2 a number rounded by its display, 3 a column total so rounded).
+
+  // ---- recalculation (MDIChildRecalc.cpp) ----
+  // The results are fault codes (0 none, 1 an error value, 2 a number rounded by its display,
+  // 3 a column total so rounded).
   int Recalculate(int returnPage, TRecalcOptions options);
-  // purpose: 0 recalculation, 1 printing, 2 export. 1 when the opening question is cancelled.
+  // 1 when the opening question is cancelled.
   // Unless a fault is shown, the user is brought back to `back` (default: where the call found
   // them), which the walk over the pages left.
   // checkShownFirst: the shown sheets are checked (and refreshed) before the walk.
   int RecalculateWithCheck(TRecalcPurpose purpose, bool checkShownFirst, bool suspendTrees, const TPlace* back = nullptr);
-  int RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels);
-  int RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels);
-  int CheckShownSheets(bool roundingCheck);
-  int FindFaultInShownSheets(bool roundingCheck);
-  void SuspendTreeSync();
-  void ResumeTreeSync();
-  // Saving (MDIChildSave.cpp).
+
+  // ---- saving (MDIChildSave.cpp) ----
   // What the save did; a close goes on unless it was stopped, or failed where the user may still
   // cancel the close (mayCancel).
   [[nodiscard]] TSaveResult SaveDocument(TSaveKind saveKind, bool mayCancel);
-  // False when a side file could not be written (the save then fails). With unwrittenLevel
-  // the first level that could not be written back stops it and is named there.
-  [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
   void ArchiveProgress(int percent);
-  // The document file the window shows (its caption).
-  std::filesystem::path CaptionPath() const;
-  // ---- editing glue (MDIChildGlue.cpp) ----
-  // Page of an area (0..2; any other value: the current area); pointingAware with the shared
-  // state 1 gives the document area's title page.
-  int ActiveAreaPage(int area, bool pointingAware) const;
-  TSpreadSheet* ActiveAreaSheet(int area, bool pointingAware) const;
-  TDBSheet* ActiveLevelSheet(int area, bool pointingAware) const;
-  bool AreaHasColumns(int area) const;
+
+  // ---- the commands' editing glue (MDIChildGlue.cpp) ----
   void EndEditOthers(int area);
-  // purpose 1 page change, 2 tree or row navigation.
-  bool CanNavigate(int area, TNavigatePurpose purpose) const;
   void SelectArea(int area, bool showTreeTab, bool focusSheet);
   void SetFocusArea(int area, TFocusKind focusKind);
   // Enter (13) and Esc (27) typed into the main window's cell-edit box, or into a sheet while
   // a reference is pointed or a row dragged.
   void RouteEditKey(int key, bool pass, bool focus);
-  // part 0 every visible bar, 2 the edit commands, 3 cell toolbar, 4 edit toolbar, 5 row
-  // toolbar, 9 status bar.
   void UpdateCellStatus(TCellStatusPart part, bool withZoom);
-  // The same once control is back in the event loop, after a change of the document: the
-  // cell-edit box and the bars show what the current cell holds now, whichever command changed
-  // it (one refresh for the many changes of one command).
-  void ScheduleCellStatus();
   // 0 clear, 2 normal, 8..13 totals.
   void SetRowAttribute(int rowType);
   // 0 clear, 1 summation start, 2 non-added, 0x10 page break.
@@ -268,19 +240,18 @@ class TMDIChild : public QMainWindow {
   void ToggleFullItemView();
   void ToggleTreeSync();
   void ToggleFormulas();
-  // mode 1 show, -1 hide, 0 toggle.
   void ShowTreePanel(TPanelMode mode);
   void ShowReferencePanel(TPanelMode mode, bool pin);
-  void ShowExtendedPanel(TPanelMode mode) { (void)mode; }
   void ShowSidePanels(TPanelMode mode);
   // The sheet commands of dialogs/SheetCommands.h on the current area's active sheet.
   bool RowColCommand(int code);
   bool SizeRowsCols(int code);
   bool EditCellAttributes();
-  bool MergeSelection(bool on);
-  // ---- template registration (MDIChildTemplate.cpp) ----
+
+  // ---- the document commands ----
   // Asks for a template name and archives the document's settings without its rows as
-  // TEMPLATE/<name>.VQL under the program root. The document does not change.
+  // TEMPLATE/<name>.VQL under the program root. The document does not change
+  // (MDIChildTemplate.cpp).
   void RegisterTemplate();
   // Import and export of area text through the dialogs (MDIChildAreaText.cpp). Import: true
   // when rows or cells came in; export: true when the chosen file was written.
@@ -288,36 +259,15 @@ class TMDIChild : public QMainWindow {
   bool ExportData();
   // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
   void Print();
-  // Run by the printing window with its copy of the parameters.
-  void PrintCallback(const TPrintParams& params);
-  void RunPrintJob(const TPrintParams& params);
   void PageSetup();
   // set false clears the range.
   void SetPrintRange(bool set);
   void Preview();
-  // The offered sheet of an area for the print dialog; null when the area offers none.
-  TDBSheet* OfferedPrintSheet(int area) const;
-  // The run of the print in progress; null outside the printing window.
-  TPrintRun* PrintRunInProgress() const { return printRun_; }
-  // Search and replace (MDIChildFind.cpp). mode 0 find, 1 replace.
+  // Search and replace (MDIChildFind.cpp).
   void FindReplace(TFindMode mode);
-  // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
-  // 0 nothing more found, 1 a match is shown.
-  int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
-  bool FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, int action);
-  // What a replace changed in a level sheet goes into its table at once; in the reference or
-  // extended area the shown levels linked to it are read again afterwards.
-  void WriteReplacedRows(TSpreadSheet* sheet, int area);
-  void ReloadLinkingLevels();
-  // The undo steps of the title sheet and of every area.
-  void ClearUndo();
   // Simulation rates and level information (MDIChildSettings.cpp).
   void EditSimulation();
   void EditLevelInfo();
-  // The level settings record of the level the record owns: its layout taken again from the
-  // level's default (-3 dropping the cells' display attributes, -2 keeping them).
-  void ResetMitLevelSettings(int id, bool reset);
-  void ResetTanLevelSettings(int id, bool reset);
   // The owners, in tree order, of the levels whose flag is set (changed[n]: level n, 1..10).
   static std::vector<int> OwnersOfChangedLevels(TLevelTree* tree, const std::array<bool, kLevelPages>& changed,
                                                 const std::function<void()>& step = {});
@@ -329,42 +279,13 @@ class TMDIChild : public QMainWindow {
   // restructuring fails part way, the tables and side files are put back as they were and
   // the user is told; false then (also when the dialog was cancelled or nothing changed).
   bool ApplyDBDefine();
-  // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
-  // reads its layout again when it next shows a level.
-  void ResetAreaLayouts(int area);
   // Layout commands (MDIChildLayout.cpp): the active level sheet shown through another layout
   // file, its columns and cells given their layout's attributes again, and the layout designer
   // run with its result brought into the document.
   void ChangeLayout();
   void ResetToLayout();
   void EditLayouts();
-  // Page controls, trees and dock panels (MDIChildEvents.cpp).
-  // False refuses the change (a cell editor is open).
-  bool PageCtrlChanging(int area, int newIndex) const;
-  void PageCtrlChange(int area);
-  void PageCtrlMouseDown(int area);
-  void TreePageCtrlChange();
-  void TreeMouseDown(int area);
-  void TreeDblClick(int area);
-  // Image 5 for an expanded level node, 4 for a collapsed one; the root item keeps its own.
-  void TreeNodeExpanded(TLevelTree::TNode* node, bool expanded);
-  void DockPanelVisibleChanged(int area);
-  // A floating panel of a window that is not the active one brings that window forward.
-  void ActivateFromTreePanel(QWidget* clicked);
-  void ActivateFromReferencePanel(QWidget* clicked);
-  void ActivateFromExtendedPanel(QWidget*) {}
-  // Pop-up menus of the sheets and the trees (MDIChildPopup.cpp): the items are refreshed
-  // before a menu opens.
-  void PopupDataPopup();
-  void PopupTreePopup();
-  // "参照データの転送(&V)" / "書類データの転送(&V)": the rows selected in the other area's sheet
-  // go into the current area's sheet as if dragged there.
-  void LinkRowTransfer();
-  // A pop-up item by its name ("VPRCInsert", "VPShowDownNode" ...); null for another name.
-  QAction* PopupItem(const std::string& name) const;
-  // The kind of selection the sheet pop-up works on (TSelectionKind of app/MainCommands.h):
-  // none without a sheet, while its editor shows or for a level sheet of an area without columns.
-  static int PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, bool noColumns);
+
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -373,6 +294,11 @@ class TMDIChild : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The navigation steps set a page's view options and refresh the title page on the way.
+  friend void navsteps::ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags);
+  friend void navsteps::ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive);
+
+  // ---- structure (MDIChild.cpp) ----
   void BuildAreas();
   void BuildDocks();
   QTabWidget* MakePageCtrl(int area);
@@ -389,13 +315,139 @@ class TMDIChild : public QMainWindow {
   void Minimise();
   void Restore();
   void SetupTree(int area);
-  // The database definition's apply (MDIChildDBDefine.cpp).
+  void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
+  // Makes the sheet of page 2..10 (and of the pages above it that have none).
+  TDBSheet* AddLevelSheet(int area, int pageIndex);
+  void ApplyViewOptions(int area, int pageIndex);
+  void ForgetOwnerNodes(int area);
+  // Ends editing, then lets each tree rebuild that was asked to.
+  void RebuildTreesIfRequested();
+
+  // ---- the sheets' and trees' events (MDIChildHandlers.cpp) ----
+  std::string RootSheetTitle(int area) const;
+  bool SheetCanEditCell(TSpreadSheet* sheet);
+  void SheetColRowSized(int area, TSpreadSheet* sheet);
+  // Before and after a delete or move of the tree's records.
+  struct TTreeChange {
+    bool After = false;      // told once the records changed, else before
+    bool WholeTree = false;  // every record of the tree deleted
+    bool Move = false;       // records moved, else deleted
+  };
+  void TreeStructureChange(int area, const TTreeChange& change);
+  void ChildClose(int area, QObject* sender);
+  void SheetMouseDown(int area);
+  bool GridDblClick(int area, TExtGrid* grid, const TGridRect& rect);
+  bool MdiSheetFocusHandler(TExtGrid* grid, bool update);
+  void SelectCellChange(TSpreadSheet* sheet, int col, int row);
+  void InputTextChange(TSpreadSheet* sheet, int row, int col, const std::string& text);
+  void SheetKeyDown(TExtGrid* grid, int& key, Qt::KeyboardModifiers shift);
+  void SheetKeyPress(TExtGrid* grid, char16_t& key);
+  void TreeSyncChange(int area, TLevelTree::TNode* node);
+
+  // ---- navigation (MDIChildNavigate.cpp) ----
+  void NavigateTree(int area, TTreeNavigation kind);
+  void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
+  // The level a row owns shown, the row made an owner first (asked) when it owns none.
+  void CreateLowerLevel(TDBSheet* sheet, int area, int row);
+  void ShowParentNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
+  // Shows the level the record ownerId owns (0: the top level), its owners taken from the tree,
+  // else from the table.
+  void ShowOwnerLevel(int area, int ownerId);
+  // Back to a place that a walk over the pages (recalculation, printing) left.
+  void ReturnToPlace(const TPlace& place);
+  void RecalcTitleSheet(int area);
+  // The record ID a tree node stands for: 0 for the tree's root item, -1 when it carries none.
+  static int NodeRecordId(const TLevelTree::TNode* node);
+  // The area becomes the current one, its tree tab shown.
+  void MakeAreaCurrent(int area);
+
+  // ---- recalculation (MDIChildRecalc.cpp) ----
+  int RecalcAllAreas(int returnPage, const TRecalcOptions& options, std::array<TAreaLevels, kAreaCount>& levels);
+  int RecalcArea(int area, const TRecalcOptions& options, int returnPage, TAreaLevels& levels);
+  int CheckShownSheets(bool roundingCheck);
+  int FindFaultInShownSheets(bool roundingCheck);
+  void SuspendTreeSync();
+  void ResumeTreeSync();
+
+  // The document file the window shows (its caption; MDIChildSave.cpp).
+  std::filesystem::path CaptionPath() const;
+  // False when a side file could not be written (the save then fails). With unwrittenLevel
+  // the first level that could not be written back stops it and is named there.
+  [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
+
+  // ---- editing glue (MDIChildGlue.cpp) ----
+  int ActiveAreaPage(int area, bool pointingAware) const;
+  bool CanNavigate(int area, TNavigatePurpose purpose) const;
+  // UpdateCellStatus once control is back in the event loop, after a change of the document:
+  // the cell-edit box and the bars show what the current cell holds now, whichever command
+  // changed it (one refresh for the many changes of one command).
+  void ScheduleCellStatus();
+  void ShowExtendedPanel(TPanelMode mode) { (void)mode; }
+  bool MergeSelection(bool on);
+  // The undo steps of the title sheet and of every area.
+  void ClearUndo();
+
+  // ---- printing (MDIChildPrint.cpp) ----
+  // Run by the printing window with its copy of the parameters.
+  void PrintCallback(const TPrintParams& params);
+  void RunPrintJob(const TPrintParams& params);
+  // The offered sheet of an area for the print dialog; null when the area offers none.
+  TDBSheet* OfferedPrintSheet(int area) const;
+  // A level sheet prints its layout through the window's hidden print-layout sheet.
+  void PrepareLevelPrint(TCustumDBSheet& sheet);
+
+  // ---- search and replace (MDIChildFind.cpp) ----
+  // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
+  // 0 nothing more found, 1 a match is shown.
+  int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
+  bool FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, int action);
+  // What a replace changed in a level sheet goes into its table at once; in the reference or
+  // extended area the shown levels linked to it are read again afterwards.
+  void WriteReplacedRows(TSpreadSheet* sheet, int area);
+  void ReloadLinkingLevels();
+
+  // Import (true) or export through the area text dialogs (MDIChildAreaText.cpp).
+  bool RunAreaText(bool import);
+
+  // ---- settings (MDIChildSettings.cpp) ----
+  // The level settings record of the level the record owns: its layout taken again from the
+  // level's default (-3 dropping the cells' display attributes, -2 keeping them).
+  void ResetMitLevelSettings(int id, bool reset);
+  void ResetTanLevelSettings(int id, bool reset);
+
+  // ---- the database definition's apply (MDIChildDBDefine.cpp) ----
   bool AreaHoldsData(int area) const;
   // After the document applied it: the pages' layouts read again (replayed: the areas whose
   // levels were restructured), the settings, the recalculation, the undo steps gone.
   void FinishDefine(const std::array<bool, kAreaCount>& replayed);
-  // A level sheet prints its layout through the window's hidden print-layout sheet.
-  void PrepareLevelPrint(TCustumDBSheet& sheet);
+  // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
+  // reads its layout again when it next shows a level.
+  void ResetAreaLayouts(int area);
+
+  // ---- page controls, trees and dock panels (MDIChildEvents.cpp) ----
+  // False refuses the change (a cell editor is open).
+  bool PageCtrlChanging(int area, int newIndex) const;
+  void PageCtrlChange(int area);
+  void PageCtrlMouseDown(int area);
+  void TreePageCtrlChange();
+  void TreeMouseDown(int area);
+  void TreeDblClick(int area);
+  // Image 5 for an expanded level node, 4 for a collapsed one; the root item keeps its own.
+  void TreeNodeExpanded(TLevelTree::TNode* node, bool expanded);
+  void DockPanelVisibleChanged(int area);
+  void ActivateFromReferencePanel(QWidget* clicked);
+  void ActivateFromExtendedPanel(QWidget*) {}
+
+  // ---- pop-up menus (MDIChildPopup.cpp) ----
+  // The items are refreshed before a menu opens.
+  void PopupDataPopup();
+  void PopupTreePopup();
+  // "参照データの転送(&V)" / "書類データの転送(&V)": the rows selected in the other area's sheet
+  // go into the current area's sheet as if dragged there.
+  void LinkRowTransfer();
+  // The kind of selection the sheet pop-up works on (TSelectionKind of app/MainCommands.h):
+  // none without a sheet, while its editor shows or for a level sheet of an area without columns.
+  static int PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, bool noColumns);
 
   TMainForm* main_;
   QTabWidget* cxTreePageCtrl = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QTabWidget>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,13 @@ QString PathText(const fs::path& p) { return QString::fromStdString(p.string());
 
 class TDocumentTextHost final : public TAreaTextHost {
  public:
-  explicit TDocumentTextHost(TMDIChild& w) : w_(w), main_(*w.MainForm()) {}
+  // The window's own steps the host runs: the trees' sync held or let go, the user brought
+  // back to a place.
+  struct TWindowSteps {
+    std::function<void(bool)> SuspendSync;
+    std::function<void(const TMDIChild::TPlace&)> ReturnTo;
+  };
+  TDocumentTextHost(TMDIChild& w, TWindowSteps steps) : w_(w), main_(*w.MainForm()), steps_(std::move(steps)) {}
 
   fs::path Root() const override { return main_.RootPath(); }
   void EndEditing() override { w_.EndEditOthers(-1); }
@@ -39,12 +46,7 @@ class TDocumentTextHost final : public TAreaTextHost {
   std::optional<fs::path> AskExportFile(bool tabSeparated) override;
   void SetDialogFolder(const fs::path& folder) override { main_.SetDialogFolder(folder); }
   bool CheckTargetPath(const fs::path& path) override { return w_.CheckTargetPath(path, false); }
-  void SuspendSync(bool suspend) override {
-    if (suspend)
-      w_.SuspendTreeSync();
-    else
-      w_.ResumeTreeSync();
-  }
+  void SuspendSync(bool suspend) override { steps_.SuspendSync(suspend); }
   int NewRecordId(int area) override { return w_.Document().GetNewID(area - 1); }
   void BeforeImport(int area) override;
   void AfterImport(int area) override;
@@ -71,6 +73,7 @@ class TDocumentTextHost final : public TAreaTextHost {
  private:
   TMDIChild& w_;
   TMainForm& main_;
+  TWindowSteps steps_;
   // Where the user stood before the import closed the area's levels.
   TMDIChild::TPlace place_;
 };
@@ -145,7 +148,7 @@ void TDocumentTextHost::AfterImport(int area) {
   w_.LoadRootSheet(a, true);
   w_.Recalculate(w_.PageCtrl(arMit)->currentIndex() == 0 ? 0 : 1);
   if (TDBSheet* root = w_.LevelSheet(a, 1)) root->update();
-  w_.ReturnToPlace(place_);
+  steps_.ReturnTo(place_);
 }
 
 bool TDocumentTextHost::Recalculate() {
@@ -158,12 +161,17 @@ bool TDocumentTextHost::Recalculate() {
 
 }  // namespace
 
-bool TMDIChild::ImportData() {
-  TDocumentTextHost host(*this);
-  return ::ImportData(host);
-}
+bool TMDIChild::ImportData() { return RunAreaText(true); }
 
-bool TMDIChild::ExportData() {
-  TDocumentTextHost host(*this);
-  return ::ExportData(host);
+bool TMDIChild::ExportData() { return RunAreaText(false); }
+
+bool TMDIChild::RunAreaText(bool import) {
+  TDocumentTextHost host(*this, {[this](bool suspend) {
+                                   if (suspend)
+                                     SuspendTreeSync();
+                                   else
+                                     ResumeTreeSync();
+                                 },
+                                 [this](const TPlace& place) { ReturnToPlace(place); }});
+  return import ? ::ImportData(host) : ::ExportData(host);
 }

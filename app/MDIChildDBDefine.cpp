@@ -17,6 +17,7 @@
 
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -39,20 +40,22 @@ int NodeCount(const QTreeWidget* tree) {
 // shown again on the first pages after a failed run.
 class TWindowDefineHost : public TDefineHost {
  public:
-  explicit TWindowDefineHost(TMDIChild& w) : w_(w) {}
+  // resetLayouts: the window's own step that has the level pages read their layouts again.
+  TWindowDefineHost(TMDIChild& w, std::function<void(int)> resetLayouts) : w_(w), resetLayouts_(std::move(resetLayouts)) {}
   void Step() override { w_.MainForm()->StepProgress(); }
   void ShowTopLevel(int area) override {
     TDBSheet* root = w_.LevelSheet(area, 1);
     // Rows it still holds unwritten go with the rollback.
     if (root->LevelShown()) root->DiscardLevel();
     root->SelectLayout(-1);
-    w_.ResetAreaLayouts(area);
+    resetLayouts_(area);
     w_.ApplySystemSettings(area);
     w_.LoadRootSheet(area, true);
   }
 
  private:
   TMDIChild& w_;
+  std::function<void(int)> resetLayouts_;
 };
 
 // The dialog's confirmed result as the document takes it.
@@ -120,7 +123,7 @@ bool TMDIChild::ApplyDBDefine() {
   main_->ProgressBar()->setMaximum(100);
   main_->SetProgressSteps(steps);
   main_->SetProgress(0);
-  TWindowDefineHost host(*this);
+  TWindowDefineHost host(*this, [this](int area) { ResetAreaLayouts(area); });
   const TDefineResult result = ApplyDefinition(*doc_, std::move(change), host);
   if (!result.Applied) {
     main_->SetProgress(main_->ProgressBar()->maximum());

@@ -242,7 +242,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
       ShowNodeSheet(area, nullptr, sfTotals);
       if (SearchSheet(doc_->TitleSheet(), form, info, action)) {
         busy_ = false;
-        MakeAreaCurrent(*this, area);
+        MakeAreaCurrent(area);
         ShowNodeSheet(area, nullptr, sfTotals);
         form.CurrentOwner = -1;
         ShowMatch(doc_->TitleSheet(), form);
@@ -266,7 +266,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     if (action == TZoSearchForm::saReplaceAll) WriteReplacedRows(sheet, area);
     if (!found) continue;
     busy_ = false;
-    MakeAreaCurrent(*this, area);
+    MakeAreaCurrent(area);
     ShowNodeSheet(area, node, sfTotals);
     form.CurrentOwner = id;
     ShowMatch(sheet, form);

@@ -16,10 +16,6 @@
 
 namespace fs = std::filesystem;
 
-int TMDIChild::DefaultLayoutID(int area, QObject* sender) {
-  return doc_->DefaultLayoutID(area, PageIndexOf(qobject_cast<TSpreadSheet*>(sender)));
-}
-
 std::string TMDIChild::RootSheetTitle(int area) const { return doc_->RootSheetTitle(area); }
 
 bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {

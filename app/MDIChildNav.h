@@ -19,7 +19,5 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
 void EndEditingAll(TMDIChild& w);
 // The node stands for a row that owns a level (or for the top level).
 bool OwnsLevel(const QTreeWidgetItem* node);
-// The area becomes the current one, its tree tab shown.
-void MakeAreaCurrent(TMDIChild& w, int area);
 
 }  // namespace navsteps

@@ -101,15 +101,16 @@ bool OwnsLevel(const TLevelTree::TNode* node) {
   return IsLevelImage(image) || node->childCount() > 0;
 }
 
-void MakeAreaCurrent(TMDIChild& w, int area) {
-  w.SetCurrentArea(area);
-  w.SetFocusKind(FocusOfArea(area));
-  if (area != arSyn) w.TreePageCtrl()->setCurrentIndex(area);
-}
 
 }  // namespace navsteps
 
 using namespace navsteps;
+
+void TMDIChild::MakeAreaCurrent(int area) {
+  currentArea_ = area;
+  focusKind_ = FocusOfArea(area);
+  if (area != arSyn) cxTreePageCtrl->setCurrentIndex(area);
+}
 
 int TMDIChild::ActivePage(int area) const { return PageCtrl(area)->currentIndex(); }
 
@@ -185,12 +186,6 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
     }
   }
   ActivateLevelPage(*this, area, p, active);
-}
-
-void TMDIChild::UpdateLevelTotals(TDBSheet* sheet, int area, bool withTotals, int pageIndex) {
-  if (pageIndex <= 1 || !sheet) return;
-  if (TDBSheet* upper = LevelSheet(area, pageIndex - 1))
-    (void)doc_->LeaveLevel(*sheet, upper, withTotals, TDocument::TLeave::Stay);
 }
 
 void TMDIChild::NavigateTree(int area, TTreeNavigation kind) {

@@ -107,7 +107,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
   busy_ = false;
   if (result.Fault != 0) {
     ShowChain(*this, area, result.Chain, sfTotals);
-    MakeAreaCurrent(*this, area);
+    MakeAreaCurrent(area);
     if (TDBSheet* sheet = FindLevelSheet(area, result.Chain.back().Id)) MakeFaultCurrent(sheet, result.Rect);
     return endPanels(result.Fault);
   }
@@ -118,7 +118,7 @@ int TMDIChild::RecalcArea(int area, const TRecalcOptions& options, int returnPag
     TGridRect rect;
     if (const int fault = FindFault(doc_->TitleSheet(), options.RoundingCheck, rect)) {
       if (returnPage == 1) ShowLevelPage(arMit, 0, -1, {}, sfTotals | sfWriteBack);
-      MakeAreaCurrent(*this, arMit);
+      MakeAreaCurrent(arMit);
       MakeFaultCurrent(doc_->TitleSheet(), rect);
       return endPanels(fault);
     }
@@ -188,7 +188,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
     const bool root = first == doc_->TitleSheet();
     TSpreadSheet* sheet = root ? MitRootSheet : ActiveSheetOf(*this, arMit);
     if (const int fault = check(sheet, rect)) {
-      MakeAreaCurrent(*this, arMit);
+      MakeAreaCurrent(arMit);
       if (root) cxMitPageCtrl->setCurrentIndex(1);
       MakeFaultCurrent(sheet, rect);
       HideTanPanel(*this);
@@ -199,7 +199,7 @@ int TMDIChild::FindFaultInShownSheets(bool roundingCheck) {
     if (current == area) continue;
     TSpreadSheet* sheet = ActiveSheetOf(*this, area);
     if (const int fault = check(sheet, rect)) {
-      MakeAreaCurrent(*this, area);
+      MakeAreaCurrent(area);
       MakeFaultCurrent(sheet, rect);
       if (area == arSyn) HideTanPanel(*this);
       return fault;

@@ -69,9 +69,10 @@ bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
 
 namespace {
 
-// The save dialog once: the chosen name with ".VLQ", through the target check.
-TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, fs::path& target) {
-  const fs::path start = SaveDialogStartName(w.CaptionPath());
+// The save dialog once: the chosen name with ".VLQ", through the target check. shownPath: the
+// document file the window shows.
+TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, const fs::path& shownPath, fs::path& target) {
+  const fs::path start = SaveDialogStartName(shownPath);
   const fs::path folder = main.DialogFolder();
   const fs::path shown = start.empty() ? folder : folder / start.filename();
   const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
@@ -110,11 +111,11 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
       target = CaptionPath();
       break;
     case TSaveTarget::Dialog:
-      newName = RunSaveDialog(*this, *main_, target) == TDialogResult::Chosen;
+      newName = RunSaveDialog(*this, *main_, CaptionPath(), target) == TDialogResult::Chosen;
       break;
     case TSaveTarget::DialogUntilChosen:
       for (;;) {
-        const TDialogResult r = RunSaveDialog(*this, *main_, target);
+        const TDialogResult r = RunSaveDialog(*this, *main_, CaptionPath(), target);
         if (r == TDialogResult::Chosen) {
           newName = true;
           break;

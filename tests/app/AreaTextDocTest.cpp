@@ -174,7 +174,7 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   w.PageCtrl(arMit)->setCurrentIndex(1);
-  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);  // 建築工事
+  docroot::DoubleClickRowHeader(w.LevelSheet(arMit, 1), 3);  // 建築工事
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   w.SetCurrentArea(arMit);
   TDBSheet* shown = w.LevelSheet(arMit, 2);

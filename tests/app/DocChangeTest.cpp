@@ -28,7 +28,7 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
   TMDIChild& w = s.w;
   vela::ScriptedMessages& msgs = s.msgs;
   const TEdit edits[] = {
-      {"a column sized", TDocChange::SheetSized, [](TMDIChild& w) { w.SheetColRowSized(arMit, w.RootSheet(arMit)); }},
+      {"a column sized", TDocChange::SheetSized, [](TMDIChild& w) { w.RootSheet(arMit)->OnColRowSized(w.RootSheet(arMit), false); }},
       {"the title sheet's print range", TDocChange::PrintSettings,
        [](TMDIChild& w) {
          w.PageCtrl(arMit)->setCurrentIndex(0);
@@ -40,8 +40,9 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
       {"a tree change", TDocChange::TreeStructure,
        [&msgs](TMDIChild& w) {
          msgs.Answer(vela::mrNo);
-         w.TreeStructureChange(arTan, {.Move = true});
-         w.TreeStructureChange(arTan, {.After = true, .Move = true});
+         TLevelTree* tree = w.Document().Tree(arTan);
+         tree->OnTreeDoMove(tree, nullptr, nullptr, false);
+         tree->OnTreeDoMove(tree, nullptr, nullptr, true);
        }},
       {"a cell typed on the top level's page", TDocChange::SheetEdited,
        [](TMDIChild& w) { ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(3, kFixedCols + sfQuantity, "7", true)); }},

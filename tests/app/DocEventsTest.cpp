@@ -31,6 +31,16 @@ class DocEvents : public Commands {
   bool Item(TMDIChild& w, const char* name) { return w.PopupItem(name)->isEnabled(); }
   bool Shown(TMDIChild& w, const char* name) { return w.PopupItem(name)->isVisible(); }
   std::string Text(TMDIChild& w, const char* name) { return w.PopupItem(name)->text().toStdString(); }
+  // A right click on the current area's active sheet (on its tree): the menu opens with its
+  // items refreshed and is closed again.
+  static void RightClick(QAbstractScrollArea& view, QMenu& menu) {
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    menu.hide();
+  }
+  void SheetMenu(TMDIChild& w) { RightClick(*w.ActiveAreaSheet(w.CurrentArea(), false), *w.DataPopup()); }
+  void TreeMenu(TMDIChild& w) { RightClick(*w.Document().Tree(w.CurrentArea()), *w.TreePopup()); }
 };
 
 // The centre of a record's cell in viewport pixels.
@@ -89,7 +99,7 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
     w.PageCtrl(arMit)->setCurrentIndex(c.Title ? 0 : 1);
     TSpreadSheet& s = *w.ActiveAreaSheet(arMit, false);
     SelectKind(s, c.Kind);
-    w.PopupDataPopup();
+    SheetMenu(w);
     const std::string at = std::to_string(c.Title) + "/" + std::to_string(c.Kind);
     EXPECT_EQ(Item(w, "VPRCInsert"), c.Insert) << at;
     EXPECT_EQ(Item(w, "VPRCDelete"), c.Insert) << at;
@@ -119,7 +129,7 @@ TEST_F(DocEvents, TheSheetPopupFollowsTheSheetAndTheKindOfSelection) {
   s.setFocus();
   QTest::keyClick(&s, Qt::Key_F2);
   ASSERT_TRUE(s.EditorMode());
-  w.PopupDataPopup();
+  SheetMenu(w);
   for (const char* name : {"VPRCInsert", "VPClear", "VPCellAttrib", "VPRCSizeInfo", "VPSetRowAttr"})
     EXPECT_FALSE(Item(w, name)) << name;
   EXPECT_EQ(Text(w, "VPRCInsert"), "行の挿入(&I)");
@@ -143,7 +153,7 @@ TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
 
 TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   TMDIChild& w = Open();
-  w.PopupDataPopup();
+  SheetMenu(w);
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
   w.ShowReferencePanel(pmShow, false);
   QTest::mouseClick(w.RootSheet(arTan)->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -151,14 +161,14 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   ASSERT_EQ(w.CurrentArea(), arTan);
   EXPECT_EQ(w.FocusKindNow(), fkTan);
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "S: ");
-  w.PopupDataPopup();
+  SheetMenu(w);
   EXPECT_EQ(Text(w, "VPLinkRow"), "書類データの転送(&V)");
   // Cut and copy follow the main window's commands: off while a tree has the focus.
   EXPECT_TRUE(Item(w, "VPEditCopy"));
   QTest::mouseClick(w.Document().Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_EQ(w.CurrentArea(), arMit);
-  w.PopupDataPopup();
+  SheetMenu(w);
   EXPECT_FALSE(Item(w, "VPEditCopy"));
   EXPECT_FALSE(Item(w, "VPEditCut"));
 }
@@ -173,7 +183,7 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   w.PopupItem("VPEditCopy")->trigger();
   SelectCells(s, kName + 6, 4, kName + 6, 4);
   C().ApplicationIdle();
-  w.PopupDataPopup();
+  SheetMenu(w);
   ASSERT_TRUE(Item(w, "VPEditPaste"));
   w.PopupItem("VPEditPaste")->trigger();
   EXPECT_EQ(Utf8(s.GetCellText(4, kName + 6)), "建築工事");
@@ -184,7 +194,7 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   // A row inserted before 電気設備工事 moves its record one line down in the table.
   const std::pair<int, int> before = StoredLineAndUndo(w.Document().Table(arMit), electric);
   SelectRows(s, 4, 4);
-  w.PopupDataPopup();
+  SheetMenu(w);
   w.PopupItem("VPRCInsert")->trigger();
   EXPECT_EQ(s.GetRowId(5), electric);
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).first, before.first + 1);
@@ -257,7 +267,9 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   QApplication::processEvents();
   ASSERT_TRUE(s.EditorMode());
   // The page control refuses to turn while the editor is open.
-  EXPECT_FALSE(w.PageCtrlChanging(arMit, 0));
+  QTest::keyClick(w.PageCtrl(arMit), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
+  ASSERT_TRUE(s.EditorMode());
   QWheelEvent wheel(QPointF(5, 5), w.PageCtrl(arMit)->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(w.PageCtrl(arMit)->tabBar(), &wheel);
@@ -313,7 +325,7 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   TLevelTree::TNode* temporary = NodeNamed(tree, "仮設工事");
   ASSERT_NE(temporary, nullptr);
   tree->SetSelected(temporary);
-  w.PopupTreePopup();
+  TreeMenu(w);
   EXPECT_TRUE(Item(w, "VPShowCurNode"));
   EXPECT_TRUE(Item(w, "VPShowDownNode"));
   EXPECT_TRUE(Item(w, "VPTreeDelete"));
@@ -333,7 +345,7 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   // Without a selected node nothing is offered.
   tree->SetSelected(nullptr);
   tree->clearSelection();
-  w.PopupTreePopup();
+  TreeMenu(w);
   EXPECT_FALSE(Item(w, "VPShowCurNode"));
   EXPECT_FALSE(Item(w, "VPShowDownNode"));
   // The full-item view and hiding the panel.
@@ -402,14 +414,14 @@ TEST_F(DocEvents, Screenshot) {
   TMDIChild& w = Open();
   TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 5);
-  w.PopupDataPopup();
+  SheetMenu(w);
   w.DataPopup()->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
   QApplication::processEvents();
   SaveShot(WithOverlays(*form_, {w.DataPopup()}), "events-main-window-popup");
   SaveShot(*w.DataPopup(), "events-sheet-popup");
   w.DataPopup()->hide();
   w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "建築工事"));
-  w.PopupTreePopup();
+  TreeMenu(w);
   w.TreePopup()->popup(w.Document().Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
   QApplication::processEvents();
   SaveShot(*w.TreePopup(), "events-tree-popup");
@@ -420,7 +432,7 @@ TEST_F(DocEvents, Screenshot) {
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   TMDIChild& w = Open();
   w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "仮設工事"));
-  w.NavigateTree(arMit, tnNodeLevel);
+  w.PopupItem("VPShowDownNode")->trigger();
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& s = *w.LevelSheet(arMit, 3);
   ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
@@ -474,7 +486,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrOk);  // delete
   msgs.Answer(vela::mrNo);  // no recalculation now
-  w.PopupTreePopup();
+  TreeMenu(w);
   ASSERT_TRUE(Item(w, "VPTreeDelete"));
   w.PopupItem("VPTreeDelete")->trigger();
   QApplication::processEvents();
@@ -585,7 +597,13 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   TDBSheet& ref = *w.RootSheet(arTan);
   ref.InputCellText(3, kFixedCols + 1, "=1/0", false);
   w.SelectArea(arTan, true, false);
-  EXPECT_EQ(w.FindFaultInShownSheets(false), 1);
+  {
+    vela::ScriptedMessages msgs;
+    msgs.Answer(vela::mrNo);  // no rounding check
+    C().Action("AcCalculate")->trigger();
+    ASSERT_EQ(msgs.Texts().size(), 2u);
+    EXPECT_EQ(msgs.Texts().back().rfind("セルの計算値に誤りがあります。", 0), 0u);  // an error value
+  }
   EXPECT_FALSE(tan.AutoHide());
   EXPECT_TRUE(tan.IsShownOut());
   EXPECT_TRUE(tan.isVisible());

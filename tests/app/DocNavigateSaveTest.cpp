@@ -73,7 +73,7 @@ constexpr int kAmount = kFixedCols + sfAmount;
 
 // Opens the row's level on the next page, as a double click on its row header does.
 void Down(TMDIChild& w, int page, int row) {
-  w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
+  docroot::DoubleClickRowHeader(w.LevelSheet(arMit, page), row);
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
 }
 
@@ -201,7 +201,7 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
          TLevelTree* tree = w.Document().Tree(arMit);
          for (int id : {w.LevelSheet(arMit, 1)->GetRowId(3), 0}) {
            tree->SetSelected(w.FindNodeById(arMit, id));
-           w.TreeDblClick(arMit);
+           tree->OnDblClick(tree);
          }
        }},
       {"recalculation", [&] {
@@ -393,7 +393,7 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
 
   // A normal row becomes an owner after the question; its empty level leaves it type 3.
   msgs.Answer(vela::mrYes);
-  w.CreateLowerLevel(w.RootSheet(arMit), arMit, 4);
+  docroot::DoubleClickRowHeader(w.RootSheet(arMit), 4);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"下位データを作成します。よろしいですか？"});
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), 3);
   EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
@@ -413,7 +413,7 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   w.PageCtrl(arMit)->setTabVisible(10, true);
   w.PageCtrl(arMit)->setCurrentIndex(10);
   ASSERT_EQ(w.ActivePage(arMit), 10);
-  w.CreateLowerLevel(w.RootSheet(arMit), arMit, 3);
+  docroot::DoubleClickRowHeader(w.RootSheet(arMit), 3);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.LevelSheet(arMit, 2)->LevelShown());
   w.SetCurrentArea(arTan);

@@ -100,6 +100,14 @@ struct TOpenSample {
   TMDIChild& w;
 };
 
+// A double click on the row header of the sheet's record: the level the row owns is shown (made
+// first when the row owns none).
+inline void DoubleClickRowHeader(TDBSheet* sheet, int record) {
+  const int row = sheet->RecordToRow(record, false);
+  ASSERT_TRUE(sheet->OnGridDblClick);
+  sheet->OnGridDblClick(sheet, {1, row, 1, row});
+}
+
 // From the document area's top level, the levels owned by the given rows one after the other,
 // as double clicks on their row headers open them; the sheet of the last one, its cell current
 // and focused.
@@ -107,7 +115,7 @@ inline TDBSheet* ShowRowLevels(TMDIChild& w, std::initializer_list<int> rows, in
   w.PageCtrl(arMit)->setCurrentIndex(1);
   int page = 1;
   for (int r : rows) {
-    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, r);
+    DoubleClickRowHeader(w.LevelSheet(arMit, page), r);
     ++page;
   }
   TDBSheet* sheet = w.LevelSheet(arMit, page);

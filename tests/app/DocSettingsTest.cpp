@@ -66,8 +66,8 @@ class LayoutDoc : public TSampleTest {
 void QuantityFromRate(TMDIChild& w, int* recordId = nullptr) {
   w.PageCtrl(arMit)->setCurrentIndex(1);
   w.SetCurrentArea(arMit);
-  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
-  w.CreateLowerLevel(w.LevelSheet(arMit, 2), arMit, 3);
+  docroot::DoubleClickRowHeader(w.LevelSheet(arMit, 1), 3);
+  docroot::DoubleClickRowHeader(w.LevelSheet(arMit, 2), 3);
   TDBSheet* items = w.LevelSheet(arMit, 3);
   ASSERT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "養生");
   ASSERT_TRUE(items->InputCellText(3, kNote, vela::SjisFromUtf8("諸経費率"), true));
@@ -308,7 +308,7 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
   // The owners of the top level's lower levels, and which of them hold a settings record.
   w.PageCtrl(arMit)->setCurrentIndex(1);
   const int owner = w.LevelSheet(arMit, 1)->GetRowId(3);
-  w.CreateLowerLevel(w.LevelSheet(arMit, 1), arMit, 3);
+  docroot::DoubleClickRowHeader(w.LevelSheet(arMit, 1), 3);
   w.LevelUp();  // written back with its settings record
   const auto settings = [&](int parent) -> std::optional<int> {
     vela::TTable& t = w.Document().Table(arMit);
@@ -318,11 +318,11 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
     return std::nullopt;
   };
   ASSERT_TRUE(settings(owner).has_value());
-  w.ResetMitLevelSettings(owner, true);
+  w.Document().ResetLevelSettings(arMit, owner, true);
   EXPECT_EQ(settings(owner), -3);
-  w.ResetMitLevelSettings(owner, false);
+  w.Document().ResetLevelSettings(arMit, owner, false);
   EXPECT_EQ(settings(owner), -2);
-  w.ResetMitLevelSettings(999999, true);  // nothing owned: nothing happens
+  w.Document().ResetLevelSettings(arMit, 999999, true);  // nothing owned: nothing happens
 }
 
 TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOnly) {
@@ -331,7 +331,7 @@ TEST_F(LayoutDoc, ANewDefaultForLevelTwoIsShownByTheLevelsOwnedFromTheTopLevelOn
     w.PageCtrl(arMit)->setCurrentIndex(1);
     w.SetCurrentArea(arMit);
     int page = 1;
-    for (int row : rows) w.CreateLowerLevel(w.LevelSheet(arMit, page++), arMit, row);
+    for (int row : rows) docroot::DoubleClickRowHeader(w.LevelSheet(arMit, page++), row);
     return w.LevelSheet(arMit, page);
   };
   // Every level shown once, so each has its settings record.

@@ -79,7 +79,8 @@ TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   std::function<void()> visit = [&] {
     navsteps::ShowChain(w, area, chain, sfTotals);
     const int depth = static_cast<int>(chain.size());
-    for (int page = depth; page >= 2; --page) w.UpdateLevelTotals(w.LevelSheet(area, page), area, true, page);
+    for (int page = depth; page >= 2; --page)
+      (void)w.Document().LeaveLevel(*w.LevelSheet(area, page), w.LevelSheet(area, page - 1), true, TDocument::TLeave::Stay);
     for (int page = 1; page <= depth; ++page) {
       TDBSheet* s = w.LevelSheet(area, page);
       for (int row = s->FixedRows(); row <= s->LastRecord(); ++row) {

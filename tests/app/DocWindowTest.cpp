@@ -512,9 +512,10 @@ TEST(DocWindow, HandlersGiveRecordIdsUndoGenerationsAndLayoutDefaults) {
   EXPECT_EQ(w.Document().GetUndoCount(arTan, true), -11);
   w.Document().SetUndoCount(arTan, -5);
   EXPECT_EQ(w.Document().GetUndoCount(arTan, false), -11);
-  EXPECT_TRUE(w.SheetCanEditCell(w.RootSheet(arMit)));
-  EXPECT_FALSE(w.SheetCanEditCell(w.RootSheet(arSyn)));  // no definitions
-  EXPECT_EQ(w.DefaultLayoutID(arMit, w.Document().TitleSheet()), -1);
+  auto canEdit = [](TDBSheet* sheet) { return sheet->OnCanEditCell(sheet, 3, kFixedCols); };
+  EXPECT_TRUE(canEdit(w.RootSheet(arMit)));
+  EXPECT_FALSE(canEdit(w.RootSheet(arSyn)));  // no definitions
+  EXPECT_EQ(w.Document().DefaultLayoutID(arMit, w.PageIndexOf(w.Document().TitleSheet())), -1);
 }
 
 TEST(DocWindow, AnUndoneMoveRevivesTheRecordsOfItsGeneration) {
@@ -751,19 +752,22 @@ TEST(DocWindow, ATreeChangeClosesTheLevelsAndAsksWhetherToRecalculate) {
   TMDIChild w(&form);
   ASSERT_TRUE(w.LoadDocument(t.Path(), TOpenMode::DocumentFile));
   vela::ScriptedMessages msgs;
-  w.TreeStructureChange(arMit, {});
+  // The tree's delete events, before and after; a delete naming no node takes the whole tree.
+  TLevelTree* tree = w.Document().Tree(arMit);
+  TLevelTree::TNode* node = tree->topLevelItem(0);
+  tree->OnTreeDoDelete(tree, node, false);
   EXPECT_FALSE(w.RootSheet(arMit)->LevelShown());
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   msgs.Answer(vela::mrNo);
-  w.TreeStructureChange(arMit, {.After = true});
+  tree->OnTreeDoDelete(tree, node, true);
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"ツリー構造が変更されました。再計算しますか？"}));
   EXPECT_TRUE(w.RootSheet(arMit)->LevelShown());
   EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_TRUE(w.Document().Modified());
   // The whole tree deleted: recalculated at once, back on the title page.
   msgs.Clear();
-  w.TreeStructureChange(arMit, {.WholeTree = true});
-  w.TreeStructureChange(arMit, {.After = true, .WholeTree = true});
+  tree->OnTreeDoDelete(tree, nullptr, false);
+  tree->OnTreeDoDelete(tree, nullptr, true);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.Document().RecalcNeeded());
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);

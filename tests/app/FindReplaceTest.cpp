@@ -35,7 +35,7 @@ void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 // Opens the level a row of the page owns on the next page.
 void Down(TMDIChild& w, int page, int row) {
-  w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
+  docroot::DoubleClickRowHeader(w.LevelSheet(arMit, page), row);
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
 }
 

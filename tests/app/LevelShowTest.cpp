@@ -18,7 +18,7 @@ class LevelShow : public TSampleTest {
   using TSampleTest::TSampleTest;
   // Opens the row's level on the next page, as a double click on its row header does.
   void Down(int page, int row) {
-    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, row);
+    docroot::DoubleClickRowHeader(w.LevelSheet(arMit, page), row);
     ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
   }
   // The current cell moved far down, the view scrolled with it.
@@ -69,7 +69,7 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   TLevelTree::TNode* node = w.FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
   ASSERT_NE(node, nullptr);
   w.Document().Tree(arMit)->SetSelected(node);
-  w.ShowNodeSheet(arMit, node, sfTotals);
+  w.PopupItem("VPShowDownNode")->trigger();
   ASSERT_NE(level2.OwnerId(), first);
   ExpectAtStart(level2);
 }

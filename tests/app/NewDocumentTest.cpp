@@ -116,7 +116,7 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   for (int row : {5, 6, 8, 9, 11, 12}) EXPECT_EQ(title.GetCellText(row, 4), "") << row;
   // Its pages are headed with the name the user gave, not with "(未定)".
   EXPECT_EQ(U8(w.Document().VelaInfo().MitTitle()), "clean");
-  EXPECT_EQ(U8(w.RootSheetTitle(arMit)), "clean");
+  EXPECT_EQ(U8(w.RootSheet(arMit)->OnSheetTitle(w.RootSheet(arMit))), "clean");
   TDBSheet& root = *w.RootSheet(arMit);
   int lastCol = 0, lastRow = 0;
   root.GetUsedExtent(lastCol, lastRow);
@@ -154,7 +154,7 @@ TEST(NewDocument, OwningRowsOfTheStandardTemplateCarryTheirLevelsAmount) {
   for (int page : {1, 2}) {
     enter(*w.LevelSheet(arMit, page), 3, name, page == 1 ? "建築工事" : "仮設工事");
     msgs.Answer(vela::mrYes);  // "下位データを作成します。よろしいですか？"
-    w.CreateLowerLevel(w.LevelSheet(arMit, page), arMit, 3);
+    docroot::DoubleClickRowHeader(w.LevelSheet(arMit, page), 3);
     ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page + 1);
   }
   TDBSheet& items = *w.LevelSheet(arMit, 3);

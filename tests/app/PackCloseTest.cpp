@@ -165,8 +165,8 @@ TEST_F(PackClose, TheRewrittenDocumentKeepsValuesLinksAndTheHighestReferenceIdAn
   TMDIChild& again = Open(form, doc);
   EXPECT_DOUBLE_EQ(static_cast<double>(again.Document().TitleSheet()->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
   again.PageCtrl(arMit)->setCurrentIndex(1);
-  again.CreateLowerLevel(again.LevelSheet(arMit, 1), arMit, 3);
-  again.CreateLowerLevel(again.LevelSheet(arMit, 2), arMit, 4);  // 内装工事: linked rows
+  docroot::DoubleClickRowHeader(again.LevelSheet(arMit, 1), 3);
+  docroot::DoubleClickRowHeader(again.LevelSheet(arMit, 2), 4);  // 内装工事: linked rows
   TDBSheet* items = again.LevelSheet(arMit, 3);
   EXPECT_EQ(U8(items->GetCellText(3, kFixedCols + sfName)), "石膏ボード");
   EXPECT_GE(items->GetRowLinkId(3), 0);

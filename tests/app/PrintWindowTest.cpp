@@ -268,7 +268,8 @@ TEST_F(PrintWindow, APageRangePrintsOnlyThosePagesNumberedFromTheStartNumber) {
 TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
   TLevelTree::TNode* building = w_->Document().Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->SelectArea(arMit, true, false);
-  w_->ShowNodeSheet(arMit, building, sfTotals);
+  w_->Document().Tree(arMit)->SetSelected(building);
+  w_->PopupItem("VPShowDownNode")->trigger();
   w_->PageCtrl(arMit)->setCurrentIndex(2);
   TDBSheet* sheet = w_->LevelSheet(arMit, 2);
   sheet->ExtendSelection(TGridRect{0, 3, sheet->ColCount() - 1, 3});
@@ -542,7 +543,8 @@ TEST_F(PrintLayoutWindow, PageSetupShowsTheLayoutsMarginsWithoutEditingThem) {
 TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->SelectArea(arMit, true, false);
   TLevelTree::TNode* building = w_->Document().Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
-  w_->ShowNodeSheet(arMit, building, sfTotals);
+  w_->Document().Tree(arMit)->SetSelected(building);
+  w_->PopupItem("VPShowDownNode")->trigger();
   w_->PageCtrl(arMit)->setCurrentIndex(2);
   ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;
