@@ -254,11 +254,12 @@ std::string GeneralPlainText(long double x) {
 
 std::string FloatToPlainText(long double x) {
   // A whole number below 1e15 is its digits (what the general text gives it, made directly). It
-  // is rounded to the nearest, not truncated: a truncating conversion switches the x87 control
-  // word twice, which stalls every cell a recalculation stores.
+  // goes to an integer through a double, exact below 2^53: a long double's own truncating
+  // conversion switches the x87 control word twice, which stalls every cell a recalculation
+  // stores.
   const long double a = std::fabs(x);
   if (!(a < 1e15L && a >= 1)) return GeneralPlainText(x);
-  const long long whole = std::llrintl(a);
+  const auto whole = static_cast<long long>(static_cast<double>(a));
   if (static_cast<long double>(whole) != a) return GeneralPlainText(x);
   char digits[24];
   char* p = digits;
