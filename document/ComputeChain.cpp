@@ -44,11 +44,13 @@ void TComputeChain::ConfigureSheet(int page) {
 }
 
 void TComputeChain::Attach() {
+  attached_ = true;
   for (int p = 1; p < kLevelPages; ++p)
     if (sheets_[static_cast<std::size_t>(p)]) ConfigureSheet(p);
 }
 
 void TComputeChain::Detach() {
+  attached_ = false;
   Close(false);
   for (auto& sheet : sheets_)
     if (sheet && !sheet->LevelShown()) {

@@ -27,6 +27,8 @@ class TComputeChain {
   void Attach();
   // Closes every level without passing totals and unties the sheets from table and tree.
   void Detach();
+  // Between Attach and Detach: the sheets are tied to the document.
+  bool Attached() const { return attached_; }
   // The sheet of a level page 1..10, made on first use; null for other pages.
   TDBSheet* Sheet(int page);
   // Holds the chain's levels on sheets 1..n: the deeper sheets pass their totals up and close,
@@ -49,6 +51,7 @@ class TComputeChain {
 
   TDocument& doc_;
   int area_;
+  bool attached_ = false;
   std::array<std::unique_ptr<TDBSheet>, kLevelPages> sheets_;
   std::array<std::unique_ptr<TLayoutCtrl>, kLevelPages> layouts_;
 };

@@ -380,6 +380,5 @@ class TDocument {
   void NoteFolderWrite(bool written);
   bool writesFailing_ = false;
   bool titleWriteDue_ = false;
-  std::array<bool, kAreaCount> held_{};  // levels HoldLevel holds on the area's compute chain
   void ScheduleTitleWrite();
 };

@@ -16,19 +16,17 @@ TDBSheet* TDocument::HoldLevel(int area, int ownerId) {
   if (area < 0 || area >= kAreaCount || ownerId < 0) return nullptr;
   const TLevelChain levels = ChainFromTable(Refer(area), SheetCtrlOf(area), ownerId);
   if (levels.empty()) return nullptr;
+  // Attached outside a walk only while levels are held here; a walk detaches it when done.
   TComputeChain& chain = ComputeChainOf(area);
-  auto& held = held_[static_cast<std::size_t>(area)];
-  if (!held) chain.Attach();
-  held = true;
+  if (!chain.Attached()) chain.Attach();
   chain.Show(levels);
   return chain.Holding(ownerId);
 }
 
 void TDocument::ReleaseLevels(int area) {
-  auto& held = held_[static_cast<std::size_t>(area)];
-  if (!held) return;
-  held = false;
+  if (area < 0 || area >= kAreaCount) return;
   TComputeChain& chain = ComputeChainOf(area);
+  if (!chain.Attached()) return;
   chain.Close(true);
   chain.Detach();
 }
@@ -71,9 +69,9 @@ void TDocument::RefreshTitle() {
     if (gridCtrl_.SharedState() != 1 && top && top->LevelShown()) title.RecalcAll();
     return;
   }
-  if (held_[arMit]) {
+  if (TComputeChain& chain = ComputeChainOf(arMit); chain.Attached()) {
     // The top level this document holds is the one the title reads.
-    TDBSheet* top = ComputeChainOf(arMit).Holding(0);
+    TDBSheet* top = chain.Holding(0);
     if (!top || gridCtrl_.SharedState() == 1) return;
     title.SetTabSheet(top);
     title.RecalcAll();
