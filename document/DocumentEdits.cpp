@@ -5,7 +5,6 @@
 #include "document/DocumentLog.h"
 #include "document/LevelTotals.h"
 #include "data/DBSheet.h"
-#include "data/LevelTables.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
