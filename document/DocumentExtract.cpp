@@ -2,10 +2,13 @@
 
 #include "container/Archiver.h"
 #include "container/StoredNames.h"
+#include "document/CheckedArchives.h"
 #include "document/DocumentLog.h"
 #include "foundation/FileHelpers.h"
 #include "platform/BackgroundTask.h"
 #include "platform/Log.h"
+#include "platform/Sjis.h"
+#include "platform/TableCheck.h"
 #include "platform/TablePrefetch.h"
 
 #include <memory>
@@ -17,25 +20,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::optional<fs::path> PlainName(const TFileEntry& entry) {
+  auto relative = StoredNameToRelative(entry.Name, entry.IsFolder());
+  if (!relative || entry.IsFolder() || relative->has_parent_path()) return std::nullopt;
+  return relative->filename();
+}
+
+bool IsTableName(const fs::path& name) {
+  const std::string upper = vela::SjisUpper(name.string());
+  return upper.size() > 3 && upper.compare(upper.size() - 3, 3, ".DB") == 0;
+}
+
 // The table files the extraction has written are read by the window's thread while it waits,
 // the largest first. A file the archive holds twice would be written again under its reader:
-// the prefetch then lets every file go.
-void FeedPrefetch(TArchiver& archive, const fs::path& folder, vela::TBackgroundTask& task,
-                  vela::TTablePrefetch* prefetch) {
-  if (!prefetch) return;
+// the prefetch then lets every file go. The tables of an archive this program wrote after
+// checking them are known sound as soon as they are written, before anybody reads them.
+void FollowWrittenFiles(TArchiver& archive, const fs::path& folder, bool checkedArchive, vela::TBackgroundTask* task,
+                        vela::TTablePrefetch* prefetch) {
+  if (!task) prefetch = nullptr;
+  if (!prefetch && !checkedArchive) return;
   auto written = std::make_shared<std::set<fs::path>>();
-  auto plainName = [](const TFileEntry& entry) -> std::optional<fs::path> {
-    auto relative = StoredNameToRelative(entry.Name, entry.IsFolder());
-    if (!relative || entry.IsFolder() || relative->has_parent_path()) return std::nullopt;
-    return relative->filename();
-  };
   archive.OnExtractFile = [=](TArchiverRoot*, const TFileEntry& entry, fs::path&, bool&) {
-    if (auto name = plainName(entry); name && written->count(*name)) prefetch->Cancel();
+    if (auto name = PlainName(entry); name && written->count(*name) && prefetch) prefetch->Cancel();
   };
-  archive.OnFileExtracted = [=, &task](TArchiverRoot*, const TFileEntry& entry, const fs::path&) {
-    if (auto name = plainName(entry); name && written->insert(*name).second) {
+  archive.OnFileExtracted = [=](TArchiverRoot*, const TFileEntry& entry, const fs::path&) {
+    const auto name = PlainName(entry);
+    if (!name || !written->insert(*name).second) return;
+    if (checkedArchive && IsTableName(*name)) vela::NoteSoundTable(folder / *name);
+    if (prefetch) {
       prefetch->Written(folder / *name, entry.Size);
-      task.Post([prefetch] { prefetch->TakeNext(); });
+      task->Post([prefetch] { prefetch->TakeNext(); });
     }
   };
 }
@@ -57,7 +71,7 @@ bool ExtractDocumentFile(const fs::path& file, const fs::path& folder, const std
       shown = percent;
       if (onProgress) onProgress(percent);
     };
-    if (task) FeedPrefetch(archive, folder, *task, prefetch);
+    FollowWrittenFiles(archive, folder, IsCheckedArchive(folder.parent_path(), file), task, prefetch);
     archive.SetFileName(file);
     archive.SetExtractPath(folder);
     archive.Open();

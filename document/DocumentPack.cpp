@@ -1,6 +1,8 @@
 #include "document/DocumentPack.h"
 
 #include "container/Archiver.h"
+#include "document/CheckedArchives.h"
+#include "document/WorkFolders.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -184,6 +186,10 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     if (errorText) *errorText = reason;
     return TPackResult::ArchiveFailed;
   }
+  // A document's tables are checked before they are archived, so that opening this very
+  // archive into a work folder beside this one need not check them again.
+  const bool noteChecked = options.Kind == TPackKind::Document && IsWorkFolderName(workFolder) &&
+                           WorkFolderTablesSound(workFolder);
   bool failed = false;
   try {
     TArchiver archiver;
@@ -222,6 +228,7 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     if (errorText) *errorText = reason;
     return TPackResult::ReplaceFailed;
   }
+  if (noteChecked) NoteCheckedArchive(workFolder.parent_path(), into);
   return TPackResult::Saved;
 }
 

@@ -48,3 +48,5 @@ inline constexpr const char* kWorkFolderExtension = ".VDR";
 inline constexpr const char* kWorkFolderLockName = "VELAOPEN";
 inline constexpr const char* kCleanCloseMarkName = "VELACLOSE.MRK";
 inline constexpr const char* kKeptMarkName = "VELAKEEP.MRK";
+// Beside the work folders: the archives this program wrote with tables it had checked.
+inline constexpr const char* kCheckedArchivesFile = "CHECKED.LST";

@@ -136,7 +136,8 @@ class TTableFile {
     }
     sqlite3_finalize(s);
   }
-  void LoadDefinition();
+  // checkDamage: SQLite's quick_check first, for a file not known to be sound.
+  void LoadDefinition(bool checkDamage = true);
   // Before anything is written: every cursor on the file reads the rest of its record and
   // leaves the row its statement stands on. Whether a statement standing across a change sees
   // it is not defined, and the read lock it holds would keep other programs' writers waiting.
@@ -200,7 +201,7 @@ class TTableFile {
   static std::shared_ptr<TTableFile> AcquireAs(const std::filesystem::path& path, bool waitForOthers,
                                                const TBeforeShared& beforeShared);
   static std::shared_ptr<TTableFile> OpenChecked(const std::filesystem::path& path);
-  void ReadDefinition();
+  void ReadDefinition(bool checkDamage);
 
   std::filesystem::path path_;
   sqlite3* db_;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/Log.h"
+#include "platform/TableCheck.h"
 #include "platform/TableImpl.h"
 
 namespace fs = std::filesystem;
@@ -47,13 +48,6 @@ std::shared_ptr<TTableFile> SettledFile(std::unique_lock<std::mutex>& lock, cons
   gOpeningEnded.wait(lock, [&] { return Opening().count(key) == 0; });
   auto it = Registry().find(key);
   return it == Registry().end() ? nullptr : it->second.lock();
-}
-
-std::string RegistryKey(const fs::path& path) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(path, ec);
-  if (ec) p = fs::absolute(path).lexically_normal();
-  return p.string();
 }
 
 void ValidateDefs(const std::vector<TFieldDef>& defs) {
@@ -96,16 +90,16 @@ const char* SqlType(TFieldType t) {
 
 }  // namespace
 
-void TTableFile::LoadDefinition() {
+void TTableFile::LoadDefinition(bool checkDamage) {
   // One read lock for all of its statements where no transaction holds one already: each
   // statement on its own takes the file's lock and looks for a journal again.
   if (!sqlite3_get_autocommit(db_)) {
-    ReadDefinition();
+    ReadDefinition(checkDamage);
     return;
   }
   Exec("BEGIN");
   try {
-    ReadDefinition();
+    ReadDefinition(checkDamage);
   } catch (...) {
     (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // an error may have ended it
     throw;
@@ -113,7 +107,7 @@ void TTableFile::LoadDefinition() {
   Exec("COMMIT");
 }
 
-void TTableFile::ReadDefinition() {
+void TTableFile::ReadDefinition(bool checkDamage) {
   // Our mark first: a foreign database must not be read as a table.
   auto pragmaInt = [&](const char* sql) {
     TStmt st(*this, sql);
@@ -124,7 +118,7 @@ void TTableFile::ReadDefinition() {
     throw ETableError("File " + Name() + " is not a table of this program");
   if (pragmaInt("PRAGMA user_version") != kSchemaVersion)
     throw ETableError("Table " + Name() + " has an unknown format version");
-  {
+  if (checkDamage) {
     TStmt st(*this, "PRAGMA quick_check");
     if (!st.Step("Table file is damaged") ||
         std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0))) != "ok")
@@ -220,7 +214,7 @@ std::shared_ptr<TTableFile> TTableFile::AcquireIfIdle(const fs::path& path, cons
 
 std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool waitForOthers,
                                                   const TBeforeShared& beforeShared) {
-  const std::string key = RegistryKey(path);
+  const std::string key = TableFileKey(path);
   std::unique_lock lock(gRegistryMutex);
   if (!waitForOthers && Opening().count(key)) return nullptr;
   if (auto file = SettledFile(lock, key)) return file;
@@ -260,10 +254,13 @@ std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path) {
   // Files come from others' archives: no schema-borne functions, no schema writes.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // A file that stands as it stood when it last passed the check is not checked again.
+  const bool known = IsKnownSoundTable(path);
   try {
     file->Exec("PRAGMA journal_mode=DELETE");
     file->Exec("PRAGMA synchronous=FULL");
-    file->LoadDefinition();
+    file->LoadDefinition(!known);
+    if (!known) NoteSoundTable(path);
   } catch (const ETableError& e) {
     std::string what = e.what();
     if (what.find("is not a table") != std::string::npos || what.find("damaged") != std::string::npos) throw;
@@ -273,7 +270,7 @@ std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path) {
 }
 
 bool TTableFile::IsOpenInProcess(const fs::path& path) {
-  const std::string key = RegistryKey(path);
+  const std::string key = TableFileKey(path);
   std::unique_lock lock(gRegistryMutex);
   return SettledFile(lock, key) != nullptr;
 }

@@ -1,13 +1,20 @@
 // Extracting a document file into its work folder with no window: the folder holds the archive
-// alone afterwards, and a file that is no archive fails with a log line.
+// alone afterwards, the tables of an archive saved sound come known sound, and a file that is
+// no archive fails with a log line.
 #include "document/DocumentExtract.h"
 
 #include "DocumentFixtures.h"
 #include "document/DocumentPack.h"
+#include "foundation/WorkFolderNames.h"
+#include "platform/Table.h"
+#include "platform/TableCheck.h"
+#include "support/TableDamage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 using testsupport::CapturedLog;
@@ -36,6 +43,38 @@ TEST(DocumentExtract, AnExistingFolderHoldsTheArchiveAloneAfterwards) {
   EXPECT_TRUE(fs::exists(folder / "MITDATA.DB"));
   EXPECT_FALSE(shown.empty());
   EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end()) == shown.end()) << "each percent once";
+}
+
+// The tables of an archive saved with every table sound are known sound when that very file is
+// opened; any other file, or one saved with a damaged table, has its tables checked.
+TEST(DocumentExtract, TablesOfAnArchiveSavedSoundAreNotCheckedAgainUntilItChanges) {
+  TempDir dir;
+  const fs::path work = docmodel::SampleFolder(dir.Path());
+  const fs::path file = dir / "SAMPLE.vlq";
+  ASSERT_TRUE(SaveWorkFolder(work, file));
+  int opens = 0;
+  auto knownAfterOpen = [&] {
+    const fs::path folder = dir / ("SAMPLE" + std::to_string(++opens) + ".VDR");
+    EXPECT_TRUE(ExtractDocumentFile(file, folder, nullptr));
+    int known = 0;
+    for (const char* table : {kAreaFiles[arMit].Table, kAreaFiles[arTan].Table, kAreaFiles[arSyn].Table, kAttribTableFile})
+      known += vela::IsKnownSoundTable(folder / table);
+    return std::pair{known, folder};
+  };
+  EXPECT_EQ(knownAfterOpen().first, 4);
+  EXPECT_EQ(knownAfterOpen().first, 4);
+  // The same bytes written again are another file as far as anybody can tell.
+  WriteFile(file, ReadFile(file));
+  EXPECT_EQ(knownAfterOpen().first, 0);
+
+  testsupport::DamageRecordsRoot(work / kAreaFiles[arMit].Table);
+  CapturedLog log;
+  ASSERT_TRUE(SaveWorkFolder(work, file)) << "archived as it is, as before";
+  EXPECT_TRUE(log.Has("vela.document", QtWarningMsg, "fails the damage check"));
+  const auto [known, folder] = knownAfterOpen();
+  EXPECT_EQ(known, 0);
+  vela::TTable t(folder, kAreaFiles[arMit].Table);
+  EXPECT_THROW(t.Open(), vela::ETableError);
 }
 
 TEST(DocumentExtract, AFileThatIsNoArchiveFailsAndIsLogged) {

@@ -1,5 +1,6 @@
 // Writing tables: appending, transactions, replacing a table, and files that are not sound tables.
 #include "platform/Table.h"
+#include "platform/TableCheck.h"
 #include "platform/TableChanges.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <random>
 
+#include "support/TableDamage.h"
 #include "support/TableSample.h"
 #include "support/TestSupport.h"
 
@@ -308,6 +310,45 @@ TEST(TableFiles, DamagedOrForeignFilesGiveAClearError) {
   sqlite3_exec(db, "DROP INDEX vx_1;", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   ExpectOpenFails(dir.Path(), "TAMPER.DB");
+}
+
+// A table known sound opens without the damage check; once its file changes in any way the
+// check is back, and a damaged table is refused again.
+TEST(TableFiles, AKnownSoundTableIsCheckedAgainOnceItsFileChanges) {
+  TempDir dir;
+  CreateSample(dir.Path(), "GOOD.DB");
+  EXPECT_TRUE(vela::CheckTableFile(dir / "GOOD.DB"));
+  EXPECT_TRUE(vela::IsKnownSoundTable(dir / "GOOD.DB"));
+
+  CreateSample(dir.Path(), "BAD.DB");
+  testsupport::DamageRecordsRoot(dir / "BAD.DB");
+  std::string why;
+  EXPECT_FALSE(vela::CheckTableFile(dir / "BAD.DB", &why));
+  EXPECT_NE(why.find("BAD.DB"), std::string::npos) << why;
+  EXPECT_FALSE(vela::IsKnownSoundTable(dir / "BAD.DB"));
+  ExpectOpenFails(dir.Path(), "BAD.DB");
+
+  vela::NoteSoundTable(dir / "BAD.DB");
+  {
+    TTable t(dir.Path(), "BAD.DB");
+    EXPECT_NO_THROW(t.Open()) << "a known sound file is not checked";
+  }
+  // The same bytes written again: no stamp of the file stays the same.
+  testsupport::WriteFile(dir / "BAD.DB", testsupport::ReadFile(dir / "BAD.DB"));
+  EXPECT_FALSE(vela::IsKnownSoundTable(dir / "BAD.DB"));
+  ExpectOpenFails(dir.Path(), "BAD.DB");
+  // A write through the table changes its file as well.
+  {
+    TTable t(dir.Path(), "GOOD.DB");
+    t.Open();
+    EXPECT_TRUE(vela::IsKnownSoundTable(dir / "GOOD.DB"));
+    t.Insert();
+    t.FieldByName("ID").SetAsInteger(1);
+    t.FieldByName("PARENT").SetAsInteger(0);
+    t.FieldByName("LINE").SetAsInteger(1);
+    t.Post();
+  }
+  EXPECT_FALSE(vela::IsKnownSoundTable(dir / "GOOD.DB"));
 }
 
 TEST(TableFiles, TruncatedTableGivesAClearError) {

@@ -1,0 +1,99 @@
+#include "document/CheckedArchives.h"
+
+#include "document/DocumentLog.h"
+#include "document/DocumentPack.h"
+#include "foundation/WorkFolderNames.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Sjis.h"
+#include "platform/TableCheck.h"
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough for the documents of a working week; the oldest go first.
+constexpr std::size_t kMaxRecords = 64;
+
+struct TRecord {
+  std::string Identity;  // device, inode, size and both times, as one line's first part
+  std::string Path;
+};
+
+std::optional<std::string> IdentityOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ostringstream s;
+  s << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << ' ' << st.st_mtim.tv_nsec
+    << ' ' << st.st_ctim.tv_sec << ' ' << st.st_ctim.tv_nsec;
+  return s.str();
+}
+
+std::vector<TRecord> ReadList(const fs::path& list) {
+  std::vector<TRecord> records;
+  const std::optional<std::string> text = vela::ReadWholeFile(list);
+  if (!text) return records;
+  std::istringstream in(*text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;  // a damaged line is no record
+    records.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return records;
+}
+
+}  // namespace
+
+void NoteCheckedArchive(const fs::path& listFolder, const fs::path& archive) {
+  const std::optional<std::string> identity = IdentityOf(archive);
+  if (!identity) return;
+  const std::string path = vela::TableFileKey(archive);
+  if (path.find_first_of("\t\n") != std::string::npos) return;
+  const fs::path list = listFolder / kCheckedArchivesFile;
+  std::vector<TRecord> records = ReadList(list);
+  std::erase_if(records, [&](const TRecord& r) { return r.Path == path; });
+  records.push_back({*identity, path});
+  const std::size_t first = records.size() > kMaxRecords ? records.size() - kMaxRecords : 0;
+  std::string text;
+  for (std::size_t i = first; i < records.size(); ++i) text += records[i].Identity + '\t' + records[i].Path + '\n';
+  // Not synced: a list lost with a crash only brings the checks back.
+  vela::TUnsyncedReplaces unsynced(listFolder);
+  std::string error;
+  if (!vela::AtomicReplace(list, text, &error))
+    qCDebug(lcDocument).noquote() << "list of checked archives not written:" << vela::LogText(error);
+}
+
+bool IsCheckedArchive(const fs::path& listFolder, const fs::path& archive) {
+  const std::optional<std::string> identity = IdentityOf(archive);
+  if (!identity) return false;
+  const std::string path = vela::TableFileKey(archive);
+  for (const TRecord& r : ReadList(listFolder / kCheckedArchivesFile))
+    if (r.Path == path && r.Identity == *identity) return true;
+  return false;
+}
+
+bool WorkFolderTablesSound(const fs::path& workFolder) {
+  std::error_code ec;
+  bool sound = true;
+  for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = vela::SjisFromUtf8(it->path().filename().string());
+    const std::string upper = vela::SjisUpper(name);
+    if (upper.size() < 3 || upper.compare(upper.size() - 3, 3, ".DB") != 0) continue;
+    if (!IsDocumentFileName(name)) continue;
+    std::string error;
+    if (!vela::CheckTableFile(it->path(), &error)) {
+      qCWarning(lcDocument).noquote() << "table fails the damage check:" << vela::LogText(error);
+      sound = false;
+    }
+  }
+  return sound && !ec;
+}
