@@ -1,4 +1,5 @@
 #include "platform/TableCheck.h"
+#include "platform/TableImpl.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -87,8 +88,11 @@ std::string TableFileKey(const fs::path& file) {
   return p.string();
 }
 
-bool IsKnownSoundTable(const fs::path& file) {
-  const std::string key = TableFileKey(file);
+bool IsKnownSoundTable(const fs::path& file) { return detail::IsKnownSound(TableFileKey(file), file); }
+
+void NoteSoundTable(const fs::path& file) { detail::NoteSound(TableFileKey(file), file); }
+
+bool detail::IsKnownSound(const std::string& key, const fs::path& file) {
   const std::optional<TStamp> now = StampOf(file);
   std::lock_guard lock(gSoundMutex);
   auto it = Sound().find(key);
@@ -98,8 +102,7 @@ bool IsKnownSoundTable(const fs::path& file) {
   return false;
 }
 
-void NoteSoundTable(const fs::path& file) {
-  const std::string key = TableFileKey(file);
+void detail::NoteSound(const std::string& key, const fs::path& file) {
   const std::optional<TStamp> now = StampOf(file);
   std::lock_guard lock(gSoundMutex);
   if (now)

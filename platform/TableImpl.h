@@ -23,6 +23,10 @@ namespace detail {
 
 constexpr const char* kRowId = "vela_rid";
 
+// IsKnownSoundTable and NoteSoundTable for a file whose key (TableFileKey) is known already.
+bool IsKnownSound(const std::string& key, const std::filesystem::path& file);
+void NoteSound(const std::string& key, const std::filesystem::path& file);
+
 std::string Upper(std::string_view s);
 std::string QuoteId(std::string_view name);
 std::vector<std::string> SplitFields(std::string_view list);
@@ -200,7 +204,7 @@ class TTableFile {
  private:
   static std::shared_ptr<TTableFile> AcquireAs(const std::filesystem::path& path, bool waitForOthers,
                                                const TBeforeShared& beforeShared);
-  static std::shared_ptr<TTableFile> OpenChecked(const std::filesystem::path& path);
+  static std::shared_ptr<TTableFile> OpenChecked(const std::filesystem::path& path, const std::string& key);
   void ReadDefinition(bool checkDamage);
 
   std::filesystem::path path_;

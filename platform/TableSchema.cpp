@@ -230,14 +230,14 @@ std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool wai
     }
   } opened{lock, key};
   lock.unlock();
-  std::shared_ptr<TTableFile> file = OpenChecked(path);
+  std::shared_ptr<TTableFile> file = OpenChecked(path, key);
   if (beforeShared) beforeShared(file);
   lock.lock();
   Registry()[key] = file;
   return file;
 }
 
-std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path) {
+std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path, const std::string& key) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw ETableError("Table " + path.filename().string() + " not found");
   sqlite3* db = nullptr;
@@ -255,12 +255,12 @@ std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // A file that stands as it stood when it last passed the check is not checked again.
-  const bool known = IsKnownSoundTable(path);
+  const bool known = IsKnownSound(key, path);
   try {
     file->Exec("PRAGMA journal_mode=DELETE");
     file->Exec("PRAGMA synchronous=FULL");
     file->LoadDefinition(!known);
-    if (!known) NoteSoundTable(path);
+    if (!known) NoteSound(key, path);
   } catch (const ETableError& e) {
     std::string what = e.what();
     if (what.find("is not a table") != std::string::npos || what.find("damaged") != std::string::npos) throw;
