@@ -8,8 +8,11 @@
 #include "platform/Sjis.h"
 #include "platform/TableCheck.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <sstream>
@@ -22,6 +25,7 @@ namespace {
 
 // Enough for the documents of a working week; the oldest go first.
 constexpr std::size_t kMaxRecords = 64;
+constexpr std::size_t kListBytesBeforeRewrite = 64 * 1024;
 
 struct TRecord {
   std::string Identity;  // device, inode, size and both times, as one line's first part
@@ -59,17 +63,34 @@ void NoteCheckedArchive(const fs::path& listFolder, const fs::path& archive) {
   const std::string path = vela::TableFileKey(archive);
   if (path.find_first_of("\t\n") != std::string::npos) return;
   const fs::path list = listFolder / kCheckedArchivesFile;
-  std::vector<TRecord> records = ReadList(list);
-  std::erase_if(records, [&](const TRecord& r) { return r.Path == path; });
-  records.push_back({*identity, path});
-  const std::size_t first = records.size() > kMaxRecords ? records.size() - kMaxRecords : 0;
+  // One line appended, as every save does; the list is written anew, the oldest and the
+  // earlier saves of each file gone, only once it has grown long. Not synced: a list lost
+  // with a crash only brings the checks back.
+  std::string line = *identity + '\t' + path + '\n';
+  const int fd = ::open(list.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  struct stat st {};
+  char lastByte = '\n';
+  // Behind a line that a crash cut short, not glued to it.
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &lastByte, 1, st.st_size - 1) == 1 &&
+      lastByte != '\n')
+    line.insert(line.begin(), '\n');
+  const bool appended = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                        ::fstat(fd, &st) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!appended) {
+    qCDebug(lcDocument).noquote() << "list of checked archives not written:" << vela::LogText(list.string());
+    return;
+  }
+  if (static_cast<std::size_t>(st.st_size) <= kListBytesBeforeRewrite) return;
+  std::vector<TRecord> records = ReadList(list), kept;
+  for (auto it = records.rbegin(); it != records.rend() && kept.size() < kMaxRecords; ++it)
+    if (std::none_of(kept.begin(), kept.end(), [&](const TRecord& k) { return k.Path == it->Path; })) kept.push_back(*it);
   std::string text;
-  for (std::size_t i = first; i < records.size(); ++i) text += records[i].Identity + '\t' + records[i].Path + '\n';
-  // Not synced: a list lost with a crash only brings the checks back.
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) text += it->Identity + '\t' + it->Path + '\n';
   vela::TUnsyncedReplaces unsynced(listFolder);
   std::string error;
   if (!vela::AtomicReplace(list, text, &error))
-    qCDebug(lcDocument).noquote() << "list of checked archives not written:" << vela::LogText(error);
+    qCDebug(lcDocument).noquote() << "list of checked archives not rewritten:" << vela::LogText(error);
 }
 
 bool IsCheckedArchive(const fs::path& listFolder, const fs::path& archive) {
