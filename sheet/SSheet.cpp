@@ -68,16 +68,28 @@ void TSpreadSheet::ReadRowNumbers(int row, int left, int right, bool second, std
 
 void TSpreadSheet::ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds,
                                      long double* values, std::uint8_t* rowFlags) {
-  // A walk down a column meets a new row each cell: the rows, their slots and their cells are
-  // asked for ahead, as a range style walk does.
-  constexpr int kAhead = 4;
-  for (int r = top; r <= bottom; ++r, ++kinds, ++values, ++rowFlags) {
-    fStore.PrefetchRow(r + 3 * kAhead);
-    fStore.PrefetchSlot(r + 2 * kAhead, col);
-    fStore.PrefetchCell(r + kAhead, col);
+  // A walk down a column meets a new row, and a new page, each cell: the cell kAhead rows down
+  // is found (its row and slot asked for further ahead) and its lines asked for, while this
+  // one is read, so that the misses overlap.
+  constexpr int kAhead = 16;
+  const TssCell* ahead[kAhead];
+  auto find = [&](int r) -> const TssCell* {
+    fStore.PrefetchRow(r + 2 * kAhead);
+    fStore.PrefetchSlot(r + kAhead, col);
+    const TssCell* c = fStore.FindCell(r, col);
+    if (c) {
+      __builtin_prefetch(&c->Kind);
+      __builtin_prefetch(reinterpret_cast<const char*>(second ? &c->SecondValue : &c->Value) + sizeof(long double) - 1);
+    }
+    return c;
+  };
+  for (int i = 0; i < kAhead && top + i <= bottom; ++i) ahead[i] = find(top + i);
+  for (int r = top, i = 0; r <= bottom; ++r, ++kinds, ++values, ++rowFlags, i = (i + 1) % kAhead) {
+    const TssCell* cell = ahead[i];
+    if (r + kAhead <= bottom) ahead[i] = find(r + kAhead);
     const TssRow* row = fStore.GetRow(r);
     *rowFlags = row ? row->RowFlags : 0;
-    TakeRangeNumber(row ? row->GetCell(col - 1) : nullptr, second, kinds, values);
+    TakeRangeNumber(cell, second, kinds, values);
   }
 }
 

@@ -230,7 +230,7 @@ class TssRow : public TssPooled<TssRow> {
 
  private:
   void PlaceCell(int i, std::unique_ptr<TssCell> cell);
-  std::vector<std::unique_ptr<TssCell>> cells_;
+  std::vector<std::unique_ptr<TssCell>, TssSlotAllocator<std::unique_ptr<TssCell>>> cells_;
 };
 
 // Settings of one column.

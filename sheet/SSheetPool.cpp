@@ -5,9 +5,10 @@
 #include <new>
 
 // A free block holds the link to the next one: sizes are whole pointers.
-TssBlockPool::TssBlockPool(std::size_t blockSize)
+TssBlockPool::TssBlockPool(std::size_t blockSize, std::size_t slabBytes, bool keepSlab)
     : size_((std::max(blockSize, sizeof(void*)) + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*)),
-      perSlab_(kSlabBytes / size_) {}
+      perSlab_(std::max<std::size_t>(slabBytes / size_, 1)),
+      keepSlab_(keepSlab) {}
 
 void* TssBlockPool::Allocate() {
   const std::lock_guard<TssSpinLock> lock(lock_);
@@ -32,9 +33,51 @@ void TssBlockPool::Release(void* p) noexcept {
   *static_cast<void**>(p) = free_;
   free_ = p;
   if (--live_ > 0) return;
-  for (void* slab : slabs_) ::operator delete(slab);
-  slabs_.clear();
-  slabs_.shrink_to_fit();
+  const std::size_t kept = keepSlab_ && !slabs_.empty() ? 1 : 0;
+  for (std::size_t i = kept; i < slabs_.size(); ++i) ::operator delete(slabs_[i]);
+  slabs_.resize(kept);
+  if (!kept) slabs_.shrink_to_fit();
   free_ = nullptr;
   used_ = 0;
+}
+
+namespace {
+
+constexpr std::size_t kSlotClasses = 8;  // blocks of 8 to 1024 bytes
+constexpr std::size_t kLargestSlots = sizeof(void*) << (kSlotClasses - 1);
+
+std::size_t SlotClass(std::size_t bytes) {
+  std::size_t c = 0;
+  while ((sizeof(void*) << c) < bytes) ++c;
+  return c;
+}
+
+// Never destroyed, as the pools of the cells are not. A class carves at least 16 blocks, and
+// a page, at a time.
+TssBlockPool& SlotPool(std::size_t c) {
+  static TssBlockPool* const* pools = [] {
+    auto* p = new TssBlockPool*[kSlotClasses];
+    for (std::size_t i = 0; i < kSlotClasses; ++i) {
+      const std::size_t block = sizeof(void*) << i;
+      p[i] = new TssBlockPool(block, std::max<std::size_t>(4096, 16 * block), true);
+    }
+    return p;
+  }();
+  return *pools[c];
+}
+
+}  // namespace
+
+void* TssAllocateSlots(std::size_t bytes) {
+  if (bytes > kLargestSlots) return ::operator new(bytes);
+  return SlotPool(SlotClass(bytes)).Allocate();
+}
+
+void TssReleaseSlots(void* p, std::size_t bytes) noexcept {
+  if (!p) return;
+  if (bytes > kLargestSlots) {
+    ::operator delete(p);
+    return;
+  }
+  SlotPool(SlotClass(bytes)).Release(p);
 }

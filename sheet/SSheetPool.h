@@ -22,7 +22,9 @@ class TssSpinLock {
 
 class TssBlockPool {
  public:
-  explicit TssBlockPool(std::size_t blockSize);
+  // keepSlab: the first slab stays when the last block comes back, for a pool whose blocks
+  // come and go one at a time (it would otherwise take and free a slab each time).
+  explicit TssBlockPool(std::size_t blockSize, std::size_t slabBytes = kSlabBytes, bool keepSlab = false);
   TssBlockPool(const TssBlockPool&) = delete;
   TssBlockPool& operator=(const TssBlockPool&) = delete;
 
@@ -42,6 +44,7 @@ class TssBlockPool {
   TssSpinLock lock_;
   std::size_t size_;
   std::size_t perSlab_;
+  bool keepSlab_;
   std::vector<void*> slabs_;
   void* free_ = nullptr;  // the free blocks, linked through their first bytes
   std::size_t used_ = 0;  // blocks handed out of the newest slab
@@ -62,4 +65,21 @@ struct TssPooled {
     else
       ::operator delete(p);
   }
+};
+
+// The slot arrays of rows: blocks of a power of two from pools of their own, so that the slots
+// of neighbouring rows lie together and a walk down a column meets few pages. Larger arrays go
+// to the heap.
+void* TssAllocateSlots(std::size_t bytes);
+void TssReleaseSlots(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct TssSlotAllocator {
+  using value_type = T;
+  TssSlotAllocator() = default;
+  template <class U>
+  TssSlotAllocator(const TssSlotAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(TssAllocateSlots(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { TssReleaseSlots(p, n * sizeof(T)); }
+  friend bool operator==(const TssSlotAllocator&, const TssSlotAllocator&) { return true; }
 };

@@ -7,28 +7,28 @@
 
 namespace {
 
-template <class T>
-void TrimHoles(std::vector<std::unique_ptr<T>>& v) {
+template <class V>
+void TrimHoles(V& v) {
   while (!v.empty() && !v.back()) v.pop_back();
 }
 
-template <class T>
-void InsertHoles(std::vector<std::unique_ptr<T>>& v, int i, int count) {
+template <class V>
+void InsertHoles(V& v, int i, int count) {
   if (i < 0 || count <= 0 || static_cast<int>(v.size()) <= i) return;
-  std::vector<std::unique_ptr<T>> holes(static_cast<std::size_t>(count));
+  V holes(static_cast<std::size_t>(count));
   v.insert(v.begin() + i, std::make_move_iterator(holes.begin()), std::make_move_iterator(holes.end()));
 }
 
-template <class T>
-void RemoveRange(std::vector<std::unique_ptr<T>>& v, int i, int count) {
+template <class V>
+void RemoveRange(V& v, int i, int count) {
   if (i < 0 || count <= 0 || static_cast<int>(v.size()) <= i) return;
   v.erase(v.begin() + i, v.begin() + std::min(i + count, static_cast<int>(v.size())));
   TrimHoles(v);
 }
 
 // The block of count slots at from ends at to (from < to) or begins at to (from > to).
-template <class T>
-void MoveRange(std::vector<std::unique_ptr<T>>& v, int from, int to, int count) {
+template <class V>
+void MoveRange(V& v, int from, int to, int count) {
   if (from == to || count <= 0 || from < 0 || to < 0) return;
   const int size = static_cast<int>(v.size());
   if (from < to) {

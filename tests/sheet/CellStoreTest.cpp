@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -603,4 +604,26 @@ TEST(BlockPool, TwoThreadsNeverHoldTheSameBlock) {
   a.join();
   b.join();
   EXPECT_FALSE(shared);
+}
+
+// A pool that keeps its slab hands out the same first block after the last one came back; the
+// slot arrays of every size (the largest from the heap) hold what is written to them.
+TEST(BlockPool, KeptSlabAndSlotArraysOfEverySize) {
+  TssBlockPool pool(sizeof(std::uint64_t), 4096, true);
+  void* first = pool.Allocate();
+  pool.Release(first);
+  EXPECT_EQ(pool.Allocate(), first);
+  pool.Release(first);
+
+  std::vector<std::pair<unsigned char*, std::size_t>> held;
+  for (std::size_t bytes = 1; bytes <= 2100; bytes += 37) {
+    auto* p = static_cast<unsigned char*>(TssAllocateSlots(bytes));
+    std::fill(p, p + bytes, static_cast<unsigned char>(bytes));
+    held.emplace_back(p, bytes);
+  }
+  for (const auto& [p, bytes] : held) {
+    EXPECT_TRUE(std::all_of(p, p + bytes, [&](unsigned char b) { return b == static_cast<unsigned char>(bytes); }))
+        << bytes;
+    TssReleaseSlots(p, bytes);
+  }
 }
