@@ -622,8 +622,8 @@ TEST(BlockPool, KeptSlabAndSlotArraysOfEverySize) {
     held.emplace_back(p, bytes);
   }
   for (const auto& [p, bytes] : held) {
-    EXPECT_TRUE(std::all_of(p, p + bytes, [&](unsigned char b) { return b == static_cast<unsigned char>(bytes); }))
-        << bytes;
+    const auto mark = static_cast<unsigned char>(bytes);
+    EXPECT_TRUE(std::all_of(p, p + bytes, [mark](unsigned char b) { return b == mark; })) << bytes;
     TssReleaseSlots(p, bytes);
   }
 }
