@@ -10,6 +10,11 @@ TssBlockPool::TssBlockPool(std::size_t blockSize, std::size_t slabBytes, bool ke
       perSlab_(std::max<std::size_t>(slabBytes / size_, 1)),
       keepSlab_(keepSlab) {}
 
+TssBlockPool::~TssBlockPool() {
+  if (live_ > 0) return;  // blocks still out keep their slabs
+  for (void* slab : slabs_) ::operator delete(slab);
+}
+
 void* TssBlockPool::Allocate() {
   const std::lock_guard<TssSpinLock> lock(lock_);
   if (free_) {

@@ -25,6 +25,8 @@ class TssBlockPool {
   // keepSlab: the first slab stays when the last block comes back, for a pool whose blocks
   // come and go one at a time (it would otherwise take and free a slab each time).
   explicit TssBlockPool(std::size_t blockSize, std::size_t slabBytes = kSlabBytes, bool keepSlab = false);
+  // Frees the slabs when no block is out; the pools of classes are never destroyed.
+  ~TssBlockPool();
   TssBlockPool(const TssBlockPool&) = delete;
   TssBlockPool& operator=(const TssBlockPool&) = delete;
 
