@@ -106,10 +106,7 @@ bool WorkFolderTablesSound(const fs::path& workFolder) {
   std::error_code ec;
   bool sound = true;
   for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = vela::SjisFromUtf8(it->path().filename().string());
-    const std::string upper = vela::SjisUpper(name);
-    if (upper.size() < 3 || upper.compare(upper.size() - 3, 3, ".DB") != 0) continue;
-    if (!IsDocumentFileName(name)) continue;
+    if (!IsDocumentTableName(vela::SjisFromUtf8(it->path().filename().string()))) continue;
     std::string error;
     if (!vela::CheckTableFile(it->path(), &error)) {
       qCWarning(lcDocument).noquote() << "table fails the damage check:" << vela::LogText(error);

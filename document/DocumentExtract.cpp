@@ -4,6 +4,7 @@
 #include "container/StoredNames.h"
 #include "document/CheckedArchives.h"
 #include "document/DocumentLog.h"
+#include "document/DocumentPack.h"
 #include "foundation/FileHelpers.h"
 #include "platform/BackgroundTask.h"
 #include "platform/Log.h"
@@ -26,11 +27,6 @@ std::optional<fs::path> PlainName(const TFileEntry& entry) {
   return relative->filename();
 }
 
-bool IsTableName(const fs::path& name) {
-  const std::string upper = vela::SjisUpper(name.string());
-  return upper.size() > 3 && upper.compare(upper.size() - 3, 3, ".DB") == 0;
-}
-
 // The table files the extraction has written are read by the window's thread while it waits,
 // the largest first. A file the archive holds twice would be written again under its reader:
 // the prefetch then lets every file go. The tables of an archive this program wrote after
@@ -46,7 +42,7 @@ void FollowWrittenFiles(TArchiver& archive, const fs::path& folder, bool checked
   archive.OnFileExtracted = [=](TArchiverRoot*, const TFileEntry& entry, const fs::path&) {
     const auto name = PlainName(entry);
     if (!name || !written->insert(*name).second) return;
-    if (checkedArchive && IsTableName(*name)) vela::NoteSoundTable(folder / *name);
+    if (checkedArchive && IsDocumentTableName(vela::SjisFromUtf8(name->string()))) vela::NoteSoundTable(folder / *name);
     if (prefetch) {
       prefetch->Written(folder / *name, entry.Size);
       task->Post([prefetch] { prefetch->TakeNext(); });

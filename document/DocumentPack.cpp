@@ -75,6 +75,9 @@ bool IsArchivedSideFileExtension(std::string_view upperExtension) {
 
 bool IsDocumentFileName(const std::string& fileName) { return AcceptedName(fileName, true); }
 bool IsTemplateFileName(const std::string& fileName) { return AcceptedName(fileName, false); }
+bool IsDocumentTableName(const std::string& fileName) {
+  return EndsWith(vela::SjisUpper(fileName), ".DB") && IsDocumentFileName(fileName);
+}
 
 void AcceptDocumentFile(TArchiverRoot*, TFileEntry& FileEntry, bool& Accept) {
   Accept = !FileEntry.IsFolder() && IsDocumentFileName(FileEntry.Name);

@@ -26,6 +26,8 @@ void AcceptTemplateFile(TArchiverRoot* Sender, TFileEntry& FileEntry, bool& Acce
 // The same rule on a bare file name (Shift-JIS or ASCII).
 bool IsDocumentFileName(const std::string& fileName);
 bool IsTemplateFileName(const std::string& fileName);
+// A table file (".DB") that a document archive holds.
+bool IsDocumentTableName(const std::string& fileName);
 // The side files both archives keep, by extension (upper case, with its dot: ".VQV"); the
 // optimise copies the same ones into its fresh work folder.
 bool IsArchivedSideFileExtension(std::string_view upperExtension);

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -57,25 +56,23 @@ std::map<std::string, TStamp>& Sound() {
   return m;
 }
 
+// The damage check, and the definition's, on a connection of the check's own: the file may be
+// open in the process already, and what it reads must be the file as it lies on disk.
 bool QuickCheck(const fs::path& file, std::string* errorText) {
   sqlite3* db = nullptr;
-  auto fail = [&](std::string_view why) {
-    if (errorText) *errorText = file.filename().string() + ": " + std::string(why);
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (errorText) *errorText = file.filename().string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close_v2(db);
     return false;
-  };
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    return fail(db ? sqlite3_errmsg(db) : "out of memory");
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
-  const bool stepped = sqlite3_step(st) == SQLITE_ROW;
-  const unsigned char* text = stepped ? sqlite3_column_text(st, 0) : nullptr;
-  const std::string answer = text ? reinterpret_cast<const char*>(text) : sqlite3_errmsg(db);
-  sqlite3_finalize(st);
-  if (answer != "ok") return fail("damaged (" + answer + ")");
-  sqlite3_close_v2(db);
+  }
+  TTableFile table(file, db);
+  detail::DistrustSchema(db);
+  try {
+    table.LoadDefinition(true);
+  } catch (const ETableError& e) {
+    if (errorText) *errorText = e.what();
+    return false;
+  }
   return true;
 }
 
@@ -112,7 +109,8 @@ void detail::NoteSound(const std::string& key, const fs::path& file) {
 }
 
 bool CheckTableFile(const fs::path& file, std::string* errorText) {
-  if (IsKnownSoundTable(file)) return true;
+  const std::string key = TableFileKey(file);
+  if (detail::IsKnownSound(key, file)) return true;
   const std::optional<TStamp> before = StampOf(file);
   if (!before) {
     if (errorText) *errorText = file.filename().string() + ": cannot be read";
@@ -120,7 +118,6 @@ bool CheckTableFile(const fs::path& file, std::string* errorText) {
   }
   if (!QuickCheck(file, errorText)) return false;
   // Only what was checked: a write during the check leaves the file unknown.
-  const std::string key = TableFileKey(file);
   const std::optional<TStamp> after = StampOf(file);
   std::lock_guard lock(gSoundMutex);
   if (after && *after == *before) Sound()[key] = *after;

@@ -23,6 +23,9 @@ namespace detail {
 
 constexpr const char* kRowId = "vela_rid";
 
+// A connection to a file that may come from others' archives: no schema-borne functions, no
+// schema writes.
+void DistrustSchema(sqlite3* db);
 // IsKnownSoundTable and NoteSoundTable for a file whose key (TableFileKey) is known already.
 bool IsKnownSound(const std::string& key, const std::filesystem::path& file);
 void NoteSound(const std::string& key, const std::filesystem::path& file);

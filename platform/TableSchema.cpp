@@ -237,6 +237,11 @@ std::shared_ptr<TTableFile> TTableFile::AcquireAs(const fs::path& path, bool wai
   return file;
 }
 
+void detail::DistrustSchema(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
 std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path, const std::string& key) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw ETableError("Table " + path.filename().string() + " not found");
@@ -251,9 +256,7 @@ std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path, const 
   auto file = std::make_shared<TTableFile>(path, db);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
-  // Files come from others' archives: no schema-borne functions, no schema writes.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  DistrustSchema(db);
   // A file that stands as it stood when it last passed the check is not checked again.
   const bool known = IsKnownSound(key, path);
   try {
