@@ -2,6 +2,7 @@
 
 #include "app/CalcMain.h"
 #include "app/MainCommands.h"
+#include "app/MDIChildHost.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
@@ -53,7 +54,7 @@ constexpr TAreaText kAreaTexts[kAreaCount] = {
 
 // What the window adds to the document's tree: its look and its answers to the user.
 void TMDIChild::SetupTree(int area) {
-  TLevelTree* tree = doc_->Tree(area);
+  TLevelTree* tree = doc_->TreeWidget(area);
   tree->setHeaderHidden(true);
   tree->SetDragImageShow(tvdisNever);
   tree->setMouseTracking(true);  // HotTrack
@@ -82,7 +83,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   setWindowIcon(main_ ? main_->windowIcon() : ProgramIcon());
   if (main_) doc_->SetSystemCtrl(&main_->SystemCtrl());
   // A write fails inside a key or focus event: its message waits until that event is over.
-  doc_->OnWriteFailure = [this](const TDocNotice& notice) {
+  doc_->OnLateNotice = [this](const TDocNotice& notice) {
     QTimer::singleShot(0, this, [notice] { (void)TDocumentHost().Ask(notice); });
   };
   PopupData = new QMenu(this);
@@ -111,7 +112,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 TMDIChild::~TMDIChild() {
   doc_->OnChanged = nullptr;  // the bars are not refreshed from a window that goes
   // What fails to be written as the window goes is not told any more (the save has told it).
-  doc_->OnWriteFailure = [](const TDocNotice&) {};
+  doc_->OnLateNotice = [](const TDocNotice&) {};
   // The main window's shared undo object may be gone already when it closes.
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)})
     undo->SetUndoRedoObject(nullptr);
@@ -143,7 +144,7 @@ void TMDIChild::GiveBackDocumentWidgets() {
   title->OnMouseDown = nullptr;
   title->setParent(nullptr);
   for (int area = 0; area < kAreaCount; ++area) {
-    TLevelTree* tree = doc_->Tree(area);
+    TLevelTree* tree = doc_->TreeWidget(area);
     tree->disconnect(this);
     if (eventWatch_) tree->viewport()->removeEventFilter(eventWatch_);
     tree->SetOwnerWindow(nullptr);
@@ -157,6 +158,7 @@ void TMDIChild::GiveBackDocumentWidgets() {
 }
 
 TDBSheet* TMDIChild::RootSheet(int area) const {
+  const_cast<TMDIChild*>(this)->ReadPendingArea(area);
   return area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet;
 }
 
@@ -165,15 +167,36 @@ QTabWidget* TMDIChild::PageCtrl(int area) const {
 }
 
 TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
-  if (TDBSheet* made = MadeLevelSheet(area, pageIndex)) return made;
   if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages) return nullptr;
-  // Making a page's sheet changes nothing the caller can see but the sheet itself.
+  // Reading the area or making a page's sheet changes nothing the caller can see but the sheets.
+  // A sheet is only handed out with its level read: nothing is typed into or read from a page
+  // that shows none.
+  const_cast<TMDIChild*>(this)->ReadPendingArea(area);
+  if (TDBSheet* made = MadeLevelSheet(area, pageIndex)) return made;
   return const_cast<TMDIChild*>(this)->AddLevelSheet(area, pageIndex);
 }
 
 TDBSheet* TMDIChild::MadeLevelSheet(int area, int pageIndex) const {
-  if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages) return nullptr;
+  // An area not read yet shows no level on any page.
+  if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages || AreaPending(area)) return nullptr;
   return sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)];
+}
+
+bool TMDIChild::AreaPending(int area) const {
+  return area >= 0 && area < kAreaCount && areaPending_[static_cast<std::size_t>(area)];
+}
+
+void TMDIChild::ReadPendingArea(int area) {
+  if (!AreaPending(area)) return;
+  areaPending_[static_cast<std::size_t>(area)] = false;
+  try {
+    (void)doc_->Tree(area);  // its owners' nodes first
+    TWindowDocumentHost(*this).ShowTopLevel(area);
+  } catch (const std::exception& e) {  // a table error or a damaged record
+    // Its table passed its check at the open; the sheet stays empty and is not written.
+    vela::LogCaught(lcApp(), std::string("area not read: ") + e.what());
+    doc_->OnLateNotice(DocNotice(TDocText::DataDamaged));
+  }
 }
 
 int TMDIChild::PageIndexOf(const TSpreadSheet* sheet) const {
@@ -256,11 +279,11 @@ void TMDIChild::BuildDocks() {
   cxTreePageCtrl->setDocumentMode(true);
   for (int area = 0; area < kAreaCount; ++area) {
     SetupTree(area);
-    cxTreePageCtrl->addTab(PageWidget(doc_->Tree(area)), QString());
+    cxTreePageCtrl->addTab(PageWidget(doc_->TreeWidget(area)), QString());
   }
   for (int area = 0; area < kAreaCount; ++area) cxTreePageCtrl->setTabText(area, U(kAreaTexts[area].TreeTab));
   cxTreePageCtrl->setTabVisible(arSyn, false);
-  doc_->Tree(arSyn)->setVisible(false);
+  doc_->TreeWidget(arSyn)->setVisible(false);
 
   // The panels that may float also carry the pin that lets them hide automatically.
   auto makeDock = [this](const char* title, QWidget* content, Qt::DockWidgetArea where, bool floatable) {
@@ -361,6 +384,7 @@ void TMDIChild::ApplySystemSettings(int area) {
 
 void TMDIChild::ApplySystemSettingsToAll() {
   TSystemCtrl& system = main_->SystemCtrl();
+  // An area not read yet takes them when it is (ApplySystemSettings).
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
       if (TDBSheet* sheet = MadeLevelSheet(area, page)) {
@@ -386,7 +410,9 @@ void TMDIChild::RebuildTreesIfRequested() {
   for (int area = 0; area < kAreaCount; ++area)
     for (int page = 1; page < kLevelPages; ++page)
       if (TDBSheet* sheet = MadeLevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
-  for (int area = 0; area < kAreaCount; ++area) doc_->Tree(area)->RebuildIfRequested();
+  // A tree not read yet is read whole when it is.
+  for (int area = 0; area < kAreaCount; ++area)
+    if (!doc_->TreePending(area)) doc_->Tree(area)->RebuildIfRequested();
 }
 
 void TMDIChild::showEvent(QShowEvent* event) {
@@ -396,9 +422,27 @@ void TMDIChild::showEvent(QShowEvent* event) {
   shownOnce_ = true;
   dxDockTanPanel->hide();
   dxDockSynPanel->hide();
+  WatchPendingAreas();
+}
+
+// A pending area is read as its tree or top level comes into view; not before the window's first
+// show, with which the panels show until it hides them.
+void TMDIChild::WatchPendingAreas() {
+  for (int area = 0; area < kAreaCount; ++area) {
+    if (!AreaPending(area)) continue;
+    doc_->TreeWidget(area)->installEventFilter(this);
+    sheets_[static_cast<std::size_t>(area)][1]->installEventFilter(this);
+  }
 }
 
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    for (int area = 0; area < kAreaCount; ++area) {
+      if (watched != doc_->TreeWidget(area) && watched != sheets_[static_cast<std::size_t>(area)][1]) continue;
+      watched->removeEventFilter(this);
+      ReadPendingArea(area);
+    }
+  }
   if (event->type() == QEvent::WindowStateChange && watched == parentWidget()) {
     const Qt::WindowStates now = parentWidget()->windowState();
     if (now & Qt::WindowMinimized)
@@ -448,7 +492,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   }
   if (dxDockTreePanel->isFloating()) {
     dxDockTreePanel->hide();
-    for (int area = 0; area < kAreaCount; ++area) doc_->Tree(area)->clear();
+    for (int area = 0; area < kAreaCount; ++area) doc_->TreeWidget(area)->clear();
     dxDockTreePanel->setFloating(false);
   }
   if (dxDockTanPanel->isFloating()) {

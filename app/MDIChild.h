@@ -135,8 +135,13 @@ class TMDIChild : public QMainWindow {
   TDBSheet* RootSheet(int area) const;
   // The level sheet on a page 1..10, null elsewhere. A page's sheet is made when first asked for.
   TDBSheet* LevelSheet(int area, int pageIndex) const;
-  // The same, null for a page whose sheet is not made yet (it shows no level then).
+  // The same, null for a page whose sheet is not made yet and in an area not read yet (it shows
+  // no level then).
   TDBSheet* MadeLevelSheet(int area, int pageIndex) const;
+  // The reference and extended areas are read (their trees and top levels) when first shown or
+  // asked for: until then the area is pending. RootSheet and LevelSheet read it first.
+  bool AreaPending(int area) const;
+  void ReadPendingArea(int area);
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
@@ -476,6 +481,8 @@ class TMDIChild : public QMainWindow {
   QMenu* PopupData = nullptr;
   QMenu* PopupTree = nullptr;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
+  std::array<bool, kAreaCount> areaPending_{};
+  void WatchPendingAreas();
   bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;
   QObject* eventWatch_ = nullptr;

@@ -152,7 +152,7 @@ void TMDIChild::TreeNodeExpanded(TLevelTree::TNode* node, bool expanded) {
 }
 
 void TMDIChild::DockPanelVisibleChanged(int area) {
-  if (!MitRootSheet) return;
+  if (!MitRootSheet || AreaPending(area)) return;  // no editor in an area not read yet
   if (TSpreadSheet* sheet = ActiveAreaSheet(area, false); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
 }
 

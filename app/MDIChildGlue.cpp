@@ -109,7 +109,7 @@ bool TMDIChild::AreaHasColumns(int area) const {
 
 void TMDIChild::EndEditOthers(int area) {
   for (int a = 0; a < kAreaCount; ++a) {
-    if (a == area) continue;
+    if (a == area || AreaPending(a)) continue;  // no editor in an area not read yet
     if (TSpreadSheet* sheet = ActiveAreaSheet(a, false); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
   }
 }

@@ -20,7 +20,11 @@ std::string TMDIChild::RootSheetTitle(int area) const { return doc_->RootSheetTi
 
 bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   const int area = AreaOf(sheet);
-  return PageIndexOf(sheet) >= 1 && area >= 0 && doc_->SheetCtrlOf(area).Defines().GetCount() > 0;
+  const int page = PageIndexOf(sheet);
+  if (page < 1 || area < 0 || doc_->SheetCtrlOf(area).Defines().GetCount() == 0) return false;
+  // What is typed into a sheet that shows no level would never be written.
+  const TDBSheet* level = MadeLevelSheet(area, page);
+  return level && level->LevelShown();
 }
 
 void TMDIChild::ScheduleCellStatus() {

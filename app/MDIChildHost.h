@@ -17,9 +17,11 @@ class TWindowDocumentHost : public TDocumentHost {
   }
   void LoadProgress(int percent) override { main_.SetProgress(percent); }
   void ShowTopLevel(int area) override {
+    if (w_.AreaPending(area)) return;  // read when first wanted
     w_.ApplySystemSettings(area);
     w_.LoadRootSheet(area, false);
   }
+  bool ReadsAreaLater(int area) override { return w_.AreaPending(area); }
   void SaveProgress(int percent) override {
     if (percent == 0) {
       main_.ProgressBar()->setMaximum(100);

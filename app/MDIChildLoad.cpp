@@ -9,8 +9,15 @@
 namespace fs = std::filesystem;
 
 bool TMDIChild::LoadDocument(const fs::path& workFolder, TOpenMode openMode) {
+  // The window opens on the document area; the reference and extended areas, hidden, are read
+  // when first shown or wanted.
+  areaPending_ = {false, true, true};
   TWindowDocumentHost host(*this);
-  if (!doc_->Load(workFolder, openMode, host)) return false;
+  if (!doc_->Load(workFolder, openMode, host)) {
+    areaPending_ = {};
+    return false;
+  }
+  if (shownOnce_) WatchPendingAreas();
   currentArea_ = 0;
   focusKind_ = fkTree;
   cxTreePageCtrl->setCurrentIndex(0);

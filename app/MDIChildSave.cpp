@@ -54,7 +54,8 @@ void TMDIChild::ArchiveProgress(int percent) {
 
 bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
   for (int area = 0; area < kAreaCount; ++area) {
-    if (doc_->SheetCtrlOf(area).Defines().GetCount() == 0) continue;
+    // An area never read has nothing to write back: its table is as it was stored.
+    if (doc_->SheetCtrlOf(area).Defines().GetCount() == 0 || AreaPending(area)) continue;
     busy_ = true;
     ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
     busy_ = false;

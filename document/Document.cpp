@@ -1,5 +1,6 @@
 #include "document/Document.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "data/DBSheet.h"
@@ -44,7 +45,7 @@ TDocument::TDocument() {
 
 TDocument::~TDocument() {
   // What the sheets fail to write as they go is not told: no question comes up in a destructor.
-  OnWriteFailure = [](const TDocNotice&) {};
+  OnLateNotice = [](const TDocNotice&) {};
   // The recalculation's sheets follow the trees; the trees and the title sheet read the tables.
   for (auto& chain : chains_) chain.reset();
   titleSheet_.reset();
@@ -132,8 +133,34 @@ vela::TTable& TDocument::Refer(int area) { return Area(area).Refer; }
 TSheetCtrl& TDocument::SheetCtrlOf(int area) { return Area(area).SheetCtrl; }
 TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) { return Area(area).UndoCtrl; }
 
-TLevelTree* TDocument::Tree(int area) const {
+TLevelTree* TDocument::TreeWidget(int area) const {
   return area >= 0 && area < kAreaCount ? areas_[static_cast<std::size_t>(area)].Tree.get() : nullptr;
+}
+
+bool TDocument::TreePending(int area) const {
+  return area >= 0 && area < kAreaCount && areas_[static_cast<std::size_t>(area)].TreePending;
+}
+
+TLevelTree* TDocument::Tree(int area) const {
+  // Reading it changes nothing the caller can see but the tree itself.
+  if (TreePending(area)) const_cast<TDocument*>(this)->ReadPendingTree(area);
+  return TreeWidget(area);
+}
+
+void TDocument::ReadPendingTree(int area) {
+  TArea& a = Area(area);
+  if (!a.Table.Active()) return;  // closed for a save, or going: read once they are open again
+  a.TreePending = false;
+  try {
+    RebuildTree(area);
+  } catch (const vela::ETableError& e) {
+    // The tables passed their check at the load; what fails now is the disk. The tree stays
+    // empty, the table as it is.
+    vela::LogCaught(lcDocument(), std::string("tree not read: ") + e.what());
+    TellLater(DocNotice(TDocText::DataDamaged));
+  }
+  if (std::none_of(areas_.begin(), areas_.end(), [](const TArea& other) { return other.TreePending; }))
+    treeReads_.reset();
 }
 
 TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {
@@ -154,7 +181,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   sheet.SetSheetCtrl(&SheetCtrlOf(area));
   sheet.SetUndoRedoCtrl(&UndoCtrlOf(area));
   sheet.SetTable(&Table(area));
-  sheet.SetDBTree(Tree(area));
+  sheet.SetDBTree(TreeWidget(area));
   sheet.SetLinkTanTable(area == arMit ? &Refer(arTan) : nullptr);
   sheet.SetLinkSynTable(area != arSyn ? &Refer(arSyn) : nullptr);
   sheet.SetDataBaseType(area);
@@ -204,8 +231,12 @@ void TDocument::NoteFolderWrite(bool written) {
   writesFailing_ = !written;
   if (written || told) return;
   const TDocNotice notice = WriteFailureNotice(workFolder_);
-  if (OnWriteFailure)
-    OnWriteFailure(notice);
+  TellLater(notice);
+}
+
+void TDocument::TellLater(const TDocNotice& notice) {
+  if (OnLateNotice)
+    OnLateNotice(notice);
   else
     (void)TDocumentHost().Ask(notice);
 }

@@ -126,8 +126,13 @@ class TDocument {
   vela::TTable& Refer(int area);
   TSheetCtrl& SheetCtrlOf(int area);
   TUndoRedoCtrl& UndoCtrlOf(int area);
-  // The tree of an area's levels (null for another area); built from the table by the load.
+  // The tree of an area's levels (null for another area); built from the table by the load, or
+  // for an area the load's host reads later, here when first asked for.
   TLevelTree* Tree(int area) const;
+  // The same as it stands, read or not: for placing, clearing and giving back the widget.
+  TLevelTree* TreeWidget(int area) const;
+  // The area's tree waits to be read from its table.
+  bool TreePending(int area) const;
   // The program's settings the level sheets and the title sheet follow; none without a program.
   TSystemCtrl* SystemCtrl() const { return system_; }
   void SetSystemCtrl(TSystemCtrl* system);
@@ -260,11 +265,11 @@ class TDocument {
   void DiscardChanges() { SetModified(false); }
   // Told of every change, after Modified is set (the window's reaction, a test's count).
   std::function<void(TDocChange)> OnChanged;
-  // The work folder's disk refused a write (a level's rows, the title sheet) and the user has
-  // not been told since the last write that reached its file: the notice for the host to show
-  // (the window, once the key or focus event that wrote is over). Unset: shown at once through
-  // the message service.
-  std::function<void(const TDocNotice&)> OnWriteFailure;
+  // A notice for the host to show once the key or focus event it came in is over: the work
+  // folder's disk refused a write (a level's rows, the title sheet) and the user has not been
+  // told since the last write that reached its file, or an area read when first wanted could
+  // not be. Unset: shown at once through the message service.
+  std::function<void(const TDocNotice&)> OnLateNotice;
   // Whether the work folder's writes have failed since the last one that reached its file.
   bool WritesFailing() const { return writesFailing_; }
 
@@ -318,6 +323,7 @@ class TDocument {
 
  private:
   void MakeTree(int area);
+  void ReadPendingTree(int area);
   void MakeTitleSheet();
   // What becomes of the top level the title sheet read with no window.
   enum class TTopLevelAfter { WriteBack, Discard };
@@ -342,6 +348,7 @@ class TDocument {
     TSheetCtrl SheetCtrl;
     TUndoRedoCtrl UndoCtrl;
     std::unique_ptr<TLevelTree> Tree;
+    bool TreePending = false;  // left by the load until first asked for
     std::string TreeTitle;
     std::string TreeTextField = kDefaultTreeTextField;
     std::int32_t UndoCounter = -1;
@@ -362,7 +369,7 @@ class TDocument {
   std::array<std::unique_ptr<TLayoutCtrl>, kAreaCount * kLevelPages> layouts_;
   std::unique_ptr<TWorkFolderLock> folderLock_;
   std::unique_ptr<vela::TTablePrefetch> tablePrefetch_;
-  std::shared_ptr<TTreeReadsAhead> treeReads_;  // until the load's rebuilds
+  std::shared_ptr<TTreeReadsAhead> treeReads_;  // until the trees are read
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
   std::unique_ptr<TSpreadSheet> titleSheet_;
@@ -373,6 +380,7 @@ class TDocument {
   [[nodiscard]] bool ReadSettings(TOpenMode mode, TDocumentHost& host);
   [[nodiscard]] bool VersionAllows(TOpenMode mode, TDocumentHost& host);
   void Tell(TDocumentHost& host, TDocText id, const std::string& why);
+  void TellLater(const TDocNotice& notice);
 
   void SetModified(bool modified) { modified_ = modified; }
   // Whether a write into the work folder (a level table, the title sheet) reached its file. A

@@ -107,6 +107,6 @@ void TDocument::ScheduleTitleWrite() {
   titleWriteDue_ = true;
   QTimer::singleShot(0, titleSheet_.get(), [this] {
     titleWriteDue_ = false;
-    (void)WriteTitleThrough();  // a failure is told through OnWriteFailure
+    (void)WriteTitleThrough();  // a failure is told through OnLateNotice
   });
 }

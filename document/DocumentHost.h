@@ -41,6 +41,9 @@ class TDocumentHost {
   // Loading: the area's top level is shown where the host shows levels (its column count and
   // the program's settings first). A table error or damaged record may throw.
   virtual void ShowTopLevel(int area) { (void)area; }
+  // Loading: true when the host shows the area's top level only once it is wanted; its tree is
+  // then read when first asked for too (TDocument::Tree), not by the load.
+  virtual bool ReadsAreaLater(int area) { (void)area; return false; }
   // Saving: 0 when the archive is begun, 1..99 while it is written, 100 when it is done.
   virtual void SaveProgress(int percent) { (void)percent; }
 };

@@ -88,11 +88,14 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
   (void)gridCtrl_.LoadRates();  // missing: no rates; damaged: none either
   host.LoadProgress(base + 30);
   try {
+    // An area the host shows later is read when first wanted: most sittings never show the
+    // reference and extended areas. Its table has passed its check with the others above.
     for (int area = 0; area < kAreaCount; ++area) {
-      RebuildTree(area);
+      Area(area).TreePending = host.ReadsAreaLater(area);
+      if (!Area(area).TreePending) RebuildTree(area);
       host.LoadProgress(base + 40 + 10 * area);
     }
-    treeReads_.reset();
+    if (!TreePending(arTan) && !TreePending(arSyn)) treeReads_.reset();
     for (int area = 0; area < kAreaCount; ++area) {
       host.ShowTopLevel(area);
       host.LoadProgress(base + 70 + 10 * area);
@@ -147,7 +150,8 @@ bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
 }
 
 void TDocument::RebuildTree(int area) {
-  TLevelTree* tree = Tree(area);
+  TLevelTree* tree = TreeWidget(area);
+  Area(area).TreePending = false;
   if (!tree) return;
   const auto a = static_cast<std::size_t>(area);
   // One rebuild: the setters of the field and the title would each rebuild as well.

@@ -12,8 +12,9 @@
 namespace fs = std::filesystem;
 
 bool TDocument::AreaHasRows(int area) {
-  // A tree built from the table knows; one never built (the tables opened without a load) does not.
-  if (const TLevelTree* tree = Tree(area); tree->topLevelItemCount() > 0) return tree->HasRows();
+  // A tree built from the table knows; one never built (the tables opened without a load, or
+  // an area not read yet) does not.
+  if (const TLevelTree* tree = TreeWidget(area); tree->topLevelItemCount() > 0) return tree->HasRows();
   vela::TTable& t = Refer(area);
   if (!t.Active()) return false;
   try {

@@ -289,6 +289,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     const double total = Num(w.Document().TitleSheet(), kTitleTotalRow, kTitleTotalCol);
     const std::string shown = w.RootSheet(arMit)->GetCellInputText(3, kFixedCols + sfQuantity);
     ASSERT_FALSE(shown.empty());
+    for (int area : {arTan, arSyn}) (void)w.RootSheet(area);  // the user has looked at every area
     // What the levels hold is written back first: that is the folder the user had.
     w.RefreshAllAreas(true);
     const auto bytes = FolderBytes(w.Document().WorkFolder());

@@ -552,7 +552,8 @@ TEST(DocNavigateSave, TheSavePurgesUndoRowsButKeepsTheHighestReferenceId) {
   TMainForm form(r.Setup());
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
-  // The first save gives the reference level its settings record, ID 2.
+  // Once shown, the first save gives the reference level its settings record, ID 2.
+  ASSERT_EQ(w.RootSheet(arTan)->OwnerId(), 0);
   ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   ASSERT_EQ(LiveAndMarkedIds(w.Document().Refer(arTan)), (std::vector<int>{1, 2}));
   for (int id = 3; id <= 5; ++id) docfix::AddRecord(w.Document().Refer(arTan), id, 0, id, rtNormal, {});

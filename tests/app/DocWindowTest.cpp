@@ -716,6 +716,67 @@ TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
   CloseAll(form);
 }
 
+// The reference and extended areas are hidden when a document opens: each is read as it comes
+// into view or is first wanted. An edit and a save of the document area leave them unread, and
+// their records and data flags as stored.
+TEST(DocWindow, TheHiddenAreasAreReadWhenFirstShownOrWanted) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  const fs::path other = r.Document("other.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  form.resize(1000, 700);
+  form.show();
+  ASSERT_TRUE(form.OpenDocument(doc));
+  QApplication::processEvents();
+  TMDIChild& w = *form.DocumentWindows()[0];
+  for (int area : {arTan, arSyn}) {
+    EXPECT_TRUE(w.AreaPending(area)) << area;
+    EXPECT_TRUE(w.Document().TreePending(area)) << area;
+  }
+  const std::int64_t tanRecords = w.Document().Refer(arTan).RecordCount();
+  ASSERT_GT(tanRecords, 0);
+
+  ASSERT_TRUE(w.RootSheet(arMit)->InputCellText(5, kFixedCols, SJ("追加"), true));
+  ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
+  EXPECT_TRUE(w.AreaPending(arTan));
+  EXPECT_TRUE(w.Document().TreePending(arTan));
+  EXPECT_EQ(w.Document().VelaInfo().DataFlag(arTan), 1);
+  EXPECT_EQ(w.Document().Refer(arTan).RecordCount(), tanRecords);  // no level was written back
+
+  // The tree's tab brings in the tree and the top level.
+  w.TreePageCtrl()->setCurrentIndex(arTan);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.AreaPending(arTan));
+  ASSERT_EQ(w.Document().TreeWidget(arTan)->topLevelItemCount(), 1);
+  EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.Document().TreeWidget(arTan)->topLevelItem(0))), "単価表");
+  EXPECT_EQ(Utf8(w.RootSheet(arTan)->GetCellText(3, 3)), "型枠");
+  // Any getter of its sheets reads an area first.
+  EXPECT_TRUE(w.AreaPending(arSyn));
+  EXPECT_EQ(w.LevelSheet(arSyn, 1)->OwnerId(), 0);
+  EXPECT_FALSE(w.Document().TreePending(arSyn));
+
+  // The panel brings the reference area in, in another window.
+  ASSERT_TRUE(form.OpenDocument(other));
+  QApplication::processEvents();
+  TMDIChild& second = *form.DocumentWindows()[1];
+  ASSERT_TRUE(second.AreaPending(arTan));
+  second.ReferencePanel()->show();
+  EXPECT_FALSE(second.AreaPending(arTan));
+  EXPECT_FALSE(second.Document().TreePending(arTan));
+  EXPECT_TRUE(msgs.Texts().empty());
+  CloseAll(form);
+
+  // The saved document has the edit and the reference rows.
+  TMainForm again(r.Setup());
+  ASSERT_TRUE(again.OpenDocument(doc));
+  TMDIChild& reopened = *again.DocumentWindows()[0];
+  EXPECT_EQ(Utf8(reopened.RootSheet(arMit)->GetCellText(5, kFixedCols)), "追加");
+  EXPECT_EQ(Utf8(reopened.RootSheet(arTan)->GetCellText(3, 3)), "型枠");
+  EXPECT_EQ(reopened.Document().Refer(arTan).RecordCount(), tanRecords);
+  CloseAll(again);
+}
+
 // The trees and the title sheet are the document's: the window hands them back before its
 // docks and pages go, so that the document deletes each once, after the window's own widgets.
 TEST(DocWindow, AClosedWindowLeavesItsTreesAndTitleSheetToTheDocument) {
