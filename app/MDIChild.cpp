@@ -440,7 +440,9 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     for (int area = 0; area < kAreaCount; ++area) {
       if (watched != doc_->TreeWidget(area) && watched != sheets_[static_cast<std::size_t>(area)][1]) continue;
       watched->removeEventFilter(this);
-      ReadPendingArea(area);
+      // Read once the show is over (a tree filled inside its own show is not repainted), before
+      // the paint it has asked for; any getter of the area reads it first meanwhile.
+      QMetaObject::invokeMethod(this, [this, area] { ReadPendingArea(area); }, Qt::QueuedConnection);
     }
   }
   if (event->type() == QEvent::WindowStateChange && watched == parentWidget()) {

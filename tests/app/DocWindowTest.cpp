@@ -748,6 +748,8 @@ TEST(DocWindow, TheHiddenAreasAreReadWhenFirstShownOrWanted) {
   w.TreePageCtrl()->setCurrentIndex(arTan);
   QApplication::processEvents();
   EXPECT_FALSE(w.AreaPending(arTan));
+  EXPECT_TRUE(w.Document().TreeWidget(arTan)->isVisible());
+  EXPECT_FALSE(w.Document().TreeWidget(arMit)->isVisible());
   ASSERT_EQ(w.Document().TreeWidget(arTan)->topLevelItemCount(), 1);
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.Document().TreeWidget(arTan)->topLevelItem(0))), "単価表");
   EXPECT_EQ(Utf8(w.RootSheet(arTan)->GetCellText(3, 3)), "型枠");
@@ -762,6 +764,7 @@ TEST(DocWindow, TheHiddenAreasAreReadWhenFirstShownOrWanted) {
   TMDIChild& second = *form.DocumentWindows()[1];
   ASSERT_TRUE(second.AreaPending(arTan));
   second.ReferencePanel()->show();
+  QApplication::processEvents();
   EXPECT_FALSE(second.AreaPending(arTan));
   EXPECT_FALSE(second.Document().TreePending(arTan));
   EXPECT_TRUE(msgs.Texts().empty());
