@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Sjis.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMdiSubWindow>
@@ -39,6 +40,17 @@ QWidget* PageWidget(QWidget* content) {
   if (content) box->addWidget(content);
   return page;
 }
+
+// A top level's page whose sheet is made when its area is read: until then it asks for the room
+// a sheet asks for, so that its panel is laid out as it would be with the sheet.
+class TSheetPlace : public QWidget {
+ public:
+  QSize sizeHint() const override {
+    if (layout() && layout()->count() > 0) return QWidget::sizeHint();
+    static const QSize sheet = QAbstractScrollArea().sizeHint();
+    return sheet;
+  }
+};
 
 struct TAreaText {
   const char* RootTab;
@@ -97,10 +109,12 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 
   SetupTitleSheet();
   SetupSheet(MitRootSheet, arMit, 1);
-  SetupSheet(TanRootSheet, arTan, 1);
-  SetupSheet(SynRootSheet, arSyn, 1);
   BuildPopups();
   WireEvents();
+  // The trees made so far (the document area's), and each one made later, go on their tabs.
+  for (int area = 0; area < kAreaCount; ++area)
+    if (doc_->MadeTree(area)) AdoptTree(area);
+  doc_->OnTreeMade = [this](int area) { AdoptTree(area); };
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)}) {
     if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
@@ -111,6 +125,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 
 TMDIChild::~TMDIChild() {
   doc_->OnChanged = nullptr;  // the bars are not refreshed from a window that goes
+  doc_->OnTreeMade = nullptr;
   // What fails to be written as the window goes is not told any more (the save has told it).
   doc_->OnLateNotice = [](const TDocNotice&) {};
   // The main window's shared undo object may be gone already when it closes.
@@ -144,7 +159,8 @@ void TMDIChild::GiveBackDocumentWidgets() {
   title->OnMouseDown = nullptr;
   title->setParent(nullptr);
   for (int area = 0; area < kAreaCount; ++area) {
-    TLevelTree* tree = doc_->TreeWidget(area);
+    TLevelTree* tree = doc_->MadeTree(area);
+    if (!tree) continue;
     tree->disconnect(this);
     if (eventWatch_) tree->viewport()->removeEventFilter(eventWatch_);
     tree->SetOwnerWindow(nullptr);
@@ -158,8 +174,7 @@ void TMDIChild::GiveBackDocumentWidgets() {
 }
 
 TDBSheet* TMDIChild::RootSheet(int area) const {
-  const_cast<TMDIChild*>(this)->ReadPendingArea(area);
-  return area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet;
+  return LevelSheet(area == arMit || area == arTan ? area : arSyn, 1);
 }
 
 QTabWidget* TMDIChild::PageCtrl(int area) const {
@@ -171,9 +186,10 @@ TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
   // Reading the area or making a page's sheet changes nothing the caller can see but the sheets.
   // A sheet is only handed out with its level read: nothing is typed into or read from a page
   // that shows none.
-  const_cast<TMDIChild*>(this)->ReadPendingArea(area);
+  auto* self = const_cast<TMDIChild*>(this);
+  self->ReadPendingArea(area);
   if (TDBSheet* made = MadeLevelSheet(area, pageIndex)) return made;
-  return const_cast<TMDIChild*>(this)->AddLevelSheet(area, pageIndex);
+  return pageIndex == 1 ? self->AddRootSheet(area) : self->AddLevelSheet(area, pageIndex);
 }
 
 TDBSheet* TMDIChild::MadeLevelSheet(int area, int pageIndex) const {
@@ -191,7 +207,7 @@ void TMDIChild::ReadPendingArea(int area) {
   areaPending_[static_cast<std::size_t>(area)] = false;
   try {
     (void)doc_->Tree(area);  // its owners' nodes first
-    TWindowDocumentHost(*this).ShowTopLevel(area);
+    TWindowDocumentHost(*this).ShowTopLevel(area);  // its root sheet made on the way
   } catch (const std::exception& e) {  // a table error or a damaged record
     // Its table passed its check at the open; the sheet stays empty and is not written.
     vela::LogCaught(lcApp(), std::string("area not read: ") + e.what());
@@ -233,20 +249,45 @@ void TMDIChild::FinishPageCtrl(int area, QTabWidget* pages) {
   pages->setTabText(1, U(kAreaTexts[area].RootTab));
 }
 
-TDBSheet* TMDIChild::MakeRootSheet(int area, QTabWidget* pages) {
-  // Made on its page: a grid with a hidden parent counts its scroll thumbs once shown, not at
-  // each of the settings below.
-  QWidget* page = PageWidget(nullptr);
+// The sheet of page 1, made on it: the document area's with the window, the others' when their
+// area is read.
+TDBSheet* TMDIChild::MakeRootSheet(int area) {
+  QWidget* page = PageCtrl(area)->widget(1);
   auto* sheet = new TDBSheet(page);
   sheet->SetGridDrawMode(1);
   sheet->SetColCount(kPlainCols);
   sheet->SetRowCount(kSheetRows);
   sheet->SetOptions(sheet->Options().With(goRowMoving));
   sheet->SetIsCellOnCycle(true);
-  page->layout()->addWidget(sheet);
-  pages->addTab(page, QString());
-  FinishPageCtrl(area, pages);
+  sheet->SetSheetReference(area == arMit ? 3 : 1);
+  sheet->SetRowSideDrawing(area == arMit ? 3 : 0);
+  if (area != arSyn) {
+    sheet->OnSheetTitle = [this, area](TSpreadSheet*) { return RootSheetTitle(area); };
+    sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
+  } else {
+    sheet->SetSheetExtentsUsed(true);
+  }
+  PageLayout(page)->addWidget(sheet);
+  if (page->isVisible()) {
+    // Shown and laid out at once, not after the event that brought the area in.
+    sheet->show();
+    PageLayout(page)->activate();
+  }
   sheets_[static_cast<std::size_t>(area)][1] = sheet;
+  (area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet) = sheet;
+  return sheet;
+}
+
+// A root sheet made after the window: set up as one made with it.
+TDBSheet* TMDIChild::AddRootSheet(int area) {
+  TDBSheet* sheet = MakeRootSheet(area);
+  SetupSheet(sheet, area, 1);
+  SetSheetColumnCount(sheet, doc_->SheetCtrlOf(area));
+  if (main_) {
+    sheet->SetIsCellOnCycle(main_->SystemCtrl().CellCycle() == 1);
+    sheet->SetLinesDrawing(main_->SystemCtrl().LayoutLines());
+  }
+  WireSheetMenu(sheet);
   return sheet;
 }
 
@@ -254,20 +295,15 @@ void TMDIChild::BuildAreas() {
   cxMitPageCtrl = MakePageCtrl(arMit);
   cxTanPageCtrl = MakePageCtrl(arTan);
   cxSynPageCtrl = MakePageCtrl(arSyn);
-  MitRootSheet = MakeRootSheet(arMit, cxMitPageCtrl);
-  TanRootSheet = MakeRootSheet(arTan, cxTanPageCtrl);
-  SynRootSheet = MakeRootSheet(arSyn, cxSynPageCtrl);
-  MitRootSheet->SetSheetReference(3);
-  MitRootSheet->SetRowSideDrawing(3);
-  MitRootSheet->OnSheetTitle = [this](TSpreadSheet*) { return RootSheetTitle(arMit); };
-  TanRootSheet->SetSheetReference(1);
-  TanRootSheet->SetRowSideDrawing(0);
-  TanRootSheet->OnSheetTitle = [this](TSpreadSheet*) { return RootSheetTitle(arTan); };
-  SynRootSheet->SetSheetReference(1);
-  SynRootSheet->SetRowSideDrawing(0);
-  SynRootSheet->SetSheetExtentsUsed(true);
-  // The layout controllers of the root sheets of the document and reference areas.
-  for (int area : {arMit, arTan}) sheets_[static_cast<std::size_t>(area)][1]->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
+  for (QTabWidget* pages : {cxMitPageCtrl, cxTanPageCtrl, cxSynPageCtrl}) {
+    auto* place = new TSheetPlace;
+    PageLayout(place);
+    pages->addTab(place, QString());
+  }
+  // Made on its page before the page controls hold it: a grid with a hidden parent counts its
+  // scroll thumbs once shown, not at each of its settings.
+  (void)MakeRootSheet(arMit);
+  for (int area = 0; area < kAreaCount; ++area) FinishPageCtrl(area, PageCtrl(area));
   PageLayout(cxMitPageCtrl->widget(0))->addWidget(doc_->TitleSheet());
   setCentralWidget(cxMitPageCtrl);  // BasePanel
 }
@@ -277,13 +313,10 @@ void TMDIChild::BuildDocks() {
   cxTreePageCtrl = new QTabWidget;
   cxTreePageCtrl->setTabPosition(QTabWidget::South);
   cxTreePageCtrl->setDocumentMode(true);
-  for (int area = 0; area < kAreaCount; ++area) {
-    SetupTree(area);
-    cxTreePageCtrl->addTab(PageWidget(doc_->TreeWidget(area)), QString());
-  }
+  // Each tree comes onto its page as it is made (AdoptTree).
+  for (int area = 0; area < kAreaCount; ++area) cxTreePageCtrl->addTab(PageWidget(nullptr), QString());
   for (int area = 0; area < kAreaCount; ++area) cxTreePageCtrl->setTabText(area, U(kAreaTexts[area].TreeTab));
   cxTreePageCtrl->setTabVisible(arSyn, false);
-  doc_->TreeWidget(arSyn)->setVisible(false);
 
   // The panels that may float also carry the pin that lets them hide automatically.
   auto makeDock = [this](const char* title, QWidget* content, Qt::DockWidgetArea where, bool floatable) {
@@ -412,7 +445,7 @@ void TMDIChild::RebuildTreesIfRequested() {
       if (TDBSheet* sheet = MadeLevelSheet(area, page); sheet && sheet->EditorMode()) sheet->CloseEditor(true);
   // A tree not read yet is read whole when it is.
   for (int area = 0; area < kAreaCount; ++area)
-    if (!doc_->TreePending(area)) doc_->Tree(area)->RebuildIfRequested();
+    if (TLevelTree* tree = doc_->MadeTree(area); tree && !doc_->TreePending(area)) tree->RebuildIfRequested();
 }
 
 void TMDIChild::showEvent(QShowEvent* event) {
@@ -425,20 +458,20 @@ void TMDIChild::showEvent(QShowEvent* event) {
   WatchPendingAreas();
 }
 
-// A pending area is read as its tree or top level comes into view; not before the window's first
-// show, with which the panels show until it hides them.
+// A pending area is read as the page of its tree or of its top level comes into view; not before
+// the window's first show, with which the panels show until it hides them.
 void TMDIChild::WatchPendingAreas() {
   for (int area = 0; area < kAreaCount; ++area) {
     if (!AreaPending(area)) continue;
-    doc_->TreeWidget(area)->installEventFilter(this);
-    sheets_[static_cast<std::size_t>(area)][1]->installEventFilter(this);
+    cxTreePageCtrl->widget(area)->installEventFilter(this);
+    PageCtrl(area)->widget(1)->installEventFilter(this);
   }
 }
 
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show) {
     for (int area = 0; area < kAreaCount; ++area) {
-      if (watched != doc_->TreeWidget(area) && watched != sheets_[static_cast<std::size_t>(area)][1]) continue;
+      if (watched != cxTreePageCtrl->widget(area) && watched != PageCtrl(area)->widget(1)) continue;
       watched->removeEventFilter(this);
       // Read once the show is over (a tree filled inside its own show is not repainted), before
       // the paint it has asked for; any getter of the area reads it first meanwhile.
@@ -494,7 +527,8 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   }
   if (dxDockTreePanel->isFloating()) {
     dxDockTreePanel->hide();
-    for (int area = 0; area < kAreaCount; ++area) doc_->TreeWidget(area)->clear();
+    for (int area = 0; area < kAreaCount; ++area)
+      if (TLevelTree* tree = doc_->MadeTree(area)) tree->clear();
     dxDockTreePanel->setFloating(false);
   }
   if (dxDockTanPanel->isFloating()) {

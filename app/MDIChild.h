@@ -307,7 +307,8 @@ class TMDIChild : public QMainWindow {
   void BuildAreas();
   void BuildDocks();
   QTabWidget* MakePageCtrl(int area);
-  TDBSheet* MakeRootSheet(int area, QTabWidget* pages);
+  TDBSheet* MakeRootSheet(int area);
+  TDBSheet* AddRootSheet(int area);
   void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
   // The document's widgets taken back from the window's docks and page 0, every tie to the
@@ -320,6 +321,7 @@ class TMDIChild : public QMainWindow {
   void Minimise();
   void Restore();
   void SetupTree(int area);
+  void AdoptTree(int area);
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   // Makes the sheet of page 2..10 (and of the pages above it that have none).
   TDBSheet* AddLevelSheet(int area, int pageIndex);

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -68,20 +69,6 @@ void TMDIChild::WireEvents() {
     watch->Watch(pages, [this, area](QEvent* e) {
       return e->type() == QEvent::KeyPress && PageTurnKey(static_cast<QKeyEvent*>(e)) && !PageCtrlChanging(area, -1);
     });
-    TLevelTree* tree = doc_->Tree(area);
-    watch->Watch(tree->viewport(), [this, area](QEvent* e) {
-      if (e->type() == QEvent::MouseButtonPress) TreeMouseDown(area);
-      return false;
-    });
-    tree->OnDblClick = [this, area](TCustomTreeViewEx*) { TreeDblClick(area); };
-    if (area != arSyn) {
-      connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { TreeNodeExpanded(n, true); });
-      connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { TreeNodeExpanded(n, false); });
-    }
-    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& pos) {
-      PopupTreePopup();
-      PopupTree->popup(tree->viewport()->mapToGlobal(pos));
-    });
   }
   connect(cxTreePageCtrl, &QTabWidget::currentChanged, this, [this](int) { TreePageCtrlChange(); });
   connect(dxDockTanPanel, &QDockWidget::visibilityChanged, this, [this](bool) { DockPanelVisibleChanged(arTan); });
@@ -91,6 +78,34 @@ void TMDIChild::WireEvents() {
   WireSheetMenu(doc_->TitleSheet());
   for (int area = 0; area < kAreaCount; ++area)
     if (TDBSheet* sheet = MadeLevelSheet(area, 1)) WireSheetMenu(sheet);
+}
+
+// The document's tree of the area as it is made: its look, its events, its page.
+void TMDIChild::AdoptTree(int area) {
+  SetupTree(area);
+  TLevelTree* tree = doc_->MadeTree(area);
+  auto* watch = static_cast<TEventWatch*>(eventWatch_);
+  watch->Watch(tree->viewport(), [this, area](QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress) TreeMouseDown(area);
+    return false;
+  });
+  tree->OnDblClick = [this, area](TCustomTreeViewEx*) { TreeDblClick(area); };
+  if (area != arSyn) {
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { TreeNodeExpanded(n, true); });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { TreeNodeExpanded(n, false); });
+  }
+  connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& pos) {
+    PopupTreePopup();
+    PopupTree->popup(tree->viewport()->mapToGlobal(pos));
+  });
+  QWidget* page = cxTreePageCtrl->widget(area);
+  page->layout()->addWidget(tree);  // its page's layout, made with it
+  if (area == arSyn)
+    tree->setVisible(false);
+  else if (page->isVisible()) {
+    tree->show();  // shown and laid out at once, not after the event that made it
+    page->layout()->activate();
+  }
 }
 
 void TMDIChild::WireSheetMenu(TSpreadSheet* sheet) {

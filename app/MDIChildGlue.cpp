@@ -386,7 +386,11 @@ void ShowPanel(TResizeDockPanel* panel, TPanelMode mode, bool pin) {
 
 void TMDIChild::ShowTreePanel(TPanelMode mode) { ShowPanel(dxDockTreePanel, mode, false); }
 
-void TMDIChild::ShowReferencePanel(TPanelMode mode, bool pin) { ShowPanel(dxDockTanPanel, mode, pin); }
+void TMDIChild::ShowReferencePanel(TPanelMode mode, bool pin) {
+  // Read before it shows: the panel takes its first height from the sheet it holds.
+  if (mode != pmHide) ReadPendingArea(arTan);
+  ShowPanel(dxDockTanPanel, mode, pin);
+}
 
 void TMDIChild::ShowSidePanels(TPanelMode mode) {
   const TPanelMode m = mode != pmToggle ? mode : (dxDockTanPanel->isVisible() ? pmHide : pmShow);

@@ -39,7 +39,7 @@ TDocument::TDocument() {
   velaInfo_.SetVelaSysVers(20000);
   velaInfo_.SetVelaSysProg(kVelaProgram);
   gridCtrl_.SetAttribTable(&attribTable_);
-  for (int area = 0; area < kAreaCount; ++area) MakeTree(area);
+  // The trees are made when first asked for: a window builds the widgets of the areas it shows.
   MakeTitleSheet();
 }
 
@@ -65,6 +65,7 @@ void TDocument::MakeTree(int area) {
   tree->OnGetNewUndo = [this, area](QObject*, bool up) { return GetUndoCount(area, up); };
   tree->OnSetNewUndo = [this, area](QObject*, int undo) { SetUndoCount(area, undo); };
   Area(area).Tree = std::move(tree);
+  if (OnTreeMade) OnTreeMade(area);
 }
 
 void TDocument::MakeTitleSheet() {
@@ -133,8 +134,15 @@ vela::TTable& TDocument::Refer(int area) { return Area(area).Refer; }
 TSheetCtrl& TDocument::SheetCtrlOf(int area) { return Area(area).SheetCtrl; }
 TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) { return Area(area).UndoCtrl; }
 
-TLevelTree* TDocument::TreeWidget(int area) const {
+TLevelTree* TDocument::MadeTree(int area) const {
   return area >= 0 && area < kAreaCount ? areas_[static_cast<std::size_t>(area)].Tree.get() : nullptr;
+}
+
+TLevelTree* TDocument::TreeWidget(int area) const {
+  if (area < 0 || area >= kAreaCount) return nullptr;
+  // Making it changes nothing the caller can see but the tree itself.
+  if (!MadeTree(area)) const_cast<TDocument*>(this)->MakeTree(area);
+  return MadeTree(area);
 }
 
 bool TDocument::TreePending(int area) const {
@@ -181,7 +189,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   sheet.SetSheetCtrl(&SheetCtrlOf(area));
   sheet.SetUndoRedoCtrl(&UndoCtrlOf(area));
   sheet.SetTable(&Table(area));
-  sheet.SetDBTree(TreeWidget(area));
+  sheet.SetDBTree(Tree(area));
   sheet.SetLinkTanTable(area == arMit ? &Refer(arTan) : nullptr);
   sheet.SetLinkSynTable(area != arSyn ? &Refer(arSyn) : nullptr);
   sheet.SetDataBaseType(area);

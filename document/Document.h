@@ -129,10 +129,14 @@ class TDocument {
   // The tree of an area's levels (null for another area); built from the table by the load, or
   // for an area the load's host reads later, here when first asked for.
   TLevelTree* Tree(int area) const;
-  // The same as it stands, read or not: for placing, clearing and giving back the widget.
+  // The same as it stands, read or not, made when first asked for: for placing and clearing it.
   TLevelTree* TreeWidget(int area) const;
+  // The same, null while it is not made yet.
+  TLevelTree* MadeTree(int area) const;
   // The area's tree waits to be read from its table.
   bool TreePending(int area) const;
+  // Told of each tree as it is made, for a window to place and wire it.
+  std::function<void(int area)> OnTreeMade;
   // The program's settings the level sheets and the title sheet follow; none without a program.
   TSystemCtrl* SystemCtrl() const { return system_; }
   void SetSystemCtrl(TSystemCtrl* system);

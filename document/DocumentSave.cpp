@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 bool TDocument::AreaHasRows(int area) {
   // A tree built from the table knows; one never built (the tables opened without a load, or
   // an area not read yet) does not.
-  if (const TLevelTree* tree = TreeWidget(area); tree->topLevelItemCount() > 0) return tree->HasRows();
+  if (const TLevelTree* tree = MadeTree(area); tree && tree->topLevelItemCount() > 0) return tree->HasRows();
   vela::TTable& t = Refer(area);
   if (!t.Active()) return false;
   try {

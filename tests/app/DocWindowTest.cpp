@@ -763,9 +763,10 @@ TEST(DocWindow, TheHiddenAreasAreReadWhenFirstShownOrWanted) {
   QApplication::processEvents();
   TMDIChild& second = *form.DocumentWindows()[1];
   ASSERT_TRUE(second.AreaPending(arTan));
-  second.ReferencePanel()->show();
+  second.ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   EXPECT_FALSE(second.AreaPending(arTan));
+  EXPECT_GE(second.RootSheet(arTan)->height(), 150);  // the panel's room is a sheet's, as ever
   EXPECT_FALSE(second.Document().TreePending(arTan));
   EXPECT_TRUE(msgs.Texts().empty());
   CloseAll(form);
