@@ -1,7 +1,9 @@
 // Opening a document of 10,000 (or 2,500) rows over the three areas (the archive extracted into a
 // new work folder, then the window loaded: information file, tables, trees, root levels, title
 // sheet) beside the bare extraction of the same archive, in the same run. The document is one the
-// program has saved once.
+// program has saved once. The bare extraction makes its folder beside the work folders: a folder
+// made where hundreds were just made and removed costs the file system more than one made
+// elsewhere, and both sides pay that alike.
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "app/MDIChild.h"
@@ -137,7 +139,7 @@ void BM_OpenVsExtract(benchmark::State& state) {
     {
       TArchiver a;
       a.SetFileName(doc);
-      a.SetExtractPath(Root() / ("bare" + std::to_string(++run)));
+      a.SetExtractPath(Root() / "App" / "EXTRACT" / ("bare" + std::to_string(++run)));
       a.Open();
       a.ExtractAll();
       a.Close();
@@ -148,7 +150,7 @@ void BM_OpenVsExtract(benchmark::State& state) {
     state.PauseTiming();
     for (QMdiSubWindow* sub : form.MdiArea()->subWindowList()) sub->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fs::remove_all(Root() / ("bare" + std::to_string(run)));
+    fs::remove_all(Root() / "App" / "EXTRACT" / ("bare" + std::to_string(run)));
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
