@@ -188,7 +188,8 @@ TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
   // that shows none.
   auto* self = const_cast<TMDIChild*>(this);
   self->ReadPendingArea(area);
-  if (TDBSheet* made = MadeLevelSheet(area, pageIndex)) return made;
+  // Still pending only while its tables are closed: the sheet is made, and shows no level.
+  if (TDBSheet* made = sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)]) return made;
   return pageIndex == 1 ? self->AddRootSheet(area) : self->AddLevelSheet(area, pageIndex);
 }
 
@@ -203,7 +204,8 @@ bool TMDIChild::AreaPending(int area) const {
 }
 
 void TMDIChild::ReadPendingArea(int area) {
-  if (!AreaPending(area)) return;
+  // With its tables closed (a failed reopen) it waits until they are open again.
+  if (!AreaPending(area) || !doc_->Table(area).Active()) return;
   areaPending_[static_cast<std::size_t>(area)] = false;
   try {
     (void)doc_->Tree(area);  // its owners' nodes first
@@ -472,7 +474,6 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show) {
     for (int area = 0; area < kAreaCount; ++area) {
       if (watched != cxTreePageCtrl->widget(area) && watched != PageCtrl(area)->widget(1)) continue;
-      watched->removeEventFilter(this);
       // Read once the show is over (a tree filled inside its own show is not repainted), before
       // the paint it has asked for; any getter of the area reads it first meanwhile.
       QMetaObject::invokeMethod(this, [this, area] { ReadPendingArea(area); }, Qt::QueuedConnection);

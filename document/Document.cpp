@@ -161,9 +161,9 @@ void TDocument::ReadPendingTree(int area) {
   a.TreePending = false;
   try {
     RebuildTree(area);
-  } catch (const vela::ETableError& e) {
-    // The tables passed their check at the load; what fails now is the disk. The tree stays
-    // empty, the table as it is.
+  } catch (const std::exception& e) {
+    // The tables passed their check at the load; what fails now is the disk or the memory. The
+    // tree stays empty, the table as it is.
     vela::LogCaught(lcDocument(), std::string("tree not read: ") + e.what());
     TellLater(DocNotice(TDocText::DataDamaged));
   }

@@ -758,11 +758,18 @@ TEST(DocWindow, TheHiddenAreasAreReadWhenFirstShownOrWanted) {
   EXPECT_EQ(w.LevelSheet(arSyn, 1)->OwnerId(), 0);
   EXPECT_FALSE(w.Document().TreePending(arSyn));
 
-  // The panel brings the reference area in, in another window.
+  // The panel brings the reference area in, in another window; not while the tables are closed
+  // (a reopen after a save failed), when the sheet shows nothing and takes nothing typed.
   ASSERT_TRUE(form.OpenDocument(other));
   QApplication::processEvents();
   TMDIChild& second = *form.DocumentWindows()[1];
   ASSERT_TRUE(second.AreaPending(arTan));
+  second.Document().CloseTables();
+  EXPECT_FALSE(second.RootSheet(arTan)->LevelShown());
+  EXPECT_TRUE(second.AreaPending(arTan));
+  EXPECT_FALSE(second.RootSheet(arTan)->OnCanEditCell(second.RootSheet(arTan), 3, 3));
+  std::string why;
+  ASSERT_TRUE(second.Document().OpenTables(&why)) << why;
   second.ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   EXPECT_FALSE(second.AreaPending(arTan));
