@@ -109,7 +109,6 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 
   SetupTitleSheet();
   SetupSheet(MitRootSheet, arMit, 1);
-  BuildPopups();
   WireEvents();
   // The trees made so far (the document area's), and each one made later, go on their tabs.
   for (int area = 0; area < kAreaCount; ++area)

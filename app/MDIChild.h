@@ -117,9 +117,9 @@ class TMDIChild : public QMainWindow {
   TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
   TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
   TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
-  // The pop-up menus of the sheets and of the trees.
-  QMenu* DataPopup() const { return PopupData; }
-  QMenu* TreePopup() const { return PopupTree; }
+  // The pop-up menus of the sheets and of the trees, their items made when first wanted.
+  QMenu* DataPopup() const;
+  QMenu* TreePopup() const;
   // A floating tree panel of a window that is not the active one brings that window forward
   // (a press in the tree).
   void ActivateFromTreePanel(QWidget* clicked);

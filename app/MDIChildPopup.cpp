@@ -31,7 +31,19 @@ int TMDIChild::PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, b
   return skRows;
 }
 
+QMenu* TMDIChild::DataPopup() const {
+  (void)PopupItem({});
+  return PopupData;
+}
+
+QMenu* TMDIChild::TreePopup() const {
+  (void)PopupItem({});
+  return PopupTree;
+}
+
 QAction* TMDIChild::PopupItem(const std::string& name) const {
+  // Made when first wanted: changes nothing the caller can see but the menus.
+  if (popupItems_.empty()) const_cast<TMDIChild*>(this)->BuildPopups();
   auto it = popupItems_.find(name);
   return it == popupItems_.end() ? nullptr : it->second;
 }
