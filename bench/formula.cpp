@@ -42,6 +42,11 @@ class BenchHost : public TFormulaHost {
       *values++ = second ? 0 : c.value;
     }
   }
+  long double ReadNumber(int row, int col, std::uint8_t& kind) override {
+    const Cell& c = At(row, col);
+    kind = c.kind;
+    return c.value;
+  }
   long double Value(int row, int col) const { return At(row, col).value; }
 
  private:

@@ -66,6 +66,17 @@ void TSpreadSheet::ReadRowNumbers(int row, int left, int right, bool second, std
   for (int c = left; c <= right; ++c, ++kinds, ++values) TakeRangeNumber(r ? r->GetCell(c - 1) : nullptr, second, kinds, values);
 }
 
+long double TSpreadSheet::ReadNumber(int row, int col, std::uint8_t& kind) {
+  const TssRow* r = fStore.GetRow(row);
+  const TssCell* cell = r ? r->GetCell(col - 1) : nullptr;
+  if (!cell) {
+    kind = cvEmpty;
+    return 0;
+  }
+  kind = cell->Kind;
+  return cell->Value;
+}
+
 void TSpreadSheet::ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds,
                                      long double* values, std::uint8_t* rowFlags) {
   // A walk down a column meets a new row, and a new page, each cell: the cell kAhead rows down

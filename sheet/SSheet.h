@@ -583,6 +583,7 @@ class TSpreadSheet : public TExtGrid,
   int RealColCount() const { return TExtGrid::RealColCount(); }
   void ReadCell(int row, int col, TFormulaCell& cell) override;
   void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values) override;
+  long double ReadNumber(int row, int col, std::uint8_t& kind) override;
   void ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds, long double* values,
                          std::uint8_t* rowFlags) override;
   std::uint8_t RowType(int row) override { return GetRowType(row); }

@@ -50,7 +50,7 @@ bool ReadPlainNumber(const TssFormula& f, TEvalCells& cells, int index, long dou
   const TssRefItem& ref = f.RefList[index];
   if (ref.Mark == rmSecond || !cells.Inside(ref.Top, ref.Left)) return false;
   std::uint8_t kind = cvEmpty;
-  cells.RefSheet(ref.Mark).ReadRowNumbers(ref.Top, ref.Left, ref.Left, false, &kind, &x);
+  x = cells.RefSheet(ref.Mark).ReadNumber(ref.Top, ref.Left, kind);
   switch (kind) {
     case cvEmpty: case cvSecondOnly: case cvNumber: case cvLogical:
     case cvFormulaNumber: case cvFormulaLogical:
@@ -62,6 +62,60 @@ bool ReadPlainNumber(const TssFormula& f, TEvalCells& cells, int index, long dou
     default:
       return false;
   }
+}
+
+// A chain of operations, each on the result so far and the operand before it ("A1*B1+C1"),
+// worked out as PlainArithmetic would. Its cells are all read first: no call then comes
+// between two steps, so the result stays in a register. (An x87 value kept across a call is
+// stored and loaded again, and the load waits for its store.)
+bool PlainChain(const TssFormula& f, TEvalCells& cells, TFormulaValue& result) {
+  const int n = f.Expr.Count();
+  const TExprToken* t = f.Expr.Data();
+  constexpr int kMost = 8;
+  if (n < 3 || n % 2 == 0 || n > 2 * kMost - 1) return false;
+  // Operands at 0, 1, 3, 5 ..., each from the second followed by its operation.
+  long double operand[kMost];
+  bool date[kMost];
+  for (int i = 0, k = 0; i < n; i += i == 0 ? 1 : 2, ++k) {
+    if (i > 0) {
+      const char op = t[i + 1].Kind;
+      if (op != '+' && op != '-' && op != '*' && op != '/') return false;
+    }
+    const char kind = t[i].Kind;
+    if (kind == 'n') {
+      operand[k] = t[i].Number;
+      date[k] = false;
+    } else if (kind != 'c' || !ReadPlainNumber(f, cells, t[i].Index, operand[k], date[k])) {
+      return false;
+    }
+  }
+  long double acc = operand[0];
+  bool accDate = date[0];
+  for (int i = 1, k = 1; i < n; i += 2, ++k) {
+    const long double y = operand[k];
+    const char op = t[i + 1].Kind;
+    long double r;
+    if (op == '+') {
+      r = acc + y;
+    } else if (op == '-') {
+      r = acc - y;
+    } else if (op == '*') {
+      r = acc * y;
+    } else {
+      if (y == 0) return false;  // a flag, which a later step may outrank
+      r = acc / y;
+    }
+    if (!std::isfinite(r)) Abort(ecNum);
+    const bool d = accDate != date[k];
+    acc = d && r < 0 ? 0 : r;
+    accDate = d;
+  }
+  result.Kind = accDate ? 'd' : 'n';
+  result.Flags = 0;
+  result.Index = 0;
+  result.Number = acc;
+  result.Text.clear();
+  return true;
 }
 
 // Cells, numbers and arithmetic whose cells all read as plain numbers, worked out in
@@ -557,7 +611,7 @@ void EvaluateFormula(const TssFormula& formula, int row, int col, TFormulaHost& 
   thread_local bool busy = false;
   try {
     TEvalCells cells(formula, row, col, sheet);
-    if (PlainArithmetic(formula, cells, result)) return;
+    if (PlainChain(formula, cells, result) || PlainArithmetic(formula, cells, result)) return;
     std::vector<TFormulaValue> own;
     std::vector<TFormulaValue>& stack = busy ? own : shared;
     struct Guard {

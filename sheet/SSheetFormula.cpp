@@ -240,6 +240,12 @@ void TFormulaHost::ReadRowNumbers(int row, int left, int right, bool second, std
   }
 }
 
+long double TFormulaHost::ReadNumber(int row, int col, std::uint8_t& kind) {
+  long double value = 0;
+  ReadRowNumbers(row, col, col, false, &kind, &value);
+  return value;
+}
+
 bool TFormulaHost::IsTotalCell(int row, int col) {
   return IsTotalRowType(RowType(row)) && GetColumnKind(col) == 6;
 }

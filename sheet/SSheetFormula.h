@@ -4,6 +4,7 @@
 #include "sheet/SSheetPool.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -88,13 +89,12 @@ constexpr std::size_t kTextValueLimit = 255;
 // A long double held in its ten significant bytes (x87 extended), so that a token packs
 // into 16 bytes. Reads and writes as a long double.
 class TPackedExt {
+  using TUnalignedExt [[gnu::aligned(1), gnu::may_alias]] = long double;
+
  public:
   TPackedExt(long double v = 0) { Set(v); }
-  operator long double() const {
-    long double v = 0;
-    std::memcpy(&v, bytes_, sizeof bytes_);
-    return v;
-  }
+  // Loaded in one go: a value put together in memory piece by piece stalls the load that reads it.
+  operator long double() const { return *reinterpret_cast<const TUnalignedExt*>(bytes_); }
   TPackedExt& operator=(long double v) {
     Set(v);
     return *this;
@@ -117,6 +117,7 @@ struct TExprToken {
   char Kind = 0;
 };
 static_assert(sizeof(TExprToken) == 16);
+static_assert(offsetof(TExprToken, Number) == 0, "Number is read as a whole long double, within the token");
 
 class ETArrayError : public std::runtime_error {
  public:
@@ -325,6 +326,9 @@ class TFormulaHost {
   // values[...]: a range is read a row at a time, without the texts; second: the second value
   // in place of the value. Base: by ReadCell.
   virtual void ReadRowNumbers(int row, int left, int right, bool second, std::uint8_t* kinds, long double* values);
+  // One cell's kind and number as ReadRowNumbers reads them, the number returned: one stored
+  // for the caller to load at once waits for its store. Base: by ReadRowNumbers.
+  virtual long double ReadNumber(int row, int col, std::uint8_t& kind);
   // The same down one column, rows top..bottom, with each row's flags into rowFlags[...].
   // Base: by ReadRowNumbers and RowFlags.
   virtual void ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds, long double* values,

@@ -393,6 +393,28 @@ TEST(FormulaEval, ResultsAreStableAcrossEvaluations) {
   EXPECT_EQ(Show(Eval(host, "=\"\"&\"\"")), "'");
 }
 
+namespace {
+
+// The formula's body as it stands and in parentheses, which take the stack's way: both give
+// the same value, kind, flags and text. Gives the token count of the first.
+int ExpectSameInParentheses(TestHost& host, const std::string& body) {
+  TssFormula direct, stacked;
+  EXPECT_EQ(CompileFormula(host, kRow, kCol, "=" + body, direct), 0) << body;
+  EXPECT_EQ(CompileFormula(host, kRow, kCol, "=(" + body + ")", stacked), 0) << body;
+  EXPECT_GT(stacked.Expr.Count(), direct.Expr.Count()) << body;
+  TFormulaValue a, b;
+  EvaluateFormula(direct, kRow, kCol, host, a);
+  EvaluateFormula(stacked, kRow, kCol, host, b);
+  EXPECT_EQ(a.Kind, b.Kind) << body;
+  EXPECT_EQ(a.Flags, b.Flags) << body;
+  EXPECT_EQ(a.Index, b.Index) << body;
+  EXPECT_EQ(a.Number, b.Number) << body;
+  EXPECT_EQ(a.Text, b.Text) << body;
+  return direct.Expr.Count();
+}
+
+}  // namespace
+
 // "cell op cell" has a shorter way than the stack; the same formula in parentheses takes the
 // stack. Both give the same value, kind, flags and text for any two cells and operator.
 TEST(FormulaEval, TwoCellArithmeticGivesWhatTheStackGives) {
@@ -428,20 +450,37 @@ TEST(FormulaEval, TwoCellArithmeticGivesWhatTheStackGives) {
   for (const auto& [host, refs] : hosts)
     for (const std::string& x : refs)
       for (const std::string& y : refs)
-        for (const char op : std::string("+-*/^&")) {
-          const std::string body = x + op + y;
-          TssFormula direct, stacked;
-          ASSERT_EQ(CompileFormula(*host, kRow, kCol, "=" + body, direct), 0) << body;
-          ASSERT_EQ(CompileFormula(*host, kRow, kCol, "=(" + body + ")", stacked), 0) << body;
-          ASSERT_EQ(direct.Expr.Count(), 3) << body;
-          ASSERT_GT(stacked.Expr.Count(), 3) << body;
-          TFormulaValue a, b;
-          EvaluateFormula(direct, kRow, kCol, *host, a);
-          EvaluateFormula(stacked, kRow, kCol, *host, b);
-          EXPECT_EQ(a.Kind, b.Kind) << body;
-          EXPECT_EQ(a.Flags, b.Flags) << body;
-          EXPECT_EQ(a.Index, b.Index) << body;
-          EXPECT_EQ(a.Number, b.Number) << body;
-          EXPECT_EQ(a.Text, b.Text) << body;
-        }
+        for (const char op : std::string("+-*/^&")) ASSERT_EQ(ExpectSameInParentheses(*host, x + op + y), 3) << x + op + y;
+}
+
+// A chain of operations ("x*y+z") has a shorter way than the stack; the same formula in
+// parentheses takes the stack's way. Both give the same for any operands and operators:
+// numbers, dates, texts, errors, overflows and division by zero among them.
+TEST(FormulaEval, ChainsGiveWhatTheStackGives) {
+  TestHost tab;
+  tab.Num("A1", 7);
+  TestHost plain, tabbed;
+  tabbed.sheetReference = 2;
+  tabbed.tabSheet = &tab;
+  for (TestHost* h : {&plain, &tabbed}) {
+    h->Num("A1", 6);
+    h->Num("A2", 0);
+    h->Num("A3", -2.5L);
+    h->Date("A4", 38000);
+    h->Text("A6", "x");
+    h->Error("A8", ecNum);
+    h->Put("A9", cvFormulaNumber, 1e4000L, "big");
+    h->Put("A10", cvFormulaDate, 38001, "date");
+    h->Put("A11", cvSecondOnly, 0, "").Second = 3;
+  }
+  const std::vector<std::pair<TestHost*, std::vector<std::string>>> hosts = {
+      {&plain, {"A1", "A2", "A3", "A4", "A6", "A8", "A9", "A10", "A11", "J1", "0", "1.5"}},
+      {&tabbed, {"A1", "A4", "!A1", "!A2", "2"}},
+  };
+  for (const auto& [host, operands] : hosts)
+    for (const std::string& x : operands)
+      for (const std::string& y : operands)
+        for (const std::string& z : operands)
+          for (const char op1 : std::string("+-*/^&"))
+            for (const char op2 : std::string("+-*/^&")) ExpectSameInParentheses(*host, x + op1 + y + op2 + z);
 }
