@@ -395,8 +395,10 @@ TEST(FormulaEval, ResultsAreStableAcrossEvaluations) {
 
 namespace {
 
-// The formula's body as it stands and in parentheses, which take the stack's way: both give
-// the same value, kind, flags and text. Gives the token count of the first.
+// The formula's body as it stands and in parentheses: the closing parenthesis leaves the short
+// ways to the general one (arithmetic of plain numbers worked out token by token, the stack for
+// anything else). Both give the same value, kind, flags and text. Gives the token count of the
+// first.
 int ExpectSameInParentheses(TestHost& host, const std::string& body) {
   TssFormula direct, stacked;
   EXPECT_EQ(CompileFormula(host, kRow, kCol, "=" + body, direct), 0) << body;
@@ -415,8 +417,8 @@ int ExpectSameInParentheses(TestHost& host, const std::string& body) {
 
 }  // namespace
 
-// "cell op cell" has a shorter way than the stack; the same formula in parentheses takes the
-// stack. Both give the same value, kind, flags and text for any two cells and operator.
+// "cell op cell" has a shorter way than the general one, which the same formula in parentheses
+// takes. Both give the same value, kind, flags and text for any two cells and operator.
 TEST(FormulaEval, TwoCellArithmeticGivesWhatTheStackGives) {
   TestHost tab;
   tab.Num("A1", 7);
@@ -453,9 +455,10 @@ TEST(FormulaEval, TwoCellArithmeticGivesWhatTheStackGives) {
         for (const char op : std::string("+-*/^&")) ASSERT_EQ(ExpectSameInParentheses(*host, x + op + y), 3) << x + op + y;
 }
 
-// A chain of operations ("x*y+z") has a shorter way than the stack; the same formula in
-// parentheses takes the stack's way. Both give the same for any operands and operators:
-// numbers, dates, texts, errors, overflows and division by zero among them.
+// A chain of operations ("x*y+z") has a shorter way than the general one, which the same
+// formula in parentheses takes. Both give the same for any operands and operators: numbers,
+// dates, texts, errors, overflows and division by zero among them, and for the longest chain
+// the shorter way takes and one step longer.
 TEST(FormulaEval, ChainsGiveWhatTheStackGives) {
   TestHost tab;
   tab.Num("A1", 7);
@@ -483,4 +486,7 @@ TEST(FormulaEval, ChainsGiveWhatTheStackGives) {
         for (const std::string& z : operands)
           for (const char op1 : std::string("+-*/^&"))
             for (const char op2 : std::string("+-*/^&")) ExpectSameInParentheses(*host, x + op1 + y + op2 + z);
+  EXPECT_EQ(ExpectSameInParentheses(plain, "A10*2/A3*A1+A1-A4+A11-A3"), 15);
+  EXPECT_EQ(ExpectSameInParentheses(plain, "A10*2/A3*A1+A1-A4+A11-A3+A4"), 17);
+  EXPECT_EQ(ExpectSameInParentheses(plain, "A4/1.5*A3-A10+A1-A4+A10-A11"), 15);
 }
