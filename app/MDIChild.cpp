@@ -282,14 +282,20 @@ TDBSheet* TMDIChild::MakeRootSheet(int area) {
 // A root sheet made after the window: set up as one made with it.
 TDBSheet* TMDIChild::AddRootSheet(int area) {
   TDBSheet* sheet = MakeRootSheet(area);
-  SetupSheet(sheet, area, 1);
+  SetupAddedSheet(sheet, area, 1);
+  return sheet;
+}
+
+// A sheet made after the window: the page's answers, and what the sheets made with the window
+// were given since.
+void TMDIChild::SetupAddedSheet(TDBSheet* sheet, int area, int pageIndex) {
+  SetupSheet(sheet, area, pageIndex);
   SetSheetColumnCount(sheet, doc_->SheetCtrlOf(area));
   if (main_) {
     sheet->SetIsCellOnCycle(main_->SystemCtrl().CellCycle() == 1);
     sheet->SetLinesDrawing(main_->SystemCtrl().LayoutLines());
   }
   WireSheetMenu(sheet);
-  return sheet;
 }
 
 void TMDIChild::BuildAreas() {
@@ -386,14 +392,7 @@ TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {
   if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, pageIndex));
   sheet->SetParentSheet(parentSheet);
   sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)] = sheet;
-  SetupSheet(sheet, area, pageIndex);
-  // What the sheets made up front were given since.
-  SetSheetColumnCount(sheet, doc_->SheetCtrlOf(area));
-  if (main_) {
-    sheet->SetIsCellOnCycle(main_->SystemCtrl().CellCycle() == 1);
-    sheet->SetLinesDrawing(main_->SystemCtrl().LayoutLines());
-  }
-  WireSheetMenu(sheet);
+  SetupAddedSheet(sheet, area, pageIndex);
   return sheet;
 }
 

@@ -309,6 +309,7 @@ class TMDIChild : public QMainWindow {
   QTabWidget* MakePageCtrl(int area);
   TDBSheet* MakeRootSheet(int area);
   TDBSheet* AddRootSheet(int area);
+  void SetupAddedSheet(TDBSheet* sheet, int area, int pageIndex);
   void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
   // The document's widgets taken back from the window's docks and page 0, every tie to the
@@ -317,11 +318,14 @@ class TMDIChild : public QMainWindow {
   void WireEvents();
   void WireSheetMenu(TSpreadSheet* sheet);
   void BuildPopups();
+  void MakePopupItems() const;
   void DecideRecalculation(TOpenMode openMode);
   void Minimise();
   void Restore();
   void SetupTree(int area);
   void AdoptTree(int area);
+  // Reads each pending area as its tree's or its top level's page first shows.
+  void WatchPendingAreas();
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   // Makes the sheet of page 2..10 (and of the pages above it that have none).
   TDBSheet* AddLevelSheet(int area, int pageIndex);
@@ -484,7 +488,6 @@ class TMDIChild : public QMainWindow {
   QMenu* PopupTree = nullptr;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
   std::array<bool, kAreaCount> areaPending_{};
-  void WatchPendingAreas();
   bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;
   QObject* eventWatch_ = nullptr;

@@ -31,19 +31,23 @@ int TMDIChild::PopupSelectionKind(const TSpreadSheet* sheet, bool editorShown, b
   return skRows;
 }
 
+// The items are made when first wanted: that changes nothing the caller can see but the menus.
+void TMDIChild::MakePopupItems() const {
+  if (popupItems_.empty()) const_cast<TMDIChild*>(this)->BuildPopups();
+}
+
 QMenu* TMDIChild::DataPopup() const {
-  (void)PopupItem({});
+  MakePopupItems();
   return PopupData;
 }
 
 QMenu* TMDIChild::TreePopup() const {
-  (void)PopupItem({});
+  MakePopupItems();
   return PopupTree;
 }
 
 QAction* TMDIChild::PopupItem(const std::string& name) const {
-  // Made when first wanted: changes nothing the caller can see but the menus.
-  if (popupItems_.empty()) const_cast<TMDIChild*>(this)->BuildPopups();
+  MakePopupItems();
   auto it = popupItems_.find(name);
   return it == popupItems_.end() ? nullptr : it->second;
 }

@@ -167,8 +167,12 @@ void TDocument::ReadPendingTree(int area) {
     vela::LogCaught(lcDocument(), std::string("tree not read: ") + e.what());
     TellLater(DocNotice(TDocText::DataDamaged));
   }
-  if (std::none_of(areas_.begin(), areas_.end(), [](const TArea& other) { return other.TreePending; }))
-    treeReads_.reset();
+  ReleaseTreeReadsOnceRead();
+}
+
+void TDocument::ReleaseTreeReadsOnceRead() {
+  // What was read ahead serves the trees still to be read.
+  if (std::none_of(areas_.begin(), areas_.end(), [](const TArea& a) { return a.TreePending; })) treeReads_.reset();
 }
 
 TLayoutCtrl* TDocument::LayoutCtrlOf(int area, int page) {

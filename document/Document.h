@@ -328,6 +328,7 @@ class TDocument {
  private:
   void MakeTree(int area);
   void ReadPendingTree(int area);
+  void ReleaseTreeReadsOnceRead();
   void MakeTitleSheet();
   // What becomes of the top level the title sheet read with no window.
   enum class TTopLevelAfter { WriteBack, Discard };

@@ -95,7 +95,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
       if (!Area(area).TreePending) RebuildTree(area);
       host.LoadProgress(base + 40 + 10 * area);
     }
-    if (!TreePending(arTan) && !TreePending(arSyn)) treeReads_.reset();
+    ReleaseTreeReadsOnceRead();
     for (int area = 0; area < kAreaCount; ++area) {
       host.ShowTopLevel(area);
       host.LoadProgress(base + 70 + 10 * area);
