@@ -71,17 +71,11 @@ std::string RoundStatusText(int code) {
 
 // Text of the link panel for a row.
 std::string LinkStatusText(int rowType, int linkId, long double factor) {
-  switch (rowType) {
-    case rtLinkTan: return "Link: S" + std::to_string(linkId);
-    case rtLinkSyn: return "Link: R" + std::to_string(linkId);
-    case rtSubPercent:
-    case rtPercent:
-    case rtAllPercent: return "Link: " + vela::FormatFloat("0.00", factor * 100) + "%";
-    case rtSubTotal:
-    case rtTotal:
-    case rtAllTotal: return "Link: 100%";
-    default: return "Link:";
-  }
+  if (rowType == rtLinkTan) return "Link: S" + std::to_string(linkId);
+  if (rowType == rtLinkSyn) return "Link: R" + std::to_string(linkId);
+  if (IsRateRowType(rowType)) return "Link: " + vela::FormatFloat("0.00", factor * 100) + "%";
+  if (IsTotalRowType(rowType)) return "Link: 100%";
+  return "Link:";
 }
 
 int TMDIChild::ActiveAreaPage(int area, bool pointingAware) const {
@@ -233,10 +227,7 @@ void TMDIChild::UpdateCellStatus(TCellStatusPart part, bool withZoom) {
   TDBSheet* level = sheet ? dynamic_cast<TDBSheet*>(sheet) : nullptr;
   if (level) {
     if (rowPart)
-      for (const char* name : {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
-                               "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow",
-                               "AcAddNoSumRow", "AcAddLFRow"})
-        enable(name, true);
+      for (const char* name : RowCommandNames()) enable(name, true);
     if (statusPart && record > 0 && level->GetRow(record)) {
       const int id = level->GetRowId(record);
       main_->StatusBarPanels()->SetPanelText(
@@ -255,10 +246,7 @@ void TMDIChild::UpdateCellStatus(TCellStatusPart part, bool withZoom) {
     if (editPart) f.ClearCellText();
   }
   if (!level && rowPart)
-    for (const char* name : {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
-                             "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
-                             "AcAddLFRow"})
-      enable(name, false);
+    for (const char* name : RowCommandNames()) enable(name, false);
   if (statusPart) {
     if (!levelRead) main_->StatusBarPanels()->SetPanelText(2, "Round:");
     if (!rowRead) {

@@ -99,21 +99,13 @@ void TMDIChild::BuildPopups() {
   item(m, "VPMergeOFF", "セル連結の解除(&L)", [this] { MergeSelection(false); });
   popupItems_["VPRowSeparator"] = m->addSeparator();
   QMenu* rows = submenu(m, "VPSetRowAttr", "行属性の設定(&O)");
-  struct TRowItem {
-    const char* Name;
-    const char* Caption;
-    int Value;
-  };
-  static const TRowItem flags[] = {{"VPAddDefaultRow", "追加属性の解除(&D)", 0},
-                                   {"VPAddBreakRow", "集計開始行の指定(&R)", 1},
-                                   {"VPAddNoSumRow", "未加算行の指定(&U)", 2},
-                                   {"VPAddLFRow", "改ページ行の指定(&P)", 0x10}};
   ForEachRowTypeCommand(
       [&](const TRowTypeInfo& t) { item(rows, t.PopupItem, t.Caption, [this, v = t.Code] { SetRowAttribute(v); }); },
       [rows] { rows->addSeparator(); });
   rows->addSeparator();
-  for (const TRowItem& t : flags) item(rows, t.Name, t.Caption, [this, v = t.Value] { SetRowAddAttribute(v); });
-  item(m, "VPDefaultRow", "行属性の設定クリア(&B)", [this] { SetRowAttribute(0); });
+  for (const TRowFlagInfo& t : kRowFlagCommands)
+    item(rows, t.PopupItem, t.Caption, [this, v = t.Flags] { SetRowAddAttribute(v); });
+  item(m, "VPDefaultRow", "行属性の設定クリア(&B)", [this] { SetRowAttribute(rtEmpty); });
   item(m, "VPLinkRow", "参照データの転送(&V)", [this] { LinkRowTransfer(); });
 
   QMenu* t = PopupTree;

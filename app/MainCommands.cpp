@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
+#include "sheet/RowTypes.h"
 #include "sheet/SSheetClipboard.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -50,14 +53,24 @@ const char* const kDocumentCommands[] = {
 // What the last close disables besides.
 const char* const kCellCommands[] = {
     "AcEditCut", "AcEditCopy", "AcEditPaste", "VMSelPaste", "VMChangeLayout", "VMDefaultLayout", "VMCellAttrib",
-    "VMRowHeightMenu", "VMColWidthMenu", "VMBaseON", "VMBaseOFF", "AcNormalRow", "AcSubTotalRow", "AcSubPercentRow",
-    "AcTotalRow", "AcPercentRow", "AcAllTotalRow", "AcAllPercentRow", "AcAddDefaultRow", "AcAddBreakRow",
-    "AcAddNoSumRow", "AcAddLFRow", "VMRowAttrMenu", "VMDefaultRow"};
+    "VMRowHeightMenu", "VMColWidthMenu", "VMBaseON", "VMBaseOFF", "VMRowAttrMenu", "VMDefaultRow"};
+
+// The row-type commands, then the row-flag commands, as the row menus and toolbar list them.
+const std::vector<const char*>& RowCommands() {
+  static const std::vector<const char*> names = [] {
+    std::vector<const char*> list;
+    ForEachRowTypeCommand([&](const TRowTypeInfo& t) { list.push_back(t.Command); }, [] {});
+    for (const TRowFlagInfo& t : kRowFlagCommands) list.push_back(t.Command);
+    return list;
+  }();
+  return names;
+}
 
 }  // namespace
 
 std::span<const char* const> DocumentCommandNames() { return kDocumentCommands; }
 std::span<const char* const> CellCommandNames() { return kCellCommands; }
+std::span<const char* const> RowCommandNames() { return RowCommands(); }
 
 TMainCommands::TMainCommands(TMainForm* form) : QObject(form), form_(form) {
   format_ = std::make_unique<TFormatToolBar>(form);
@@ -205,18 +218,9 @@ void TMainCommands::BuildActions() {
   }
   for (const TRowTypeInfo& t : kRowTypes)
     if (t.Command) AddChild(t.Command, t.Caption, t.Caption, [v = t.Code](TMDIChild& c) { c.SetRowAttribute(v); });
-  struct TRowCommand {
-    const char* Name;
-    const char* Caption;
-    int Value;
-  };
-  static const TRowCommand flags[] = {{"AcAddDefaultRow", "追加属性の解除(&D)", 0},
-                                      {"AcAddBreakRow", "集計開始行の指定(&R)", 1},
-                                      {"AcAddNoSumRow", "未加算行の指定(&U)", 2},
-                                      {"AcAddLFRow", "改ページ行の指定(&P)", 0x10}};
-  for (const TRowCommand& t : flags)
-    AddChild(t.Name, t.Caption, t.Caption, [v = t.Value](TMDIChild& c) { c.SetRowAddAttribute(v); });
-  AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(0); });
+  for (const TRowFlagInfo& t : kRowFlagCommands)
+    AddChild(t.Command, t.Caption, t.Caption, [v = t.Flags](TMDIChild& c) { c.SetRowAddAttribute(v); });
+  AddChild("VMDefaultRow", "行属性の設定クリア(&B)", "", [](TMDIChild& c) { c.SetRowAttribute(rtEmpty); });
   AddChild("VMSetDBDefine", "データベース設定(&D)...", "", [](TMDIChild& c) { c.ApplyDBDefine(); });
   form_->DefineDatabase = [](TMDIChild* window) { window->ApplyDBDefine(); };
   AddChild("VMSetLayout", "レイアウト設定(&L)...", "", [](TMDIChild& c) { c.EditLayouts(); });
@@ -340,7 +344,8 @@ void TMainCommands::BuildMenus() {
   RowAttrMenu = sub(SetMenu, "VMRowAttrMenu", "行属性の設定(&O)");
   ForEachRowTypeCommand([this](const TRowTypeInfo& t) { RowAttrMenu->addAction(Action(t.Command)); },
                         [this] { RowAttrMenu->addSeparator(); });
-  add(RowAttrMenu, {"", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow", "AcAddLFRow"});
+  RowAttrMenu->addSeparator();
+  for (const TRowFlagInfo& t : kRowFlagCommands) RowAttrMenu->addAction(Action(t.Command));
   add(SetMenu, {"VMDefaultRow", "", "VMSetDBDefine", "VMSetLayout", "VMSetLevelInfo", "VMSetPercent", "",
                 "VMChangeLayout", "VMDefaultLayout", "", "VMTemplateCopy", "", "VMUnitName", "VMSystemEnv"});
   connect(SetMenu, &QMenu::aboutToShow, this, [this] { MenuSetClick(); });
@@ -365,7 +370,7 @@ void TMainCommands::BuildMenus() {
 }
 
 void TMainCommands::BuildToolbars() {
-  auto make = [this](const char* title, const char* name, std::initializer_list<const char*> names) {
+  auto make = [this](const char* title, const char* name, const std::vector<const char*>& names) {
     QToolBar* bar = form_->addToolBar(U(title));
     bar->setObjectName(QString::fromLatin1(name));
     bar->setFloatable(false);
@@ -387,10 +392,11 @@ void TMainCommands::BuildToolbars() {
                      {"AcLevelUp", "AcLevelDown", "", "AcTreeView", "AcShowAllData", "AcShowLayout", "AcShowLines",
                       "", "AcCalculate", ""});
   ShowToolbar->addWidget(format_->ZoomScaleBox);
-  RowToolbar = make("行属性", "RowToolbar",
-                    {"AcNormalRow", "AcSubTotalRow", "AcSubPercentRow", "AcTotalRow", "AcPercentRow",
-                     "AcAllTotalRow", "AcAllPercentRow", "", "AcAddDefaultRow", "AcAddBreakRow", "AcAddNoSumRow",
-                     "AcAddLFRow"});
+  std::vector<const char*> rowNames;
+  ForEachRowTypeCommand([&](const TRowTypeInfo& t) { rowNames.push_back(t.Command); }, [] {});
+  rowNames.push_back("");
+  for (const TRowFlagInfo& t : kRowFlagCommands) rowNames.push_back(t.Command);
+  RowToolbar = make("行属性", "RowToolbar", rowNames);
   EditToolbar = make("ﾃﾞｰﾀ編集", "EditToolbar", {});
   EditToolbar->addWidget(format_->CellPoint);
   EditToolbar->addWidget(format_->CellEdit);

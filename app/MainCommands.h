@@ -28,6 +28,8 @@ class TZoPasteForm;
 // last close disables besides.
 std::span<const char* const> DocumentCommandNames();
 std::span<const char* const> CellCommandNames();
+// The row-type and row-flag commands, which a level sheet enables.
+std::span<const char* const> RowCommandNames();
 
 class TMainCommands : public QObject {
  public:

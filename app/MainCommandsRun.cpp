@@ -86,6 +86,8 @@ void TMainCommands::EnableDocumentCommands(bool on) {
   }
   for (const char* name : CellCommandNames())
     SetEnabled(Action(name), false);
+  for (const char* name : RowCommandNames())
+    SetEnabled(Action(name), false);
   format_->DisableAll();
   ClearCellPanels();
 }

@@ -26,6 +26,9 @@ enum TRowType : std::uint8_t {
   rtRoot = 15,
 };
 
+// The flags a row carries beside its type: a summation start, a row no total adds, a page break.
+enum TRowAddFlags : std::uint8_t { raBreak = 1, raNoSum = 2, raLF = 0x10 };
+
 // What a row type is. A grand total sums across summation start rows, which bound the others.
 enum TRowTrait : unsigned { rfOwner = 1, rfTotal = 2, rfRate = 4, rfGrand = 8 };
 using TRowTraits = TFlags<TRowTrait>;
@@ -34,6 +37,9 @@ constexpr TRowTraits operator|(TRowTrait a, TRowTrait b) { return TRowTraits(a) 
 struct TRowTypeInfo {
   TRowType Code;
   TRowTraits Traits;
+  // A total's rank: a total's summed range starts after the last total of an equal or higher
+  // rank above it (0 for the rows that are no total).
+  int Rank = 0;
   // Without a command no menu offers the type.
   const char* Command = nullptr;    // the main window's command
   const char* PopupItem = nullptr;  // the sheet pop-up's item
@@ -44,17 +50,17 @@ struct TRowTypeInfo {
 inline constexpr TRowTypeInfo kRowTypes[] = {
     {rtEmpty, {}},
     {rtSecondOnly, {}},
-    {rtNormal, {}, "AcNormalRow", "VPNormalRow", "通常行に戻す(&N)"},
+    {rtNormal, {}, 0, "AcNormalRow", "VPNormalRow", "通常行に戻す(&N)"},
     {rtLowerEmpty, rfOwner},
     {rtLowerData, rfOwner},
     {rtLinkTan, {}},
     {rtLinkSyn, {}},
-    {rtSubTotal, rfTotal, "AcSubTotalRow", "VPSubTotalRow", "小計行の設定(&S)"},
-    {rtSubPercent, rfTotal | rfRate, "AcSubPercentRow", "VPSubPercentRow", "小計行(掛率指定)の設定(&B)..."},
-    {rtTotal, rfTotal, "AcTotalRow", "VPTotalRow", "中計行の設定(&T)"},
-    {rtPercent, rfTotal | rfRate, "AcPercentRow", "VPPercentRow", "中計行(掛率指定)の設定(&O)..."},
-    {rtAllTotal, rfTotal | rfGrand, "AcAllTotalRow", "VPAllTotalRow", "大計行の設定(&G)"},
-    {rtAllPercent, rfTotal | rfRate | rfGrand, "AcAllPercentRow", "VPAllPercentRow", "大計行(掛率指定)の設定(&A)..."},
+    {rtSubTotal, rfTotal, 1, "AcSubTotalRow", "VPSubTotalRow", "小計行の設定(&S)"},
+    {rtSubPercent, rfTotal | rfRate, 2, "AcSubPercentRow", "VPSubPercentRow", "小計行(掛率指定)の設定(&B)..."},
+    {rtTotal, rfTotal, 3, "AcTotalRow", "VPTotalRow", "中計行の設定(&T)"},
+    {rtPercent, rfTotal | rfRate, 4, "AcPercentRow", "VPPercentRow", "中計行(掛率指定)の設定(&O)..."},
+    {rtAllTotal, rfTotal | rfGrand, 5, "AcAllTotalRow", "VPAllTotalRow", "大計行の設定(&G)"},
+    {rtAllPercent, rfTotal | rfRate | rfGrand, 6, "AcAllPercentRow", "VPAllPercentRow", "大計行(掛率指定)の設定(&A)..."},
     {rtRoot, {}},
 };
 
@@ -73,12 +79,43 @@ void ForEachRowTypeCommand(Item item, Separator separator) {
   }
 }
 
+// The commands that set a row's flags (0 clears them), after the row types in both menus.
+struct TRowFlagInfo {
+  int Flags;
+  const char* Command;
+  const char* PopupItem;
+  const char* Caption;  // UTF-8
+};
+inline constexpr TRowFlagInfo kRowFlagCommands[] = {
+    {0, "AcAddDefaultRow", "VPAddDefaultRow", "追加属性の解除(&D)"},
+    {raBreak, "AcAddBreakRow", "VPAddBreakRow", "集計開始行の指定(&R)"},
+    {raNoSum, "AcAddNoSumRow", "VPAddNoSumRow", "未加算行の指定(&U)"},
+    {raLF, "AcAddLFRow", "VPAddLFRow", "改ページ行の指定(&P)"},
+};
+
 // The traits of every byte code, from the table (codes it lacks have none).
 inline constexpr std::array<TRowTraits, 256> kRowTraitsByCode = [] {
   std::array<TRowTraits, 256> traits{};
   for (const TRowTypeInfo& t : kRowTypes) traits[t.Code] = t.Traits;
   return traits;
 }();
+
+// The rank of every byte code, and one past the highest rank, for arrays indexed by rank.
+inline constexpr std::array<int, 256> kTotalRankByCode = [] {
+  std::array<int, 256> ranks{};
+  for (const TRowTypeInfo& t : kRowTypes) ranks[t.Code] = t.Rank;
+  return ranks;
+}();
+inline constexpr int kTotalRankCount = [] {
+  int count = 1;
+  for (const TRowTypeInfo& t : kRowTypes) count = t.Rank >= count ? t.Rank + 1 : count;
+  return count;
+}();
+static_assert([] {
+  for (const TRowTypeInfo& t : kRowTypes)
+    if ((t.Rank > 0) != t.Traits.Has(rfTotal)) return false;
+  return true;
+}(), "every total has a rank, and no other row");
 
 inline bool HasRowTrait(int type, TRowTrait trait) {
   return type >= 0 && type < static_cast<int>(kRowTraitsByCode.size()) &&
@@ -90,6 +127,9 @@ inline bool IsRateRowType(int type) { return HasRowTrait(type, rfRate); }
 inline bool IsGrandTotalRowType(int type) { return HasRowTrait(type, rfGrand); }
 // The rows that own a lower level (with or without data rows).
 inline bool IsOwnerRowType(int type) { return HasRowTrait(type, rfOwner); }
+inline int TotalRank(int type) {
+  return type >= 0 && type < static_cast<int>(kTotalRankByCode.size()) ? kTotalRankByCode[static_cast<std::size_t>(type)] : 0;
+}
 // The types a sheet row can carry: every code up to the last total (the root is the tree's).
 inline bool IsSheetRowType(int type) { return type >= 0 && type <= rtAllPercent; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The formula language: compiled form, the sheet queries the compiler and evaluator need,
 // and their entry points. Plain C++; TSpreadSheet implements TFormulaHost.
+#include "sheet/RowTypes.h"
 #include "sheet/SSheetPool.h"
 
 #include <atomic>
@@ -36,8 +37,6 @@ enum TCellValueKind : std::uint8_t {
   cvError = 14,
   cvRef = 15,
 };
-
-enum TRowAddFlags : std::uint8_t { raBreak = 1, raNoSum = 2, raLF = 0x10 };
 
 enum TRefMark : std::uint8_t {
   rmOwn = 0,        // the formula's own sheet

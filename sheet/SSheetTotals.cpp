@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-}  // namespace
-
 int TssFormulaEngine::TotalRangeStart(int row) {
   const int t = host_.RowType(row);
   if (!IsTotalRowType(t)) return 0;
@@ -20,7 +17,7 @@ int TssFormulaEngine::TotalRangeStart(int row) {
       if (!IsGrandTotalRowType(t)) start = r + 1;
     } else {
       const int u = host_.RowType(r);
-      if (IsTotalRowType(u) && u >= t) start = r + 1;
+      if (IsTotalRowType(u) && TotalRank(u) >= TotalRank(t)) start = r + 1;
     }
   }
   return start;
@@ -31,7 +28,7 @@ std::vector<int> TssFormulaEngine::TotalRangeStarts() {
   std::vector<int> starts(static_cast<std::size_t>(rows), 0);
   // The last row above that bounds each kind of total, as TotalRangeStart looks for it.
   int lastBreak = -1;
-  std::array<int, rtAllPercent + 1> lastTotal;
+  std::array<int, kTotalRankCount> lastTotal;
   lastTotal.fill(-1);
   for (int row = 0; row < rows; ++row) {
     const int t = host_.RowType(row);
@@ -41,13 +38,14 @@ std::vector<int> TssFormulaEngine::TotalRangeStarts() {
     }
     if (IsTotalRowType(t)) {
       int last = IsGrandTotalRowType(t) ? -1 : lastBreak;
-      for (int u = t; u <= rtAllPercent; ++u) last = std::max(last, lastTotal[static_cast<std::size_t>(u)]);
+      for (int rank = TotalRank(t); rank < kTotalRankCount; ++rank)
+        last = std::max(last, lastTotal[static_cast<std::size_t>(rank)]);
       starts[static_cast<std::size_t>(row)] = last >= 0 ? last + 1 : fixed;
     }
     if (host_.RowFlags(row) & raBreak) {
       lastBreak = row;
     } else if (IsTotalRowType(t)) {
-      lastTotal[static_cast<std::size_t>(t)] = row;
+      lastTotal[static_cast<std::size_t>(TotalRank(t))] = row;
     }
   }
   return starts;
