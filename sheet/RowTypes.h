@@ -1,7 +1,20 @@
 #pragma once
 // The row types of a sheet in one table: each code with the names and the caption of its
 // command in the two row-type menus (the main window's and the sheet pop-up's), and what the
-// type is. The predicates below read the table.
+// type is. The predicates below read the table; nothing else spells a type by its number.
+//
+//   code  type                     traits              rank
+//   0..2  empty, second only, normal (from the cells)
+//   3, 4  owner without / with data rows  owner
+//   6, 7  linked to a reference / an extended row
+//   8, 9  subtotal, with a rate     total (, rate)       1, 2
+//  10, 11 middle total, with a rate total (, rate)       3, 4
+//  12, 13 grand total, with a rate  total, grand (, rate) 5, 6
+//  15     the tree's root
+//
+// A total sums the rows above it up to the last total of an equal or higher rank; a summation
+// start bounds it too unless it is a grand total. A level record's ATTR holds the row flags
+// (TRowAddFlags) × 256 + the code.
 #include "foundation/Flags.h"
 
 #include <array>
