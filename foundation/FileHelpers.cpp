@@ -38,3 +38,33 @@ int ShowMessageDialog(const std::string& message, int dialogType, unsigned butto
 int ShowMessageDialogUtf8(const std::string& message, int dialogType, unsigned buttons) {
   return RunMessageText(message, true, dialogType, buttons, 0);
 }
+
+namespace fs = std::filesystem;
+
+bool NamesSameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ea, eb;
+  const bool hasA = fs::exists(a, ea), hasB = fs::exists(b, eb);
+  if (hasA && hasB) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+  }
+  if (hasA != hasB) return false;
+  const auto resolved = [](const fs::path& p) {
+    std::error_code ec;
+    const fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? p.lexically_normal() : r;
+  };
+  return resolved(a) == resolved(b);
+}
+
+fs::path FullFilePath(const fs::path& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path;
+  // The folders as named where that names the file; ".." after a link needs the real folder.
+  const fs::path normal = absolute.lexically_normal();
+  if (normal == absolute || NamesSameFile(normal, absolute)) return normal;
+  const fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
+  return ec ? normal : folder / absolute.filename();
+}
