@@ -25,3 +25,11 @@ bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& 
 // The path as a full one: absolute, without "." and ".." (its folder resolved where a link
 // makes ".." lead elsewhere), its own name kept.
 std::filesystem::path FullFilePath(const std::filesystem::path& path);
+
+// Why a file could not be written at `target`, found by looking at what a write there needs:
+// its folder, the right to write in it, room on its disk. 0 when nothing is found.
+int FindWriteError(const std::filesystem::path& target);
+// The user's words for a write's error number (UTF-8); 0 gives the general advice.
+std::string WriteErrorText(int errorNumber);
+// A message for a file that could not be written (UTF-8): the headline, the file, the reason.
+std::string CannotWriteMessage(const std::string& headlineUtf8, const std::filesystem::path& file, int errorNumber);
