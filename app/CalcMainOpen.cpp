@@ -46,12 +46,14 @@ bool TMainForm::FindOpenDocument(const fs::path& path, bool byCaption, bool show
   for (int i = static_cast<int>(windows.size()) - 1; i >= 0; --i) {
     auto* child = qobject_cast<TMDIChild*>(windows[i]->widget());
     if (!child) continue;
+    // By the file, not the text: a relative path, a link or a second name of an open file
+    // opened again would be saved over by whichever window saves last.
     if (!byCaption) {
-      if (QPathText(child->Document().WorkFolder()).compare(QPathText(path), Qt::CaseInsensitive) == 0) return true;
+      if (NamesSameFile(child->Document().WorkFolder(), path)) return true;
       continue;
     }
     if (child->Document().OpenMode() == TOpenMode::ReopenedFolder) continue;
-    if (child->windowTitle().compare(QPathText(path), Qt::CaseInsensitive) != 0) continue;
+    if (!NamesSameFile(fs::path(child->windowTitle().toStdString()), path)) continue;
     if (show) {
       if (windows[i]->isMinimized()) windows[i]->showNormal();
       mdiArea_->setActiveSubWindow(windows[i]);
@@ -133,13 +135,15 @@ bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolde
 }
 
 // reopenConfirmed: the user has answered the start's question for a left-over folder already.
-bool TMainForm::OpenDocumentAs(const fs::path& path, const fs::path& preparedFolder, bool reopenConfirmed) {
-  const std::string entry = path.string();  // the recent-files entry
+bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFolder, bool reopenConfirmed) {
   std::error_code ec;
-  if (preparedFolder.empty() && (path.empty() || !fs::is_regular_file(path, ec))) {
-    historyMenu_->RemoveHistory(entry);
+  if (preparedFolder.empty() && (given.empty() || !fs::is_regular_file(given, ec))) {
+    historyMenu_->RemoveHistory(given.string());
     return false;
   }
+  // A file is captioned and remembered by its full path, whatever the folder it was named from.
+  const fs::path path = preparedFolder.empty() ? FullFilePath(given) : given;
+  const std::string entry = path.string();  // the recent-files entry
   TOpenMode mode = TOpenMode::DocumentFile;
   fs::path folder;
   if (!preparedFolder.empty()) {

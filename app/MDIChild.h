@@ -356,7 +356,8 @@ class TMDIChild : public QMainWindow {
   void TreeSyncChange(int area, TLevelTree::TNode* node);
 
   // ---- navigation (MDIChildNavigate.cpp) ----
-  void NavigateTree(int area, TTreeNavigation kind);
+  // True when a level (the node's own, or its owner's for its row) is shown.
+  bool NavigateTree(int area, TTreeNavigation kind);
   void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
   // The level a row owns shown, the row made an owner first (asked) when it owns none.
   void CreateLowerLevel(TDBSheet* sheet, int area, int row);

@@ -157,7 +157,14 @@ void TMDIChild::TreeDblClick(int area) {
   TreeMouseDown(area);
   if (!CanNavigate(area, npTreeOrRow)) return;
   TLevelTree* tree = doc_->Tree(area);
-  NavigateTree(area, tree && tree->FullItemView() ? tnNodeRow : tnNodeLevel);
+  const bool shown = NavigateTree(area, tree && tree->FullItemView() ? tnNodeRow : tnNodeLevel);
+  // What is typed next goes into the level just opened, not into the tree.
+  if (shown && ActivePage(area) >= 1 && ActiveAreaSheet(area, false)) {
+    SelectArea(area, false, true);
+    focusKind_ = FocusOfArea(area);
+    UpdateCellStatus(usAll, true);
+    return;
+  }
   UpdateCellStatus(usEditCommands, true);
 }
 

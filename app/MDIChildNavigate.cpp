@@ -188,10 +188,10 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
   ActivateLevelPage(*this, area, p, active);
 }
 
-void TMDIChild::NavigateTree(int area, TTreeNavigation kind) {
+bool TMDIChild::NavigateTree(int area, TTreeNavigation kind) {
   TLevelTree* tree = doc_->Tree(area);
   TLevelTree::TNode* node = tree ? tree->Selected() : nullptr;
-  if (!node) return;
+  if (!node) return false;
   if (kind == tnNodeRow) {
     ShowParentNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
@@ -199,10 +199,14 @@ void TMDIChild::NavigateTree(int area, TTreeNavigation kind) {
     TDBSheet* sheet = LevelSheet(area, ActivePage(area));
     if (sheet && node->parent() && sheet->OwnerId() == parentId)
       sheet->GoToRecord(parentId, NodeRecordId(node), TCustomDBTreeView::GetNodeLine(node));
-  } else if (kind == tnNodeLevel && OwnsLevel(node)) {
+    return true;
+  }
+  if (kind == tnNodeLevel && OwnsLevel(node)) {
     ShowNodeSheet(area, node, sfTotals);
     tree->SetSelected(node);
+    return true;
   }
+  return false;
 }
 
 void TMDIChild::CreateLowerLevel(TDBSheet* sheet, int area, int row) {

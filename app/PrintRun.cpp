@@ -53,6 +53,14 @@ void TPrintRun::Fault(TSpreadSheet& sheet) {
   ShowMessageDialog(vela::SjisFromUtf8("プリンタ異常が発生しました。印刷を中断します。"), vela::mtError, vela::mbOK);
 }
 
+// A job that could not begin or be finished: the user is told which printer or file and why,
+// and the run prints nothing more.
+void TPrintRun::StopForJob(const std::string& whyUtf8) {
+  qCWarning(lcApp).noquote() << "print job failed:" << vela::LogText(whyUtf8);
+  faulted_ = true;
+  ShowMessageDialogUtf8(whyUtf8.empty() ? "プリンタ異常が発生しました。印刷を中断します。" : whyUtf8, vela::mtError, vela::mbOK);
+}
+
 int TPrintRun::PrintDBSheetPages(TSpreadSheet& sheet, const TPrintParams& params, const TGridRect& rows) {
   if (faulted_ || !printer_.Printing || !sheet.HasPrintArea()) return 0;
   if (params.HasPageRange() && PageIndex > params.LastPage) return 0;
@@ -103,11 +111,13 @@ int TPrintRun::PrintPages(TSpreadSheet& sheet, bool title, const TPrintParams& p
   if (!job_->Open()) {
     std::string why;
     if (!job_->Begin(QString::fromLatin1(title ? "Vela Sheet" : "Vela DBSheet"), &why)) {
-      // No file chosen for the PDF printer: the user gave up the print.
-      qCDebug(lcApp) << "print job not begun:" << vela::LogText(why);
-      printer_.Printing = false;
       sheet.EndPrint();
-      return -1;
+      if (job_->Declined()) {  // no file chosen for the PDF printer: the user gave up the print
+        printer_.Printing = false;
+        return -1;
+      }
+      StopForJob(why);
+      return -9;
     }
     JobHasPages = false;
   }
@@ -156,11 +166,7 @@ void TPrintRun::EndPrintJob() {
   if (job_->Open()) {
     if (printer_.Printing && JobHasPages) {
       std::string why;
-      if (!job_->End(&why)) {
-        qCWarning(lcApp) << "print job not finished:" << vela::LogText(why);
-        faulted_ = true;
-        ShowMessageDialog(vela::SjisFromUtf8("プリンタ異常が発生しました。印刷を中断します。"), vela::mtError, vela::mbOK);
-      }
+      if (!job_->End(&why)) StopForJob(why);
     } else {
       job_->Abort();
     }

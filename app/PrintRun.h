@@ -72,6 +72,7 @@ class TPrintRun {
   int PrintPages(TSpreadSheet& sheet, bool title, const TPrintParams& params);
   bool EnsurePaper(int paperCode, int orientation);
   void Fault(TSpreadSheet& sheet);
+  void StopForJob(const std::string& whyUtf8);
   TPrinterObject& printer_;
   std::unique_ptr<TPrintJob> job_;
   std::vector<int> taken_;

@@ -5,9 +5,11 @@
 #include "dialogs/ZoExportForm.h"
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/SheetCtrl.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
+#include "platform/Log.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 
@@ -30,6 +32,19 @@ int SaySj(const std::string& sjis, int type, unsigned buttons = vela::mbOK) {
   r.type = type;
   r.buttons = buttons;
   return vela::RunMessage(r);
+}
+
+// An export that failed: the file and why when the file is what failed (always for the chosen
+// file; the temporary file only when something about it is found), else the text alone.
+void ReportExportFailure(const std::string& why, const char* headlineUtf8, const std::filesystem::path& file,
+                         bool fileFailed) {
+  qCWarning(lcApp).noquote() << "export not written:" << vela::LogText(why);
+  const int error = FindWriteError(file);
+  if (!fileFailed && error == 0) {
+    Say(headlineUtf8, vela::mtError);
+    return;
+  }
+  ShowMessageDialogUtf8(CannotWriteMessage(headlineUtf8, file, error), vela::mtError, vela::mbOK);
 }
 
 bool DefinesAny(const TSheetCtrl* defs) {
@@ -193,9 +208,9 @@ bool ExportData(TAreaTextHost& host) {
       host.EndProgress();
     }
     if (!written) {
-      Say("データをエクスポートできません。", vela::mtError);
+      ReportExportFailure(why, "データをエクスポートできません。", ExportTempPath(host.Root()), false);
     } else if (!CopyExportFile(host.Root(), *file, &why)) {
-      Say("データを書き込めません。ディスクを確認してください。", vela::mtError);
+      ReportExportFailure(why, "データを書き込めません。ディスクを確認してください。", *file, true);
     } else {
       done = true;
     }

@@ -1,11 +1,17 @@
 #include "dialogs/PrintJob.h"
 
 #include "dialogs/PrinterObject.h"
+#include "foundation/FileHelpers.h"
 #include "platform/Log.h"
 
 #include <QPainter>
 #include <QPrinter>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -21,19 +27,26 @@ std::filesystem::path TPrintJob::TargetOf(int job) const {
   return p;
 }
 
+// The message of a job that failed: the PDF file and why, or the printer.
+std::string TPrintJob::FailureText(int errorNumber) const {
+  if (!target_.empty()) return CannotWriteMessage("PDFファイルに印刷できません。", target_, errorNumber);
+  return "プリンタ異常が発生しました。印刷を中断します。\r\n\r\n[" + object_.PrinterName().toStdString() + "]";
+}
+
 bool TPrintJob::Begin(const QString& title, std::string* errorText) {
+  declined_ = false;
   if (Open() && !End(errorText)) return false;
   target_.clear();
   temp_.clear();
   if (object_.IsPdf()) {
     if (object_.PdfFile().empty()) {
       if (!object_.AsksPdfFileName) {
-        if (errorText) *errorText = "no file name for the PDF printer";
+        if (errorText) *errorText = "PDFファイルの名前が指定されていません。";
         return false;
       }
       const QString file = PdfFileDialog();
       if (file.isEmpty()) {
-        if (errorText) *errorText = "no file name chosen";
+        declined_ = true;
         return false;
       }
       object_.SetPdfFile(std::filesystem::path(file.toStdString()));
@@ -41,6 +54,16 @@ bool TPrintJob::Begin(const QString& title, std::string* errorText) {
     target_ = TargetOf(jobs_ + 1);
     temp_ = target_;
     temp_ += ".part";
+    // Made here first: the PDF writer's own open tells no reason.
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      qCWarning(lcApp).noquote() << "print file not made:" << vela::LogText(temp_.string()) << std::strerror(error);
+      if (errorText) *errorText = FailureText(error);
+      temp_.clear();
+      return false;
+    }
+    ::close(fd);
   }
   printer_ = object_.MakeJobPrinter(temp_);
   printer_->setDocName(title);
@@ -48,7 +71,8 @@ bool TPrintJob::Begin(const QString& title, std::string* errorText) {
   if (!painter_->begin(printer_.get())) {
     painter_.reset();
     printer_.reset();
-    if (errorText) *errorText = "the printer cannot begin the job";
+    RemoveTemp();
+    if (errorText) *errorText = FailureText(target_.empty() ? 0 : FindWriteError(target_));
     return false;
   }
   ++jobs_;
@@ -74,21 +98,32 @@ bool TPrintJob::End(std::string* errorText) {
   const bool painted = painter_->end();
   painter_.reset();
   printer_.reset();
-  if (temp_.empty()) return painted;
-  std::error_code ec;
+  if (temp_.empty()) {
+    if (!painted && errorText) *errorText = FailureText(0);
+    return painted;
+  }
   if (!painted) {
-    std::filesystem::remove(temp_, ec);
-    if (errorText) *errorText = "the printer could not finish the job";
+    RemoveTemp();
+    if (errorText) *errorText = FailureText(FindWriteError(target_));
     return false;
   }
+  std::error_code ec;
   std::filesystem::rename(temp_, target_, ec);
   if (ec) {
-    std::filesystem::remove(temp_, ec);
-    if (errorText) *errorText = "the PDF file could not be written: " + target_.string();
+    qCWarning(lcApp).noquote() << "print file not renamed:" << vela::LogText(target_.string()) << ec.message().c_str();
+    RemoveTemp();
+    if (errorText) *errorText = FailureText(ec.value());
     return false;
   }
   written_.push_back(target_);
   return true;
+}
+
+void TPrintJob::RemoveTemp() {
+  if (temp_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(temp_, ec);
+  if (ec) qCWarning(lcApp) << "print file not removed:" << QString::fromStdString(temp_.string());
 }
 
 void TPrintJob::Abort() {
@@ -97,9 +132,5 @@ void TPrintJob::Abort() {
   painter_->end();
   painter_.reset();
   printer_.reset();
-  if (!temp_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-    if (ec) qCWarning(lcApp) << "aborted print file not removed:" << QString::fromStdString(temp_.string());
-  }
+  RemoveTemp();
 }

@@ -21,14 +21,17 @@ class TPrintJob {
   TPrintJob(const TPrintJob&) = delete;
   TPrintJob& operator=(const TPrintJob&) = delete;
 
-  // False with the reason when the job cannot begin (no file name chosen, the file cannot be
-  // written); a job already open is ended first.
+  // False when the job cannot begin: Declined() when the user chose no file for the PDF
+  // printer, else with the user's message (UTF-8: the printer, or the file and why it cannot
+  // be written). A job already open is ended first.
   bool Begin(const QString& title, std::string* errorText = nullptr);
+  bool Declined() const { return declined_; }
   bool Open() const { return painter_ != nullptr; }
   QPainter& Canvas();
   QPrinter& Printer();
   void NewPage();
-  // Ends and sends the open job; false with the reason when its file could not be finished.
+  // Ends and sends the open job; false with the user's message (UTF-8) when it could not be
+  // finished.
   bool End(std::string* errorText = nullptr);
   void Abort();
 
@@ -37,10 +40,13 @@ class TPrintJob {
 
  private:
   std::filesystem::path TargetOf(int job) const;
+  std::string FailureText(int errorNumber) const;
+  void RemoveTemp();
   TPrinterObject& object_;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
   std::filesystem::path target_, temp_;
   int jobs_ = 0;
+  bool declined_ = false;
   std::vector<std::filesystem::path> written_;
 };

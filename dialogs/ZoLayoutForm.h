@@ -83,7 +83,7 @@ class TZoLayoutForm : public QDialog {
   // the printing window runs the job.
   void PrintCommand();
   // The page loop of one job titled "Vela Layout" while the printing flag stays set; false
-  // with the reason, when there is one. showPage gets every page's counter.
+  // with the user's message (UTF-8), when there is one. showPage gets every page's counter.
   bool PrintLayoutJob(TPrinterObject& printer, std::string* errorText = nullptr,
                       const std::function<void(int)>& showPage = {});
   // Draws the layout's pages onto a device; the number of pages.

@@ -108,7 +108,7 @@ void TZoLayoutForm::PrintCommand() {
   TZoPrintingForm printing(printer, this);
   printing.SetPrintMethod([&] { PrintLayoutJob(printer, &errorText, [&printing](int n) { printing.ShowPageNumber(n); }); });
   printing.exec();
-  if (!errorText.empty()) ShowMessageDialog(errorText, vela::mtError, vela::mbOK);
+  if (!errorText.empty()) ShowMessageDialogUtf8(errorText, vela::mtError, vela::mbOK);
 }
 
 // Runs while the printing window has set the printing flag; its Cancel clears the flag.
@@ -118,7 +118,7 @@ bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorTe
   if (metrics.DpiX < 1 || metrics.DpiY < 1) return false;
   TPrintJob job(printer);
   if (!sheet_->BeginPrint(metrics)) return false;
-  if (!job.Begin(QStringLiteral("Vela Layout"), errorText)) {
+  if (!job.Begin(QStringLiteral("Vela Layout"), errorText)) {  // declined: nothing to say
     sheet_->EndPrint();
     return false;
   }
@@ -138,7 +138,7 @@ bool TZoLayoutForm::PrintLayoutJob(TPrinterObject& printer, std::string* errorTe
     job.Abort();
     sheet_->EndPrint();
     printer.Printing = false;
-    if (errorText) *errorText = vela::SjisFromUtf8("プリンタ異常が発生しました。印刷を中断します。");
+    if (errorText) *errorText = "プリンタ異常が発生しました。印刷を中断します。";
     return false;
   }
   const bool sent = printer.Printing;

@@ -10,8 +10,6 @@
 #include "platform/Table.h"
 #include "foundation/WorkFolderNames.h"
 
-#include <QString>
-
 #include <array>
 #include <optional>
 #include <string_view>
@@ -273,9 +271,8 @@ bool CheckTargetPath(const fs::path& path, bool forSaving, const fs::path& capti
   }
   const std::string ext = PathUpper(path.extension());
   if (forSaving) {
-    const bool same = QString::fromStdString(path.string())
-                          .compare(QString::fromStdString(caption.string()), Qt::CaseInsensitive) == 0;
-    if (!same && openElsewhere && openElsewhere(path)) {
+    // Saving over its own file by another name of it is no clash with another window.
+    if (!NamesSameFile(path, caption) && openElsewhere && openElsewhere(path)) {
       Warn("指定されたファイルは編集中です。");
       return false;
     }

@@ -295,6 +295,41 @@ TEST_F(DocEvents, APageChangeEndsTheEditAndClearsTheAreasUndoButIsRefusedWhileAn
   EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "M: ");
 }
 
+// Typed at once after a double click in the tree, the keys go into the level it opened (the
+// node's own, or its owner's with the node's row current when the tree shows every row).
+TEST_F(DocEvents, KeysTypedRightAfterATreeDoubleClickGoIntoTheLevelItOpened) {
+  TMDIChild& w = Open();
+  TLevelTree* tree = w.Document().Tree(arMit);
+  for (const bool everyRow : {false, true}) {
+    if (everyRow) w.ToggleFullItemView();
+    ASSERT_EQ(tree->FullItemView(), everyRow);
+    TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
+    ASSERT_NE(building, nullptr);
+    tree->expandItem(building->parent());
+    tree->scrollToItem(building);
+    const QPoint at = tree->visualItemRect(building).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    const int page = everyRow ? 1 : 2;
+    ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), page) << everyRow;
+    TDBSheet* level = w.LevelSheet(arMit, page);
+    const int record = level->CurrentRecord(), col = level->CurrentCell().Left;
+    if (everyRow) {
+      EXPECT_EQ(level->GetRowId(level->CurrentCell().Top), TCustomDBTreeView::GetNodeID(building));
+    }
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("99"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Utf8(level->GetCellText(record, col)), "99") << everyRow;
+    EXPECT_EQ(w.FocusKindNow(), fkMit) << everyRow;
+    EXPECT_TRUE(C().Action("AcEditCut")->isEnabled()) << everyRow;
+  }
+  // The shared sample stays as it was.
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrNo);
+  form_->MdiArea()->subWindowList()[0]->close();
+  EXPECT_EQ(msgs.Texts().size(), 1u);
+}
+
 TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   TMDIChild& w = Open();
   TLevelTree* tree = w.Document().Tree(arMit);
@@ -311,7 +346,7 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   tree->collapseItem(root);
   tree->expandItem(root);
   EXPECT_EQ(TLevelTree::NodeImage(root), rootImage);
-  // A double click on a node shows its level; the tree keeps the focus kind.
+  // A double click on a node shows its level.
   tree->expandItem(root);
   tree->scrollToItem(building);
   const QPoint at = tree->visualItemRect(building).center();

@@ -309,15 +309,26 @@ TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritin
     offered = request.start + "|" + request.filter;
     return QString::fromStdString(answer.string());
   });
-  // Refused: nothing is saved.
-  EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Unsaved);
-  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"指定されたファイルは編集中です。"});
-  EXPECT_EQ(offered.toStdString(), (form.DialogFolder() / "a.vlq").string() + "|Vela ﾌｧｲﾙ(*.vlq)");
-  msgs.Clear();
-  answer = a;  // the window's own file
-  msgs.Answer(vela::mrYes);
-  EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Saved);
-  EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"データが存在します。上書保存しますか？"});
+  // Refused by any name of the other document: nothing is saved.
+  const fs::path linkToB = r.Docs() / "link.vlq";
+  fs::create_symlink(b, linkToB);
+  const std::string bBytes = ReadFile(b);
+  for (const fs::path& other : {b, linkToB}) {
+    answer = other;
+    msgs.Clear();
+    EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Unsaved) << other;
+    EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"指定されたファイルは編集中です。"}) << other;
+    EXPECT_EQ(offered.toStdString(), (form.DialogFolder() / "a.vlq").string() + "|Vela ﾌｧｲﾙ(*.vlq)");
+  }
+  EXPECT_TRUE(ReadFile(b) == bBytes);
+  // The window's own file, also by another name of it, asks before it is overwritten.
+  for (const fs::path& own : {r.Docs() / "." / "a.vlq", a}) {
+    answer = own;
+    msgs.Clear();
+    msgs.Answer(vela::mrYes);
+    EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Saved) << own;
+    EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"データが存在します。上書保存しますか？"}) << own;
+  }
   EXPECT_EQ(wa.windowTitle().toStdString(), a.string());
   msgs.Clear();
   answer = r.Docs() / "c.txt";  // saved as c.VLQ

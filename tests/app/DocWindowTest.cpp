@@ -203,23 +203,63 @@ TEST(DocWindow, WorkFoldersCountUpInOneRunAndGoWithTheirWindows) {
   EXPECT_EQ(form.WorkFolderCounter, 2);
 }
 
-TEST(DocWindow, AnOpenDocumentComesForwardWhateverTheCaseOfItsName) {
+// Whichever name reaches the file, a second window on it would lose the first one's save.
+TEST(DocWindow, AnOpenDocumentComesForwardByEveryPathThatNamesIt) {
   Root r;
   const fs::path doc = r.Document("見積.vlq");
-  const fs::path upper = r.Document("見積.VLQ");  // another file on this file system
+  const fs::path link = r.dir / "link.vlq";
+  fs::create_symlink(doc, link);
+  const fs::path hardLink = r.dir / "docs" / "second.vlq";
+  fs::create_hard_link(doc, hardLink);
+  fs::create_directories(r.dir / "sub");
   TMainForm form(r.Setup());
   ASSERT_TRUE(form.OpenDocument(doc));
   ASSERT_TRUE(form.OpenDocument(r.Document("other.vlq")));
   vela::ScriptedMessages msgs;
-  for (const fs::path& again : {doc, upper}) {
+  const fs::path names[] = {doc, fs::relative(doc), link, hardLink, r.dir / "sub" / ".." / "docs" / "." / "見積.vlq"};
+  for (const fs::path& again : names) {
     msgs.Clear();
-    EXPECT_FALSE(form.OpenDocument(again));
-    ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集中です！"}));
+    EXPECT_FALSE(form.OpenDocument(again)) << again;
+    ASSERT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集中です！"})) << again;
     EXPECT_EQ(msgs.Shown()[0].type, vela::mtWarning);
-    EXPECT_EQ(form.MdiArea()->activeSubWindow()->windowTitle().toStdString(), doc.string());
+    EXPECT_EQ(form.MdiArea()->activeSubWindow()->windowTitle().toStdString(), doc.string()) << again;
   }
   EXPECT_EQ(form.DocumentWindows().size(), 2u);
   EXPECT_EQ(WorkFolders(r.Extract()).size(), 2u);
+}
+
+// On this file system a name in another case is another file: it opens as a document of its own.
+TEST(DocWindow, ADocumentNamedInAnotherCaseIsAnotherDocument) {
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  const fs::path upper = r.Document("見積.VLQ");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  ASSERT_TRUE(form.OpenDocument(doc));
+  EXPECT_TRUE(form.OpenDocument(upper));
+  EXPECT_TRUE(msgs.Texts().empty());
+  EXPECT_EQ(form.DocumentWindows().size(), 2u);
+}
+
+// A relative name on the command line is captioned and remembered by its full path, and the
+// open dialog's name of the same file is refused.
+TEST(DocWindow, TheCommandLinesRelativeNameIsTheSameDocumentAsTheDialogsFullName) {
+  testsupport::ScriptedDialogs dialogs;
+  Root r;
+  const fs::path doc = r.Document("見積.vlq");
+  TMainForm form(r.Setup({QString::fromStdString(fs::relative(doc).string())}));
+  vela::ScriptedMessages msgs;
+  form.StartUp();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  EXPECT_EQ(form.DocumentWindows()[0]->windowTitle().toStdString(), doc.string());
+  ASSERT_EQ(form.HistoryMenu()->List().Count(), 1);
+  EXPECT_EQ(form.HistoryMenu()->List()[0], doc.string());
+  dialogs.OnOpenFile([&](const vela::TFileRequest&) { return QString::fromStdString(doc.string()); });
+  form.AcFileOpenExecute();
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"指定されたファイルは編集中です！"}));
+  form.HistoryMenu()->Entries()[0]->trigger();
+  EXPECT_EQ(form.DocumentWindows().size(), 1u);
+  EXPECT_EQ(WorkFolders(r.Extract()).size(), 1u);
 }
 
 TEST(DocWindow, FileOpenRefusesASixthDocumentButTheRecentFilesDoNot) {

@@ -6,6 +6,7 @@
 
 #include "container/Archiver.h"
 #include "data/LevelTables.h"
+#include "foundation/FileHelpers.h"
 #include "platform/Files.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -363,7 +364,9 @@ TEST(DocumentPack, CheckTargetPathRefusesWithTheMessages) {
   WriteFile(dir / "OLD.VLQ", "x");
   WriteFile(dir / "OLD.TXT", "x");
   const fs::path caption = dir / "MINE.VLQ";
-  auto openElsewhere = [&](const fs::path& p) { return p == dir / "OTHER.VLQ" || p == dir / "mine.vlq"; };
+  fs::create_directories(dir / "sub");
+  // As the main window answers: the window's own file is open too.
+  auto openElsewhere = [&](const fs::path& p) { return NamesSameFile(p, dir / "OTHER.VLQ") || NamesSameFile(p, caption); };
   struct TCase {
     fs::path Path;
     bool ForSaving;
@@ -375,7 +378,8 @@ TEST(DocumentPack, CheckTargetPathRefusesWithTheMessages) {
       {dir / "DOC1.VDR" / "A.VLQ", true, 0, false, "指定されたフォルダには作成できません。"},
       {dir / "DOC1.VDR" / "A.CSV", false, 0, false, "指定されたフォルダには作成できません。"},
       {dir / "OTHER.VLQ", true, 0, false, "指定されたファイルは編集中です。"},
-      {dir / "mine.vlq", true, 0, true, ""},  // its own file, in another case
+      {dir / "sub" / ".." / "MINE.VLQ", true, 0, true, ""},  // its own file by another name
+      {dir / "mine.vlq", true, 0, true, ""},                   // another file beside it
       {dir / "NEW.TXT", true, 0, false, "指定された拡張子は無効です。"},
       {dir / "NEW.vlq", false, 0, false, "指定された拡張子は無効です。"},
       {dir / "NEW.VLZ", false, 0, false, "指定された拡張子は無効です。"},

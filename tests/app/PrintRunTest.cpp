@@ -193,6 +193,40 @@ TEST_F(Run, PrinterFaultStopsTheRunWithItsMessage) {
   EXPECT_TRUE(byID[1]->OnScreen());
 }
 
+// A PDF that cannot begin (its folder is missing) or cannot take its name at the end (a folder
+// has it) stops the run with the file and the reason, and leaves no file behind.
+TEST_F(Run, APdfThatCannotBeWrittenStopsTheRunWithItsFileAndWhy) {
+  std::filesystem::create_directories(dir.Path() / "taken.pdf");
+  const struct {
+    std::filesystem::path File;
+    const char* Reason;
+  } cases[] = {
+      {dir.Path() / "missing" / "x.pdf", "保存先のフォルダがありません。"},
+      {dir.Path() / "taken.pdf", "同じ名前のフォルダがあります。"},
+  };
+  for (const auto& c : cases) {
+    sheets.clear();
+    byID.clear();
+    for (int id : {1, 2}) Add(id);
+    printer.SetPdfFile(c.File);
+    printer.Printing = true;
+    messages.Clear();
+    TPrintParams params;
+    run = std::make_unique<TPrintRun>(printer);
+    run->Reset(1);
+    run->PrintTreeOrder({{1, 0, true, true}, {2, 0, true, true}}, params, SheetOf());
+    run->EndPrintJob();
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"PDFファイルに印刷できません。\r\n\r\n[" + c.File.string() +
+                                                         "]\r\n\r\n" + c.Reason})
+        << c.File;
+    EXPECT_EQ(messages.Shown().at(0).type, vela::mtError);
+    EXPECT_TRUE(run->Faulted());
+    EXPECT_TRUE(run->Written().empty());
+    EXPECT_FALSE(std::filesystem::exists(c.File.string() + ".part"));
+    EXPECT_TRUE(byID[1]->OnScreen() && byID[2]->OnScreen());
+  }
+}
+
 TEST_F(Run, TitleSheetIsAJobOfItsOwnAndKeepsTheRunCounters) {
   TSpreadSheet& title = Add(7);
   title.SetPaperSize(9);

@@ -327,6 +327,19 @@ TEST_F(PrintWindow, CancelStopsTheRunAndLeavesNoFile) {
   EXPECT_FALSE(w_->Busy());
 }
 
+// The PDF's name chosen in a folder that is not there: the print says so, and no page of it
+// goes anywhere; the window is as before.
+TEST_F(PrintWindow, APdfInAMissingFolderIsToldWithItsFileAndWhy) {
+  PrintWith([](TZoPrintSetupForm& f) { f.SelectTarget(3); }, "missing/x.pdf");
+  ASSERT_EQ(messages_.Texts().size(), 2u);  // the recalculation question, then the failure
+  EXPECT_EQ(messages_.Texts()[1], "PDFファイルに印刷できません。\r\n\r\n[" + pdf_.string() +
+                                      "]\r\n\r\n保存先のフォルダがありません。");
+  EXPECT_EQ(messages_.Shown()[1].type, vela::mtError);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_FALSE(ProgramPrinter().Printing);
+  EXPECT_FALSE(w_->Busy());
+}
+
 TEST_F(PrintWindow, CancelInThePrintDialogPrintsNothing) {
   pdf_ = dir_ / "none.pdf";
   dialogs.On<TZoPrintSetupForm>([](TZoPrintSetupForm&) { return static_cast<int>(QDialog::Rejected); });

@@ -143,6 +143,47 @@ TEST(AreaTextCommands, ExportThenImportThroughTheDialogs) {
   EXPECT_EQ(messages.Texts()[0], "書類シートにデータを追加します。\r\n\r\nよろしいですか？");
 }
 
+// An export whose file cannot be written names the file, and why where that is found: the
+// chosen file in a missing folder or on a full disk, the temporary file under the root.
+TEST(AreaTextCommands, AnExportThatCannotBeWrittenNamesTheFileAndWhy) {
+  const struct {
+    const char* What;
+    const char* File;  // chosen, under the host's folder
+    bool SendToTaken;  // a file where the folder of the temporary file goes
+    int DiskError;     // of every write beside the chosen file
+    const char* Headline;
+    const char* Reason;  // "" none found
+    bool Temporary;      // the temporary file is named
+  } cases[] = {
+      {"missing folder", "missing/OUT.CSV", false, 0, "データを書き込めません。ディスクを確認してください。",
+       "保存先のフォルダがありません。", false},
+      {"full disk", "OUT.CSV", false, ENOSPC, "データを書き込めません。ディスクを確認してください。", "", false},
+      {"temporary file", "OUT.CSV", true, 0, "データをエクスポートできません。", "保存先のフォルダがありません。", true},
+  };
+  for (const auto& c : cases) {
+    vela::ScriptedMessages messages;
+    THost host;
+    host.AddRow(1, 0, 1, 2, "a");
+    host.file = host.dir / c.File;
+    if (c.SendToTaken) testsupport::WriteFile(host.root / "SENDTO", "");
+    messages.Answer(vela::mrYes);  // the export's confirmation
+    messages.Answer(vela::mrNo);   // no recalculation
+    const std::filesystem::path folder = host.file.parent_path();
+    vela::TFileFaultHook old = vela::SetFileFaultHook([&](vela::TFileStep s, const std::filesystem::path& p) {
+      return s == vela::TFileStep::Write && p.parent_path() == folder ? c.DiskError : 0;
+    });
+    EXPECT_FALSE(ExportData(host)) << c.What;
+    vela::SetFileFaultHook(std::move(old));
+    const std::filesystem::path named = c.Temporary ? host.root / "SENDTO" / "TXTSEND.TMP" : host.file;
+    std::string text = std::string(c.Headline) + "\r\n\r\n[" + named.string() + "]";
+    if (*c.Reason) text += std::string("\r\n\r\n") + c.Reason;
+    ASSERT_EQ(messages.Texts().size(), 3u) << c.What;
+    EXPECT_EQ(messages.Texts()[2], text) << c.What;
+    EXPECT_EQ(messages.Shown()[2].type, vela::mtError) << c.What;
+    EXPECT_FALSE(std::filesystem::exists(host.file)) << c.What;
+  }
+}
+
 TEST(AreaTextCommands, ABadLineOffersTheLog) {
   vela::ScriptedMessages messages;
   THost host;

@@ -299,6 +299,32 @@ TEST_F(LayoutForm, PreviewPrintsThroughItsPrintButton) {
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8("御見積書")));
 }
 
+// A PDF whose folder is missing is told with its file and why; a PDF name not given (the
+// save dialog cancelled) is the user's choice and says nothing.
+TEST_F(LayoutForm, APdfThatCannotBeWrittenIsToldAndOneNotNamedIsNot) {
+  const auto file = dir.Path() / "missing" / "layout.pdf";
+  PdfOnly pdf(file);
+  auto f = Designer();
+  f->SetPrinter(&pdf.printer);
+  Design(*f);
+  dialogs.On<TZoPrintEasySetForm>([](TZoPrintEasySetForm& c) {
+    c.OKBtnClick();
+    return c.result();
+  });
+  messages.Clear();
+  f->AcPrint->trigger();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"PDFファイルに印刷できません。\r\n\r\n[" + file.string() +
+                                                       "]\r\n\r\n保存先のフォルダがありません。"});
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+
+  pdf.printer.SetPdfFile({});
+  pdf.printer.AsksPdfFileName = true;
+  dialogs.OnSaveFile([](const vela::TFileRequest&) { return QString(); });
+  messages.Clear();
+  f->AcPrint->trigger();
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
 // The print command offers the printer choice first; its Cancel prints nothing. OK runs the
 // job in the printing window, which counts the pages and whose キャンセル stops the job.
 TEST_F(LayoutForm, PrintGoesThroughThePrinterChoiceAndThePrintingWindow) {
