@@ -314,7 +314,9 @@ TEST(PrintJob, PdfWithoutAFileNameAsksAndMayBeRefused) {
   std::string why;
   EXPECT_FALSE(job.Begin(QStringLiteral("Vela Sheet"), &why));
   EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(why.empty());
+  // The user's own choice: nothing to tell.
+  EXPECT_TRUE(job.Declined());
+  EXPECT_TRUE(why.empty());
   EXPECT_FALSE(job.Open());
 }
 
