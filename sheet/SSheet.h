@@ -521,6 +521,9 @@ class TSpreadSheet : public TExtGrid,
   bool InputCellText(int row, int col, const std::string& text, bool recalc);
   virtual bool EnterCellText(int row, int col, const std::string& text, bool recalc);
   void ApplyRowColumnFormulas(int row, int exceptCol);
+  // The column formulas of a row's empty cells, in a row that is not blank.
+  void RestoreColumnFormulas(int row, int exceptCol);
+  void TakeEntryStepOver(int row, int col, const std::vector<int>& alsoCols);
   // The setters give false, with InputError -1 and the cell as it was, for a text longer than
   // a sheet file keeps (EntryTextFits); SetCellFormula also for a formula that does not compile.
   bool SetCellValue(int row, int col, long double x) { return SetCellNumber(row, col, true, std::nullopt, x); }

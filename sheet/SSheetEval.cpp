@@ -56,7 +56,10 @@ bool ReadPlainNumber(const TssFormula& f, TEvalCells& cells, int index, long dou
     case cvFormulaNumber: case cvFormulaLogical:
       date = false;
       return true;
-    case cvDate: case cvFormulaDate:
+    case cvDate:
+      date = true;
+      return !cells.RefSheet(ref.Mark).CountsAsNoNumber(ref.Top, ref.Left, kind, -1);
+    case cvFormulaDate:
       date = true;
       return true;
     default:
@@ -314,6 +317,8 @@ class TEvaluator {
             } else if (c.DisplayText.empty()) {
               v.Kind = 'n';
               v.Number = 0;
+            } else if (s.Sheet->CountsAsNoNumber(s.Row, s.Col, c.Kind, c.RateId)) {
+              Fail(v, 'n', efValue);
             } else if (auto x = DecimalText(c.DisplayText)) {
               v.Kind = 'n';
               v.Number = *x;
@@ -333,6 +338,7 @@ class TEvaluator {
         const bool date = c.Kind == cvDate || c.Kind == cvFormulaDate;
         switch (target) {
           case 'n':
+            if (c.Kind == cvDate && s.Sheet->CountsAsNoNumber(s.Row, s.Col, c.Kind, -1)) return Fail(v, 'n', efValue);
             v.Kind = 'n';
             v.Number = sumMode ? SumValue(s) : c.Value;
             return;

@@ -142,6 +142,9 @@ class TEvalCells {
         const int n = std::min(kChunk, last - c + 1);
         sheet->ReadRowNumbers(r, c, c + n - 1, second, kinds, values);
         const int taken = Taken(kinds, values, n, second, flags);
+        if (!second && HasTypedDate(kinds, taken))
+          for (int i = 0; i < taken; ++i)
+            if (kinds[i] == cvDate && sheet->CountsAsNoNumber(r, c + i, cvDate, -1)) values[i] = 0;
         if (noSum) std::fill(values, values + taken, 0.0L);
         if (taken > 0) visit(static_cast<const long double*>(values), taken);
         if (taken < n) return false;
@@ -152,6 +155,13 @@ class TEvalCells {
       }
     }
     return true;
+  }
+
+  // A typed date in a column that counts numbers only adds nothing to a range.
+  static bool HasTypedDate(const std::uint8_t* kinds, int n) {
+    bool any = false;
+    for (int i = 0; i < n; ++i) any |= kinds[i] == cvDate;
+    return any;
   }
 
   // How many of a run's n cells read as numbers before the first that stops the range.
@@ -178,6 +188,9 @@ class TEvalCells {
       const int n = std::min(kChunk, ref.Bottom - r + 1);
       sheet.ReadColumnNumbers(r, r + n - 1, ref.Left, second, kinds, values, rowFlags);
       const int taken = Taken(kinds, values, n, second, flags);
+      if (!second && HasTypedDate(kinds, taken))
+        for (int i = 0; i < taken; ++i)
+          if (kinds[i] == cvDate && sheet.CountsAsNoNumber(r + i, ref.Left, cvDate, -1)) values[i] = 0;
       if (sumMode && !second)
         for (int i = 0; i < taken; ++i)
           if (rowFlags[i] & raNoSum) values[i] = 0;

@@ -2,6 +2,8 @@
 #include "sheet/SSheetFormula.h"
 #include "sheet/SSheetCells.h"
 
+#include "foundation/SheetCtrl.h"
+
 #include "platform/Sjis.h"
 #include "platform/DateTime.h"
 
@@ -222,6 +224,12 @@ void TssRefList::AddAll(const TssRefList& other) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+bool TFormulaHost::CountsAsNoNumber(int row, int col, std::uint8_t kind, int rateId) {
+  if (!NoNumberKind(kind, rateId) || GridDrawMode() != 1 || row < FixedRows() || col < FixedCols()) return false;
+  const int columnKind = GetColumnKind(col);
+  return columnKind == ckNumber || columnKind == ckSumNumber;
+}
 
 void TFormulaHost::ReadColumnNumbers(int top, int bottom, int col, bool second, std::uint8_t* kinds,
                                      long double* values, std::uint8_t* rowFlags) {

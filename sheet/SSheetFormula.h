@@ -359,7 +359,14 @@ class TFormulaHost {
   // Screen placeholders of the print-layout functions (TREE, TITLE, PAGE...).
   virtual std::string LayoutPlaceholderText(int /*function*/);
   virtual long double LayoutPlaceholderNumber(int /*function*/) { return 999; }
+
+  // Whether a typed entry of this kind counts as no number where it stands (below).
+  bool CountsAsNoNumber(int row, int col, std::uint8_t kind, int rateId);
 };
+
+// A number or summed-number column of a record sheet counts numbers only: there a typed text
+// that names no rate, or a typed date, is shown apart and no sum or product takes it.
+inline bool NoNumberKind(std::uint8_t kind, int rateId) { return (kind == cvText && rateId < 0) || kind == cvDate; }
 
 // ---------------------------------------------------------------------------------------------
 // Compiler.

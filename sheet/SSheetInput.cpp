@@ -4,10 +4,12 @@
 #include "sheet/SSheet.h"
 #include "sheet/SSheetDisplay.h"
 #include "sheet/SSheetFileRecords.h"
+#include "sheet/RowTypes.h"
 #include "sheet/SSheetQuickInput.h"
 
 #include "foundation/NumberText.h"
 #include "platform/DateTime.h"
+#include "platform/Log.h"
 
 #include <cstring>
 
@@ -126,7 +128,12 @@ bool StoreSequence(TSpreadSheet& sheet, int row, int col, bool recalc, TOptText 
 
 bool TSpreadSheet::InputCellText(int row, int col, const std::string& text, bool recalc) {
   if (row < FixedRows() || col < FixedCols()) return false;
-  if (GridDrawMode() == 1 && !text.empty() && IsRowBlank(row, 2)) ApplyRowColumnFormulas(row, col);
+  if (GridDrawMode() == 1 && !text.empty()) {
+    if (IsRowBlank(row, 2))
+      ApplyRowColumnFormulas(row, col);
+    else
+      RestoreColumnFormulas(row, col);
+  }
   if (!EnterCellText(row, col, text, recalc)) return false;
   KeepCellUndo(row, col);
   return true;
@@ -191,6 +198,47 @@ bool TSpreadSheet::EntryTextFits(std::string_view entryText) {
   if (entryText.size() <= kSheetTextLimit) return true;
   fInputError = ieOther;
   return false;
+}
+
+// A row whose formula cells were cleared computes again, as a new row does, once it is given
+// a value: its empty cells take their column formulas. Owner and total rows get theirs from
+// elsewhere.
+void TSpreadSheet::RestoreColumnFormulas(int row, int exceptCol) {
+  const int type = GetRowType(row);
+  if (IsOwnerRowType(type) || IsTotalRowType(type)) return;
+  std::vector<int> cols;
+  for (int c = FixedCols(); c < RealColCount(); ++c) {
+    if (c == exceptCol || GetColumnFormula(c).empty()) continue;
+    // An emptied cell that is not freed yet holds an empty text.
+    const TssCell* cell = fStore.FindCell(row, c);
+    if (!cell || cell->GetInputText().empty()) cols.push_back(c);
+  }
+  if (cols.empty()) return;
+  TakeEntryStepOver(row, exceptCol, cols);
+  for (int c : cols)
+    if (!EnterCellText(row, c, ".", true)) {
+      ClearCell(row, c, true, false);
+      fInputError = 0;
+    }
+}
+
+// The typed cell's one-cell step becomes a range step that holds the cells the entry fills
+// besides, so that an undo takes them back with it.
+void TSpreadSheet::TakeEntryStepOver(int row, int col, const std::vector<int>& alsoCols) {
+  TUndoRedoCtrl* ctrl = fUndoRedoCtrl;
+  if (!ctrl || ctrl->Kind() != ukCellEdit || ctrl->Sheet() != static_cast<TUndoSheetLink*>(this) ||
+      ctrl->EditRow() != row || ctrl->EditCol() != col)
+    return;
+  try {
+    BeginRangeUndo({FixedCols(), row, RealColCount() - 1, row}, true);
+  } catch (const std::exception&) {
+    vela::LogCaught(lcSheet(), "undo step of an entry not begun");
+    return;
+  }
+  constexpr std::uint16_t kUndoEntry = PlaneTag(skCellEntry, TTagPlane::Undo);
+  WriteUndoRecord(kUndoEntry, row, col);
+  for (int c : alsoCols) WriteUndoRecord(kUndoEntry, row, c);
+  EndUndo(false);
 }
 
 void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {

@@ -119,4 +119,45 @@ TEST_F(DocKeys, DeleteClearsTheLevelsCellsAndTypesNothing) {
   EXPECT_EQ(s.GetCellDisplayText(first, kAmount), "669,910");
 }
 
+// Delete over 数量..金額 of 内装工事's items takes their amounts; a quantity typed into one of
+// them gives it its amount formula again and the level's total counts it. Ctrl+Z takes the
+// quantity back together with the formula it brought.
+TEST_F(DocKeys, ARowClearedByDeleteComputesAgainOnceAQuantityIsTyped) {
+  TMDIChild& w = Open();
+  for (const auto& [page, record] : {std::pair{1, 3}, std::pair{2, 4}}) {  // 建築工事 / 内装工事
+    TDBSheet* level = w.LevelSheet(arMit, page);
+    const int row = level->RecordToRow(record, false);
+    level->OnGridDblClick(level, {1, row, 1, row});
+    QApplication::processEvents();
+  }
+  TDBSheet& s = *w.LevelSheet(arMit, 3);
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
+  constexpr int kFirst = 3, kLast = 8, kTotal = 9;  // six items, then 計
+  ASSERT_EQ(s.GetCellInputText(kFirst, kAmount), ".");
+  ASSERT_EQ(s.GetRowType(kTotal), rtSubTotal);
+  w.SetFocusArea(arMit, fkMit);
+  s.setFocus();
+  SelectCells(s, kQuantity, kFirst, kAmount, kLast);
+  Key(&s, Qt::Key_Delete);
+  ASSERT_EQ(s.GetCellInputText(kFirst, kAmount), "");
+  ASSERT_EQ(s.GetCellDisplayText(kTotal, kAmount), "0");
+  ASSERT_EQ(s.GetCellDisplayText(kFirst, kFixedCols + sfUnitPrice), "680");  // 石膏ボード, from its link
+
+  s.SetCurrentCell(kQuantity, kFirst, true, true);
+  QTest::keyClicks(&s, QStringLiteral("32"));
+  Key(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(s.GetCellInputText(kFirst, kQuantity), "32");
+  EXPECT_EQ(s.GetCellInputText(kFirst, kAmount), ".");
+  EXPECT_EQ(s.GetCellDisplayText(kFirst, kAmount), "21,760");
+  EXPECT_EQ(s.GetCellDisplayText(kTotal, kAmount), "21,760");
+  // The other cleared rows stay as Delete left them.
+  EXPECT_EQ(s.GetCellInputText(kFirst + 1, kAmount), "");
+
+  s.setFocus();
+  Key(&s, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(s.GetCellInputText(kFirst, kQuantity), "");
+  EXPECT_EQ(s.GetCellInputText(kFirst, kAmount), "");
+  EXPECT_EQ(s.GetCellDisplayText(kTotal, kAmount), "0");
+}
+
 }  // namespace

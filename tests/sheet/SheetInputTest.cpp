@@ -314,6 +314,95 @@ TEST(SheetInput, ABlankRecordTakesTheColumnFormulas) {
   EXPECT_EQ(s.GetCellDisplayText(4, 5), "1");
 }
 
+// Delete over quantity..amount, then a quantity typed: the amount computes again, as in a new
+// row; a total row is left alone.
+TEST(SheetInput, ARowClearedOfItsFormulaTakesItAgainWhenGivenAValue) {
+  struct FormulaSheet : RecordSheet {
+    int GetColumnKind(int col) override { return col == 3 ? 1 : col == 6 ? 6 : 4; }
+    std::string GetColumnFormula(int col) override { return col == 6 ? "=B0*C0" : ""; }
+  } s;
+  s.SetOptions({goEditing, goRangeSelect});
+  for (int row : {3, 4}) {
+    ASSERT_TRUE(s.InputCellText(row, 3, "item", true));
+    ASSERT_TRUE(s.InputCellText(row, 4, "2", true));
+    ASSERT_TRUE(s.InputCellText(row, 5, "10", true));
+  }
+  ASSERT_EQ(s.GetCellInputText(3, 6), ".");
+  ASSERT_EQ(s.GetCellDisplayText(3, 6), "20");
+  s.SetCurrentCell(4, 3, true, true);
+  s.SetCurrentCell(6, 4, false, false);
+  s.DeleteKeyPressed();
+  ASSERT_EQ(s.GetCellInputText(3, 6), "");
+  ASSERT_EQ(s.GetCellInputText(3, 3), "item");
+  ASSERT_TRUE(s.InputCellText(3, 4, "32", true));
+  EXPECT_EQ(s.GetCellInputText(3, 6), ".");
+  EXPECT_EQ(s.GetCellDisplayText(3, 6), "0");
+  ASSERT_TRUE(s.InputCellText(3, 5, "10", true));
+  EXPECT_EQ(s.GetCellDisplayText(3, 6), "320");
+  EXPECT_EQ(s.GetColumnTotal(6), 320);
+  // A value typed where the formula stands stays; a total row takes no row formula.
+  ASSERT_TRUE(s.InputCellText(4, 6, "7", true));
+  ASSERT_TRUE(s.InputCellText(4, 4, "3", true));
+  EXPECT_EQ(s.GetCellInputText(4, 6), "7");
+  s.SetRowType(5, rtSubTotal);
+  ASSERT_TRUE(s.InputCellText(5, 3, "total", true));
+  ASSERT_TRUE(s.InputCellText(5, 4, "1", true));
+  EXPECT_EQ(s.GetCellInputText(5, 6), "");
+}
+
+// What a number column of a record sheet counts: typed numbers and formulas count and show as
+// numbers; a typed text or date is taken and marked, and no product or sum counts it.
+TEST(SheetInput, ANumberColumnCountsOnlyWhatShowsAsANumber) {
+  // A name, B quantity, C unit price, D amount = B * C (summed).
+  struct Estimate : RecordSheet {
+    int GetColumnKind(int col) override { return col == 4 || col == 5 ? 4 : col == 6 ? 6 : 1; }
+    std::string GetColumnFormula(int col) override { return col == 6 ? "=B0*C0" : ""; }
+  };
+  struct Case {
+    const char* typed;
+    std::uint8_t kind;
+    bool marked;
+    const char* amount;  // with a unit price of 100
+    const char* sum;     // typed as the amount below an amount of 5
+  } cases[] = {
+      {"2", cvNumber, false, "200", "7"},
+      {"50%", cvNumber, false, "50", "5.5"},
+      {"=1+2", cvFormulaNumber, false, "300", "8"},
+      {"1/2", cvDate, true, "!VALUE", "5"},
+      {"2004/5/6", cvDate, true, "!VALUE", "5"},
+      {"1.5e2", cvText, true, "!VALUE", "5"},
+      {"'12", cvText, true, "!VALUE", "5"},
+      {"2O", cvText, true, "!VALUE", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Estimate s;
+    ASSERT_TRUE(s.InputCellText(3, 5, "100", true));
+    ASSERT_TRUE(s.InputCellText(3, 4, c.typed, true));
+    EXPECT_EQ(s.GetCellKind(3, 4), c.kind);
+    EXPECT_EQ(s.CountsAsNoNumber(3, 4, s.GetCellKind(3, 4), s.GetCell(3, 4)->RateId), c.marked);
+    EXPECT_EQ(s.GetCellDisplayText(3, 6), c.amount);
+    // A total, a sum down the column and one over two columns.
+    Estimate t;
+    ASSERT_TRUE(t.InputCellText(3, 6, "5", true));
+    ASSERT_TRUE(t.InputCellText(4, 6, c.typed, true));
+    EXPECT_EQ(t.CountsAsNoNumber(4, 6, t.GetCellKind(4, 6), t.GetCell(4, 6)->RateId), c.marked);
+    t.SetRowType(5, rtSubTotal);
+    ASSERT_TRUE(t.InputCellText(5, 6, "=TTL(D1)", true));
+    ASSERT_TRUE(t.InputCellText(6, 3, "=SUM(D1:D2)", true));
+    ASSERT_TRUE(t.InputCellText(7, 3, "=SUM(C1:D2)", true));
+    t.RecomputeTotalRanges();
+    t.RecalcAll();
+    EXPECT_EQ(t.GetCellDisplayText(5, 6), c.sum);
+    EXPECT_EQ(t.GetCellDisplayText(6, 3), c.sum);
+    EXPECT_EQ(t.GetCellDisplayText(7, 3), c.sum);
+  }
+  // Outside a record sheet a date is a day wherever it stands.
+  Sheet plain;
+  ASSERT_TRUE(plain.InputCellText(1, 1, "1/2", true));
+  EXPECT_FALSE(plain.CountsAsNoNumber(1, 1, cvDate, -1));
+}
+
 // ---- the longest text of a cell ----
 
 namespace {
