@@ -120,6 +120,7 @@ struct TParsedImportLine {
   double Percent = 0;
   int Shift = 0;
   std::size_t CellPos = 0;  // where the cell fields start
+  std::uint64_t FormulaPlaces = 0;  // area text: the cell fields written from their column formula
 };
 
 // Texts of the log (Shift-JIS).
@@ -320,7 +321,8 @@ class TAreaTextExport {
  private:
   struct TFields;
   bool RowPasses(int attr) const;
-  std::string CellField(int field);
+  // fromFormula: the field carries the value of the column formula the cell holds.
+  std::string CellField(int field, bool& fromFormula);
   int Mode() const;
 
   vela::TTable& table_;
@@ -331,8 +333,17 @@ class TAreaTextExport {
   char sep_;
   std::string text_;
   std::string lineBuffer_;
+  std::string cellBuffer_;
   int lines_ = 0;
 };
+
+// Ext1 of a data line written by this program: the places (1 for the first cell field) of the
+// cell fields that carry the value of their column formula, blank-separated, so that an import
+// gives those cells the formula again. Other writers leave Ext1 empty; a reader that does not
+// know it ignores it. The places read back as a mask (bit k: the cell field at place k + 1);
+// a field that is not such a list gives 0.
+std::string FormulaPlacesText(std::uint64_t places);
+std::uint64_t ReadFormulaPlaces(std::string_view text);
 
 // The header line, without its CR LF.
 std::string AreaTextHeaderLine(const TSheetCtrl& defs, char sep);

@@ -218,13 +218,45 @@ void TAreaTextExport::WriteHeader() {
   text_ += "\r\n";
 }
 
-std::string TAreaTextExport::CellField(int field) {
+std::string TAreaTextExport::CellField(int field, bool& fromFormula) {
+  fromFormula = false;
   vela::TField* f = fields_->Cells[static_cast<std::size_t>(field)];
   if (!f) return {};
   TBlobCellRecord rec;
   ReadCellBlob(*f, rec);
   const bool hidden = options_.SkipHiddenCells && rec.Kind >= 5 && grid_ && (grid_->GetBitInfo(rec.StyleIndex) & 1) != 0;
-  return ExportCellText(rec, defs_.GetFieldKind(field), !defs_.GetFieldFormula(field).empty(), options_, hidden);
+  const bool hasFormula = !defs_.GetFieldFormula(field).empty();
+  std::string text = ExportCellText(rec, defs_.GetFieldKind(field), hasFormula, options_, hidden);
+  // A formula never computed yet (a row no sheet has shown) leaves as "." itself.
+  fromFormula = !hidden && rec.Kind != 0 && rec.InputText == "." && hasFormula && text != ".";
+  return text;
+}
+
+std::string FormulaPlacesText(std::uint64_t places) {
+  std::string text;
+  for (int k = 0; k < 64; ++k) {
+    if (((places >> k) & 1) == 0) continue;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(k + 1);
+  }
+  return text;
+}
+
+std::uint64_t ReadFormulaPlaces(std::string_view text) {
+  std::uint64_t places = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int place = 0;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) place = place * 10 + (text[i++] - '0');
+    if (i == start || place < 1 || place > 64 || (i < text.size() && text[i] != ' ')) return 0;
+    places |= std::uint64_t{1} << (place - 1);
+  }
+  return places;
 }
 
 bool TAreaTextExport::FormatExportCells(int level, int attr, int highestField, int shift) {
@@ -245,20 +277,27 @@ bool TAreaTextExport::FormatExportCells(int level, int attr, int highestField, i
   line += sep_;
   line += std::to_string(Mode());
   line += sep_;
-  line += sep_;
-  line += sep_;
-  std::size_t keep = line.size();
-  bool first = true;
+  std::string& cells = cellBuffer_;
+  cells.clear();
+  std::size_t keep = 0;
+  std::uint64_t places = 0;
+  int place = 0;
   for (int f = 0; f <= std::min(highestField, kAreaDataFields - 1); ++f) {
     if (!defs_.IsFieldDefined(f)) continue;
-    if (!first) line += sep_;
-    first = false;
-    const std::string cell = CellField(f);
+    if (place > 0) cells += sep_;
+    bool fromFormula = false;
+    const std::string cell = CellField(f, fromFormula);
+    if (fromFormula) places |= std::uint64_t{1} << place;
+    ++place;
     if (cell.empty()) continue;
-    line += cell;
-    keep = line.size();
+    cells += cell;
+    keep = cells.size();
   }
-  line.resize(keep);
+  cells.resize(keep);
+  line += FormulaPlacesText(places);
+  line += sep_;
+  line += sep_;
+  line += cells;
   text_ += line;
   text_ += "\r\n";
   ++lines_;

@@ -187,6 +187,7 @@ int TAreaTextImport::ParseSplit(TParsedImportLine& out) {
       if (result == ipGood) result = ipRateReset;
     }
   }
+  out.FormulaPlaces = ReadFormulaPlaces(SplitField(5).Text);
   if (const std::string& shift = SplitField(3).Text; !shift.empty()) {
     // Not a number, or negative: no shift. Beyond any row of a sheet: kAreaMaxLine, which
     // no level can take, so the import stops there.
@@ -285,6 +286,18 @@ bool TAreaTextImport::InsertImportLevelRow(int j) {
 
 namespace {
 
+// A cell that holds its column's formula.
+const std::string& PeriodBlob() {
+  static const std::string period = [] {
+    TBlobCellRecord r;
+    r.Kind = 1;
+    r.InputText = ".";
+    r.ValueKind = 6;
+    return CellBlobBytes(r);
+  }();
+  return period;
+}
+
 // The value kind of a typed input, so that a row exported before any sheet showed it still
 // writes its cells by their kind.
 std::uint8_t InputKind(const std::string& text, bool columnHasFormula) {
@@ -347,17 +360,21 @@ void TAreaTextImport::StageRow(const TParsedImportLine& p) {
     row.Filled.push_back(m);
     highest = std::max(highest, m);
   }
+  // A value the export took from a column formula comes back as that formula, where the
+  // receiving column has one.
+  for (std::size_t k = 0; k < mapping_.size() && k < 64; ++k) {
+    const int m = mapping_[k];
+    if (((p.FormulaPlaces >> k) & 1) == 0 || m < 0 || m >= kAreaDataFields || !hasFormula_[static_cast<std::size_t>(m)] ||
+        !fields_->Cells[static_cast<std::size_t>(m)])
+      continue;
+    if (std::find(row.Filled.begin(), row.Filled.end(), m) == row.Filled.end()) row.Filled.push_back(m);
+    row.Blobs[static_cast<std::size_t>(m)] = PeriodBlob();
+    highest = std::max(highest, m);
+  }
   if (highest >= 0) {
-    static const std::string period = [] {
-      TBlobCellRecord r;
-      r.Kind = 1;
-      r.InputText = ".";
-      r.ValueKind = 6;
-      return CellBlobBytes(r);
-    }();
     for (int f = 0; f < kAreaDataFields; ++f) {
       if (!formulaField_[static_cast<std::size_t>(f)] || !fields_->Cells[static_cast<std::size_t>(f)]) continue;
-      row.Blobs[static_cast<std::size_t>(f)] = period;
+      row.Blobs[static_cast<std::size_t>(f)] = PeriodBlob();
       row.Filled.push_back(f);
       highest = std::max(highest, f);
     }

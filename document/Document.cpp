@@ -10,6 +10,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
 #include "foundation/WorkFolderNames.h"
+#include "sheet/RowTypes.h"
 #include "sheet/SSheet.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -23,14 +24,22 @@ namespace {
 // The back colour of a text that stands where a number belongs.
 constexpr TColor kTextInNumberColor = 0xD0D0FF;
 
-// A typed text in a number column is taken as it is, but no sum or product counts it: the
-// screen shows it apart, so that "2O" is not read as 20.
+// A typed text or date in a number column is taken as it is, but no sum or product counts it:
+// the screen shows it apart, so that "2O" is not read as 20, nor "1/2" as a day.
 bool TextInNumberColumn(TSpreadSheet& sheet, int row, int col) {
-  if (row < sheet.FixedRows() || col < sheet.FixedCols()) return false;
-  const int kind = sheet.GetColumnKind(col);
-  if (kind != ckNumber && kind != ckSumNumber) return false;
   const TssCellView cell = sheet.GetCell(row, col);
-  return cell->Kind == cvText && cell->RateId < 0;
+  return NoNumberKind(cell->Kind, cell->RateId) && sheet.CountsAsNoNumber(row, col, cell->Kind, cell->RateId);
+}
+
+// The back colour of a number that stands where the column's formula would: typed or
+// imported, it overrides the formula, and the screen says so.
+constexpr TColor kNumberOverFormulaColor = 0xCFFFFF;
+
+bool NumberOverFormula(TSpreadSheet& sheet, int row, int col) {
+  if (row < sheet.FixedRows() || col < sheet.FixedCols() || sheet.GetCell(row, col)->Kind != cvNumber) return false;
+  // Owner rows take their level's total, total rows their sum.
+  const int type = sheet.GetRowType(row);
+  return !IsOwnerRowType(type) && !IsTotalRowType(type) && !sheet.GetColumnFormula(col).empty();
 }
 
 }  // namespace
@@ -222,9 +231,15 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   sheet.SetIsCellOnCycle(true);
   sheet.OnSheetUpdated = [this](TSpreadSheet*) { NoteChange(TDocChange::SheetEdited); };
   sheet.OnBackedColor = [](TSpreadSheet* s, int row, int col, TColor& color) {
-    if (!TextInNumberColumn(*s, row, col)) return false;
-    color = kTextInNumberColor;
-    return true;
+    if (TextInNumberColumn(*s, row, col)) {
+      color = kTextInNumberColor;
+      return true;
+    }
+    if (NumberOverFormula(*s, row, col)) {
+      color = kNumberOverFormulaColor;
+      return true;
+    }
+    return false;
   };
 }
 

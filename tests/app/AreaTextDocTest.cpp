@@ -9,6 +9,7 @@
 #include "DocRoot.h"
 
 #include "data/LevelTables.h"
+#include "dialogs/ImportSheet.h"
 #include "dialogs/ZoExportForm.h"
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
@@ -297,5 +298,82 @@ TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
   EXPECT_EQ(msgs.Texts().size(), 3u);
   EXPECT_FALSE(fs::exists(file));
   onTheCell();
+  CloseAll(form);
+}
+
+namespace {
+
+// Imports the file into the window's document through the menu: area text into the area given,
+// or other text into the document area with the given item names for its first fields.
+void ImportFromMenu(TMainForm& form, testsupport::ScriptedDialogs& dialogs, vela::ScriptedMessages& msgs,
+                    const fs::path& file, const std::vector<std::string>& otherTextItems = {}) {
+  dialogs.OnOpenFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
+  if (otherTextItems.empty()) {
+    AnswerDialogs(dialogs);
+  } else {
+    dialogs.On<QDialog>([otherTextItems](QDialog& d) {
+      if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
+        select->OtherTextBtnClick();
+      } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
+        import->TargetButton(1)->click();
+        for (std::size_t i = 0; i < otherTextItems.size(); ++i)
+          import->Preview().SetCellString(TImportSheet::kMappingRow, static_cast<int>(i) + 1,
+                                          SJ("[" + otherTextItems[i] + "]"));
+        import->OKBtnClick();
+      }
+      return d.result();
+    });
+  }
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);  // "...にデータを追加します。\r\n\r\nよろしいですか？"
+  Trigger(form, "VMDataImport");
+  EXPECT_EQ(msgs.Texts().size(), 1u) << msgs.Texts().back();
+}
+
+}  // namespace
+
+// The document area leaves through the menu and comes back into a copy emptied of its rows:
+// 内装工事's amounts are their column formula again, and a changed quantity changes the amount.
+// An amount that other text brings where the formula would stand is a number, shown apart.
+TEST(AreaTextDocument, TheImportedEstimateComputesAsTheExportedOne) {
+  testsupport::ScriptedDialogs dialogs;
+  TRoot r;
+  const fs::path doc = r.Sample("sample.vlq");
+  const fs::path copy = r.Sample("copy.vlq");
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  Open(form, doc);
+  ExportFromMenu(form, dialogs, msgs, 1, r.Docs() / "AREA1");
+  TMDIChild& c = Open(form, copy);
+  DeleteAllRows(c, arMit);
+  ImportFromMenu(form, dialogs, msgs, r.Docs() / "AREA1.CSV");
+  EXPECT_DOUBLE_EQ(Num(c.Document().TitleSheet(), 7, 4), static_cast<double>(kSampleTotal));
+
+  constexpr int kQty = kFixedCols + sfQuantity, kAmount = kFixedCols + sfAmount;
+  TDBSheet* items = docroot::ShowRowLevels(c, {3, 4}, kQty, 3);  // 建築工事 / 内装工事
+  ASSERT_EQ(items->GetCellInputText(3, kQty), "32");               // 石膏ボード, 680 a sheet
+  EXPECT_EQ(items->GetCellInputText(3, kAmount), ".");
+  ASSERT_TRUE(items->InputCellText(3, kQty, "10", true));
+  EXPECT_DOUBLE_EQ(Num(items, 3, kAmount), 6800);
+  TColor color = 0;
+  const auto marked = [&](TSpreadSheet* s, int row) { return s->OnBackedColor(s, row, kAmount, color); };
+  EXPECT_FALSE(marked(items, 3));
+  // A number typed over the formula overrides it: shown apart.
+  ASSERT_TRUE(items->InputCellText(4, kAmount, "5000", true));
+  EXPECT_TRUE(marked(items, 4));
+  EXPECT_EQ(color, 0xCFFFFFu);
+
+  const fs::path other = r.Docs() / "OTHER.CSV";
+  testsupport::WriteFile(other, SJ("床,3,100,300\r\n"));
+  ImportFromMenu(form, dialogs, msgs, other, {"品名", "数量", "単価", "金額"});
+  c.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* top = c.LevelSheet(arMit, 1);
+  const int row = top->LastRecord();
+  ASSERT_EQ(top->GetCellInputText(row, kFixedCols + sfName), SJ("床"));
+  EXPECT_EQ(top->GetCellInputText(row, kAmount), "300");
+  EXPECT_TRUE(marked(top, row));
+  c.Document().DiscardChanges();
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
   CloseAll(form);
 }

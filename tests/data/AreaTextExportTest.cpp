@@ -182,13 +182,8 @@ std::string ExportArea(const std::filesystem::path& root, vela::TTable& t, const
 
 // Every level of an area as a level sheet shows it: row types and every cell's kind (a
 // formula's result kind as the value's), value and text.
-std::vector<std::string> ShownValues(vela::TTable& t, TSheetCtrl& defs) {
-  std::vector<std::string> out;
-  std::vector<int> owners{0};
-  const std::vector<TTreeOrderItem> order = BuildTreeOrder(t);
-  for (std::size_t i = 0; i + 1 < order.size(); ++i)
-    if (order[i + 1].Parent == order[i].Id) owners.push_back(order[i].Id);
-  TDBSheet sheet;
+// A level sheet over an area's table with its six columns.
+void SetUpLevelSheet(TDBSheet& sheet, vela::TTable& t, TSheetCtrl& defs) {
   sheet.SetSheetCtrl(&defs);
   sheet.SetColCount(3 + 6);
   sheet.SetRowCount(1003);
@@ -201,6 +196,16 @@ std::vector<std::string> ShownValues(vela::TTable& t, TSheetCtrl& defs) {
     byId.Last();
     return byId.FieldByName("ID").AsInteger() + 1;
   };
+}
+
+std::vector<std::string> ShownValues(vela::TTable& t, TSheetCtrl& defs) {
+  std::vector<std::string> out;
+  std::vector<int> owners{0};
+  const std::vector<TTreeOrderItem> order = BuildTreeOrder(t);
+  for (std::size_t i = 0; i + 1 < order.size(); ++i)
+    if (order[i + 1].Parent == order[i].Id) owners.push_back(order[i].Id);
+  TDBSheet sheet;
+  SetUpLevelSheet(sheet, t, defs);
   for (std::size_t k = 0; k < owners.size(); ++k) {
     EXPECT_TRUE(sheet.ShowLevel(owners[k]));
     out.push_back("level " + std::to_string(k));
@@ -255,6 +260,61 @@ TEST(AreaTextRoundTrip, ExportImportExportGivesTheSameBytesAndValues) {
     EXPECT_EQ(testsupport::U8(ExportArea(root.Path(), b.Table(area), defs[area], area)), testsupport::U8(exported));
     EXPECT_EQ(ShownValues(b.Table(area), defs[area]), ShownValues(a.Table(area), defs[area]));
   }
+}
+
+// The export writes a column formula's value, as other programs read it, and says in Ext1 which
+// cell fields hold one; the import gives those cells the formula again, so that the estimate
+// computes as before. An amount typed over the formula comes back as that number.
+TEST(AreaTextRoundTrip, AColumnFormulasValueComesBackAsTheFormula) {
+  TempDir root, first, second;
+  TDocument a(first.Path()), b(second.Path());
+  AddRow(a.Table(0), {1, 0, 1, 2, {{0, 3, SJ("床")}, {1, 2, "3"}, {2, 2, "100"}, {3, 6, ".", "300"}}});
+  AddRow(a.Table(0), {2, 0, 2, 2, {{0, 3, SJ("一式")}, {3, 2, "5000"}}});
+  AddRow(a.Table(0), {3, 0, 3, 2, {{0, 3, SJ("誤り")}, {1, 3, "x"}, {3, 13, ".", "!ERROR"}}});
+  TSheetCtrl defs;
+  DefineArea(defs, "");
+  TExportOptions o;
+  o.Target = 1;
+  o.LevelOrder = 0;
+  o.WriteHeader = 1;
+  std::string why;
+  ASSERT_TRUE(WriteExportFile(root.Path(), a.Table(0), defs, nullptr, o, nullptr, &why)) << why;
+  const std::string exported = testsupport::ReadFile(ExportTempPath(root.Path()));
+  const std::string lines = exported.substr(exported.find("\r\n") + 2);
+  EXPECT_EQ(testsupport::U8(lines),
+            "1,2,,,1,4,,\"床\",3,100,300\r\n"
+            "1,2,,,1,,,\"一式\",,,5000\r\n"
+            "1,2,,,1,4,,\"誤り\",\"x\"\r\n");
+
+  TImportOptions io;
+  io.Format = kImportFormatArea;
+  std::string header;
+  ASSERT_EQ(ScanImportFile(DecodeAreaText(exported), io, &header), 1);
+  io.Target = 1;
+  const TImportMapping mapping = BuildImportMapping(MapImportHeader(header, ',', '"', defs), defs);
+  const TImportRunResult r = ImportTextFile(root.Path(), DecodeAreaText(exported), b.Table(0), defs, io, mapping);
+  ASSERT_TRUE(r.Ok) << testsupport::U8(r.Log);
+
+  TDBSheet sheet;
+  SetUpLevelSheet(sheet, b.Table(0), defs);
+  ASSERT_TRUE(sheet.ShowLevel(0));
+  constexpr int kQty = 4, kAmount = 6;
+  EXPECT_EQ(sheet.GetCellInputText(3, kAmount), ".");
+  EXPECT_EQ(sheet.GetCellDisplayText(3, kAmount), "300");
+  EXPECT_EQ(sheet.GetCellInputText(4, kAmount), "5000");
+  EXPECT_EQ(sheet.GetCellInputText(5, kAmount), ".");
+  EXPECT_EQ(sheet.GetCellKind(5, kAmount), cvFormulaError);
+  ASSERT_TRUE(sheet.InputCellText(3, kQty, "4", true));
+  EXPECT_EQ(sheet.GetCellDisplayText(3, kAmount), "400");
+  EXPECT_TRUE(sheet.ShowLevel(-1));
+  // Exported again, the lines are those the first document gave but for the quantity; the row
+  // no sheet has computed since the import has its formula to give.
+  ASSERT_TRUE(WriteExportFile(root.Path(), b.Table(0), defs, nullptr, o, nullptr, &why)) << why;
+  const std::string again = testsupport::ReadFile(ExportTempPath(root.Path()));
+  EXPECT_EQ(testsupport::U8(again.substr(again.find("\r\n") + 2)),
+            "1,2,,,1,4,,\"床\",4,100,400\r\n"
+            "1,2,,,1,,,\"一式\",,,5000\r\n"
+            "1,2,,,1,,,\"誤り\",\"x\",,.\r\n");
 }
 
 TEST(AreaTextRoundTrip, TheSampleKeepsWhatTheFaultsLost) {
