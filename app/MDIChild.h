@@ -347,6 +347,8 @@ class TMDIChild : public QMainWindow {
   void TreeStructureChange(int area, const TTreeChange& change);
   void ChildClose(int area, QObject* sender);
   void SheetMouseDown(int area);
+  // Rows of another area dropped on a level sheet: that level is where the user works on.
+  void SheetDropped(int area, TExtGrid* target, QObject* source);
   bool GridDblClick(int area, TExtGrid* grid, const TGridRect& rect);
   bool MdiSheetFocusHandler(TExtGrid* grid, bool update);
   void SelectCellChange(TSpreadSheet* sheet, int col, int row);
