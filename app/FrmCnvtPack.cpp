@@ -103,6 +103,8 @@ void TFrmCnvtPack::RunPack() {
   SetProgress(0);
   const int result = PackDocument();
   SetProgress(kProgressMax);
+  // The result stands on its own: the progress box is not left drawn behind it.
+  hide();
   if (result == 1) {
     ShowMessageDialog(vela::SjisFromUtf8("データファイルを最適化しました。"), vela::mtConfirmation, vela::mbOK);
     accept();

@@ -369,6 +369,7 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   sheet->OnMouseDown = [this, area](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     SheetMouseDown(area);
   };
+  sheet->OnDragDrop = [this, area](TExtGrid* g, QObject* source, int, int) { SheetDropped(area, g, source); };
   sheet->OnGridDblClick = [this, area](TExtGrid* g, const TGridRect& r) { return GridDblClick(area, g, r); };
   sheet->OnColRowSized = [this, area](TSpreadSheet* s, bool) { SheetColRowSized(area, s); };
   sheet->OnMovingAction = [](TExtGrid*, bool) {};

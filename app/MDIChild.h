@@ -347,6 +347,8 @@ class TMDIChild : public QMainWindow {
   void TreeStructureChange(int area, const TTreeChange& change);
   void ChildClose(int area, QObject* sender);
   void SheetMouseDown(int area);
+  // Rows of another area dropped on a level sheet: that level is where the user works on.
+  void SheetDropped(int area, TExtGrid* target, QObject* source);
   bool GridDblClick(int area, TExtGrid* grid, const TGridRect& rect);
   bool MdiSheetFocusHandler(TExtGrid* grid, bool update);
   void SelectCellChange(TSpreadSheet* sheet, int col, int row);
@@ -367,6 +369,8 @@ class TMDIChild : public QMainWindow {
   void ShowOwnerLevel(int area, int ownerId);
   // Back to a place that a walk over the pages (recalculation, printing) left.
   void ReturnToPlace(const TPlace& place);
+  // The tree's selection moves to the owner of the level on the area's active page.
+  void SelectShownLevelNode(int area);
   void RecalcTitleSheet(int area);
   // The record ID a tree node stands for: 0 for the tree's root item, -1 when it carries none.
   static int NodeRecordId(const TLevelTree::TNode* node);

@@ -57,6 +57,17 @@ void TMDIChild::SheetMouseDown(int area) {
   SetFocusArea(area, FocusOfArea(area));
 }
 
+// The press that began the drag made the source's area current; the transfer's undo step and
+// the rows' status belong to the target.
+void TMDIChild::SheetDropped(int area, TExtGrid* target, QObject* source) {
+  auto* from = dynamic_cast<TDBSheet*>(source);
+  if (!from || from == target || from->OwnerWindow() != this) return;
+  if (area == arTan) ActivateFromReferencePanel(target);
+  SetFocusArea(area, FocusOfArea(area));
+  if (target->isVisible()) target->setFocus();
+  UpdateCellStatus(usAll, true);
+}
+
 // A double click in the row header columns of a data row shows what the row leads to: the
 // linked row of a linked row, else the row's own lower level (made on request).
 bool TMDIChild::GridDblClick(int area, TExtGrid* grid, const TGridRect& rect) {

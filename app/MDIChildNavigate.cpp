@@ -49,10 +49,13 @@ bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
 // The last step of a move: the page becomes the active one with its view options.
 void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
   QTabWidget* pages = w.PageCtrl(area);
-  if (w.Busy() || alreadyActive || (level == 0 && area != arMit) || level >= pages->count()) return;
-  w.ApplyViewOptions(area, level);
-  if (level == 0) w.RecalcTitleSheet(area);
-  pages->setCurrentIndex(level);
+  if (w.Busy()) return;
+  if (!alreadyActive && (level != 0 || area == arMit) && level < pages->count()) {
+    w.ApplyViewOptions(area, level);
+    if (level == 0) w.RecalcTitleSheet(area);
+    pages->setCurrentIndex(level);
+  }
+  w.SelectShownLevelNode(area);
 }
 
 // Shows a chain of owners: chain[k] is the owner shown on page k + 1, the last one the target.
@@ -118,6 +121,18 @@ int TMDIChild::NodeRecordId(const TLevelTree::TNode* node) {
   if (!node) return -1;
   if (!node->parent()) return 0;  // the root item stands for the top level
   return TCustomDBTreeView::GetNodeID(node);
+}
+
+// However the level came to be shown, the tree highlights its owner (the root item for the top
+// level), also while the tree does not follow the rows.
+void TMDIChild::SelectShownLevelNode(int area) {
+  TLevelTree* tree = AreaPending(area) ? nullptr : doc_->Tree(area);
+  TDBSheet* sheet = tree ? MadeLevelSheet(area, ActivePage(area)) : nullptr;
+  if (!sheet || !sheet->LevelShown()) return;
+  TLevelTree::TNode* node = FindNodeById(area, sheet->OwnerId());
+  if (!node || tree->Selected() == node) return;
+  tree->SetSelected(node);
+  tree->scrollToItem(node);
 }
 
 TLevelTree::TNode* TMDIChild::FindNodeById(int area, int id) const {
@@ -284,6 +299,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
     sheet->SetCurrentCell(place.Col, place.Row, true, true);
   }
   if (place.FocusKind != fkTree) sheet->setFocus();
+  SelectShownLevelNode(area);
   UpdateCellStatus(usAll, true);
 }
 

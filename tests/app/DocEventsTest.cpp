@@ -664,3 +664,33 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   EXPECT_TRUE(tan.isVisible());
   SaveShot(WithOverlays(*form_, {}), "docpanels-reference-pinned");
 }
+
+// However a level comes to be shown, the tree highlights the node that owns it.
+TEST_F(DocEvents, TheTreeHighlightsTheLevelTheLevelButtonsShow) {
+  TMDIChild& w = Open();
+  TDBSheet& top = *w.RootSheet(arMit);
+  TLevelTree* tree = w.Document().Tree(arMit);
+  TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
+  ASSERT_NE(building, nullptr);
+  const int id = TCustomDBTreeView::GetNodeID(building);
+  int row = -1;
+  for (int r = top.FixedRows(); r <= top.LastRecord() && row < 0; ++r)
+    if (top.GetRowId(r) == id) row = r;
+  ASSERT_GT(row, 0);
+  tree->SetSelected(NodeNamed(tree, "仮設工事"));
+  top.SetCurrentCell(kName, row, false, true);
+  top.setFocus();
+  w.LevelDown();
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
+  ASSERT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), id);
+  EXPECT_EQ(tree->Selected(), building);
+  // One level up: the top level, which the root item stands for.
+  w.LevelSheet(arMit, 2)->setFocus();
+  w.LevelUp();
+  ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
+  EXPECT_EQ(tree->Selected(), building->parent());
+  // A click on a page tab of the chain shows that level again.
+  w.LevelDown();
+  ClickTab(w.PageCtrl(arMit), 1);
+  EXPECT_EQ(tree->Selected(), building->parent());
+}

@@ -2,9 +2,11 @@
 // undo command afterwards: both sheets and both level tables come back as they were.
 #include "CommandsFixture.h"
 #include "foundation/WorkFolderNames.h"
+#include "grid/DragManager.h"
 #include "platform/MessageService.h"
 #include "platform/Table.h"
 
+#include <QLabel>
 #include <map>
 
 using namespace cmdfix;
@@ -90,6 +92,46 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   // The copies stay only as removed records, for the save to purge.
   EXPECT_NE(Records(w.Document().Table(arMit), false).count(added), 0u);
   EXPECT_EQ(Records(w.Document().Table(arMit), true).count(added), 0u);
+}
+
+// The centre of a record's cell in viewport pixels.
+QPoint CellCentre(TExtGrid& g, int col, int record) {
+  const TPixelRect r = g.RecordRectToPixels({col, record, col, record});
+  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+TEST_F(DocTransferUndo, ReferenceRowsDraggedOntoTheDocumentLevelLeaveThatLevelCurrentAndCtrlZTakesThemBack) {
+  TMDIChild& w = Open();
+  TDBSheet& mit = *w.RootSheet(arMit);
+  TDBSheet& tan = *w.RootSheet(arTan);
+  const TState before = Take(w);
+  w.ShowReferencePanel(pmShow, false);
+  QApplication::processEvents();
+  // A row is chosen in the reference sheet's row header, grabbed there and carried onto record 3.
+  const QPoint grab = CellCentre(tan, 1, 4);
+  QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, grab);
+  QTest::mousePress(tan.viewport(), Qt::LeftButton, Qt::NoModifier, grab);
+  ASSERT_EQ(w.CurrentArea(), arTan);
+  QTest::mouseMove(tan.viewport(), grab + QPoint(200, 0));
+  vela::TDragManager& drag = vela::TDragManager::Instance();
+  ASSERT_EQ(drag.Source(), &tan);
+  drag.DragMoveOver(mit.viewport(), CellCentre(mit, kName, 3));
+  ASSERT_TRUE(drag.Accepted());
+  vela::ScriptedMessages msgs;
+  QTest::mouseRelease(tan.viewport(), Qt::LeftButton, Qt::NoModifier, grab + QPoint(200, 0));
+  QApplication::processEvents();
+  ASSERT_EQ(msgs.Texts(), std::vector<std::string>{"データを転送します。よろしいですか？"});
+  ASSERT_NE(mit.GetRowId(3), -1);
+  EXPECT_EQ(w.CurrentArea(), arMit);
+  EXPECT_EQ(w.FocusKindNow(), fkMit);
+  EXPECT_EQ(w.TreePageCtrl()->currentIndex(), arMit);
+  EXPECT_EQ(F().CellPoint->text().left(3).toStdString(), "M: ");
+  EXPECT_TRUE(mit.hasFocus());
+  C().MenuEditClick();
+  EXPECT_TRUE(On("AcUndo"));
+  QTest::keyClick(&mit, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::processEvents();
+  ExpectSame(w, before);
 }
 
 TEST_F(DocTransferUndo, WhileAColumnOperationIsReplayedTheCopyIsNotUndone) {

@@ -88,6 +88,33 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
   EXPECT_EQ(hits[3].Text, "建築工事");
 }
 
+// Each match's level is highlighted in its area's tree: its owner's node, the root item for
+// the top level.
+TEST_F(FindReplace, TheTreeHighlightsTheLevelOfEachMatch) {
+  testsupport::ScriptedDialogs dialogs;
+  int levels = 0;
+  std::vector<std::string> missed;
+  dialogs.On<TZoSearchForm>([&](TZoSearchForm& f) {
+    f.CharSrcEdit->setText(QString::fromUtf8("工"));
+    for (int i = 0; i < 80 && msgs.Texts().empty(); ++i) {
+      Click(f.FindBtn);
+      if (!msgs.Texts().empty()) break;
+      auto* level = dynamic_cast<TDBSheet*>(w.ActiveAreaSheet(w.CurrentArea(), false));
+      if (!level) continue;
+      ++levels;
+      TLevelTree::TNode* node = w.Document().Tree(w.CurrentArea())->Selected();
+      const int owner = level->OwnerId();
+      const bool highlighted = node && (owner == 0 ? node->parent() == nullptr : TCustomDBTreeView::GetNodeID(node) == owner);
+      if (!highlighted) missed.push_back(std::to_string(w.CurrentArea()) + "/" + std::to_string(owner));
+    }
+    return 0;
+  });
+  w.FindReplace(fmFind);
+  ASSERT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
+  EXPECT_GE(levels, 3);
+  EXPECT_EQ(missed, std::vector<std::string>{});
+}
+
 TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEditableCellsThere) {
   testsupport::ScriptedDialogs dialogs;
   w.PageCtrl(arMit)->setCurrentIndex(1);

@@ -13,6 +13,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/Shots.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -213,6 +214,30 @@ TEST_F(PackClose, AFailedPackLeavesTheSavedDocumentAndTheWindowEditable) {
   msgs.Clear();
   EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
   EXPECT_TRUE(msgs.Texts().empty());
+}
+
+TEST_F(PackClose, TheResultIsShownWithTheProgressBoxGone) {
+  msgs.Answer(vela::mrYes);
+  vela::MessageHandler scripted = vela::SetMessageHandler(nullptr);
+  std::vector<bool> boxShown;
+  int doneType = -1;
+  vela::SetMessageHandler([&](const vela::MessageRequest& m) {
+    if (vela::SjisToUtf8(m.text) == kDone) {
+      doneType = m.type;
+      bool shown = false;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        shown = shown || (qobject_cast<TFrmCnvtPack*>(top) && top->isVisible());
+      boxShown.push_back(shown);
+    }
+    return scripted(m);
+  });
+  w.SavePackAndClose();
+  vela::SetMessageHandler(scripted);
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kAsk, kDone}));
+  EXPECT_EQ(boxShown, std::vector<bool>{false});
+  EXPECT_EQ(doneType, vela::mtConfirmation);  // the type the program has always given it
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.DocumentWindows().empty());
 }
 
 TEST_F(PackClose, AFailedSaveStopsThePackAndTheOldFileStays) {
