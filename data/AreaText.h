@@ -146,6 +146,7 @@ const std::string& LevelOrder();       // "階層順出力されたデータは�
 const std::string& PartlyFailed();     // "一部のデータがインポートできませんでした。"
 const std::string& AskShowLog();       // the question that offers the log
 const std::string& NotWritten();       // the table refused the rows: nothing was added
+const std::string& DataDamaged();      // "データファイルに異常があります。": no record ID is left
 }  // namespace importmsg
 
 struct TImportRunResult {
@@ -209,6 +210,10 @@ class TAreaTextImport {
   void Log(const std::string& reason, std::string_view line, TImportRunResult& result);
   void LogAlone(const std::string& text, TImportRunResult& result);
   int NextId();
+  // Whether count more rows can take IDs from nextId_ on.
+  bool IdsLeft(int count) const;
+  // Past the largest ID nextId_ becomes -1.
+  void AdvanceId();
 
   vela::TTable& table_;
   const TSheetCtrl& defs_;

@@ -45,6 +45,7 @@ VELA_SJ_TEXT(AskShowLog, "一部のデータがインポートできませんで
 VELA_SJ_TEXT(NotWritten,
              "データを書き込めないため、インポートを中断しました。\r\n\r\n"
              "データは追加されていません。ディスクを確認してください。")
+VELA_SJ_TEXT(DataDamaged, "データファイルに異常があります。")
 }  // namespace importmsg
 
 #undef VELA_SJ_TEXT
@@ -211,7 +212,17 @@ int TAreaTextImport::NextId() {
     }
   }
   if (!highest) return 1;
-  return static_cast<int>(std::clamp<std::int64_t>(*highest, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) + 1;
+  // The largest ID leaves none above it: a new row would take a negative one.
+  if (*highest >= std::numeric_limits<int>::max()) return -1;
+  return static_cast<int>(std::max<std::int64_t>(*highest, 0)) + 1;
+}
+
+bool TAreaTextImport::IdsLeft(int count) const {
+  return nextId_ > 0 && count - 1 <= std::numeric_limits<int>::max() - nextId_;
+}
+
+void TAreaTextImport::AdvanceId() {
+  nextId_ = nextId_ < std::numeric_limits<int>::max() ? nextId_ + 1 : -1;
 }
 
 void TAreaTextImport::Log(const std::string& reason, std::string_view line, TImportRunResult& result) {
@@ -385,7 +396,7 @@ void TAreaTextImport::StageRow(const TParsedImportLine& p) {
   row.Waiting = true;
   lastRowId_ = nextId_;
   lastRowAttr_ = row.Attr;
-  ++nextId_;
+  AdvanceId();
   previousLevel_ = L;
 }
 
@@ -482,6 +493,15 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
       return TLineEnd::Stop;
     }
   }
+  // The line's row and the owners of the levels it skips each take an ID.
+  int needed = 1;
+  for (int j = previousLevel_; j < L; ++j)
+    if (owner_[j] < 0) ++needed;
+  if (!IdsLeft(needed)) {
+    vela::LogCaught(lcData(), "import stopped: no record ID left in the table");
+    Log(importlog::AbortFile(), line.Text, result);
+    return TLineEnd::Stop;
+  }
   for (int j = previousLevel_; j < L; ++j) {
     if (owner_[j] >= 0) continue;
     owner_[j] = nextId_;
@@ -491,7 +511,7 @@ TAreaTextImport::TLineEnd TAreaTextImport::ImportLine(const TAreaTextLine& line,
       LogAlone(importlog::AbortFile(), result);
       return TLineEnd::Stop;
     }
-    ++nextId_;
+    AdvanceId();
     ++result.OwnerRowsInserted;
   }
   StageRow(p);
@@ -616,8 +636,9 @@ TImportRunResult TAreaTextImport::Run(const TAreaTextSource& source) {
   lastRecord_ = 0;
   nextId_ = NextId();
   if (nextId_ < 0) {
+    // No ID for a new row: the table cannot be read, or its IDs have reached the largest.
     result.Ok = false;
-    result.Message = importmsg::NothingImported();
+    result.Message = importmsg::DataDamaged();
     return result;
   }
   table_.DisableControls();

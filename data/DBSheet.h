@@ -138,6 +138,11 @@ class TCustumDBSheet : public TSpreadSheet {
   void WriteCell(int row, int col);
   void ClearTableCell(int row, int col);
   [[nodiscard]] bool PostPendingRecord();
+  // Whether rows or removed rows' records wait since a write the table refused.
+  bool HoldsUnwritten() const { return fHeld || !fHeldRemovals.empty(); }
+  // What waits is written in one pass: the removed records are stamped and every changed row
+  // written. Not while the sheet writes, is busy or has a record open; true when nothing waits.
+  [[nodiscard]] bool WriteHeldRows();
   void OpenIDBatch();
   int NewRecordID();
   void CloseIDBatch();
@@ -313,6 +318,11 @@ class TCustumDBSheet : public TSpreadSheet {
     if (OnTableWrite) OnTableWrite(this, written);
   }
   void ForgetPass(bool failed);
+  // The pass of WriteHeldRows, for a caller that holds the sheet busy.
+  bool WriteChangedRowsPass();
+  // Removed rows' records the table refused to stamp, each with its generation: stamped by the
+  // next pass, before it writes the rows that took their lines.
+  void StampHeldRemovals();
   // One write pass: an ID batch and one table transaction; a failure rolls back and marks what
   // it wrote as changed again. The batch stays open for the caller to close.
   [[nodiscard]] bool RunWritePass(const std::function<bool()>& body);
@@ -374,6 +384,10 @@ class TCustumDBSheet : public TSpreadSheet {
   std::vector<int> fPassNewIds;
   std::vector<std::pair<int, int>> fPassRemoved;  // row, record ID
   bool fInPass = false;
+  // A write was refused since the last pass that wrote every changed row.
+  bool fHeld = false;
+  int fErrorsReported = 0;
+  std::vector<std::pair<int, int>> fHeldRemovals;  // record ID, undo generation
   // What the load read of each record, for RowDiffersFromRecord.
   std::unique_ptr<TLoadedRecords> fLoaded;
   // Printing.

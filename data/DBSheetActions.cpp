@@ -45,15 +45,18 @@ void TCustumDBSheet::BeginAction(int action, const TGridRect& rect, int firstLos
 void TCustumDBSheet::RowRemoved(int recordId, int /*row*/) {
   if (!Tracking() || recordId == -1 || !fDataLink.Active()) return;
   vela::TTable& t = *Table();
+  const int undo = GetNewUndo(false);
   try {
     if (!LocateRecord(recordId)) return;
     t.Edit();
-    t.FieldByName("UNDO").SetAsInteger(GetNewUndo(false));
+    t.FieldByName("UNDO").SetAsInteger(undo);
     t.Post();
   } catch (const std::exception& e) {
     if (t.State() != vela::TDataSetState::Browse) t.Cancel();
+    // The record would stay live on the line the rows below take: it is stamped by the next
+    // write that reaches the table.
+    fHeldRemovals.emplace_back(recordId, undo);
     ReportWriteError(e.what());
-    return;
   }
   if (TLevelTreeLink* tree = NodeTree()) tree->RemoveRowNode(recordId);
 }
@@ -105,8 +108,15 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
       }
       return passOk;
     });
-    PositionOnCurrentCell();
     CloseIDBatch();
+    // A failed pass stopped at the row the table refused: every row it was given waits, also
+    // those it did not reach, which moved without a change of their own.
+    if (!ok)
+      for (int row = std::max(range.Top, FixedRows()); row <= range.Bottom; ++row)
+        if (GetRow(row)) ForceRow(row).Changed |= rcWriteBack;
+    // Rows outside the range that an earlier write left waiting go in now.
+    if (ok && HoldsUnwritten()) (void)WriteChangedRowsPass();
+    PositionOnCurrentCell();
   }
   release();
   if (!fTransfer) CatchUpTree();

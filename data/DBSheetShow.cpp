@@ -211,6 +211,8 @@ void TCustumDBSheet::DiscardLevel() {
   ResetView(true);
   fOwnerId = -1;
   fLoaded->Clear();
+  fHeld = false;
+  fHeldRemovals.clear();
   ResetUndo(this);
   SetModified(false);
   InvalidateGrid();

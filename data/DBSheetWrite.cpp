@@ -11,6 +11,7 @@
 #include "platform/TableChanges.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDBSheet)
@@ -33,6 +34,8 @@ bool StorableValueText(const std::string& text) { return text.size() <= kBlobTex
 
 void TCustumDBSheet::ReportWriteError(const std::string& reason) {
   qCWarning(lcDBSheet) << "level" << fOwnerId << "not written:" << reason.c_str();
+  fHeld = true;  // the next write that reaches the table writes what waits
+  ++fErrorsReported;
   if (OnWriteError) OnWriteError(this, reason);
 }
 
@@ -45,7 +48,11 @@ int TCustumDBSheet::NewRecordID() {
     fBatchOpen = fBatchId > 0;
     if (!fBatchOpen) return fBatchId;
   }
-  if (fBatchOpen) return fBatchId++;
+  if (fBatchOpen) {
+    // The highest ID closes the batch: the next insert asks again, and is told there is none.
+    if (fBatchId == std::numeric_limits<int>::max()) fBatchOpen = false;
+    return fBatchOpen ? fBatchId++ : fBatchId;
+  }
   return OnGetNewID ? OnGetNewID(this) : -1;
 }
 
@@ -368,16 +375,27 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   fComparedFields.clear();
   const vela::TChangeMark mark = vela::ChangeMark(t);
   bool ok = true;
+  bool toldInBody = false;
   try {
     vela::TTableTransaction tx(t);
+    StampHeldRemovals();
+    const int told = fErrorsReported;
     ok = body();
+    // A refusal inside that SQLite answered by ending the transaction is told with its cause
+    // already; the commit's refusal that follows from it is not told again.
+    toldInBody = !ok && fErrorsReported != told && tx.Lost();
     tx.Commit();
+    fHeldRemovals.clear();
     ForgetPass(false);
   } catch (const std::exception& e) {
     CancelOpen(t);
     ForgetPass(true);
     ok = false;
-    ReportWriteError(e.what());
+    if (toldInBody)
+      qCInfo(lcDBSheet) << "level" << fOwnerId << "pass rolled back:" << e.what();
+    else
+      ReportWriteError(e.what());
+    fHeld = true;
     ReportTableWrite(false);
   }
   if (ok && vela::FileChangedSince(t, mark)) ReportTableWrite(true);
@@ -385,6 +403,51 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   fComparedFields.clear();
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
   return ok;
+}
+
+void TCustumDBSheet::StampHeldRemovals() {
+  vela::TTable& t = *Table();
+  for (const auto& [id, undo] : fHeldRemovals) {
+    // A row that carries the record again (an undo brought it back) is written live by its pass.
+    if (FindRowById(id) >= FixedRows() || !LocateRecord(id) || t.FieldByName("UNDO").AsInteger() != 0) continue;
+    t.Edit();
+    t.FieldByName("UNDO").SetAsInteger(undo);
+    t.Post();
+  }
+}
+
+bool TCustumDBSheet::WriteHeldRows() {
+  if (!HoldsUnwritten()) return true;
+  if (fInPass || fBusy || !LevelShown() || !fDataLink.Active() || Open(*Table())) return false;
+  fBusy = true;
+  if (fTree) fTree->LockSync(true);
+  SetControlsDisabled(true);
+  const bool ok = WriteChangedRowsPass();
+  PositionOnCurrentCell();
+  SetControlsDisabled(false);
+  if (fTree) fTree->LockSync(false);
+  fBusy = false;
+  return ok;
+}
+
+bool TCustumDBSheet::WriteChangedRowsPass() {
+  if (!LevelShown() || !fDataLink.Active()) return false;
+  fHeld = false;
+  const bool ok = RunWritePass([&] {
+    bool passOk = true;
+    for (int row = FixedRows(); row <= LastRecord(); ++row) {
+      TssRow* r = GetRow(row);
+      if (!r || !r->IsChanged()) continue;
+      const TPassRow w = WritePassRow(row, 1);
+      if (!w.ok) passOk = false;
+      if (NodeTree() && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
+        NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+    }
+    return passOk;
+  });
+  CloseIDBatch();
+  if (!ok) fHeld = true;
+  return ok && !HoldsUnwritten();
 }
 
 TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool allColumnsWhenEditing) {
@@ -470,6 +533,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
   }
   // What did not reach the table keeps the sheet modified, so that it is written again.
   SetModified(!ok);
+  if (ok) fHeld = false;
   return ok;
 }
 
@@ -617,6 +681,10 @@ void TCustumDBSheet::WriteThrough(int row, int col) {
   });
   CloseIDBatch();
   // The cell keeps its change mark; the row is written again by the next write.
-  if (!ok)
+  if (!ok) {
     if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
+    return;
+  }
+  // The table takes writes again: what an earlier write left waiting goes in now.
+  if (HoldsUnwritten()) (void)WriteHeldRows();
 }

@@ -1,6 +1,7 @@
 // Level tree: the lists, construction, properties and the record-ID mark.
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "data/DBTreeView.h"
 #include "platform/Table.h"
@@ -24,7 +25,10 @@ int HighestRecordID(vela::TTable& ATable) {
   return std::max(0, t->FieldByName("ID").AsInteger());
 }
 
-int NextRecordID(vela::TTable& ATable) { return HighestRecordID(ATable) + 1; }
+int NextRecordID(vela::TTable& ATable) {
+  const int highest = HighestRecordID(ATable);
+  return highest < std::numeric_limits<int>::max() ? highest + 1 : -1;
+}
 
 void KeepIDMark(vela::TTable& ATable, int AID) {
   if (AID < 1 || HighestRecordID(ATable) >= AID) return;

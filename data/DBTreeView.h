@@ -34,8 +34,9 @@ class TCustomDBTreeView;
 
 // The highest ID the table has given (its ID mark included); 0 for an empty table.
 int HighestRecordID(vela::TTable& ATable);
-// The ID a new record of the table gets: HighestRecordID + 1. The document window answers
-// OnGetNewID with it, so that IDs of deleted records are never given again.
+// The ID a new record of the table gets: HighestRecordID + 1, or -1 when the highest ID is the
+// largest there is. The document window answers OnGetNewID with it, so that IDs of deleted
+// records are never given again.
 int NextRecordID(vela::TTable& ATable);
 // Keeps AID as given although its record goes: the table's ID mark (a record with PARENT -1
 // and LINE 0, which no level shows) is raised to it. Called before records are deleted for good.

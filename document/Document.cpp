@@ -1,6 +1,10 @@
 #include "document/Document.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "data/DBSheet.h"
@@ -206,7 +210,7 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
   sheet.SetLinkTanTable(area == arMit ? &Refer(arTan) : nullptr);
   sheet.SetLinkSynTable(area != arSyn ? &Refer(arSyn) : nullptr);
   sheet.SetDataBaseType(area);
-  sheet.OnGetNewID = [this, area](QObject*) { return GetNewID(area); };
+  sheet.OnGetNewID = [this, area](QObject*) { return NewRowID(area); };
   sheet.OnGetNewUndo = [this, area](TSpreadSheet*, bool up) { return GetUndoCount(area, up); };
   if (area != arSyn)
     sheet.OnGetLayoutID = [this, area, &sheet](QObject*) { return DefaultLayoutID(area, sheet.SheetLevel()); };
@@ -214,8 +218,9 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     sheet.OnGetLayoutID = nullptr;
   sheet.OnDataBaseRestore = [this, area](QObject*, int undo) { return DataBaseRestore(area, undo); };
   // The rows stay in the sheet, marked changed; the next write tries again.
-  sheet.OnWriteError = [this](TCustumDBSheet*, const std::string& why) {
+  sheet.OnWriteError = [this](TCustumDBSheet* s, const std::string& why) {
     qCWarning(lcDocument) << "level rows not written:" << why.c_str();
+    NoteHeldSheet(s);
     NoteChange(TDocChange::LevelNotWritten);
   };
   sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteFolderWrite(written); };
@@ -253,9 +258,40 @@ void TDocument::NoteChange(TDocChange what) {
   if (OnChanged) OnChanged(what);
 }
 
+void TDocument::NoteHeldSheet(TCustumDBSheet* sheet) {
+  if (std::none_of(heldSheets_.begin(), heldSheets_.end(), [sheet](const auto& s) { return s == sheet; }))
+    heldSheets_.emplace_back(sheet);
+}
+
+// Once the event that wrote is over: a sheet's write in the middle of its pass is not entered.
+void TDocument::ScheduleHeldWrites() {
+  if (heldWritesDue_ || heldSheets_.empty()) return;
+  heldWritesDue_ = true;
+  QTimer::singleShot(0, titleSheet_.get(), [this] {
+    heldWritesDue_ = false;
+    (void)WriteHeldRows();
+  });
+}
+
+bool TDocument::WriteHeldRows() {
+  std::vector<QPointer<TCustumDBSheet>> still;
+  for (QPointer<TCustumDBSheet>& sheet : heldSheets_) {
+    if (!sheet) continue;
+    if (!sheet->WriteHeldRows() && sheet->HoldsUnwritten()) still.push_back(sheet);
+  }
+  // A sheet that failed again noted itself once more while its rows were written.
+  for (const QPointer<TCustumDBSheet>& sheet : heldSheets_)
+    if (sheet && sheet->HoldsUnwritten() && std::find(still.begin(), still.end(), sheet) == still.end())
+      still.push_back(sheet);
+  heldSheets_ = std::move(still);
+  return heldSheets_.empty();
+}
+
 void TDocument::NoteFolderWrite(bool written) {
   const bool told = writesFailing_;
   writesFailing_ = !written;
+  // The disk takes writes again: what the sheets hold goes in, as the failure's notice promised.
+  if (written) ScheduleHeldWrites();
   if (written || told) return;
   const TDocNotice notice = WriteFailureNotice(workFolder_);
   TellLater(notice);
@@ -358,17 +394,45 @@ void TDocument::CloseTables() {
   }
 }
 
-int TDocument::GetNewID(int area) {
+int TDocument::HighestID(int area) {
   vela::TTable& t = Refer(area);
   if (!t.Active()) return -1;
   try {
     t.Last();
-    if (t.Eof() && t.Bof()) return 1;  // an empty table
-    return t.FieldByName("ID").AsInteger() + 1;
+    if (t.Eof() && t.Bof()) return 0;  // an empty table
+    return std::max(0, t.FieldByName("ID").AsInteger());
   } catch (const vela::ETableError& e) {
-    vela::LogCaught(lcDocument(), std::string("no new record ID: ") + e.what());
+    vela::LogCaught(lcDocument(), std::string("highest record ID not read: ") + e.what());
     return -1;
   }
+}
+
+int TDocument::GetNewID(int area) {
+  const int highest = HighestID(area);
+  if (highest < 0) return -1;
+  // Past the largest ID a record would take a negative one, which the next insert repeats.
+  return highest < std::numeric_limits<int>::max() ? highest + 1 : -1;
+}
+
+int TDocument::NewRowID(int area) {
+  const int id = GetNewID(area);
+  if (id > 0 || HighestID(area) < std::numeric_limits<int>::max()) return id;
+  // The rows stay in the sheet; the user is told once that the table is damaged.
+  qCWarning(lcDocument) << "no record ID left in" << kAreaFiles[area].Table;
+  if (!idsSpentTold_) {
+    idsSpentTold_ = true;
+    TellLater(DocNotice(TDocText::RecordIdsSpent));
+  }
+  return -1;
+}
+
+bool TDocument::CheckRecordIDs(std::string* errorText) {
+  for (int area = 0; area < kAreaCount; ++area) {
+    if (HighestID(area) < std::numeric_limits<int>::max()) continue;
+    if (errorText) *errorText = std::string(kAreaFiles[area].Table) + ": its highest record ID leaves none for a new row";
+    return false;
+  }
+  return true;
 }
 
 int TDocument::GetUndoCount(int area, bool countUp) {

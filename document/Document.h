@@ -22,6 +22,8 @@
 #include "platform/TableChanges.h"
 #include "platform/TablePrefetch.h"
 
+#include <QPointer>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include <string>
 
 class TComputeChain;
+class TCustumDBSheet;
 class TDBSheet;
 class TSpreadSheet;
 class TSystemCtrl;
@@ -182,6 +185,7 @@ class TDocument {
   // caller recalculates and notes RecalculatedOnOpen.
   [[nodiscard]] bool SettleAfterLoad(TOpenMode mode, TDocumentHost& host);
   // The area's tree built again from its table, with the title and node field of the load.
+  // Throws EReadError when live records are reached from no level (rows that own each other).
   void RebuildTree(int area);
   // The title sheet of the document area. Its formulas read the top level's totals through
   // its tab sheet: the top level's page of the window that shows it, or with no window the
@@ -276,6 +280,10 @@ class TDocument {
   std::function<void(const TDocNotice&)> OnLateNotice;
   // Whether the work folder's writes have failed since the last one that reached its file.
   bool WritesFailing() const { return writesFailing_; }
+  // The rows the level sheets hold since a refused write, written now (a sheet that is writing
+  // or busy is passed by); true when no sheet holds any. Run by itself once the event after a
+  // write that reached a file is over.
+  bool WriteHeldRows();
 
   // Ownership of the work folder: held while the document is open, so that another start
   // never takes the folder for a stale one.
@@ -304,8 +312,15 @@ class TDocument {
   void AdoptTablePrefetch(std::unique_ptr<vela::TTablePrefetch> prefetch) { tablePrefetch_ = std::move(prefetch); }
   // The trees' reads that prefetch makes; taken by the load's rebuilds.
   void AdoptTreeReads(std::shared_ptr<TTreeReadsAhead> reads) { treeReads_ = std::move(reads); }
-  // The next record ID of the area's table; 1 for an empty table, -1 when it cannot be read.
+  // The next record ID of the area's table; 1 for an empty table, -1 when it cannot be read or
+  // its highest ID is the largest there is.
   int GetNewID(int area);
+  // GetNewID for a level sheet's new row: a table without IDs left is told once.
+  int NewRowID(int area);
+  // The highest record ID of the area's table; 0 for an empty table, -1 when it cannot be read.
+  int HighestID(int area);
+  // False with the table's name when a table's highest ID leaves no ID for a new row.
+  [[nodiscard]] bool CheckRecordIDs(std::string* errorText);
   // The undo generation stamped on moved or copied records (countUp: a new one).
   int GetUndoCount(int area, bool countUp);
   void SetUndoCount(int area, int undo);
@@ -392,6 +407,12 @@ class TDocument {
   // failing disk is told once: the episode lasts until a write reaches a file again.
   void NoteFolderWrite(bool written);
   bool writesFailing_ = false;
+  bool idsSpentTold_ = false;
+  // Level sheets holding rows a refused write left: written once a write reaches a file again.
+  void NoteHeldSheet(TCustumDBSheet* sheet);
+  void ScheduleHeldWrites();
+  std::vector<QPointer<TCustumDBSheet>> heldSheets_;
+  bool heldWritesDue_ = false;
   bool titleWriteDue_ = false;
   void ScheduleTitleWrite();
 };

@@ -16,6 +16,7 @@ enum class TDocText {
   TablesNotReopened,   // the tables could not be opened again after a save
   SideFilesNotSaved,   // a side file could not be written: nothing was archived
   LevelsNotWritten,    // the work folder's disk refused an edit's write: the rows wait in the sheets
+  RecordIdsSpent,      // a table's record IDs reached the largest there is: new rows wait in the sheets
 };
 
 struct TDocNotice {

@@ -71,6 +71,11 @@ bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
     Tell(host, TDocText::DataDamaged, why);
     return false;
   }
+  if (!CheckRecordIDs(&why)) {
+    CloseTables();
+    Tell(host, TDocText::DataDamaged, why);
+    return false;
+  }
   for (int area = 0; area < kAreaCount; ++area)
     (void)SheetCtrlOf(area).LoadExtentFile(InFolder(workFolder_, kAreaFiles[area].Extent));  // else the defaults
   return true;
@@ -160,4 +165,8 @@ void TDocument::RebuildTree(int area) {
     tree->RebuildWith(Area(a).TreeTextField, Area(a).TreeTitle, std::move(read));
   else
     tree->RebuildWith(Area(a).TreeTextField, Area(a).TreeTitle);
+  // Rows that own each other (or hang below a record no level shows) are reached from no level:
+  // the totals would leave them out, so the table is taken for damaged.
+  if (const int lost = tree->UnreachableCount(); lost > 0)
+    throw EReadError(std::to_string(lost) + " records of " + kAreaFiles[area].Table + " are reached from no level");
 }

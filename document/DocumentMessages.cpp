@@ -39,6 +39,7 @@ TDocNotice DocNotice(TDocText id, int major, int minor, int release) {
       return notice("データファイルは当アプリケーション以外で作成されています。\r\n\r\n全データの再計算を行いますか？",
                     mtConfirmation, mbYes | mbNo);
     case TDocText::TablesNotReopened:
+    case TDocText::RecordIdsSpent:
       return notice("データファイルに異常があります。", mtError, mbOK);
     case TDocText::SideFilesNotSaved:
       return notice("ファイルを保存できません。ディスクを確認してください。", mtError, mbOK);

@@ -91,17 +91,17 @@ bool TDocument::WriteTitleThrough() {
 }
 
 TSaveResult TDocument::Save(const fs::path& target, const TSaveOptions& options, TDocumentHost& host) {
-  int nextTan = GetNewID(arTan);
-  int nextSyn = GetNewID(arSyn);
+  int keepTan = HighestID(arTan);
+  int keepSyn = HighestID(arSyn);
   // The files stay connected while closed: opened again below, they are not read and checked
   // whole a second time.
   vela::TTableFilesKept kept({&attribTable_, &Refer(arMit), &Refer(arTan), &Refer(arSyn)});
   CloseTables();
   std::string why;
   // Without a readable highest ID nothing of that table may go: -1 would keep none.
-  if (nextTan < 0) nextTan = HighestRecordId(workFolder_, kAreaFiles[arTan].Table, &why) + 1;
-  if (nextSyn < 0) nextSyn = HighestRecordId(workFolder_, kAreaFiles[arSyn].Table, &why) + 1;
-  if (nextTan < 0 || nextSyn < 0 || !PurgeUndoRows(workFolder_, -1, nextTan - 1, nextSyn - 1, &why))
+  if (keepTan < 0) keepTan = HighestRecordId(workFolder_, kAreaFiles[arTan].Table, &why);
+  if (keepSyn < 0) keepSyn = HighestRecordId(workFolder_, kAreaFiles[arSyn].Table, &why);
+  if (keepTan < 0 || keepSyn < 0 || !PurgeUndoRows(workFolder_, -1, keepTan, keepSyn, &why))
     qCWarning(lcDocument) << "undo rows not purged:" << why.c_str();  // every reader skips them
 
   host.SaveProgress(0);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sys/mount.h>
 
 using namespace areatext;
@@ -202,6 +203,36 @@ TEST_F(AreaTextImportTest, NewIdsComeFromTheHandlerOrTheTable) {
   run.OnGetNewID = [] { return 500; };
   EXPECT_TRUE(run.Run(DecodeAreaText("1,2,,,1,,,b\r\n")).Ok);
   EXPECT_EQ(Row(500).Inputs.at(0), "b");
+}
+
+// IDs end at the largest there is: a row past it would take a negative ID, which the next insert
+// repeats. The line that finds no ID left stops the run, logged as the data file's fault; the
+// rows before it stay.
+TEST_F(AreaTextImportTest, NoRowTakesAnIdPastTheLargest) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  const struct {
+    int Highest;
+    int Imported;
+    bool Logged;  // else nothing imported, told by the message
+  } cases[] = {{kTop - 2, 1, true}, {kTop, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Highest);
+    TempDir here;
+    TLevelTable table{here.Path(), kAreaFiles[arMit].Table};
+    AddRow(table.table, {c.Highest, 0, 1, 2});
+    TAreaTextImport run(table.table, defs, AreaOptions(), Straight(2));
+    // The second line skips a level: its owner row and itself need two IDs, one is left.
+    const TImportRunResult r = run.Run(DecodeAreaText("1,2,,,1,,,a\r\n3,2,,,1,,,b\r\n1,2,,,1,,,c\r\n"));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.TableFailed);
+    EXPECT_EQ(r.RowsImported, c.Imported);
+    for (const TStored& row : ReadAll(here.Path(), kAreaFiles[arMit].Table)) EXPECT_GT(row.Id, 0);
+    if (c.Logged) {
+      EXPECT_NE(r.Log.find(importlog::AbortFile() + ",3,2,,,1,,,b"), std::string::npos) << testsupport::U8(r.Log);
+    } else {
+      EXPECT_EQ(r.Message, importmsg::DataDamaged());
+    }
+  }
 }
 
 TEST_F(AreaTextImportTest, OtherTextTakesItsLevelFromTheMarkedField) {

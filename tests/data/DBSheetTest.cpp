@@ -1,6 +1,7 @@
 // Level sheets over a level table made by CreateSheetTable: showing a level, write-through of
 // typed cells, writing a level back, and failed writes that lose nothing.
 #include "data/DBSheet.h"
+#include "data/DBTreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
+#include <map>
 #include <sys/resource.h>
 
 #include "foundation/GridCtrl.h"
@@ -517,6 +520,63 @@ TEST_F(DBSheetTest, ARefusedWriteLeavesTheCursorOnTheTypedRow) {
   EXPECT_EQ(sheet.CurrentCell().Top, 8);
   EXPECT_EQ(sheet.GetCellText(8, 3), "item");
   EXPECT_TRUE(sheet.GetRow(8)->IsChanged());
+}
+
+// IDs end at the largest there is: the pass's batch gives it and no more, so that no row takes
+// a negative ID (which the next insert would repeat); the rows without one stay in the sheet.
+TEST_F(DBSheetTest, NoRowTakesAnIdPastTheLargest) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  AddRecord(kTop - 1, 0, 0, rtNormal, {}, -1);
+  sheet.OnGetNewID = [this](QObject*) { return NextRecordID(table); };
+  EXPECT_TRUE(sheet.ShowLevel(0));
+  sheet.SetTracking(false);
+  for (int r = 3; r < 6; ++r) {
+    sheet.InputCellText(r, 3, std::to_string(r), true);
+    sheet.ForceRow(r).Changed |= rcWriteBack;
+  }
+  sheet.SetTracking(true);
+  EXPECT_FALSE(sheet.WriteLevel(true));
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(sheet.GetRowId(2), kTop);  // the level settings record, written first
+  for (int r = 3; r < 6; ++r) {
+    EXPECT_EQ(sheet.GetRowId(r), -1) << r;
+    EXPECT_EQ(sheet.GetCellText(r, 3), std::to_string(r));
+  }
+  for (table.First(); !table.Eof(); table.Next()) EXPECT_GT(table.FieldByName("ID").AsInteger(), 0);
+  EXPECT_EQ(NextRecordID(table), -1);
+}
+
+// A write the table refused is not left for the save: the next write of the sheet that reaches
+// the table writes it too, and a row deleted meanwhile leaves no live record on the line the
+// rows below it took.
+TEST_F(DBSheetTest, WhatARefusedWriteLeftGoesInWithTheNextWriteThatReachesTheTable) {
+  for (int i = 0; i < 5; ++i) AddRecord(10 + i, 0, i + 1, rtNormal, {{0, std::to_string(i + 1)}});
+  int generation = -7;
+  sheet.OnGetNewUndo = [&](TSpreadSheet*, bool countUp) { return countUp ? --generation : generation; };
+  EXPECT_TRUE(sheet.ShowLevel(0));
+  bool full = true;
+  const vela::TFileFaultHook old = vela::SetFileFaultHook([&](vela::TFileStep step, const std::filesystem::path&) {
+    return full && (step == vela::TFileStep::Row || step == vela::TFileStep::Commit) ? ENOSPC : 0;
+  });
+  Type(9, 3, "held");      // line 7
+  sheet.DeleteRows(4, 1);  // line 2, record 11
+  full = false;
+  Type(12, 3, "next");  // line 10
+  vela::SetFileFaultHook(old);
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(Stored(11)->Undo, -8);
+  std::map<int, int> liveByLine;  // LINE -> live records
+  for (table.First(); !table.Eof(); table.Next())
+    if (table.FieldByName("UNDO").AsInteger() == 0 && table.FieldByName("LINE").AsInteger() >= 1)
+      ++liveByLine[table.FieldByName("LINE").AsInteger()];
+  EXPECT_EQ(liveByLine, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {10, 1}}));
+  for (const auto& [id, line] : std::vector<std::pair<int, int>>{{10, 1}, {12, 2}, {13, 3}, {14, 4}})
+    EXPECT_EQ(Stored(id)->Line, line) << id;
+  ASSERT_TRUE(table.FindKey({0, 6}));
+  TBlobCellRecord rec;
+  ReadCellBlob(table.FieldByName("0"), rec);
+  EXPECT_EQ(rec.InputText, "held");
+  EXPECT_FALSE(sheet.HoldsUnwritten());
 }
 
 }  // namespace

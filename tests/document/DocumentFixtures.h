@@ -66,6 +66,20 @@ inline std::unique_ptr<TDBSheet> UnshownLevelSheet(TDocument& doc, int area, int
   return sheet;
 }
 
+// A level sheet set up by the document as its window sets it up, showing the top level.
+inline void ShowTopLevelIn(TDocument& doc, TDBSheet& sheet, int area) {
+  doc.ConfigureLevelSheet(sheet, area, 1);
+  sheet.SetColCount(doc.LevelColumnCount(area));
+  EXPECT_TRUE(sheet.ShowLevel(0));
+}
+
+// text typed into the first data column of the line (1 and on), the cell made current first.
+inline bool TypeOnLine(TDBSheet& sheet, int line, const std::string& text) {
+  const int row = sheet.FixedRows() + line - 1;
+  sheet.SetCurrentCell(3, row, false, true);
+  return sheet.InputCellText(row, 3, text, true);
+}
+
 // Every row of the level tables, all columns, blobs as bytes.
 inline std::vector<std::string> DumpLevelTables(const fs::path& folder) {
   std::vector<std::string> lines;
