@@ -663,6 +663,23 @@ TEST(Archiver, RefusedArchiveAndCommentAndFileList) {
   EXPECT_FALSE(a.IsOpen());
 }
 
+// A first file larger than the segment may grow: nothing is stored, and the archive stays a
+// valid one of its header alone.
+TEST(Archiver, SegmentLimitFailsInsteadOfSpanning) {
+  TempDir t;
+  fs::create_directory(t / "w");
+  WriteFile(t / "w" / "BIG.DB", Noise(400000, 7));
+  TArchiver a;
+  a.SetMaxSegmentSize(3 * 65536);
+  a.SetFileName(t / "DOC.VLQ");
+  a.Open();
+  EXPECT_THROW((void)a.AddDirectory(t / "w"), EArchiverFull);
+  a.Close();
+  EXPECT_TRUE(StoredNames(t / "DOC.VLQ").empty());
+  EXPECT_EQ(fs::file_size(t / "DOC.VLQ"), 273u);
+  EXPECT_FALSE(fs::exists(t / "DOC-002.mmm"));
+}
+
 TEST(Archiver, ReadOnlyArchiveRefusesAdditions) {
   TempDir t;
   fs::create_directory(t / "w");
