@@ -50,15 +50,9 @@ void DamageMiddlePages(const fs::path& file) {
 
 // The document file loads: it holds every table sound.
 void ExpectLoads(const fs::path& file, const fs::path& folder) {
-  TArchiver a;
-  a.SetFileName(file);
-  a.SetExtractPath(folder);
-  a.Open();
-  a.ExtractAll();
-  a.Close();
   TDocumentHost host;
   TDocument again;
-  EXPECT_TRUE(again.Load(folder, TOpenMode::DocumentFile, host));
+  EXPECT_TRUE(again.Load(Extracted(file, folder), TOpenMode::DocumentFile, host));
 }
 
 // Hides the reference and extended areas, as a window does until they are wanted.
