@@ -2,6 +2,7 @@
 // the shown levels written back; the document writes its side files, closes its tables, purges
 // and archives the work folder and opens the tables again (document/DocumentSave.cpp).
 #include "app/CalcMain.h"
+#include "document/DocumentHost.h"
 #include "document/DocumentPack.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildHost.h"
@@ -141,7 +142,10 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
       // An archive without the rows the sheet still holds would be reported as saved: the
       // document file stays as it was and the rows stay in the sheet, to be saved again.
       doc_->NoteChange(TDocChange::LevelNotWritten);
-      ShowMessageDialogUtf8("「" + unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
+      // A damaged table is named: the disk is not at fault, and room on it writes nothing.
+      const std::string damaged = doc_->DamagedTable();
+      ShowMessageDialogUtf8((damaged.empty() ? std::string() : DamagedTableText(damaged) + "\r\n\r\n") + "「" +
+                                unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
                             vela::mtError, vela::mbOK);
       // A session that ends keeps what was written in the folder for a reopening.
       if (kind == skClose && !mayCancel) doc_->KeepWorkFolder();

@@ -44,6 +44,13 @@ class EArchiverBadKey : public EArchiver {
  public:
   using EArchiver::EArchiver;
 };
+// The archive's one segment takes nothing more: too little space where it lies, or its
+// largest size reached. Not a fault of one file: the run ends, as any further file would need
+// room too, and no question is asked.
+class EArchiverFull : public EArchiver {
+ public:
+  using EArchiver::EArchiver;
+};
 // The silent abort: the user has already been asked, callers only note the failure.
 class EArchiverAbort : public std::runtime_error {
  public:

@@ -125,13 +125,13 @@ void TCustomArchiver::CheckSpace(std::int64_t bytes) {
     std::int64_t available = std::min<std::int64_t>(free - 65536, INT32_MAX);
     if (bytes > available) {
       Path folder = fileName_.parent_path();
-      throw EArchiver(FormatText(Texts().NotEnoughFreeSpaceOn, NameText(folder.empty() ? Path(".") : folder)));
+      throw EArchiverFull(FormatText(Texts().NotEnoughFreeSpaceOn, NameText(folder.empty() ? Path(".") : folder)));
     }
   }
   // A second segment would be needed; the system's archives are always one file.
   const std::int64_t at = file_ ? file_->Position() : 0;
   if (maxSegmentSize_ > 0 && at + bytes > maxSegmentSize_)
-    throw EArchiver(messages_->SegmentsNotSupported);
+    throw EArchiverFull(messages_->SegmentsNotSupported);
 }
 
 // --- the walk ---
@@ -319,6 +319,8 @@ bool TCustomArchiver::DoAddFile(const Path& path) {
     return true;
   } catch (const EArchiverAbort&) {
     throw;
+  } catch (const EArchiverFull&) {
+    throw;  // every file after this one would fail alike
   } catch (const std::exception& ex) {
     switch (HandleFileError(ex, e)) {
       case ErrorOutcome::Continue:

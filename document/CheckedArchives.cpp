@@ -102,7 +102,7 @@ bool IsCheckedArchive(const fs::path& listFolder, const fs::path& archive) {
   return false;
 }
 
-bool WorkFolderTablesSound(const fs::path& workFolder) {
+bool WorkFolderTablesSound(const fs::path& workFolder, std::vector<std::string>* damaged) {
   std::error_code ec;
   bool sound = true;
   for (fs::directory_iterator it(workFolder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -111,6 +111,7 @@ bool WorkFolderTablesSound(const fs::path& workFolder) {
     if (!vela::CheckTableFile(it->path(), &error)) {
       qCWarning(lcDocument).noquote() << "table fails the damage check:" << vela::LogText(error);
       sound = false;
+      if (damaged) damaged->push_back(it->path().filename().string());
     }
   }
   return sound && !ec;

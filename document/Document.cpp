@@ -18,6 +18,7 @@
 #include "sheet/SSheet.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/TableCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -223,7 +224,11 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     NoteHeldSheet(s);
     NoteChange(TDocChange::LevelNotWritten);
   };
-  sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteFolderWrite(written); };
+  sheet.OnTableWrite = [this, area](TCustumDBSheet*, bool written) {
+    // A damaged table is no full disk: room on it writes nothing.
+    if (!written && TellTableDamaged(kAreaFiles[area].Table)) return;
+    NoteFolderWrite(written);
+  };
   if (area == arSyn) {
     sheet.SetSheetExtentsUsed(true);
     sheet.SetLinesDrawing(0);
@@ -302,6 +307,18 @@ void TDocument::TellLater(const TDocNotice& notice) {
     OnLateNotice(notice);
   else
     (void)TDocumentHost().Ask(notice);
+}
+
+bool TDocument::TellTableDamaged(const std::string& table) {
+  if (!vela::IsFoundDamagedTable(vela::NativePath(workFolder_, table))) return false;
+  if (damageTold_.insert(table).second) TellLater(DamagedTableNotice(workFolder_, table));
+  return true;
+}
+
+std::string TDocument::DamagedTable() const {
+  for (const TAreaFiles& files : kAreaFiles)
+    if (vela::IsFoundDamagedTable(vela::NativePath(workFolder_, files.Table))) return files.Table;
+  return {};
 }
 
 void TDocument::ReleaseWorkFolderLock() {

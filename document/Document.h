@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class TComputeChain;
@@ -273,10 +274,13 @@ class TDocument {
   void DiscardChanges() { SetModified(false); }
   // Told of every change, after Modified is set (the window's reaction, a test's count).
   std::function<void(TDocChange)> OnChanged;
+  // The level table ("MITDATA.DB") a read or write found damaged; empty when none was.
+  std::string DamagedTable() const;
   // A notice for the host to show once the key or focus event it came in is over: the work
   // folder's disk refused a write (a level's rows, the title sheet) and the user has not been
-  // told since the last write that reached its file, or an area read when first wanted could
-  // not be. Unset: shown at once through the message service.
+  // told since the last write that reached its file, a level table was found damaged (told
+  // once for each), or an area read when first wanted could not be. Unset: shown at once
+  // through the message service.
   std::function<void(const TDocNotice&)> OnLateNotice;
   // Whether the work folder's writes have failed since the last one that reached its file.
   bool WritesFailing() const { return writesFailing_; }
@@ -401,6 +405,10 @@ class TDocument {
   [[nodiscard]] bool VersionAllows(TOpenMode mode, TDocumentHost& host);
   void Tell(TDocumentHost& host, TDocText id, const std::string& why);
   void TellLater(const TDocNotice& notice);
+  // A write the table refused because its file was found damaged: told once for each table.
+  // False when the file was not found damaged.
+  bool TellTableDamaged(const std::string& table);
+  std::set<std::string> damageTold_;
 
   void SetModified(bool modified) { modified_ = modified; }
   // Whether a write into the work folder (a level table, the title sheet) reached its file. A

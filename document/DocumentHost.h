@@ -15,6 +15,7 @@ enum class TDocText {
   ForeignProgram,      // written by another program: recalculate it?
   TablesNotReopened,   // the tables could not be opened again after a save
   SideFilesNotSaved,   // a side file could not be written: nothing was archived
+  TableDamaged,        // a level table of the work folder was found damaged by an edit's write
   LevelsNotWritten,    // the work folder's disk refused an edit's write: the rows wait in the sheets
   RecordIdsSpent,      // a table's record IDs reached the largest there is: new rows wait in the sheets
 };
@@ -31,6 +32,11 @@ struct TDocNotice {
 TDocNotice DocNotice(TDocText id, int major = 0, int minor = 0, int release = 0);
 // LevelsNotWritten, naming the work folder whose disk failed.
 TDocNotice WriteFailureNotice(const std::filesystem::path& workFolder);
+// TableDamaged, naming the table file ("MITDATA.DB") and its work folder.
+TDocNotice DamagedTableNotice(const std::filesystem::path& workFolder, const std::string& table);
+// "データファイル「MITDATA.DB」に異常があります。" (UTF-8, without the name when none is given): the
+// head of every message about a damaged table.
+std::string DamagedTableText(const std::string& table);
 
 class TDocumentHost {
  public:

@@ -45,6 +45,8 @@ TDocNotice DocNotice(TDocText id, int major, int minor, int release) {
       return notice("ファイルを保存できません。ディスクを確認してください。", mtError, mbOK);
     case TDocText::LevelsNotWritten:
       return WriteFailureNotice({});
+    case TDocText::TableDamaged:
+      return DamagedTableNotice({}, "");
   }
   return notice("", mtError, mbOK);
 }
@@ -55,6 +57,16 @@ TDocNotice WriteFailureNotice(const std::filesystem::path& workFolder) {
       workFolder.string() +
       "]\r\n\r\n入力したデータは画面に残っています。ディスクに書き込めるようになると書き込まれます。";
   return TDocNotice{TDocText::LevelsNotWritten, text, vela::mtError, vela::mbOK, true};
+}
+
+std::string DamagedTableText(const std::string& table) {
+  return table.empty() ? "データファイルに異常があります。" : "データファイル「" + table + "」に異常があります。";
+}
+
+TDocNotice DamagedTableNotice(const std::filesystem::path& workFolder, const std::string& table) {
+  const std::string text = "作業フォルダの" + DamagedTableText(table) + "入力したデータを書き込めません。\r\n\r\n[" +
+                           workFolder.string() + "]";
+  return TDocNotice{TDocText::TableDamaged, text, vela::mtError, vela::mbOK, true};
 }
 
 int TDocumentHost::Ask(const TDocNotice& notice) {

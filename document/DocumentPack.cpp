@@ -2,6 +2,7 @@
 
 #include "container/Archiver.h"
 #include "document/CheckedArchives.h"
+#include "document/DocumentHost.h"
 #include "document/WorkFolders.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Files.h"
@@ -10,6 +11,7 @@
 #include "platform/Table.h"
 #include "foundation/WorkFolderNames.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -162,7 +164,7 @@ bool SettleTableJournals(const fs::path& workFolder, std::string* errorText) {
 }
 
 TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, const TPackOptions& options,
-                           std::string* errorText) {
+                           std::string* errorText, std::vector<std::string>* damagedTables) {
   std::string reason;
   // A linked document is replaced where it lies, and the link stays.
   std::error_code ec;
@@ -179,6 +181,21 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     if (errorText) *errorText = reason;
     return TPackResult::TablesUnsettled;
   }
+  // A document's tables are checked before they are archived: a damaged one would replace a
+  // sound document that the next open refuses. Checked, this very archive opened into a work
+  // folder beside this one need not check them again.
+  std::vector<std::string> damaged;
+  const bool sound = options.Kind != TPackKind::Document || WorkFolderTablesSound(workFolder, &damaged);
+  if (!damaged.empty()) {
+    std::sort(damaged.begin(), damaged.end());
+    if (errorText) {
+      *errorText = "tables fail the damage check:";
+      for (const std::string& name : damaged) *errorText += " " + name;
+    }
+    if (damagedTables) *damagedTables = std::move(damaged);
+    return TPackResult::TableDamaged;
+  }
+  const bool noteChecked = options.Kind == TPackKind::Document && sound && IsWorkFolderName(workFolder);
   // What a killed save left beside the document goes first.
   vela::RemoveStaleTempFiles(into);
   vela::TFileLock writing;  // held until the archive is in place
@@ -187,10 +204,6 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
     if (errorText) *errorText = reason;
     return TPackResult::ArchiveFailed;
   }
-  // A document's tables are checked before they are archived, so that opening this very
-  // archive into a work folder beside this one need not check them again.
-  const bool noteChecked = options.Kind == TPackKind::Document && IsWorkFolderName(workFolder) &&
-                           WorkFolderTablesSound(workFolder);
   bool failed = false;
   try {
     TArchiver archiver;
@@ -235,10 +248,15 @@ TPackResult PackWorkFolder(const fs::path& workFolder, const fs::path& target, c
 
 bool SaveWorkFolder(const fs::path& workFolder, const fs::path& target, const TPackOptions& options) {
   std::string reason;
-  const TPackResult result = PackWorkFolder(workFolder, target, options, &reason);
+  std::vector<std::string> damaged;
+  const TPackResult result = PackWorkFolder(workFolder, target, options, &reason, &damaged);
   if (result == TPackResult::Saved) return true;
   qCWarning(lcApp).noquote() << "document not saved:" << vela::LogText(target.string()) << vela::LogText(reason);
-  if (result == TPackResult::ReplaceFailed)
+  if (result == TPackResult::TableDamaged) {
+    std::string text;
+    for (const std::string& name : damaged) text += DamagedTableText(name) + "\r\n";
+    ShowMessageDialogUtf8(text + "\r\n保存を中止しました。", vela::mtError, vela::mbOK);
+  } else if (result == TPackResult::ReplaceFailed)
     ShowMessageDialog(vela::SjisFromUtf8("データを書き込めません。ディスクを確認してください。"), 1, vela::mbOK);
   else
     ShowMessageDialog(vela::SjisFromUtf8("ファイルを保存できません。ディスクを確認してください。"), 1, vela::mbOK);

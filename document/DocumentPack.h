@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TArchiverRoot;
 struct TFileEntry;
@@ -52,6 +53,7 @@ int HighestRecordId(const std::filesystem::path& workFolder, const std::string& 
 enum class TPackResult {
   Saved,
   TablesUnsettled,  // a journal could not be rolled back: nothing written
+  TableDamaged,     // a document's table fails the damage check: nothing written
   ArchiveFailed,    // the temporary archive could not be written whole
   ReplaceFailed,    // a read-only target, or the archive could not be synced or renamed over it
 };
@@ -65,15 +67,19 @@ struct TPackOptions {
 };
 
 // Archives the work folder (journals settled first) into a temporary file beside target and
-// puts it in target's place (a symbolic link's target, the link staying). The temporary files a
-// killed save of target left go first. Anything but Saved leaves target as it was and no
-// temporary file; errorText gets the reason.
+// puts it in target's place (a symbolic link's target, the link staying). A document's tables
+// are checked first (those known sound pass without it): a damaged one is never archived, and
+// damagedTables gets the names of those that fail. The temporary files a killed save of target
+// left go first. Anything but Saved leaves target as it was and no temporary file; errorText
+// gets the reason.
 [[nodiscard]] TPackResult PackWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
-                           const TPackOptions& options, std::string* errorText = nullptr);
+                           const TPackOptions& options, std::string* errorText = nullptr,
+                           std::vector<std::string>* damagedTables = nullptr);
 
 // PackWorkFolder with the user's messages: "ファイルを保存できません。ディスクを確認してください。" when
 // the archive cannot be written (or the tables are not settled), "データを書き込めません。ディスクを
-// 確認してください。" when it cannot replace the target. True when saved.
+// 確認してください。" when it cannot replace the target, "データファイル「TANDATA.DB」に異常があります。"
+// with "保存を中止しました。" when a table is damaged. True when saved.
 [[nodiscard]] bool SaveWorkFolder(const std::filesystem::path& workFolder, const std::filesystem::path& target,
                     const TPackOptions& options = {});
 

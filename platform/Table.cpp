@@ -11,6 +11,7 @@
 #include "platform/Sjis.h"
 #include "platform/Log.h"
 #include "platform/TableImpl.h"
+#include "platform/TableCheck.h"
 
 namespace vela {
 
@@ -293,6 +294,15 @@ void TTableTransaction::Rollback() {
   }
   file_->Exec("ROLLBACK TO " + savepoint_);
   file_->Exec("RELEASE " + savepoint_);
+}
+
+void TTableFile::FailWith(int rc, const std::string& text) const {
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+    detail::NoteDamaged(TableFileKey(path_));
+    throw ETableDamaged(text);
+  }
+  throw ETableError(text);
 }
 
 void TTableFile::BeforeWrite() {

@@ -15,7 +15,8 @@
 // the cursor closes.
 //
 // Text is stored byte for byte (Shift-JIS as the system holds it). Errors of the layer, a
-// damaged file and a file that is not one of our tables all raise ETableError.
+// damaged file and a file that is not one of our tables all raise ETableError; a file found
+// damaged raises ETableDamaged, whatever read or write meets the damage.
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,12 @@ namespace vela {
 class ETableError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+// The file's bytes are not a sound table (SQLite finds it corrupt): not the disk refusing a
+// write. The file is no longer known sound, so the next check looks at it.
+class ETableDamaged : public ETableError {
+ public:
+  using ETableError::ETableError;
 };
 
 enum class TFieldType { Integer, SmallInt, String, Float, Blob };

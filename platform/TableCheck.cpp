@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +56,10 @@ std::map<std::string, TStamp>& Sound() {
   static std::map<std::string, TStamp> m;
   return m;
 }
+std::set<std::string>& Damaged() {
+  static std::set<std::string> s;
+  return s;
+}
 
 // The damage check, and the definition's, on a connection of the check's own: the file may be
 // open in the process already, and what it reads must be the file as it lies on disk.
@@ -89,6 +94,12 @@ bool IsKnownSoundTable(const fs::path& file) { return detail::IsKnownSound(Table
 
 void NoteSoundTable(const fs::path& file) { detail::NoteSound(TableFileKey(file), file); }
 
+bool IsFoundDamagedTable(const fs::path& file) {
+  const std::string key = TableFileKey(file);
+  std::lock_guard lock(gSoundMutex);
+  return Damaged().count(key) != 0;
+}
+
 bool detail::IsKnownSound(const std::string& key, const fs::path& file) {
   const std::optional<TStamp> now = StampOf(file);
   std::lock_guard lock(gSoundMutex);
@@ -102,10 +113,17 @@ bool detail::IsKnownSound(const std::string& key, const fs::path& file) {
 void detail::NoteSound(const std::string& key, const fs::path& file) {
   const std::optional<TStamp> now = StampOf(file);
   std::lock_guard lock(gSoundMutex);
+  Damaged().erase(key);
   if (now)
     Sound()[key] = *now;
   else
     Sound().erase(key);
+}
+
+void detail::NoteDamaged(const std::string& key) {
+  std::lock_guard lock(gSoundMutex);
+  Sound().erase(key);
+  Damaged().insert(key);
 }
 
 bool CheckTableFile(const fs::path& file, std::string* errorText) {
@@ -120,6 +138,7 @@ bool CheckTableFile(const fs::path& file, std::string* errorText) {
   // Only what was checked: a write during the check leaves the file unknown.
   const std::optional<TStamp> after = StampOf(file);
   std::lock_guard lock(gSoundMutex);
+  Damaged().erase(key);
   if (after && *after == *before) Sound()[key] = *after;
   return true;
 }

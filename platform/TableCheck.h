@@ -16,6 +16,9 @@ std::string TableFileKey(const std::filesystem::path& file);
 bool IsKnownSoundTable(const std::filesystem::path& file);
 // Notes the file, as it stands now, as sound.
 void NoteSoundTable(const std::filesystem::path& file);
+// Whether a read or write in this process found the file damaged (ETableDamaged) since it was
+// last noted sound.
+bool IsFoundDamagedTable(const std::filesystem::path& file);
 
 // The damage check (SQLite's quick_check) on a connection of its own, unless the file is known
 // sound; a file that passes becomes known sound. False with errorText when it is damaged or

@@ -38,7 +38,7 @@ bool TCursorRows::Step(sqlite3_stmt* s) {
   if (rc == SQLITE_ROW) return true;
   const std::string why = sqlite3_errmsg(file_.Db());
   Reset(s);
-  if (rc != SQLITE_DONE) throw ETableError("Table cannot be read (" + file_.Name() + "): " + why);
+  if (rc != SQLITE_DONE) file_.FailWith(rc, "Table cannot be read (" + file_.Name() + "): " + why);
   return false;
 }
 

@@ -29,6 +29,8 @@ void DistrustSchema(sqlite3* db);
 // IsKnownSoundTable and NoteSoundTable for a file whose key (TableFileKey) is known already.
 bool IsKnownSound(const std::string& key, const std::filesystem::path& file);
 void NoteSound(const std::string& key, const std::filesystem::path& file);
+// A read or write found the file damaged: it is checked again before it is next trusted.
+void NoteDamaged(const std::string& key);
 
 std::string Upper(std::string_view s);
 std::string QuoteId(std::string_view name);
@@ -82,17 +84,19 @@ class TTableFile {
                                                    const TBeforeShared& beforeShared = nullptr);
   static bool IsOpenInProcess(const std::filesystem::path& path);
 
+  // The connection's last error: ETableDamaged when SQLite found the file corrupt.
   [[noreturn]] void Fail(const std::string& what) const {
-    throw ETableError(what + " (" + path_.filename().string() + "): " + sqlite3_errmsg(db_));
+    FailWith(sqlite3_errcode(db_), what + " (" + path_.filename().string() + "): " + sqlite3_errmsg(db_));
   }
+  [[noreturn]] void FailWith(int rc, const std::string& text) const;
   void Exec(const std::string& sql) {
     if (TransactionLost()) FailLost();
     BeforeChange();
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
       std::string msg = err ? err : "error";
       sqlite3_free(err);
-      throw ETableError("Table " + path_.filename().string() + ": " + msg);
+      FailWith(rc, "Table " + path_.filename().string() + ": " + msg);
     }
   }
   // SQLite ends a transaction itself on a full disk or an I/O error, rolling all of it back;

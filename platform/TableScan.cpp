@@ -99,7 +99,7 @@ void TTable::RunScan(const std::string& sql, const std::vector<TValue>& binds, i
   for (;;) {
     const int rc = sqlite3_step(st.stmt);
     if (rc == SQLITE_DONE) return;
-    if (rc != SQLITE_ROW) throw ETableError("Table cannot be read (" + file_->Name() + "): " + sqlite3_errmsg(file_->Db()));
+    if (rc != SQLITE_ROW) file_->FailWith(rc, "Table cannot be read (" + file_->Name() + "): " + sqlite3_errmsg(file_->Db()));
     row(current);
   }
 }

@@ -122,7 +122,7 @@ void TTableFile::ReadDefinition(bool checkDamage) {
     TStmt st(*this, "PRAGMA quick_check");
     if (!st.Step("Table file is damaged") ||
         std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0))) != "ok")
-      throw ETableError("Table file " + Name() + " is damaged");
+      throw ETableDamaged("Table file " + Name() + " is damaged");
   }
   fields_.clear();
   indexes_.clear();
@@ -264,6 +264,8 @@ std::shared_ptr<TTableFile> TTableFile::OpenChecked(const fs::path& path, const 
     file->Exec("PRAGMA synchronous=FULL");
     file->LoadDefinition(!known);
     if (!known) NoteSound(key, path);
+  } catch (const ETableDamaged&) {
+    throw;
   } catch (const ETableError& e) {
     std::string what = e.what();
     if (what.find("is not a table") != std::string::npos || what.find("damaged") != std::string::npos) throw;

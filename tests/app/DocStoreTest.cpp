@@ -19,6 +19,7 @@
 #include "platform/Table.h"
 #include "sheet/SSheetCells.h"
 #include "support/LevelFileRead.h"
+#include "support/TableDamage.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,34 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
     w.Document().DiscardChanges();
     CloseAll(form);
   }
+}
+
+// A table found damaged by a typed row's write, past the check: the user is told of the damage,
+// not of a full disk, and the save that stops names the table with the level.
+TEST(DocStore, ATableFoundDamagedByATypedRowIsNamedWhenTheSaveStops) {
+  docroot::TRoot r;
+  const fs::path doc = r.Sample();
+  const std::string bytes = ReadFile(doc);
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  TMDIChild& w = Open(form, doc);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* root = w.RootSheet(arMit);
+  testsupport::DamageBelowTheFileSystem(w.Document().WorkFolder() / kAreaFiles[arMit].Table);
+  const int row = root->FixedRows();
+  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, vela::SjisFromUtf8("追加工事"), true));
+  root->SetCurrentCell(kFixedCols + sfName, row + 1, false, true);  // the row is left
+  QCoreApplication::processEvents();  // the notice waits for the event that wrote
+
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Failed);
+  const std::vector<std::string> told = msgs.Texts();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].rfind("作業フォルダのデータファイル「MITDATA.DB」に異常があります。", 0), 0u) << told[0];
+  EXPECT_EQ(told[1], "データファイル「MITDATA.DB」に異常があります。\r\n\r\n「書類シート」のデータを書き込めません。"
+                     "\r\n\r\n保存を中止しました。");
+  EXPECT_EQ(ReadFile(doc), bytes);
+  w.Document().DiscardChanges();
+  CloseAll(form);
 }
 
 // A new row whose level cannot be written (no record ID given): the save stops with a message

@@ -257,22 +257,57 @@ class TTightArchiver : public TArchiver {
 
 }  // namespace
 
-TEST(Archiver, TooLittleSpaceFailsTheSaveWithoutASecondSegment) {
+std::string Noise(std::size_t n, unsigned seed) {
+  std::string noise(n, '\0');
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  return noise;
+}
+
+// A run that needs a second segment (too little room where the archive lies, or its largest
+// size reached) ends at the first file that does not fit, as every file after it would: the
+// archive stays one file holding the files before, and nobody is asked whether to go on.
+TEST(Archiver, ARunThatOutgrowsItsSegmentEndsWithoutASecondSegmentOrAQuestion) {
   TempDir t;
   fs::create_directory(t / "w");
   WriteFile(t / "w" / "A.DB", std::string(1000, 'a'));
-  std::string noise(200000, '\0');
-  unsigned x = 1;
-  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
-  WriteFile(t / "w" / "B.DB", noise);
-  TTightArchiver a;
-  a.free = 65536 + 2000;  // room for the header and the first file only
-  PackRun run = PackContinuing(a, t / "w", t / "a.vlq");
-  EXPECT_FALSE(run.ok);
-  ASSERT_EQ(run.errors.size(), 1u);
-  EXPECT_EQ(run.errors[0].substr(0, 39), "There's not enough free space on drive ");
-  EXPECT_EQ(StoredNames(t / "a.vlq"), std::vector<std::string>{"A.DB"});
-  EXPECT_FALSE(fs::exists(t / "a-002.mmm"));
+  for (const char* name : {"B.DB", "C.DB", "D.DB"}) WriteFile(t / "w" / name, Noise(200000, name[0]));
+  struct TCase {
+    const char* What;
+    std::int64_t Free;  // -1: not known
+    int MaxSegment;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {"free space", 65536 + 2000, 0, "There's not enough free space on drive "},  // the header and A.DB
+      {"segment size", -1, 3 * 65536, "Archives of several segments are not supported"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path archive = t / (std::string(c.What) + ".vlq");
+    vela::ScriptedMessages msgs;
+    for (int i = 0; i < 3; ++i) msgs.Answer(vela::mrYes);
+    int errors = 0;
+    {
+      TTightArchiver a;
+      a.free = c.Free;
+      a.SetMaxSegmentSize(c.MaxSegment);
+      a.OnError = [&](TArchiverRoot*, const std::exception&, const TFileEntry&, TErrorAction&) { ++errors; };
+      a.SetFileName(archive);
+      a.Open();
+      try {
+        (void)a.AddDirectory(t / "w");
+        ADD_FAILURE() << "the run went on";
+      } catch (const EArchiverFull& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, c.Text.size()), c.Text);
+      }
+      a.Close();
+    }
+    EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().size() << " questions";
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(StoredNames(archive), std::vector<std::string>{"A.DB"});
+    // The work folder and the archives of the cases so far: no further segment file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.Path()), fs::directory_iterator()), 2 + (&c - cases));
+  }
 }
 
 TEST(Archiver, WriteErrorMidFileIsAFailureAndLeavesAValidArchive) {
@@ -628,19 +663,18 @@ TEST(Archiver, RefusedArchiveAndCommentAndFileList) {
   EXPECT_FALSE(a.IsOpen());
 }
 
+// A first file larger than the segment may grow: nothing is stored, and the archive stays a
+// valid one of its header alone.
 TEST(Archiver, SegmentLimitFailsInsteadOfSpanning) {
   TempDir t;
   fs::create_directory(t / "w");
-  std::string noise(400000, '\0');
-  unsigned x = 7;
-  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
-  WriteFile(t / "w" / "BIG.DB", noise);
+  WriteFile(t / "w" / "BIG.DB", Noise(400000, 7));
   TArchiver a;
   a.SetMaxSegmentSize(3 * 65536);
-  PackRun run = PackContinuing(a, t / "w", t / "DOC.VLQ");
-  EXPECT_FALSE(run.ok);
-  ASSERT_EQ(run.errors.size(), 1u);
-  EXPECT_EQ(run.errors[0], "Archives of several segments are not supported");
+  a.SetFileName(t / "DOC.VLQ");
+  a.Open();
+  EXPECT_THROW((void)a.AddDirectory(t / "w"), EArchiverFull);
+  a.Close();
   EXPECT_TRUE(StoredNames(t / "DOC.VLQ").empty());
   EXPECT_EQ(fs::file_size(t / "DOC.VLQ"), 273u);
   EXPECT_FALSE(fs::exists(t / "DOC-002.mmm"));

@@ -6,6 +6,7 @@
 #include "DocumentFixtures.h"
 #include "document/DocumentPack.h"
 #include "foundation/WorkFolderNames.h"
+#include "platform/MessageService.h"
 #include "platform/Table.h"
 #include "platform/TableCheck.h"
 #include "support/TableDamage.h"
@@ -46,7 +47,7 @@ TEST(DocumentExtract, AnExistingFolderHoldsTheArchiveAloneAfterwards) {
 }
 
 // The tables of an archive saved with every table sound are known sound when that very file is
-// opened; any other file, or one saved with a damaged table, has its tables checked.
+// opened; any other file has its tables checked.
 TEST(DocumentExtract, TablesOfAnArchiveSavedSoundAreNotCheckedAgainUntilItChanges) {
   TempDir dir;
   const fs::path work = docmodel::SampleFolder(dir.Path());
@@ -67,14 +68,15 @@ TEST(DocumentExtract, TablesOfAnArchiveSavedSoundAreNotCheckedAgainUntilItChange
   WriteFile(file, ReadFile(file));
   EXPECT_EQ(knownAfterOpen().first, 0);
 
+  // A damaged table is never archived: the file stays as it was, its tables still checked.
+  const std::string before = ReadFile(file);
   testsupport::DamageRecordsRoot(work / kAreaFiles[arMit].Table);
+  vela::ScriptedMessages msgs;
   CapturedLog log;
-  ASSERT_TRUE(SaveWorkFolder(work, file)) << "archived as it is, as before";
+  EXPECT_FALSE(SaveWorkFolder(work, file));
   EXPECT_TRUE(log.Has("vela.document", QtWarningMsg, "fails the damage check"));
-  const auto [known, folder] = knownAfterOpen();
-  EXPECT_EQ(known, 0);
-  vela::TTable t(folder, kAreaFiles[arMit].Table);
-  EXPECT_THROW(t.Open(), vela::ETableError);
+  EXPECT_TRUE(ReadFile(file) == before);
+  EXPECT_EQ(knownAfterOpen().first, 0);
 }
 
 TEST(DocumentExtract, AFileThatIsNoArchiveFailsAndIsLogged) {

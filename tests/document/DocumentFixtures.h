@@ -2,6 +2,7 @@
 // A document opened without a window: the sample's work folder (document/SampleDocument) read into a
 // TDocument the way the window's load reads it, up to the tables and the cell-format lists.
 #include "document/SampleDocument.h"
+#include "container/Archiver.h"
 #include "data/DBSheet.h"
 #include "document/Document.h"
 #include "foundation/WorkFolderNames.h"
@@ -46,6 +47,17 @@ inline fs::path SampleFolder(const fs::path& dir) {
   std::string why;
   EXPECT_TRUE(BuildSampleWorkFolder(work, &why)) << why;
   return work;
+}
+
+// The document file extracted into folder, as an open extracts it; the folder.
+inline fs::path Extracted(const fs::path& file, const fs::path& folder) {
+  TArchiver a;
+  a.SetFileName(file);
+  a.SetExtractPath(folder);
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  return folder;
 }
 
 // A level sheet of the area on page 1..10 that is never shown, set up as the document's own.

@@ -73,16 +73,6 @@ void TypeQuantity(TDocument& doc, int id, const std::string& text) {
   chain.Close(true);
 }
 
-fs::path Extracted(const fs::path& file, const fs::path& folder) {
-  TArchiver a;
-  a.SetFileName(file);
-  a.SetExtractPath(folder);
-  a.Open();
-  a.ExtractAll();
-  a.Close();
-  return folder;
-}
-
 struct TStoreCase {
   const char* What;
   std::function<fs::path(const fs::path& dir)> Make;

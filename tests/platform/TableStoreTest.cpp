@@ -1,4 +1,5 @@
 // Writing tables: appending, transactions, replacing a table, and files that are not sound tables.
+#include "platform/Files.h"
 #include "platform/Table.h"
 #include "platform/TableCheck.h"
 #include "platform/TableChanges.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <random>
 
 #include "support/TableDamage.h"
@@ -349,6 +351,48 @@ TEST(TableFiles, AKnownSoundTableIsCheckedAgainOnceItsFileChanges) {
     t.Post();
   }
   EXPECT_FALSE(vela::IsKnownSoundTable(dir / "GOOD.DB"));
+}
+
+// Damage that only a read meets (the file known sound, its check skipped) is told as damage,
+// not as any table error such as a refused write: the file is no longer known sound, and
+// counts as found damaged until it is noted sound again.
+TEST(TableFiles, DamageMetByAReadIsToldAsDamageAndBringsTheCheckBack) {
+  TempDir dir;
+  CreateSample(dir.Path(), "T.DB");
+  {
+    TTable t(dir.Path(), "T.DB");
+    t.Open();
+    Add(t, 1, 0, 1);
+  }
+  const std::filesystem::path file = dir / "T.DB";
+  testsupport::DamageBelowTheFileSystem(file);
+  EXPECT_FALSE(vela::IsFoundDamagedTable(file));
+  TTable t(dir.Path(), "T.DB");
+  ASSERT_NO_THROW(t.Open()) << "a known sound file is not checked";
+  EXPECT_THROW(t.First(), ETableDamaged);
+  EXPECT_TRUE(vela::IsFoundDamagedTable(file));
+  EXPECT_FALSE(vela::IsKnownSoundTable(file));
+  EXPECT_FALSE(vela::CheckTableFile(file));
+  t.Close();
+
+  CreateSample(dir.Path(), "FULL.DB");
+  TTable full(dir.Path(), "FULL.DB");
+  full.Open();
+  const vela::TFileFaultHook before = vela::SetFileFaultHook([](vela::TFileStep step, const std::filesystem::path&) {
+    return step == vela::TFileStep::Row ? ENOSPC : 0;
+  });
+  try {
+    Add(full, 1, 0, 1);
+    ADD_FAILURE() << "the write went through";
+  } catch (const ETableDamaged&) {
+    ADD_FAILURE() << "a refused write is no damage";
+  } catch (const ETableError&) {
+  }
+  vela::SetFileFaultHook(before);
+  EXPECT_FALSE(vela::IsFoundDamagedTable(dir / "FULL.DB"));
+
+  vela::NoteSoundTable(file);
+  EXPECT_FALSE(vela::IsFoundDamagedTable(file));
 }
 
 TEST(TableFiles, TruncatedTableGivesAClearError) {

@@ -1,12 +1,14 @@
 #pragma once
 // A table file damaged where only the damage check looks before its records are read: the
 // root page of its records made no page at all, while the definition it opens by stays whole.
+// Or so damaged that the file system never sees it: the table stays known sound.
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "platform/TableCheck.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -29,6 +31,17 @@ inline void DamageRecordsRoot(const std::filesystem::path& file) {
   if (root < 2 || pageSize <= 0 || at >= bytes.size()) throw std::runtime_error("no records root in " + file.string());
   bytes[at] = 0;  // the page type: 0 is none
   WriteFile(file, bytes);
+}
+
+// The records' root damaged as a bad disk would, unseen by the file system: the table stays
+// known sound, and the cached pages of the process are dropped (as a change of the file's
+// counter makes SQLite do), so the damage is met at the next read of the file.
+inline void DamageBelowTheFileSystem(const std::filesystem::path& file) {
+  DamageRecordsRoot(file);
+  std::string bytes = ReadFile(file);
+  ++bytes[27];  // the low byte of the change counter
+  WriteFile(file, bytes);
+  vela::NoteSoundTable(file);
 }
 
 }  // namespace testsupport
