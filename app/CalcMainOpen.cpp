@@ -251,9 +251,8 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
   auto lock = std::make_unique<TWorkFolderLock>(folder);
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
   ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
-  // A database definition left part way is settled before its tables are read ahead (the load
-  // settles it when it cannot be here).
-  if (mode == TOpenMode::ReopenedFolder) (void)SettleDefineMark(folder, false);
+  // A database definition left part way is settled before its tables are read ahead.
+  if (mode == TOpenMode::ReopenedFolder) (void)SettleDefineMark(folder, false);  // else the load does
   if (mode != TOpenMode::DocumentFile && !HasDefineMark(folder))
     prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
 
