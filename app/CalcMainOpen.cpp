@@ -2,6 +2,7 @@
 // recent files.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "document/DefineMark.h"
 #include "document/DocumentExtract.h"
 #include "document/TreeReadsAhead.h"
 #include "document/WorkFolders.h"
@@ -250,7 +251,10 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
   auto lock = std::make_unique<TWorkFolderLock>(folder);
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
   ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
-  if (mode != TOpenMode::DocumentFile) prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
+  // A database definition left part way is settled before its tables are read ahead.
+  if (mode == TOpenMode::ReopenedFolder) (void)SettleDefineMark(folder, false);  // else the load does
+  if (mode != TOpenMode::DocumentFile && !HasDefineMark(folder))
+    prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
 
   if (!sub) {
     dropWindow();

@@ -28,6 +28,10 @@ constexpr const char* kApplyFailed =
 constexpr const char* kApplyFailedNotBack =
     "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
     "データを設定を変更する前の状態に戻せませんでした。";
+constexpr const char* kRowsNotWritten =
+    "入力したデータをディスクに書き込めないため、データベース設定を反映できませんでした。"
+    "ディスクの空き容量を確認してください。\r\n\r\n"
+    "入力したデータは画面に残っています。ディスクに書き込めるようになると書き込まれます。";
 
 int NodeCount(const QTreeWidget* tree) {
   int n = 0;
@@ -45,8 +49,8 @@ class TWindowDefineHost : public TDefineHost {
   void Step() override { w_.MainForm()->StepProgress(); }
   void ShowTopLevel(int area) override {
     TDBSheet* root = w_.LevelSheet(area, 1);
-    // Rows it still holds unwritten go with the rollback.
-    if (root->LevelShown()) root->DiscardLevel();
+    // Rows a top level still shown could not write stay in it, to be written when they can.
+    if (root->LevelShown() && !root->ShowLevel(-1)) return;
     root->SelectLayout(-1);
     resetLayouts_(area);
     w_.ApplySystemSettings(area);
@@ -74,13 +78,13 @@ TDefineChange DefineChangeOf(TMDIChild& w, TZoDBDefineForm& dialog) {
     change.ValueStrokes[i] = std::move(dialog.ColumnStrokes[i]);
     dialog.ReadDefinitions(a, change.Defines[i]);
   }
-  // A top level the walk back could not write is tried once more; one still held stops a
-  // replay of its area.
-  for (int a = 0; a < kAreaCount; ++a) {
-    TDBSheet* root = w.LevelSheet(a, 1);
-    if (root->LevelShown() && !root->ShowLevel(-1))
-      change.TopLevelHeld[static_cast<std::size_t>(a)] = true;
-  }
+  // A level the walk back could not write is tried once more, the deepest first; one still
+  // held stops a replay of its area, and its rows stay in its sheet.
+  for (int a = 0; a < kAreaCount; ++a)
+    for (int p = kLevelPages - 1; p >= 1; --p) {
+      TDBSheet* sheet = w.MadeLevelSheet(a, p);
+      if (sheet && sheet->LevelShown() && !sheet->ShowLevel(-1)) change.LevelHeld[static_cast<std::size_t>(a)] = true;
+    }
   return change;
 }
 
@@ -131,8 +135,8 @@ bool TMDIChild::ApplyDBDefine() {
     update();
     qCWarning(lcApp) << "database definition not applied:" << result.Why.c_str();
     ResumeTreeSync();
-    ShowMessageDialog(vela::SjisFromUtf8(result.PutBack ? kApplyFailed : kApplyFailedNotBack), vela::mtError,
-                      vela::mbOK);
+    const char* text = result.RowsHeld ? kRowsNotWritten : result.PutBack ? kApplyFailed : kApplyFailedNotBack;
+    ShowMessageDialog(vela::SjisFromUtf8(text), vela::mtError, vela::mbOK);
     return false;
   }
   FinishDefine(replayed);

@@ -2,6 +2,7 @@
 
 #include "data/DBSheet.h"
 #include "document/ComputeChain.h"
+#include "document/DefineMark.h"
 #include "document/DocumentLog.h"
 #include "document/SideFileBatch.h"
 #include "foundation/LayoutCtrl.h"
@@ -80,7 +81,17 @@ class TDefineRun {
   };
 
   void TakeSnapshot();
+  // The first area that is to be replayed while it holds a level with unwritten rows.
+  std::optional<int> HeldArea() const;
   void Restructure();
+  // The title sheet and the widths of the areas whose columns moved.
+  void StageMovedFiles();
+  // The side files beside the old ones, the mark, the tables' commit, the side files in place and
+  // the mark removed. Applied once the tables have committed.
+  void CommitStep(vela::TTableCommitGroup& tables, TDefineResult& result);
+  // A step that did not go through: the new side files go, and with the tables put back the
+  // mark and the table copies too (else the next open puts the tables back from them).
+  void EndFailedStep(bool tablesPutBack);
   void Restore();
   void Finish();
   // The area's replay sheet, made on first use: a top-level sheet as the area's first page,
@@ -100,6 +111,8 @@ class TDefineRun {
   TDefineHost& host_;
   TSnapshot snapshot_;
   TSideFileBatch files_;
+  TDefineMark mark_;
+  bool marked_ = false;  // the mark is in the work folder
   std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;
   TSpreadSheet* titleTab_ = nullptr;  // the title sheet's tab sheet before the run
   // The first level write that failed during the run.
@@ -108,6 +121,17 @@ class TDefineRun {
 
 TDefineResult TDefineRun::Run() {
   TDefineResult result;
+  if (const std::optional<int> held = HeldArea()) {
+    result.RowsHeld = true;
+    result.Why = "rows of a shown level of area " + std::to_string(*held) + " not written";
+    return result;
+  }
+  // A step an earlier run could not finish is finished (or undone) first: its mark is the only
+  // record of it.
+  if (SettleDefineMark(doc_.WorkFolder(), true, &result.Why) == TMarkSettled::Failed) {
+    result.Why = "an earlier definition step is not settled: " + result.Why;
+    return result;
+  }
   TakeSnapshot();
   titleTab_ = doc_.TitleSheet()->TabSheet();
   std::unique_ptr<vela::TTableCommitGroup> tables;
@@ -115,9 +139,8 @@ TDefineResult TDefineRun::Run() {
     tables = std::make_unique<vela::TTableCommitGroup>(
         std::vector<vela::TTable*>{&doc_.Table(arMit), &doc_.Table(arTan), &doc_.Table(arSyn)});
     Restructure();
-    if (!files_.Commit(&result.Why)) throw EDefineApply("side file not written: " + result.Why);
-    tables->Commit();
-    result.Applied = true;
+    StageMovedFiles();
+    CommitStep(*tables, result);
   } catch (const std::runtime_error& e) {
     // Table, stream and our own failures alike: everything below puts the document back.
     vela::LogCaught(lcDocument(), "database definition stopped");
@@ -133,13 +156,68 @@ TDefineResult TDefineRun::Run() {
     Finish();
     return result;
   }
-  std::string back;
-  if (!files_.Restore(&back)) {
-    qCWarning(lcDocument) << "side files not restored:" << back.c_str();
-    result.PutBack = false;
-  }
+  EndFailedStep(result.PutBack);
   Restore();
   return result;
+}
+
+std::optional<int> TDefineRun::HeldArea() const {
+  for (int a = 0; a < kAreaCount; ++a) {
+    const auto i = static_cast<std::size_t>(a);
+    const bool replayed = change_.ColumnStrokes[i].GetCount() > 0 || change_.ValueStrokes[i].GetCount() > 0;
+    if (replayed && change_.LevelHeld[i]) return a;
+  }
+  return std::nullopt;
+}
+
+void TDefineRun::StageMovedFiles() {
+  for (int a = 0; a < kAreaCount; ++a) {
+    if (change_.ColumnStrokes[static_cast<std::size_t>(a)].GetCount() == 0) continue;
+    TSheetCtrl& ctrl = doc_.SheetCtrlOf(a);
+    files_.Stage(vela::NativePath(doc_.WorkFolder(), kAreaFiles[a].Extent),
+                 StreamBytes([&](vela::TStream& s) { return ctrl.WriteExtents(s); }, "extents"));
+  }
+  if (change_.ColumnStrokes[arMit].GetCount() == 0) return;
+  // Its references to the top level have shifted with the columns.
+  vela::TMemoryStream title;
+  doc_.TitleSheet()->WriteSheetStream(title);
+  files_.Stage(vela::NativePath(doc_.WorkFolder(), kTitleSheetFile), title.TakeData());
+}
+
+void TDefineRun::CommitStep(vela::TTableCommitGroup& tables, TDefineResult& result) {
+  const fs::path& folder = doc_.WorkFolder();
+  std::string why;
+  if (!files_.Prepare(&why)) throw EDefineApply("side file not written: " + why);
+  for (const fs::path& file : files_.Prepared()) {
+    std::error_code ec;
+    if (!fs::equivalent(file.parent_path(), folder, ec))
+      throw EDefineApply("side file not in the work folder: " + file.string());
+    mark_.Files.push_back(file.filename().string());
+  }
+  if (!MarkTables(tables, folder, mark_, &why)) throw EDefineApply("tables not marked: " + why);
+  if (!WriteDefineMark(folder, mark_, &why)) throw EDefineApply("definition mark not written: " + why);
+  marked_ = true;
+  tables.Commit();
+  result.Applied = true;
+  // The step stands from here: a file that does not reach its place now is put there by the next
+  // open or save, which find the mark.
+  if (!files_.Install(&why)) {
+    result.Why = "side file not in place: " + why;
+    qCWarning(lcDocument) << "database definition:" << result.Why.c_str();
+    return;
+  }
+  RemoveDefineMark(folder, mark_);
+  marked_ = false;
+}
+
+void TDefineRun::EndFailedStep(bool tablesPutBack) {
+  files_.Discard();
+  if (tablesPutBack) {
+    if (marked_ || !mark_.Tables.empty()) RemoveDefineMark(doc_.WorkFolder(), mark_);
+    marked_ = false;
+  } else if (marked_) {
+    qCWarning(lcDocument) << "tables not put back: the definition mark stays for the next open";
+  }
 }
 
 void TDefineRun::TakeSnapshot() {
@@ -174,9 +252,7 @@ void TDefineRun::Restructure() {
     ctrl.Defines() = std::move(change_.Defines[i]);
     // Serialising also settles the tree-display column and the link state of the area.
     std::string bytes = StreamBytes([&](vela::TStream& s) { return ctrl.WriteDefines(s); }, "definitions");
-    std::string why;
-    if (!files_.Stage(vela::NativePath(doc_.WorkFolder(), kAreaFiles[a].Define), std::move(bytes), &why))
-      throw EDefineApply(why);
+    files_.Stage(vela::NativePath(doc_.WorkFolder(), kAreaFiles[a].Define), std::move(bytes));
     if (a != arSyn && change_.FieldStrokes[i].GetCount() > 0) RemapLayoutFiles(a, change_.FieldStrokes[i]);
     if (change_.ValueStrokes[i].GetCount() > 0) ApplyColumnStrokes(a, change_.ValueStrokes[i]);
   }
@@ -273,8 +349,10 @@ void TDefineRun::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
     // Only the top level moves the title sheet's references, so they shift once.
     if (area == arMit) root.SetSheetReference(rec.Parent == 0 ? 3 : 1);
     root.SetSheetLevel(std::clamp(static_cast<int>(rec.Level), 1, kLevelCount));
-    if (change_.TopLevelHeld[static_cast<std::size_t>(area)] || !root.ShowLevel(rec.Parent))
+    if (!root.ShowLevel(rec.Parent)) {
+      CheckWrites();
       throw EDefineApply("level before " + std::to_string(rec.Parent) + " not written");
+    }
     CheckWrites();
     if (root.IsLayoutView()) {
       if (root.EditorMode()) root.CloseEditor(true);
@@ -282,11 +360,17 @@ void TDefineRun::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
     }
     ApplyStrokesToSheet(strokes, root);
     CheckWrites();
-    if (!root.ShowLevel(-1)) throw EDefineApply("level " + std::to_string(rec.Parent) + " not written");
+    if (!root.ShowLevel(-1)) {
+      CheckWrites();
+      throw EDefineApply("level " + std::to_string(rec.Parent) + " not written");
+    }
     CheckWrites();
     host_.Step();
   }
-  if (!root.ShowLevel(-1)) throw EDefineApply("root level not written");
+  if (!root.ShowLevel(-1)) {
+    CheckWrites();
+    throw EDefineApply("root level not written");
+  }
   root.SelectLayout(-1);
   if (area == arMit) root.SetSheetReference(3);
   root.SetSheetLevel(1);
@@ -305,8 +389,7 @@ void TDefineRun::RemapLayoutFiles(int area, const TStrokeList& fieldStrokes) {
     if (!bytes) throw EDefineApply("layout file not read: " + file.string());
     vela::TMemoryStream source(*bytes), target;
     if (!RemapLayoutStream(source, target, fieldStrokes)) continue;
-    std::string why;
-    if (!files_.Stage(file, target.TakeData(), &why)) throw EDefineApply(why);
+    files_.Stage(file, target.TakeData());
   }
 }
 

@@ -5,10 +5,14 @@
 // display column.
 //
 // The restructuring runs inside one transaction over the three level tables, which commit as
-// one, and the side files are staged and written only after every level has been replayed. A
-// failure anywhere, a table's commit too, puts back the tables, the side files already written
-// and what the document holds in memory (definitions, widths, trees, the title sheet), so that
-// the work folder is as it was before.
+// one. The side files it changes (definitions, layouts, and where the document area's columns
+// moved the title sheet and the widths) are written beside the old ones once every level has
+// been replayed; the work folder's definition mark (document/DefineMark.h) then records the
+// step, the tables commit, the new side files are renamed into place and the mark goes. A
+// program killed part way leaves the mark, and the next open finishes or undoes the step, so
+// that definitions and rows always match. A failure anywhere, a table's commit too, puts back
+// the tables and what the document holds in memory (definitions, widths, trees, the title
+// sheet), and the files in place were never touched.
 #include "document/Document.h"
 #include "foundation/OwningLists.h"
 #include "foundation/SheetCtrl.h"
@@ -29,15 +33,20 @@ struct TDefineChange {
   std::array<TStrokeList, kAreaCount> FieldStrokes;
   // The new column definitions.
   std::array<TDBDefineList, kAreaCount> Defines;
-  // The area's top level is still held where it is shown, its rows not written: a replay of
-  // the area cannot go on.
-  std::array<bool, kAreaCount> TopLevelHeld{};
+  // A level of the area is still held where it is shown, its rows not written: a replay of the
+  // area cannot go on, and those rows must stay where they are until they can be written.
+  std::array<bool, kAreaCount> LevelHeld{};
 };
 
 struct TDefineResult {
   bool Applied = false;
   // Not applied: whether the tables and side files are as they were.
   bool PutBack = true;
+  // Not begun: an area to be replayed holds a level whose rows could not be written. Nothing
+  // changed, and the rows wait in their sheet.
+  bool RowsHeld = false;
+  // Why it was not applied; applied, what is left for the next open or save to finish (a side
+  // file not yet in place).
   std::string Why;
 };
 

@@ -2,6 +2,7 @@
 // column definitions, the tables and side files, the trees and the title sheet.
 #include "document/Document.h"
 
+#include "document/DefineMark.h"
 #include "document/DocumentLog.h"
 #include "document/TreeReadsAhead.h"
 #include "foundation/RecordStream.h"
@@ -84,6 +85,17 @@ bool TDocument::ReadSettings(TOpenMode mode, TDocumentHost& host) {
 bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host) {
   workFolder_ = folder;
   openMode_ = mode;
+  if (HasDefineMark(folder)) {
+    // A definition step left part way: finished or undone before anything is read, so that
+    // definitions and rows match. What was read ahead may be read from files it replaces.
+    tablePrefetch_.reset();
+    treeReads_.reset();
+    std::string why;
+    if (SettleDefineMark(folder, false, &why) == TMarkSettled::Failed) {
+      Tell(host, TDocText::DataDamaged, why);
+      return false;
+    }
+  }
   if (!ReadSettings(mode, host)) return false;
   const int base = mode == TOpenMode::DocumentFile ? 100 : 0;
   host.LoadProgress(base + 20);

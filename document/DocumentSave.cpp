@@ -2,6 +2,7 @@
 // undo-marked rows purged, the folder archived over the document file, the tables reopened.
 #include "document/Document.h"
 
+#include "document/DefineMark.h"
 #include "document/DocumentLog.h"
 #include "document/DocumentPack.h"
 #include "foundation/WorkFolderNames.h"
@@ -42,6 +43,12 @@ bool TDocument::FlushSideFiles(bool full) {
   vela::TUnsyncedReplaces unsynced(workFolder_);
   bool ok = true;
   std::string why;
+  // A definition whose side files did not all reach their place: put there now, or nothing is
+  // archived.
+  if (SettleDefineMark(workFolder_, true, &why) == TMarkSettled::Failed) {
+    qCWarning(lcDocument) << "definition step not finished:" << why.c_str();
+    ok = false;
+  }
   for (int area = 0; area < kAreaCount; ++area) velaInfo_.SetDataFlag(area, AreaHasRows(area) ? 1 : 0);
   if (!velaInfo_.SaveToFile(vela::NativePath(workFolder_, kInfoFile), &why)) {
     qCWarning(lcDocument) << "information file not written:" << why.c_str();

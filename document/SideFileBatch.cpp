@@ -1,73 +1,75 @@
 #include "document/SideFileBatch.h"
 
+#include "document/DocumentLog.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
+#include <set>
+
 namespace fs = std::filesystem;
 
-bool TSideFileBatch::Stage(const fs::path& path, std::string content, std::string* errorText) {
+fs::path StagedFileOf(const fs::path& file) {
+  fs::path staged = file;
+  staged += kStagedSuffix;
+  return staged;
+}
+
+void TSideFileBatch::Stage(const fs::path& path, std::string content) {
   for (TFile& f : files_)
     if (f.Path == path) {
       f.Content = std::move(content);
-      return true;
+      return;
     }
-  TFile f;
-  f.Path = path;
-  std::error_code ec;
-  if (fs::exists(path, ec)) {
-    f.Old = vela::ReadWholeFile(path);
-    if (!f.Old) {
-      if (errorText) *errorText = "cannot read " + path.string();
-      return false;
-    }
-  } else if (ec) {
-    if (errorText) *errorText = path.string() + ": " + ec.message();
-    return false;
-  }
-  f.Content = std::move(content);
-  files_.push_back(std::move(f));
-  return true;
+  files_.push_back({path, std::move(content), false});
 }
 
-bool TSideFileBatch::Commit(std::string* errorText) {
+bool TSideFileBatch::Prepare(std::string* errorText) {
   for (TFile& f : files_) {
+    // A file that holds the content already stays as it is.
+    const std::optional<std::string> now = vela::ReadWholeFile(f.Path);
+    if (now && *now == f.Content) continue;
     std::string why;
-    if (f.Old && *f.Old == f.Content) continue;  // nothing to change on disk
-    if (!vela::AtomicReplace(f.Path, f.Content, &why)) {
+    if (!vela::AtomicReplace(StagedFileOf(f.Path), f.Content, &why)) {
       if (errorText) *errorText = why;
-      std::string back;
-      if (!Restore(&back)) qCWarning(lcApp) << "side files not restored:" << back.c_str();
+      Discard();
       return false;
     }
-    f.Written = true;
+    f.Prepared = true;
   }
   return true;
 }
 
-bool TSideFileBatch::Restore(std::string* errorText) {
+std::vector<fs::path> TSideFileBatch::Prepared() const {
+  std::vector<fs::path> files;
+  for (const TFile& f : files_)
+    if (f.Prepared) files.push_back(f.Path);
+  return files;
+}
+
+bool TSideFileBatch::Install(std::string* errorText) {
   bool ok = true;
-  // Latest first, the way they were put down.
-  for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
-    TFile& f = *it;
-    if (!f.Written) continue;
+  std::set<fs::path> folders;
+  for (TFile& f : files_) {
+    if (!f.Prepared) continue;
     std::string why;
-    bool back = true;
-    if (f.Old) {
-      back = vela::AtomicReplace(f.Path, *f.Old, &why);
-    } else {
-      std::error_code ec;
-      fs::remove(f.Path, ec);
-      if (ec) {
-        back = false;
-        why = f.Path.string() + ": " + ec.message();
-      }
-    }
-    if (back) {
-      f.Written = false;
-    } else {
+    if (!vela::RenameReplace(StagedFileOf(f.Path), f.Path, &why)) {
+      if (ok && errorText) *errorText = why;
       ok = false;
-      if (errorText && errorText->empty()) *errorText = why;
+      continue;
     }
+    f.Prepared = false;
+    folders.insert(f.Path.parent_path());
   }
+  for (const fs::path& folder : folders) vela::SyncFolderEntries(folder);
   return ok;
+}
+
+void TSideFileBatch::Discard() {
+  for (TFile& f : files_) {
+    if (!f.Prepared) continue;
+    std::error_code ec;
+    fs::remove(StagedFileOf(f.Path), ec);
+    if (ec) qCWarning(lcDocument) << "staged side file not removed:" << f.Path.c_str() << ec.message().c_str();
+    f.Prepared = false;
+  }
 }

@@ -1,12 +1,16 @@
 #pragma once
-// Side files of a work folder written together: each new content is staged first, the files
-// are then replaced one by one through the atomic replace, and when one of them fails (or the
-// caller gives up later) the ones already written get their old bytes back, so the folder is
-// as it was before the batch.
+// Side files of a work folder written together with the step that needs them: each new content
+// is staged first, then written beside its file under the file's name + ".NEW" (synced), and
+// only once the step has gone through are the new files renamed into place. A step that does
+// not go through removes them again; the files in place were never touched.
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+inline constexpr const char* kStagedSuffix = ".NEW";
+
+// The file written beside `file` until it is put in place.
+std::filesystem::path StagedFileOf(const std::filesystem::path& file);
 
 class TSideFileBatch {
  public:
@@ -14,26 +18,27 @@ class TSideFileBatch {
   TSideFileBatch(const TSideFileBatch&) = delete;
   TSideFileBatch& operator=(const TSideFileBatch&) = delete;
 
-  // Keeps the file's present bytes (or that it is missing) and the content to write. A file
-  // staged twice keeps its first old bytes and takes the last content. False with the reason
-  // when an existing file cannot be read (nothing would bring it back).
-  [[nodiscard]] bool Stage(const std::filesystem::path& path, std::string content, std::string* errorText = nullptr);
+  // The content to put in the file's place; a file staged twice takes the last content.
+  void Stage(const std::filesystem::path& path, std::string content);
   bool Empty() const { return files_.empty(); }
   std::size_t Count() const { return files_.size(); }
 
-  // Writes every staged file in the order staged. On a failure the files written so far are
-  // restored and false comes back with the reason.
-  [[nodiscard]] bool Commit(std::string* errorText = nullptr);
-  // Puts back every file the last Commit wrote (a file that was missing is removed). False with
-  // the reason when one could not be restored; the others are restored all the same.
-  [[nodiscard]] bool Restore(std::string* errorText = nullptr);
+  // Writes each staged content that differs from its file beside it, synced. On a failure what
+  // was written beside goes again and false comes back with the reason.
+  [[nodiscard]] bool Prepare(std::string* errorText = nullptr);
+  // The files Prepare wrote beside their new content, in the order staged.
+  std::vector<std::filesystem::path> Prepared() const;
+  // Renames each prepared file into place and syncs the folders. Goes on past a failure (the
+  // file stays beside, to be put in place later); false with the first reason.
+  [[nodiscard]] bool Install(std::string* errorText = nullptr);
+  // Removes the prepared files that are not in place.
+  void Discard();
 
  private:
   struct TFile {
     std::filesystem::path Path;
-    std::optional<std::string> Old;  // nullopt: the file did not exist
     std::string Content;
-    bool Written = false;
+    bool Prepared = false;
   };
   std::vector<TFile> files_;
 };

@@ -48,5 +48,7 @@ inline constexpr const char* kWorkFolderExtension = ".VDR";
 inline constexpr const char* kWorkFolderLockName = "VELAOPEN";
 inline constexpr const char* kCleanCloseMarkName = "VELACLOSE.MRK";
 inline constexpr const char* kKeptMarkName = "VELAKEEP.MRK";
+// Inside it while a database definition puts its tables and side files down as one step.
+inline constexpr const char* kDefineMarkName = "VELADEFINE.MRK";
 // Beside the work folders: the archives this program wrote with tables it had checked.
 inline constexpr const char* kCheckedArchivesFile = "CHECKED.LST";

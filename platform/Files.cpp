@@ -271,6 +271,14 @@ void TFileLock::Release() {
   fd_ = -1;
 }
 
+bool RenameReplace(const fs::path& from, const fs::path& to, std::string* errorText) {
+  if (RenameOver(from, to)) return true;
+  if (errorText) *errorText = ErrnoText("cannot replace", to);
+  return false;
+}
+
+void SyncFolderEntries(const fs::path& folder) { SyncFolder(folder); }
+
 std::optional<fs::path> MakeTempFileBeside(const fs::path& target, std::string* errorText, TFileLock* hold) {
   std::string tmpl = TempTemplate(target);
   int fd = MakeLockedTemp(tmpl);

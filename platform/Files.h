@@ -99,6 +99,11 @@ int RemoveStaleTempFiles(const fs::path& target);
 // syncs the folder. On failure target stays as it was, the written file is removed and false
 // comes back with errorText set.
 [[nodiscard]] bool CommitReplace(const fs::path& written, const fs::path& target, std::string* errorText = nullptr);
+// Renames from over to (the Rename step of to); on failure both stay as they were. The folder is
+// not synced: SyncFolderEntries does that once for several renames.
+[[nodiscard]] bool RenameReplace(const fs::path& from, const fs::path& to, std::string* errorText = nullptr);
+// Makes the folder's renames and removals durable.
+void SyncFolderEntries(const fs::path& folder);
 
 // Whole-file read; nullopt when the file cannot be read.
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const fs::path& path);

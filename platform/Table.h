@@ -556,11 +556,26 @@ class TTableCommitGroup {
   void Rollback();
   bool Intact() const { return intact_; }
 
+  // A file of the group as its commit stands, for a caller that records the step on disk
+  // before Commit: whether the group opened its transaction (else a savepoint), whether the
+  // transaction has written anything, the change counter of the file's header when the group
+  // began, and the file's bytes then (none for the file committed last and for a savepoint).
+  struct TFileState {
+    std::filesystem::path Path;
+    bool Outermost = false;
+    bool Writes = false;
+    std::uint32_t ChangeCounter = 0;
+    const std::string* Copy = nullptr;
+  };
+  // In commit order.
+  std::vector<TFileState> Files() const;
+
  private:
   struct TMember {
     std::shared_ptr<TTableFile> File;
     std::unique_ptr<TTableTransaction> Transaction;
     std::optional<std::string> Copy;  // the file's bytes before the step
+    std::uint32_t ChangeCounter = 0;
   };
   void RollbackFrom(std::size_t first);
 
@@ -568,6 +583,11 @@ class TTableCommitGroup {
   bool done_ = false;
   bool intact_ = true;
 };
+
+// The change counter of a table file's header, which every commit that writes the file raises:
+// read once SQLite has rolled back what a killed writer left in the file's journal. nullopt with
+// the reason when the file cannot be opened or read.
+std::optional<std::uint32_t> TableFileChangeCounter(const std::filesystem::path& file, std::string* errorText = nullptr);
 
 // Keeps the files of the open tables among these connected for the scope, after the tables
 // are closed: a cursor opened on one of them meanwhile (the tables opened again, a purge) takes

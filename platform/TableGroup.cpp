@@ -40,6 +40,26 @@ std::string ReadImage(TTableFile& file) {
   return bytes;
 }
 
+// The header's change counter (bytes 24..27, big-endian) of the file's first bytes.
+std::uint32_t ChangeCounterOf(const unsigned char* header) {
+  return (std::uint32_t{header[24]} << 24) | (std::uint32_t{header[25]} << 16) | (std::uint32_t{header[26]} << 8) |
+         std::uint32_t{header[27]};
+}
+
+// The change counter as the file holds it; the caller's transaction holds its shared lock. An
+// empty file has none (0).
+std::uint32_t ReadChangeCounter(sqlite3* db, const std::string& name) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+    throw ETableError("Table " + name + ": no file to read");
+  sqlite3_int64 size = 0;
+  unsigned char header[100] = {};
+  int rc = f->pMethods->xFileSize(f, &size);
+  if (rc == SQLITE_OK && size >= 100) rc = f->pMethods->xRead(f, header, 100, 0);
+  if (rc != SQLITE_OK) throw ETableError("Table " + name + ": header not read (" + sqlite3_errstr(rc) + ")");
+  return ChangeCounterOf(header);
+}
+
 // Writes the bytes over the file under its exclusive lock, taken here for the connection,
 // which holds none between transactions. The connection finds the file changed at its next
 // read (the header's change counter differs) and drops the pages it keeps.
@@ -87,18 +107,61 @@ TTableCommitGroup::TTableCommitGroup(const std::vector<TTable*>& tables) {
     }
     // The files this group commits go first; savepoints of enclosing transactions after them.
     std::stable_partition(members_.begin(), members_.end(), [](const TMember& m) { return m.Transaction->outermost_; });
-    for (std::size_t i = 0; i + 1 < members_.size(); ++i) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
       TMember& m = members_[i];
       if (!m.Transaction->outermost_) continue;
       // A read takes the file's shared lock for the transaction: the bytes are the committed ones.
       TStmt st(*m.File, "SELECT count(*) FROM vela_fields");
       st.Step("Table cannot be read");
-      m.Copy = ReadImage(*m.File);
+      m.ChangeCounter = ReadChangeCounter(m.File->Db(), m.File->Name());
+      if (i + 1 < members_.size()) m.Copy = ReadImage(*m.File);
     }
   } catch (...) {
     RollbackFrom(0);
     throw;
   }
+}
+
+std::vector<TTableCommitGroup::TFileState> TTableCommitGroup::Files() const {
+  std::vector<TFileState> files;
+  for (const TMember& m : members_) {
+    TFileState f;
+    f.Path = m.File->Path();
+    f.Outermost = m.Transaction->outermost_;
+    f.Writes = sqlite3_txn_state(m.File->Db(), "main") == SQLITE_TXN_WRITE;
+    f.ChangeCounter = m.ChangeCounter;
+    f.Copy = m.Copy ? &*m.Copy : nullptr;
+    files.push_back(std::move(f));
+  }
+  return files;
+}
+
+std::optional<std::uint32_t> TableFileChangeCounter(const std::filesystem::path& file, std::string* errorText) {
+  sqlite3* db = nullptr;
+  auto fail = [&](const std::string& why) -> std::optional<std::uint32_t> {
+    if (errorText) *errorText = file.string() + ": " + why;
+    sqlite3_close(db);
+    return std::nullopt;
+  };
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return fail(db ? sqlite3_errmsg(db) : "not opened");
+  // The first read of a file with a hot journal rolls the journal back into it; the read
+  // transaction then holds the shared lock while the header is read.
+  char* message = nullptr;
+  if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string why = message ? message : "not read";
+    sqlite3_free(message);
+    return fail(why);
+  }
+  std::uint32_t counter = 0;
+  try {
+    counter = ReadChangeCounter(db, file.filename().string());
+  } catch (const ETableError& e) {
+    return fail(e.what());
+  }
+  (void)sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return counter;
 }
 
 TTableCommitGroup::~TTableCommitGroup() {

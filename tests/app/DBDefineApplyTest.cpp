@@ -263,17 +263,18 @@ TEST(DBDefineApply, CancelOrNoChangeLeavesTheFolderAndUndoAlone) {
   EXPECT_FALSE(w.Document().Modified());
 }
 
-// A disk that fails while the layouts are written, after the definition file was replaced, at
-// the commit of the second level table, after the first one's went through, or while the levels
-// are rewritten (a full disk ends the table's transaction, and its room is free again): nothing
-// of the work folder changes, the user is told, and the document goes on working.
+// A disk that fails while the new layouts are written beside the old ones, after the new
+// definition file was, at the commit of the second level table, after the first one's went
+// through, or while the levels are rewritten (a full disk ends the table's transaction, and its
+// room is free again): nothing of the work folder changes, the user is told, and the document
+// goes on working.
 TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
   testsupport::ScriptedDialogs dialogs;
   struct Case {
     TFileStep step;
     std::function<bool(const std::string& name)> fails;
   };
-  const auto layout = [](const std::string& name) { return name == "A.VQM" || name.rfind(".A.VQM.", 0) == 0; };
+  const auto layout = [](const std::string& name) { return name == "A.VQM.NEW" || name.rfind(".A.VQM.", 0) == 0; };
   const Case cases[] = {{TFileStep::Write, layout},
                         {TFileStep::Sync, layout},
                         {TFileStep::Rename, layout},
@@ -305,7 +306,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     std::vector<std::string> commits;
     vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
       const std::string name = p.filename().string();
-      if (name == "MITDEFINE.VQV" && s == TFileStep::Rename) definitionWritten = true;
+      if (name == "MITDEFINE.VQV.NEW" && s == TFileStep::Rename) definitionWritten = true;
       if (s == TFileStep::Commit && name.find("DATA.DB") != std::string::npos) commits.push_back(name);
       return s == k.step && k.fails(name) ? ENOSPC : 0;
     });
@@ -336,6 +337,67 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     EXPECT_TRUE(w.ApplyDBDefine());
     EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "数量");
     EXPECT_EQ(LayoutText(w.Document().WorkFolder() / "A.VQM", 1), "=TITLE(!E0)");
+  }
+}
+
+// Rows typed into a top level that the disk cannot take when the change begins: the area to be
+// replayed holding them stops the change before anything is touched, another area holding them
+// keeps them through a change that fails at a table's commit. Either way they stay in the sheet
+// and reach the table once the disk works again.
+TEST(DBDefineApply, AFailedChangeKeepsTheTopLevelsUnwrittenRows) {
+  testsupport::ScriptedDialogs dialogs;
+  struct Case {
+    const char* name;
+    int area;              // the area whose rows cannot be written
+    const char* failedAt;  // a table whose commit fails too
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the replayed area", arMit, nullptr,
+       "入力したデータをディスクに書き込めないため、データベース設定を反映できませんでした。"
+       "ディスクの空き容量を確認してください。\r\n\r\n"
+       "入力したデータは画面に残っています。ディスクに書き込めるようになると書き込まれます。"},
+      {"another area", arTan, "TANDATA.DB",
+       "データベース設定を反映できませんでした。ディスクを確認してください。\r\n\r\n"
+       "データは設定を変更する前の状態に戻しました。"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TSession session;
+    auto [form, msgs, w] = session.Parts();
+    const std::string table = k.area == arMit ? "MITDATA.DB" : "TANDATA.DB";
+    const int field = k.area == arMit ? sfNote : stUnitPrice;
+    w.PageCtrl(k.area)->setCurrentIndex(1);
+    const auto typed = [&] {
+      int n = 0;
+      for (const auto& [id, fields] : ReadRows(w.Document().Refer(k.area))) n += fields.count(field) && fields.at(field) == "99";
+      return n;
+    };
+    ASSERT_EQ(typed(), 0);
+    // The disk is full from the typing on.
+    vela::TFileFaultHook old = vela::SetFileFaultHook([&](TFileStep s, const fs::path& p) {
+      const std::string name = p.filename().string();
+      if (s == TFileStep::Row && name == table) return ENOSPC;
+      return s == TFileStep::Commit && k.failedAt && name == k.failedAt ? ENOSPC : 0;
+    });
+    TDBSheet* root = w.RootSheet(k.area);
+    root->InputCellText(3, kFixedCols + field, "99", true);
+
+    Drive(dialogs, [](TZoDBDefineForm& d) {
+      SelectColumn(d.Sheet(arMit), sfStandard + 1);
+      d.DeleteColumnsCommand();
+    });
+    msgs.Answer(vela::mrYes);
+    msgs.Answer(vela::mrYes);
+    EXPECT_FALSE(w.ApplyDBDefine());
+    vela::SetFileFaultHook(std::move(old));
+    ASSERT_FALSE(msgs.Texts().empty());
+    EXPECT_EQ(msgs.Texts().back(), k.message);
+    EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "規格");
+    EXPECT_EQ(root->GetCellInputText(3, kFixedCols + field), "99") << "the rows stay in the sheet";
+
+    w.RefreshAllAreas(true);
+    EXPECT_EQ(typed(), 1);
   }
 }
 
