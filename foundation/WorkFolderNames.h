@@ -43,10 +43,12 @@ inline constexpr const char* kLayoutUndoFile = "LAYUNDO.UND";
 inline constexpr const char* kMitLayoutExtension = ".VQM";
 inline constexpr const char* kTanLayoutExtension = ".VQT";
 // A work folder's own extension. Inside it, never archived: the lock (the lock file
-// "VELAOPEN.lock"), the marks it carries when closed cleanly or kept.
+// "VELAOPEN.lock"), the marks it carries when closed cleanly or kept, and the document file
+// it was opened from or is to be saved as.
 inline constexpr const char* kWorkFolderExtension = ".VDR";
 inline constexpr const char* kWorkFolderLockName = "VELAOPEN";
 inline constexpr const char* kCleanCloseMarkName = "VELACLOSE.MRK";
 inline constexpr const char* kKeptMarkName = "VELAKEEP.MRK";
+inline constexpr const char* kSourceMarkName = "VELAFROM.MRK";
 // Beside the work folders: the archives this program wrote with tables it had checked.
 inline constexpr const char* kCheckedArchivesFile = "CHECKED.LST";
