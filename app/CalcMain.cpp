@@ -176,6 +176,9 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* parent)
   historyMenu_->Open();
 
   LastDialogFolder = fs::path(vela::Utf8OrSjisToUtf8(ReadIniString("CURRENT", "Dialog", "")));
+  // The root written back by a run in which no folder was chosen is no choice either.
+  std::error_code ec;
+  dialogFolderChosen_ = !LastDialogFolder.empty() && !fs::equivalent(LastDialogFolder, paths_.RootPath, ec);
   if (LastDialogFolder.empty()) LastDialogFolder = paths_.RootPath;
 
   RegisterFileAssociation();
@@ -235,6 +238,12 @@ void TMainForm::MakeWorkFolders() {
 fs::path TMainForm::DialogFolder() const {
   if (systemCtrl_.UseDataFolder() != 0) return SjisToPath(systemCtrl_.DataFolder());
   return LastDialogFolder;
+}
+
+fs::path TMainForm::DialogFolderFor(const fs::path& documentFile) const {
+  if (dialogFolderChosen_ || systemCtrl_.UseDataFolder() != 0 || !documentFile.has_parent_path()) return DialogFolder();
+  std::error_code ec;
+  return fs::is_directory(documentFile.parent_path(), ec) ? documentFile.parent_path() : DialogFolder();
 }
 
 // The ini file is this program's own: it holds the folder as the file system names it.

@@ -98,7 +98,15 @@ class TMainForm : public QMainWindow {
   // The folder file dialogs open in: the system settings' data folder when its use is
   // switched on, else the last dialog folder.
   std::filesystem::path DialogFolder() const;
-  void SetDialogFolder(const std::filesystem::path& folder) { LastDialogFolder = folder; }
+  void SetDialogFolder(const std::filesystem::path& folder) {
+    LastDialogFolder = folder;
+    dialogFolderChosen_ = true;
+  }
+  // Where a document's save, import and export dialogs open: DialogFolder() once the user has
+  // chosen a folder in a dialog (or the data folder is used); before that the folder of
+  // documentFile, so that nothing is saved among the program's own folders by accident.
+  // documentFile: empty when the document has none.
+  std::filesystem::path DialogFolderFor(const std::filesystem::path& documentFile) const;
 
   // Only when section and key are given and the ini file exists; the program never makes it.
   std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -144,6 +152,13 @@ class TMainForm : public QMainWindow {
   void HistoryMenuSelectHistory(const std::string& fileName) { (void)OpenDocument(std::filesystem::path(fileName)); }
   std::vector<TMDIChild*> DocumentWindows() const;
   static constexpr int kMaxDocuments = 5;
+  // The recent-files list with a document opened or saved under a new name, or one that would
+  // not open; written to the ini file at once.
+  void AddRecentFile(const std::filesystem::path& file);
+  void RemoveRecentFile(const std::filesystem::path& file);
+  // The caption of a window on a reopened work folder: "(無題)", and the folder's name with its
+  // document when the folder knows it.
+  static QString RecoveredCaption(const std::filesystem::path& folder);
 
   // --- a new document from a template (CalcMainNew.cpp) ---
   void AcFileNewExecute();
@@ -209,5 +224,6 @@ class TMainForm : public QMainWindow {
   TStatusProgressBar* progressBar_ = nullptr;
   std::vector<std::filesystem::path> leftOvers_;
   std::filesystem::path openDialogFile_;  // the open dialog's remembered file
+  bool dialogFolderChosen_ = false;       // LastDialogFolder is one the user chose, not the root
   std::unique_ptr<TMainCommands> commands_;
 };

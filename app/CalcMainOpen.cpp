@@ -82,14 +82,38 @@ void TMainForm::RemoveStaleWorkFolders() {
 
 namespace {
 
+// A left-over folder by its name, and the document it holds when the folder knows it.
+std::string FolderText(const fs::path& folder) {
+  const fs::path document = SourceDocumentOf(folder);
+  return folder.filename().string() + (document.empty() ? std::string() : "（" + document.string() + "）");
+}
+
 // One line per folder, for the questions about left-over folders.
 std::string FolderLines(const std::vector<fs::path>& folders) {
   std::string lines;
-  for (const fs::path& folder : folders) lines += "\r\n　・" + folder.filename().string();
+  for (const fs::path& folder : folders) lines += "\r\n　・" + FolderText(folder);
   return lines;
 }
 
 }  // namespace
+
+QString TMainForm::RecoveredCaption(const fs::path& folder) {
+  const QString untitled = QString::fromUtf8("(無題)");
+  if (SourceDocumentOf(folder).empty()) return untitled;
+  return untitled + " " + QString::fromStdString(FolderText(folder));
+}
+
+// Kept at once: a crash must not lose the files opened before it.
+void TMainForm::AddRecentFile(const fs::path& file) {
+  historyMenu_->AddHistory(file.string());
+  if (historyMenu_->Active()) historyMenu_->SaveToIniFile();
+}
+
+void TMainForm::RemoveRecentFile(const fs::path& file) {
+  historyMenu_->RemoveHistory(file.string());
+  historyMenu_->RemoveHistory(FullFilePath(file).string());
+  if (historyMenu_->Active()) historyMenu_->SaveToIniFile();
+}
 
 // The folders an abnormal end left: one question for all of them. Those not reopened are
 // removed after a second confirmation, or marked kept so that no later start asks again until
@@ -139,12 +163,11 @@ bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolde
 bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFolder, bool reopenConfirmed) {
   std::error_code ec;
   if (preparedFolder.empty() && (given.empty() || !fs::is_regular_file(given, ec))) {
-    historyMenu_->RemoveHistory(given.string());
+    RemoveRecentFile(given);
     return false;
   }
   // A file is captioned and remembered by its full path, whatever the folder it was named from.
   const fs::path path = preparedFolder.empty() ? FullFilePath(given) : given;
-  const std::string entry = path.string();  // the recent-files entry
   TOpenMode mode = TOpenMode::DocumentFile;
   fs::path folder;
   if (!preparedFolder.empty()) {
@@ -218,7 +241,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
     child = new TMDIChild(this);
     // Placed, not shown: a window that is not loaded goes again unseen.
     sub = mdiArea_->addSubWindow(child);
-    child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? QString::fromUtf8("(無題)") : QPathText(path));
+    child->setWindowTitle(mode == TOpenMode::ReopenedFolder ? RecoveredCaption(folder) : QPathText(path));
     sub->setAttribute(Qt::WA_DeleteOnClose);
   } catch (const std::bad_alloc&) {
     // Said once the extraction is over, as it would be without it.
@@ -243,7 +266,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
       prefetch.reset();
       finish();
       ShowMessageDialog(vela::SjisFromUtf8(kCannotExtract), vela::mtError, vela::mbOK);
-      historyMenu_->RemoveHistory(entry);  // it would fail the same way when chosen again
+      RemoveRecentFile(given);  // it would fail the same way when chosen again
       if (!extracted) DiscardFolder(folder);
       return false;
     }
@@ -251,6 +274,8 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
   auto lock = std::make_unique<TWorkFolderLock>(folder);
   if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
   ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
+  if (mode != TOpenMode::ReopenedFolder && !MarkSourceDocument(folder, path))
+    qCWarning(lcApp) << "document name not kept in its work folder:" << folder.c_str();
   // A database definition left part way is settled before its tables are read ahead.
   if (mode == TOpenMode::ReopenedFolder) (void)SettleDefineMark(folder, false);  // else the load does
   if (mode != TOpenMode::DocumentFile && !HasDefineMark(folder))
@@ -270,14 +295,14 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
   SetProgress((mode == TOpenMode::DocumentFile ? 100 : 0) + 10);
   if (!child->LoadDocument(folder, mode)) {
     finish();
-    historyMenu_->RemoveHistory(entry);
+    RemoveRecentFile(given);
     if (mode == TOpenMode::ReopenedFolder) child->Document().KeepWorkFolder();
     child->Document().SetWorkFolder(folder);  // the window removes the folder it goes with
     delete sub;
     return false;
   }
   finish();
-  if (mode == TOpenMode::DocumentFile) historyMenu_->AddHistory(entry);
+  if (mode == TOpenMode::DocumentFile) AddRecentFile(path);
   // The first document fills the frame; the area opens the next ones as the active one is.
   if (mdiArea_->subWindowList().size() == 1)
     sub->showMaximized();

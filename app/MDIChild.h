@@ -68,6 +68,7 @@ class TZoLayoutFileForm;
 class TZoLayoutForm;
 class TZoValueForm;
 class TPrintRun;
+class TPrinterObject;
 class TReportSheet;
 class TZoPageSetupForm;
 class TZoPreviewForm;
@@ -224,6 +225,9 @@ class TMDIChild : public QMainWindow {
   [[nodiscard]] TSaveResult SaveDocument(TSaveKind saveKind, bool mayCancel);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
   void ArchiveProgress(int percent);
+  // The document's own file: the caption's, or for a reopened work folder the one the folder
+  // holds when it knows it (else empty).
+  std::filesystem::path DocumentFile() const;
 
   // ---- the commands' editing glue (MDIChildGlue.cpp) ----
   void EndEditOthers(int area);
@@ -411,6 +415,8 @@ class TMDIChild : public QMainWindow {
   TDBSheet* OfferedPrintSheet(int area) const;
   // A level sheet prints its layout through the window's hidden print-layout sheet.
   void PrepareLevelPrint(TCustumDBSheet& sheet);
+  // The program's printer, its PDF file asked for in this document's folder.
+  TPrinterObject& DocumentPrinter();
 
   // ---- search and replace (MDIChildFind.cpp) ----
   // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,

@@ -104,7 +104,7 @@ TAreaSheetInfo TDocumentTextHost::AreaSheet(int area) {
 
 std::optional<fs::path> TDocumentTextHost::AskImportFile() {
   const QString filter = QString::fromUtf8("CSV ﾌｧｲﾙ(*.csv);;TEXT ﾌｧｲﾙ(*.txt);;すべてのﾌｧｲﾙ(*)");
-  const QString start = PathText(main_.DialogFolder());
+  const QString start = PathText(main_.DialogFolderFor(w_.DocumentFile()));
   const QString chosen = vela::TDialogService::ChooseOpenFile(&w_, start, filter);
   if (chosen.isEmpty()) return std::nullopt;
   return fs::path(chosen.toStdString());
@@ -112,7 +112,7 @@ std::optional<fs::path> TDocumentTextHost::AskImportFile() {
 
 std::optional<fs::path> TDocumentTextHost::AskExportFile(bool tabSeparated) {
   const QString filter = QString::fromUtf8(tabSeparated ? "TEXT ﾌｧｲﾙ(*.txt)" : "CSV ﾌｧｲﾙ(*.csv)");
-  const QString start = PathText(main_.DialogFolder());
+  const QString start = PathText(main_.DialogFolderFor(w_.DocumentFile()));
   const QString chosen = vela::TDialogService::ChooseSaveFile(&w_, start, filter);
   if (chosen.isEmpty()) return std::nullopt;
   return fs::path(chosen.toStdString());

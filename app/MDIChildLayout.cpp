@@ -76,7 +76,7 @@ void TMDIChild::EditLayouts() {
     layoutSheet.SetSystemCtrl(&main_->SystemCtrl());
     layoutSheet.SetClipboardCtrl(&main_->ClipboardCtrl());
     // The printer and paper chosen in the main window are the designer's too.
-    form.SetPrinter(&ProgramPrinter());
+    form.SetPrinter(&DocumentPrinter());
     form.SetVelaInfo(&doc_->VelaInfo());
     form.SetAreaDefinitions(&doc_->SheetCtrlOf(arMit), &doc_->SheetCtrlOf(arTan));
     form.SetLayoutFolder(doc_->WorkFolder(), doc_->VelaInfo().MaxLayoutId());

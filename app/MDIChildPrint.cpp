@@ -131,8 +131,19 @@ TDBSheet* TMDIChild::OfferedPrintSheet(int area) const {
 
 // ---- the print command ----
 
-void TMDIChild::Print() {
+// A PDF goes beside its document unless the user picks another folder.
+TPrinterObject& TMDIChild::DocumentPrinter() {
   TPrinterObject& printer = ProgramPrinter();
+  const std::filesystem::path document = DocumentFile();
+  std::error_code ec;
+  printer.PdfFolder = document.has_parent_path() && std::filesystem::is_directory(document.parent_path(), ec)
+                          ? document.parent_path()
+                          : main_->DialogFolder();
+  return printer;
+}
+
+void TMDIChild::Print() {
+  TPrinterObject& printer = DocumentPrinter();
   if (!printer.Installed()) {
     Say("プリンタが登録されていません。", vela::mtWarning);
     return;
@@ -326,7 +337,7 @@ void TMDIChild::PageSetup() {
   auto* level = dynamic_cast<TCustumDBSheet*>(sheet);
   const int area = level ? AreaOf(sheet) : arMit;
   if (level && !AreaHasColumns(area)) return;
-  TPrinterObject& printer = ProgramPrinter();
+  TPrinterObject& printer = DocumentPrinter();
   if (!printer.Installed()) {
     Say("プリンタが登録されていません。", vela::mtWarning);
     return;
@@ -383,7 +394,7 @@ void TMDIChild::Preview() {
     Say("対象データがありません。", vela::mtInformation);
     return;
   }
-  TPrinterObject& printer = ProgramPrinter();
+  TPrinterObject& printer = DocumentPrinter();
   if (!printer.Installed()) {
     Say("プリンタが登録されていません。", vela::mtWarning);
     return;

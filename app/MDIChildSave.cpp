@@ -8,6 +8,7 @@
 #include "app/MDIChildHost.h"
 #include "app/MDIChildNav.h"
 #include "document/SavePlan.h"
+#include "document/WorkFolders.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"
@@ -44,6 +45,10 @@ QString UnwrittenLevel(TMDIChild& w, int area) {
 
 fs::path TMDIChild::CaptionPath() const { return fs::path(windowTitle().toStdString()); }
 
+fs::path TMDIChild::DocumentFile() const {
+  return doc_->OpenMode() == TOpenMode::ReopenedFolder ? SourceDocumentOf(doc_->WorkFolder()) : CaptionPath();
+}
+
 bool TMDIChild::CheckTargetPath(const fs::path& path, bool forSaving) {
   return ::CheckTargetPath(path, forSaving, CaptionPath(),
                            [this](const fs::path& p) { return main_->FindOpenDocument(p, true, false); });
@@ -73,9 +78,10 @@ namespace {
 
 // The save dialog once: the chosen name with ".VLQ", through the target check. shownPath: the
 // document file the window shows.
-TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, const fs::path& shownPath, fs::path& target) {
+TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, const fs::path& shownPath, const fs::path& documentFile,
+                            fs::path& target) {
   const fs::path start = SaveDialogStartName(shownPath);
-  const fs::path folder = main.DialogFolder();
+  const fs::path folder = main.DialogFolderFor(documentFile);
   const fs::path shown = start.empty() ? folder : folder / start.filename();
   const QString filter = QString::fromUtf8("Vela ﾌｧｲﾙ(*.vlq)");
   const QString startText = QString::fromStdString(shown.string());
@@ -89,6 +95,8 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, const fs::path& shown
   target = path;
   w.setWindowTitle(QString::fromStdString(path.string()));
   w.Document().SetOpenMode(TOpenMode::DocumentFile);
+  if (!MarkSourceDocument(w.Document().WorkFolder(), path))
+    qCWarning(lcApp) << "document name not kept in its work folder:" << w.Document().WorkFolder().c_str();
   main.SetDialogFolder(path.parent_path());
   return TDialogResult::Chosen;
 }
@@ -113,11 +121,11 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
       target = CaptionPath();
       break;
     case TSaveTarget::Dialog:
-      newName = RunSaveDialog(*this, *main_, CaptionPath(), target) == TDialogResult::Chosen;
+      newName = RunSaveDialog(*this, *main_, CaptionPath(), DocumentFile(), target) == TDialogResult::Chosen;
       break;
     case TSaveTarget::DialogUntilChosen:
       for (;;) {
-        const TDialogResult r = RunSaveDialog(*this, *main_, CaptionPath(), target);
+        const TDialogResult r = RunSaveDialog(*this, *main_, CaptionPath(), DocumentFile(), target);
         if (r == TDialogResult::Chosen) {
           newName = true;
           break;
@@ -168,7 +176,7 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
     options.Tables = mayCancel ? TTablesAfterSave::ReopenedIfFailed : TTablesAfterSave::Closed;
   TWindowDocumentHost host(*this);
   const TSaveResult result = doc_->Save(target, options, host);
-  if (result == TSaveResult::Saved && history) main_->HistoryMenu()->AddHistory(CaptionPath().string());
+  if (result == TSaveResult::Saved && history) main_->AddRecentFile(CaptionPath());
   // The session ends: what was typed stays in the folder for a reopening.
   if (result == TSaveResult::Failed && kind == skClose && !mayCancel) doc_->KeepWorkFolder();
   return result;

@@ -44,7 +44,7 @@ bool TPrintJob::Begin(const QString& title, std::string* errorText) {
         if (errorText) *errorText = "PDFファイルの名前が指定されていません。";
         return false;
       }
-      const QString file = PdfFileDialog();
+      const QString file = PdfFileDialog(object_.PdfFolder);
       if (file.isEmpty()) {
         declined_ = true;
         return false;

@@ -93,7 +93,7 @@ QString TPrinterObject::PortName() const {
 
 bool TPrinterObject::RunPrinterSetup() {
   if (IsPdf()) {
-    const QString file = PdfFileDialog();
+    const QString file = PdfFileDialog(PdfFolder);
     if (file.isEmpty()) return false;
     pdfFile_ = file.toStdString();
     return true;
@@ -218,8 +218,8 @@ vela::TPageMetrics TPrinterObject::Metrics() const {
   return vela::PageMetricsOf(*printer);
 }
 
-QString PdfFileDialog() {
-  return vela::TDialogService::ChooseSaveFile(nullptr, QString(), QStringLiteral("PDF (*.pdf)"),
+QString PdfFileDialog(const std::filesystem::path& folder) {
+  return vela::TDialogService::ChooseSaveFile(nullptr, QString::fromStdString(folder.string()), QStringLiteral("PDF (*.pdf)"),
                                               QString::fromUtf8("印刷"));
 }
 

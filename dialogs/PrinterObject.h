@@ -45,6 +45,8 @@ class TPrinterObject {
   std::function<std::vector<vela::TPrinterChoice>()> ListPrinters;
   // A PDF job without a file asks for one in the save dialog; else it is not begun.
   bool AsksPdfFileName = false;
+  // Where that dialog opens (the document's folder); empty: the working folder.
+  std::filesystem::path PdfFolder;
   // The paper sources of an installed printer (unset: none).
   std::function<std::vector<QString>(const QString& printerName)> ListBins;
 
@@ -120,5 +122,5 @@ class TPrinterObject {
 // The program's printer object, shared by the document windows and the print dialogs. A PDF
 // job asks for its file in the save dialog.
 TPrinterObject& ProgramPrinter();
-// The save dialog for a PDF job's file; empty when cancelled.
-QString PdfFileDialog();
+// The save dialog for a PDF job's file, opened in folder; empty when cancelled.
+QString PdfFileDialog(const std::filesystem::path& folder);

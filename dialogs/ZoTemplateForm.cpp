@@ -208,9 +208,10 @@ bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& temp
       return false;
     }
     // A document title the template leaves undecided is the name the user gives the document,
-    // which its pages are then headed with.
+    // which its pages are then headed with: as near as code page 932 can write it.
     const std::optional<std::string> named =
-        info.MitTitle() == undecided ? vela::Utf8ToSjisChecked(documentName.string()) : std::nullopt;
+        info.MitTitle() == undecided ? std::optional(vela::NearestSjis(QString::fromStdString(documentName.string())))
+                                     : std::nullopt;
     if (named && !named->empty()) {
       info.SetMitTitle(*named);
       if (!info.SaveToFile(infoFile)) {

@@ -14,9 +14,11 @@ struct TTemplateSave {
   bool TablesReopened = true;   // false: the cell-format table, closed for the archive, is not open again
 };
 
-// Writes the title sheet into the work folder, archives the folder as a template over target
-// (its folder made first; an old template stays whole when the archive fails) with the cell-format
-// table closed, and opens that table again.
+// Writes the title sheet into the work folder, archives the folder's template files as a
+// template over target (its folder made first; an old template stays whole when the archive
+// fails) with the cell-format table closed, and opens that table again. The template's document
+// title is "(未定)", which a new document made from it replaces with its own name; the document
+// itself is not changed.
 // onProgress: percent of the archive written, 1..99.
 [[nodiscard]] TTemplateSave SaveDocumentTemplate(TDocument& doc, const std::filesystem::path& target,
                                                  const std::function<void(int percent)>& onProgress = {});

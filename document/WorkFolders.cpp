@@ -34,6 +34,24 @@ bool HasCleanCloseMark(const fs::path& folder) { return HasMark(folder, kCleanCl
 bool MarkKept(const fs::path& folder) { return WriteMark(folder, kKeptMarkName, "kept\n"); }
 bool HasKeptMark(const fs::path& folder) { return HasMark(folder, kKeptMarkName); }
 
+bool MarkSourceDocument(const fs::path& folder, const fs::path& document) {
+  return WriteMark(folder, kSourceMarkName, document.string() + "\n");
+}
+
+fs::path SourceDocumentOf(const fs::path& folder) {
+  constexpr std::size_t kLongestPath = 4096;
+  std::error_code ec;
+  const fs::path mark = folder / kSourceMarkName;
+  if (!fs::is_regular_file(mark, ec) || fs::file_size(mark, ec) > kLongestPath + 1 || ec) return {};
+  const std::optional<std::string> text = vela::ReadWholeFile(mark);
+  if (!text) return {};
+  // One line naming an absolute path; anything else is no mark this program wrote.
+  std::string line = text->substr(0, text->find('\n'));
+  if (line.find('\0') != std::string::npos || line.find('\r') != std::string::npos) return {};
+  const fs::path document(line);
+  return document.is_absolute() ? document : fs::path();
+}
+
 void ClearKeptMark(const fs::path& folder) {
   std::error_code ec;
   fs::remove(folder / kKeptMarkName, ec);

@@ -39,6 +39,10 @@ bool HasCleanCloseMark(const std::filesystem::path& folder);
 [[nodiscard]] bool MarkKept(const std::filesystem::path& folder);
 void ClearKeptMark(const std::filesystem::path& folder);
 bool HasKeptMark(const std::filesystem::path& folder);
+// The document file the folder holds (opened from, or to be saved as), so that a folder an
+// abnormal end left can be told by its document. SourceDocumentOf: empty when not known.
+[[nodiscard]] bool MarkSourceDocument(const std::filesystem::path& folder, const std::filesystem::path& document);
+std::filesystem::path SourceDocumentOf(const std::filesystem::path& folder);
 
 // True when `path`, with links and "." / ".." resolved, lies inside `base` (resolved the
 // same way) and is not `base` itself. A path that merely contains the text "EXTRACT" is not

@@ -43,11 +43,13 @@ inline constexpr const char* kLayoutUndoFile = "LAYUNDO.UND";
 inline constexpr const char* kMitLayoutExtension = ".VQM";
 inline constexpr const char* kTanLayoutExtension = ".VQT";
 // A work folder's own extension. Inside it, never archived: the lock (the lock file
-// "VELAOPEN.lock"), the marks it carries when closed cleanly or kept.
+// "VELAOPEN.lock"), the marks it carries when closed cleanly or kept, and the document file
+// it was opened from or is to be saved as.
 inline constexpr const char* kWorkFolderExtension = ".VDR";
 inline constexpr const char* kWorkFolderLockName = "VELAOPEN";
 inline constexpr const char* kCleanCloseMarkName = "VELACLOSE.MRK";
 inline constexpr const char* kKeptMarkName = "VELAKEEP.MRK";
+inline constexpr const char* kSourceMarkName = "VELAFROM.MRK";
 // Inside it while a database definition puts its tables and side files down as one step.
 inline constexpr const char* kDefineMarkName = "VELADEFINE.MRK";
 // Beside the work folders: the archives this program wrote with tables it had checked.

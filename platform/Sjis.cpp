@@ -1,5 +1,8 @@
 #include "platform/Sjis.h"
 
+#include <QList>
+#include <QString>
+
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
@@ -125,6 +128,26 @@ std::string SjisToUtf8(std::string_view sjis) {
 QString SjisToQString(std::string_view sjis) {
   std::string u = SjisToUtf8(sjis);
   return QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+std::string NearestSjis(const QString& text) {
+  std::string out;
+  for (const uint code : text.toUcs4()) {
+    const char32_t c = code;
+    const QString one = QString::fromUcs4(&c, 1);
+    if (auto held = QStringToSjisChecked(one)) {
+      out += *held;
+      continue;
+    }
+    QString base;
+    for (const QChar part : one.normalized(QString::NormalizationForm_KD))
+      if (part.category() != QChar::Mark_NonSpacing && part.category() != QChar::Mark_SpacingCombining &&
+          part.category() != QChar::Mark_Enclosing)
+        base += part;
+    const auto near = base.isEmpty() ? std::nullopt : QStringToSjisChecked(base);
+    out += near ? *near : std::string("?");
+  }
+  return out;
 }
 
 std::string SjisFromUtf8(std::string_view utf8) {

@@ -50,6 +50,9 @@ std::optional<std::string> QStringToSjisChecked(const QString& s);
 QString SjisToQString(std::string_view sjis);      // undecodable bytes become U+FFFD
 std::string SjisFromUtf8(std::string_view utf8);   // for literals known to be representable
 std::string SjisToUtf8(std::string_view sjis);     // undecodable bytes become U+FFFD
+// The nearest text code page 932 holds: a character it cannot hold is written as its letters
+// without their accents ("Café" gives "Cafe"), or as '?' when even those do not fit.
+std::string NearestSjis(const QString& text);
 
 // Text that is UTF-8, or code page 932 as an earlier writer stored it, as UTF-8: bytes that
 // are no valid UTF-8 are read as code page 932.

@@ -90,12 +90,13 @@ std::vector<std::string> DumpTables(const fs::path& folder) {
 bool IsTableFile(const fs::path& p) { return p.extension() == ".DB"; }
 
 // The files of a folder other than the tables, by name; not the session's own (the lock, the
-// undo files), which stay out of the archive.
+// marks, the undo files), which stay out of the archive.
 std::map<std::string, std::string> SideFiles(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(folder)) {
     const fs::path& p = e.path();
-    if (e.is_regular_file() && !IsTableFile(p) && p.extension() != ".UND" && p.extension() != ".lock")
+    if (e.is_regular_file() && !IsTableFile(p) && p.extension() != ".UND" && p.extension() != ".lock" &&
+        p.extension() != ".MRK")
       files[p.filename().string()] = ReadFile(p);
   }
   return files;

@@ -318,7 +318,7 @@ TEST(DocNavigateSave, SaveAsRefusesADocumentOpenElsewhereAndAsksBeforeOverwritin
     msgs.Clear();
     EXPECT_EQ(wa.SaveDocument(skSaveAs, false), TSaveResult::Unsaved) << other;
     EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"指定されたファイルは編集中です。"}) << other;
-    EXPECT_EQ(offered.toStdString(), (form.DialogFolder() / "a.vlq").string() + "|Vela ﾌｧｲﾙ(*.vlq)");
+    EXPECT_EQ(offered.toStdString(), a.string() + "|Vela ﾌｧｲﾙ(*.vlq)");  // beside the document
   }
   EXPECT_TRUE(ReadFile(b) == bBytes);
   // The window's own file, also by another name of it, asks before it is overwritten.

@@ -9,6 +9,7 @@
 
 #include "controls/StatusProgressBar.h"
 #include "data/DBSheet.h"
+#include "data/DBTreeView.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -135,6 +136,20 @@ TEST(NewDocument, TheStandardTemplateIsACleanEstimateWithItsLayoutAndColumnForma
   ASSERT_TRUE(root.InputCellText(row, kFixedCols + sfQuantity, "1", true));
   EXPECT_EQ(root.GetCellDisplayText(row, kFixedCols + sfAmount), "24,464,000");
   CloseAll(form);
+}
+
+// A name code page 932 cannot hold heads the tree and the pages as near as the code page can
+// write it, not as "(未定)".
+TEST(NewDocument, ANameTheCodePageCannotHoldHeadsThePagesAsNearAsItCan) {
+  TStandardNew n;
+  ASSERT_TRUE(n.Make("Café改装.vlq")) << ::testing::PrintToString(n.msgs.Texts());
+  TMDIChild& w = *n.form.DocumentWindows()[0];
+  EXPECT_EQ(w.windowTitle().toStdString(), (n.r.dir / "Café改装.VLQ").string());
+  EXPECT_EQ(U8(w.Document().VelaInfo().MitTitle()), "Cafe改装");
+  EXPECT_EQ(U8(w.RootSheet(arMit)->OnSheetTitle(w.RootSheet(arMit))), "Cafe改装");
+  ASSERT_GE(w.Document().Tree(arMit)->topLevelItemCount(), 1);
+  EXPECT_EQ(w.Document().Tree(arMit)->topLevelItem(0)->text(0).toStdString(), "Cafe改装");
+  CloseAll(n.form);
 }
 
 // Two levels made under a named row, as 下位階層へ移動 makes them: each owning row shows the
@@ -271,5 +286,9 @@ TEST(NewDocument, ARegisteredTemplateKeepsTheTitleAndDropsTheRows) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(vela::SjisToUtf8(made->Document().TitleSheet()->GetCellText(3, 3)), "御見積書");
   EXPECT_EQ(made->RootSheet(arMit)->GetCellText(3, 3), "");
+  // Its tree and pages are headed with its own name, not the registered document's.
+  EXPECT_EQ(U8(made->Document().VelaInfo().MitTitle()), "新");
+  EXPECT_EQ(U8(made->RootSheet(arMit)->OnSheetTitle(made->RootSheet(arMit))), "新");
+  EXPECT_EQ(U8(source.Document().VelaInfo().MitTitle()), "見積書");
   CloseAll(form);
 }

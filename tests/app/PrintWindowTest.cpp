@@ -307,6 +307,19 @@ TEST_F(PrintWindow, TheTitleSheetPrintsAsAJobOfItsOwn) {
   KeepPdfPages(dir_ / "title.pdf", "window-title");
 }
 
+// The PDF's name is asked for beside the document, not in the program's folders or wherever
+// the program was started.
+TEST_F(PrintWindow, ThePdfsNameIsAskedForInTheDocumentsFolder) {
+  QString offered;
+  dialogs.OnSaveFile([&](const vela::TFileRequest& request) {
+    offered = request.start;
+    return QString::fromStdString(pdf_.string());
+  });
+  PrintWith([](TZoPrintSetupForm& f) { f.SelectTarget(0); }, "where.pdf");
+  EXPECT_TRUE(fs::exists(dir_ / "where.pdf"));
+  EXPECT_EQ(offered, QString::fromStdString(dir_.Path().string()));
+}
+
 TEST_F(PrintWindow, CancelStopsTheRunAndLeavesNoFile) {
   // キャンセル is pressed once the second page has been counted.
   struct TCancelAtSecondPage : QObject {

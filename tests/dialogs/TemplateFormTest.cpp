@@ -132,7 +132,7 @@ TEST_F(TemplateForm, AnUndecidedDocumentTitleTakesTheNewDocumentsName) {
     const char* expected;
   } cases[] = {
       {"(未定)", "田中邸 改修工事", "田中邸 改修工事"},
-      {"(未定)", "Café", "(未定)"},  // a name code page 932 cannot hold keeps the title
+      {"(未定)", "Café改装", "Cafe改装"},  // as near as code page 932 can write the name
       {"内装工事", "plan", "内装工事"},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,9 @@
 
 #include "DocumentFixtures.h"
 #include "container/Archiver.h"
+#include "data/VelaInfoCtrl.h"
+#include "platform/Files.h"
+#include "platform/Sjis.h"
 
 #include <gtest/gtest.h>
 
@@ -58,4 +61,29 @@ TEST(DocumentTemplate, TheSettingsAreArchivedWithoutRowsAndTheCellFormatTableOpe
       EXPECT_TRUE(names.count(kept)) << kept;
     for (const char* rows : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) EXPECT_FALSE(names.count(rows)) << rows;
   }
+}
+
+// A template carries no document's name: its document title is undecided, so that a document
+// made from it takes the name the user gives it. The document registered keeps its own.
+TEST(DocumentTemplate, TheTemplatesDocumentTitleIsUndecidedAndTheDocumentKeepsItsOwn) {
+  TempDir dir;
+  const fs::path work = SampleFolder(dir.Path());
+  TDocument doc;
+  std::string why;
+  ASSERT_TRUE(OpenFolder(doc, work, &why)) << why;
+  const std::string title = doc.VelaInfo().MitTitle();
+  ASSERT_NE(title, vela::SjisFromUtf8("(未定)"));
+  const std::string infoBytes = *vela::ReadWholeFile(work / kInfoFile);
+  const fs::path target = dir / "TEMPLATE" / "MINE.VQL";
+  const TTemplateSave done = SaveDocumentTemplate(doc, target);
+  ASSERT_TRUE(done.Archived);
+  (void)ArchiveEntries(target, dir / "out");
+  TVelaInfoCtrl stored;
+  stored.ScanLayoutFiles(dir / "out");
+  ASSERT_TRUE(stored.LoadFromFile(dir / "out" / kInfoFile));
+  EXPECT_EQ(stored.MitTitle(), vela::SjisFromUtf8("(未定)"));
+  EXPECT_EQ(stored.TanTitle(), doc.VelaInfo().TanTitle());
+  EXPECT_EQ(stored.Layouts().Count(), doc.VelaInfo().Layouts().Count());
+  EXPECT_EQ(*vela::ReadWholeFile(work / kInfoFile), infoBytes);
+  EXPECT_EQ(doc.VelaInfo().MitTitle(), title);
 }

@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLibraryInfo>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -125,5 +128,68 @@ TEST(DialogService, TheFileChooserShowsItsDatesInTheSystemsShortFormAndWholly) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance(shown) + 8);
     testsupport::SaveShot(*dialog, kind == TFileChoice::Open ? "file-open" : "file-save");
+  }
+}
+
+// The chooser's sizes and types are Japanese, Qt's own words where its translation is
+// installed and the same words without it, not the English of the process's locale; every
+// column and the side bar hold their texts whole.
+TEST(DialogService, TheFileChooserNamesSizesAndTypesInJapaneseAndHoldsThemWhole) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.Path() / "a.vlq", std::string(475, 'x'));
+  testsupport::WriteFile(dir.Path() / "b.csv", std::string(11600, 'x'));
+  testsupport::WriteFile(dir.Path() / "README", "x");
+  std::filesystem::create_directories(dir.Path() / "sub");
+  for (const bool translated : {false, true}) {
+    SCOPED_TRACE(translated ? "with Qt's translation" : "without it");
+    QTranslator translator;
+    if (translated) {
+      ASSERT_TRUE(translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+      QCoreApplication::installTranslator(&translator);
+    }
+    const auto dialog =
+        TDialogService::MakeFileDialog({TFileChoice::Save, nullptr, {}, QString::fromStdString(dir.Path().string()), "*"});
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* view = dialog->findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel* model = view->model();
+    const QModelIndex folder = view->rootIndex();
+    QTRY_COMPARE(model->rowCount(folder), 4);
+    const struct {
+      const char* name;
+      const char* size;
+      const char* type;
+    } rows[] = {{"a.vlq", "475 バイト", "VLQ ファイル"},
+                {"b.csv", "11.3 KB", "CSV ファイル"},
+                {"README", "1 バイト", "ファイル"},
+                {"sub", "", "ファイルフォルダ"}};
+    for (const auto& expected : rows) {
+      SCOPED_TRACE(expected.name);
+      int found = -1;
+      for (int i = 0; i < model->rowCount(folder); ++i)
+        if (model->index(i, 0, folder).data().toString() == expected.name) found = i;
+      ASSERT_GE(found, 0);
+      const QString size = model->index(found, 1, folder).data().toString();
+      const QString type = model->index(found, 2, folder).data().toString();
+      EXPECT_EQ(size, QString::fromUtf8(expected.size));
+      EXPECT_EQ(type, QString::fromUtf8(expected.type));
+      EXPECT_GE(view->header()->sectionSize(1), view->fontMetrics().horizontalAdvance(size) + 8);
+      EXPECT_GE(view->header()->sectionSize(2), view->fontMetrics().horizontalAdvance(type) + 8);
+    }
+    // The list shows every column without scrolling sideways.
+    EXPECT_LE(view->header()->length(), view->viewport()->width());
+    auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_GT(sidebar->model()->rowCount(), 0);
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+      const QString text = sidebar->model()->index(row, 0).data().toString();
+      EXPECT_GE(sidebar->viewport()->width(),
+                sidebar->iconSize().width() + sidebar->fontMetrics().horizontalAdvance(text) + 8)
+          << text.toStdString();
+    }
+    if (translated) testsupport::SaveShot(*dialog, "file-columns");
+    QCoreApplication::removeTranslator(&translator);
   }
 }

@@ -34,6 +34,20 @@ TEST(Sjis, ConvertsThroughCodePage932AndRefusesWhatItCannotHold) {
   EXPECT_EQ(SjisToUtf8("a\x85\x40"), "a\xEF\xBF\xBD" "@");
 }
 
+TEST(Sjis, TheNearestTextKeepsWhatTheCodePageHoldsAndDropsOnlyAccents) {
+  const struct {
+    const char* text;
+    const char* nearest;
+  } cases[] = {
+      {"Café改装", "Cafe改装"},
+      {"Ångström①", "Angstrom①"},  // what the code page holds stays as it is
+      {"ﬁle", "file"},              // a ligature as its letters
+      {"a😀b", "a?b"},               // nothing near: the code page's own replacement
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SjisToUtf8(NearestSjis(QString::fromUtf8(c.text))), c.nearest) << c.text;
+}
+
 TEST(Sjis, FullWidthNumberCharacters) {
   const std::string digits = SJ("０９－．，");
   EXPECT_EQ(FullWidthToAscii(0x82, 0x4F), '0');
