@@ -162,8 +162,8 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   } else {
     (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
     doc_->CloseTables();
-    // A reopened folder holds edits no document file has: it stays to be reopened again.
-    if (doc_->OpenMode() == TOpenMode::ReopenedFolder) doc_->KeepWorkFolder();
+    // A reopened folder is always asked about (it was recalculated on opening): No gives its
+    // edits up as for any document, and the folder goes with a clean close.
     return TSaveResult::Unsaved;
   }
 

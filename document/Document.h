@@ -181,9 +181,10 @@ class TDocument {
   // when it may not or cannot be loaded: the host has told the user why, the tables are closed.
   [[nodiscard]] bool Load(const std::filesystem::path& folder, TOpenMode mode, TDocumentHost& host);
   // After the load the document is as stored (a new one: changed), unless it is to be
-  // recalculated at once: its information file asks for it, or the user does for a document
-  // another program wrote. True then, the request cleared from the information file; the
-  // caller recalculates and notes RecalculatedOnOpen.
+  // recalculated at once: it is a work folder reopened after an abnormal end, its information
+  // file asks for it, or the user does for a document another program wrote. True then, the
+  // request cleared from the information file; the caller recalculates and notes
+  // RecalculatedOnOpen, before the document is shown.
   [[nodiscard]] bool SettleAfterLoad(TOpenMode mode, TDocumentHost& host);
   // The area's tree built again from its table, with the title and node field of the load.
   // Throws EReadError when live records are reached from no level (rows that own each other).

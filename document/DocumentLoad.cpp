@@ -154,7 +154,9 @@ bool TDocument::SettleAfterLoad(TOpenMode mode, TDocumentHost& host) {
     return false;
   }
   NoteStored();
-  bool recalc = (velaInfo_.Flags() & kVelaInfoRecalcOnOpen) != 0;
+  // A folder left by an abnormal end holds every typed cell, but the totals above them (owning
+  // rows, the top level, the title) only as far as a level was left or saved.
+  bool recalc = mode == TOpenMode::ReopenedFolder || (velaInfo_.Flags() & kVelaInfoRecalcOnOpen) != 0;
   const int program = velaInfo_.ProgNumber();
   if (!recalc && program != kVelaProgram && program >= 1000)
     recalc = host.Ask(DocNotice(TDocText::ForeignProgram)) == vela::mrYes;

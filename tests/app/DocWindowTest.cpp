@@ -90,7 +90,8 @@ void ExpectSampleShown(TMDIChild& w) {
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(root->child(0))), "直接工事費");
   EXPECT_EQ(Utf8(TCustomTreeViewEx::NodeText(w.Document().Tree(arTan)->topLevelItem(0))), "単価表");
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);  // the title page
-  EXPECT_FALSE(w.Document().Modified());
+  // A reopened folder is in no document file: changed from its load on.
+  EXPECT_EQ(w.Document().Modified(), w.Document().OpenMode() == TOpenMode::ReopenedFolder);
 }
 
 }  // namespace
@@ -676,9 +677,16 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   TMDIChild& w = *form.DocumentWindows()[0];
   EXPECT_EQ(w.Document().OpenMode(), TOpenMode::ReopenedFolder);
   EXPECT_EQ(Utf8(w.RootSheet(arMit)->GetCellText(4, 3)), "諸経費（改）");
-  // Closed without a save, the reopened folder stays for another try.
+  // Closed, it is saved under the name the user gives, and the folder goes.
+  testsupport::ScriptedDialogs dialogs;
+  const fs::path saved = r.dir / "docs" / "復元.VLQ";
+  dialogs.OnSaveFile([&](const vela::TFileRequest&) { return QString::fromStdString(saved.string()); });
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);
   CloseAll(form);
-  EXPECT_TRUE(fs::exists(r.Extract() / "見積1.VDR" / "VELAINFO.VLZ"));
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データが変更されています。名前を付けて保存しますか？\r\n\r\n[(無題)]"}));
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_FALSE(fs::exists(r.Extract() / "見積1.VDR"));
 }
 
 TEST(DocWindow, MinimisingHidesAFloatingTreePanelAndRestoringShowsItAgain) {

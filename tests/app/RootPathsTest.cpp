@@ -2,6 +2,7 @@
 // work folders an abnormal end leaves, and the temporary files a killed save leaves.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 #include "document/SavePlan.h"
 #include "document/WorkFolders.h"
@@ -147,6 +148,7 @@ TEST(LeftOverFolders, OneQuestionAsksForAllOfThemAndYesReopensEach) {
   for (const char* name : {"見積1.VDR", "見積2.VDR", "other1.VDR"}) EXPECT_TRUE(Names(msgs.Texts()[0], name)) << name;
   ASSERT_EQ(form.DocumentWindows().size(), 3u);
   for (TMDIChild* w : form.DocumentWindows()) EXPECT_EQ(w->Document().OpenMode(), TOpenMode::ReopenedFolder);
+  for (int i = 0; i < 3; ++i) msgs.Answer(vela::mrNo);  // not saved
   CloseAll(form);
 }
 
@@ -189,6 +191,62 @@ TEST(LeftOverFolders, AKeptFolderIsAskedAgainOnlyAfterItsNextAbnormalEnd) {
   const auto shown = Start(t.r, {vela::mrNo, vela::mrNo});
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_TRUE(Names(vela::MessageText(shown[0]).toStdString(), "a1.VDR"));
+}
+
+// The program killed with 副資材's quantity typed on 内装工事's level: the folder it leaves reopens
+// with the totals its rows give, in the levels above and on the title, before the window shows
+// it. The reopened document is in no file: 終了 asks about it as about any changed document, and
+// once the answer lets it go, the folder goes with it and the next start asks nothing.
+TEST(LeftOverFolders, AReopenedFolderShowsItsRowsTotalsAndIsAskedAboutOnQuit) {
+  docroot::TRoot r;
+  const fs::path doc = r.Sample();
+  const int quantity = kFixedCols + sfQuantity, amount = kFixedCols + sfAmount;
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's folders
+  EXPECT_EXIT(
+      {
+        TMainForm form(r.Setup());
+        vela::ScriptedMessages msgs;
+        if (!form.OpenDocument(doc)) std::_Exit(3);
+        TDBSheet* level = docroot::ShowRowLevels(*form.DocumentWindows()[0], {3, 4}, quantity, 3);  // 建築工事 / 内装工事
+        int row = level->FixedRows();
+        while (row <= level->LastRecord() && level->GetCellText(row, kFixedCols + sfName) != vela::SjisFromUtf8("副資材")) ++row;
+        level->SetCurrentCell(quantity, row, false, true);
+        if (!level->InputCellText(row, quantity, "3", true)) std::_Exit(4);
+        std::raise(SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  const fs::path work = r.app / "EXTRACT" / "sample1.VDR";
+  ASSERT_TRUE(fs::exists(work / "VELAINFO.VLZ"));
+
+  TMainForm form(r.Setup());
+  vela::ScriptedMessages msgs;
+  msgs.Answer(vela::mrYes);
+  form.StartUp();
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  TMDIChild& w = *form.DocumentWindows()[0];
+  // 副資材: 1 × 12,000 became 3 × 12,000; the overhead row adds its 10 %.
+  const double total = static_cast<double>(kSampleTotal + 26400);
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetSumValue(2, amount)), total);
+  EXPECT_DOUBLE_EQ(static_cast<double>(w.Document().TitleSheet()->GetCell(7, 4)->Value), total);
+  EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);  // the title page, as any document opens
+
+  const std::string question = "データが変更されています。名前を付けて保存しますか？\r\n\r\n[(無題)]";
+  QAction* quit = form.Commands()->Action("VMFileExit");
+  ASSERT_NE(quit, nullptr);
+  msgs.Clear();
+  msgs.Answer(vela::mrCancel);
+  quit->trigger();
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{question}));
+  ASSERT_EQ(form.DocumentWindows().size(), 1u);
+  EXPECT_TRUE(form.CloseCancelled);
+  msgs.Clear();
+  msgs.Answer(vela::mrNo);
+  quit->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{question}));
+  EXPECT_TRUE(form.DocumentWindows().empty());
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(Start(r).empty());
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -96,7 +98,7 @@ TEST(DocumentStore, AnEditRecalculatedAndSavedWithoutAWindowComesBackOnReopening
     TDocumentHost host;
     TDocument doc;
     ASSERT_TRUE(doc.Load(c.Make(dir.Path()), TOpenMode::ReopenedFolder, host));
-    EXPECT_FALSE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
+    EXPECT_TRUE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
     const int id = c.Edited(doc);
     ASSERT_GT(id, 0);
     // As last saved: every level's totals passed up.
@@ -170,8 +172,8 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
   TempDir dir, reopened;
   TDocumentHost host;
   TDocument doc;
-  ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
-  EXPECT_FALSE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
+  ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::DocumentFile, host));
+  EXPECT_FALSE(doc.SettleAfterLoad(TOpenMode::DocumentFile, host));
   ASSERT_FALSE(doc.Modified());
   std::vector<TDocChange> heard;
   doc.OnChanged = [&](TDocChange c) { heard.push_back(c); };
@@ -213,6 +215,65 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
   EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(again)), total);
   EXPECT_DOUBLE_EQ(TitleAmount(again), total);
   EXPECT_TRUE(msgs.Texts().empty());
+}
+
+namespace {
+
+// The owner of the record's level, and the owner above that one.
+int OwnerOf(TDocument& doc, int id) {
+  int parent = -1, line = -1;
+  return doc.FindLiveRecord(arMit, id, parent, line) ? parent : -1;
+}
+
+}  // namespace
+
+// The program killed with 副資材's quantity typed and the levels above it left as they stood:
+// the level never left, left for 建築工事's level, or left up to the top level, whose rows then
+// wait in the sheet. The folder it leaves is reopened with every total computed again from the
+// rows, written into the tables.
+TEST(DocumentStore, AFolderLeftByAKillReopensWithTheTotalsItsRowsGive) {
+  const double total = static_cast<double>(kSampleTotal + 26400);
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's folders
+  for (int levelsLeft = 0; levelsLeft <= 2; ++levelsLeft) {
+    SCOPED_TRACE(levelsLeft);
+    TempDir dir;
+    const fs::path work = SampleFolder(dir.Path());
+    EXPECT_EXIT(
+        {
+          TDocumentHost host;
+          TDocument doc;
+          if (!doc.Load(work, TOpenMode::DocumentFile, host)) std::_Exit(3);
+          const int id = RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材"));
+          TDBSheet* level = doc.HoldLevel(arMit, OwnerOf(doc, id));
+          if (!level || !doc.EnterCell(*level, level->FindRowById(id), kQuantity, "3")) std::_Exit(4);
+          for (int left = 0; left < levelsLeft; ++left) {
+            TDBSheet* upper = doc.HoldLevel(arMit, OwnerOf(doc, level->OwnerId()));
+            if (!upper || !doc.LeaveLevel(*level, upper, true, TDocument::TLeave::Close)) std::_Exit(5);
+            level = upper;
+          }
+          std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    vela::ScriptedMessages msgs;
+    TDocumentHost host;
+    {
+      TDocument doc;
+      ASSERT_TRUE(doc.Load(work, TOpenMode::ReopenedFolder, host));
+      const bool recalculate = doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host);
+      EXPECT_TRUE(recalculate);
+      if (recalculate) {
+        EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+      }
+      EXPECT_DOUBLE_EQ(TitleAmount(doc), total);
+      doc.DiscardChanges();
+    }
+    TDocument again;
+    ASSERT_TRUE(again.Load(work, TOpenMode::DocumentFile, host));
+    EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(again)), total);
+    EXPECT_DOUBLE_EQ(TitleAmount(again), total);
+    EXPECT_TRUE(msgs.Texts().empty());
+  }
 }
 
 namespace {
