@@ -684,7 +684,8 @@ TEST(DocWindow, AKilledProgramsWorkFolderSurvivesAndReopensWithItsEdits) {
   msgs.Clear();
   msgs.Answer(vela::mrYes);
   CloseAll(form);
-  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データが変更されています。名前を付けて保存しますか？\r\n\r\n[(無題)]"}));
+  EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"データが変更されています。名前を付けて保存しますか？\r\n\r\n[(無題) 見積1.VDR（" +
+                                                     doc.string() + "）]"}));
   EXPECT_TRUE(fs::exists(saved));
   EXPECT_FALSE(fs::exists(r.Extract() / "見積1.VDR"));
 }

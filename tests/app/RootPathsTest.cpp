@@ -230,7 +230,9 @@ TEST(LeftOverFolders, AReopenedFolderShowsItsRowsTotalsAndIsAskedAboutOnQuit) {
   EXPECT_DOUBLE_EQ(static_cast<double>(w.Document().TitleSheet()->GetCell(7, 4)->Value), total);
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);  // the title page, as any document opens
 
-  const std::string question = "データが変更されています。名前を付けて保存しますか？\r\n\r\n[(無題)]";
+  // The window is named by its folder and the document it came from.
+  const std::string question =
+      "データが変更されています。名前を付けて保存しますか？\r\n\r\n[(無題) sample1.VDR（" + doc.string() + "）]";
   QAction* quit = form.Commands()->Action("VMFileExit");
   ASSERT_NE(quit, nullptr);
   msgs.Clear();
