@@ -224,6 +224,11 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     NoteChange(TDocChange::LevelNotWritten);
   };
   sheet.OnTableWrite = [this](TCustumDBSheet*, bool written) { NoteFolderWrite(written); };
+  if (area == arTan || area == arSyn)
+    sheet.OnRowsWritten = [this, area](TCustumDBSheet* s, const std::vector<int>& ids) {
+      // A recalculation or a column replay reads every level's links itself.
+      if (!s->Replaying() && !gridCtrl_.Recalculating()) NoteLinkTargetsWritten(area, ids);
+    };
   if (area == arSyn) {
     sheet.SetSheetExtentsUsed(true);
     sheet.SetLinesDrawing(0);
