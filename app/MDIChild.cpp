@@ -114,6 +114,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   for (int area = 0; area < kAreaCount; ++area)
     if (doc_->MadeTree(area)) AdoptTree(area);
   doc_->OnTreeMade = [this](int area) { AdoptTree(area); };
+  doc_->OnShownLevel = [this](int area, int ownerId) { return FindLevelSheet(area, ownerId); };
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)}) {
     if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
@@ -125,6 +126,9 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
 TMDIChild::~TMDIChild() {
   doc_->OnChanged = nullptr;  // the bars are not refreshed from a window that goes
   doc_->OnTreeMade = nullptr;
+  // The pages go: their last writes are not followed into the levels linked to them.
+  doc_->SetLinksFollowed(false);
+  doc_->OnShownLevel = nullptr;
   // What fails to be written as the window goes is not told any more (the save has told it).
   doc_->OnLateNotice = [](const TDocNotice&) {};
   // The main window's shared undo object may be gone already when it closes.

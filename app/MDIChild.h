@@ -423,10 +423,8 @@ class TMDIChild : public QMainWindow {
   // 0 nothing more found, 1 a match is shown.
   int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
   bool FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, int action);
-  // What a replace changed in a level sheet goes into its table at once; in the reference or
-  // extended area the shown levels linked to it are read again afterwards.
-  void WriteReplacedRows(TSpreadSheet* sheet, int area);
-  void ReloadLinkingLevels();
+  // What a replace changed in a level sheet goes into its table at once.
+  void WriteReplacedRows(TSpreadSheet* sheet);
 
   // Import (true) or export through the area text dialogs (MDIChildAreaText.cpp).
   bool RunAreaText(bool import);
@@ -490,7 +488,6 @@ class TMDIChild : public QMainWindow {
   bool currentCellIsData_ = false;
   bool busy_ = false;
   bool cellStatusPending_ = false;
-  unsigned linkTargetsReplaced_ = 0;  // a bit per area whose rows a replace wrote
   bool saveOnClose_ = true;
   TResizeDockPanel* dxDockTreePanel = nullptr;
   TResizeDockPanel* dxDockTanPanel = nullptr;

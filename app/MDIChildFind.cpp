@@ -85,34 +85,16 @@ void ShowMatch(TSpreadSheet* sheet, const TZoSearchForm& form) {
 
 }  // namespace
 
-void TMDIChild::WriteReplacedRows(TSpreadSheet* sheet, int area) {
+void TMDIChild::WriteReplacedRows(TSpreadSheet* sheet) {
   auto* level = dynamic_cast<TDBSheet*>(sheet);
   if (!level || !level->LevelShown()) return;
-  // Typed replacements in the current row are written through already: the links are read
-  // again whether or not rows are left to write here.
-  if (area == arTan || area == arSyn) linkTargetsReplaced_ |= 1u << area;
   bool changed = false;
   for (int row = level->FixedRows(); row <= level->LastRecord() && !changed; ++row)
     if (const TssRow* r = level->GetRow(row)) changed = r->IsChanged();
   if (!changed) return;
-  // The rows stay marked changed when this fails; the level's next write tries again.
+  // The rows stay marked changed when this fails; the level's next write tries again. The
+  // document has the rows linked to written reference or extended rows copy them anew.
   (void)doc_->LeaveLevel(*level, nullptr, false, TDocument::TLeave::WriteBack);
-}
-
-// A linked row copies its target when its level is loaded: the shown levels holding rows
-// linked into an area whose rows were replaced are loaded again.
-void TMDIChild::ReloadLinkingLevels() {
-  const unsigned replaced = std::exchange(linkTargetsReplaced_, 0u);
-  for (int target : {arTan, arSyn}) {
-    if (!(replaced & (1u << target))) continue;
-    const int linkType = target == arTan ? rtLinkTan : rtLinkSyn;
-    for (int area = arMit; area < target; ++area)
-      for (int page = 1; page < kLevelPages; ++page) {
-        TDBSheet* sheet = MadeLevelSheet(area, page);
-        if (!sheet || !sheet->LevelShown() || !sheet->HoldsLinkRows(linkType)) continue;
-        if (!sheet->ReloadLevel()) qCWarning(lcApp) << "level" << sheet->OwnerId() << "not read again after a replace";
-      }
-  }
 }
 
 void TMDIChild::ClearUndo() {
@@ -179,7 +161,7 @@ int TMDIChild::SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, 
   for (;;) {
     const bool found = FindNextMatch(form, settings, action);
     if (found || settings.Scope != 0 || form.Area >= arSyn) {
-      ReloadLinkingLevels();
+      doc_->FollowDueLinks();  // the rows linked to replaced ones are up to date when it ends
       return found ? TZoSearchForm::srShown : TZoSearchForm::srNothing;
     }
     // The whole document goes on in the next area, from its start.
@@ -208,7 +190,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
       if (mode == TZoSearchForm::saReplace) mode = TZoSearchForm::saFindNext;
     }
     const bool found = shown->SearchText(info, mode, p, &form.ColumnList);
-    if (mode != TZoSearchForm::saFindNext) WriteReplacedRows(shown, area);
+    if (mode != TZoSearchForm::saFindNext) WriteReplacedRows(shown);
     if (found && action != TZoSearchForm::saReplaceAll) {
       form.MatchCol = p.x;
       form.MatchRow = p.y;
@@ -263,7 +245,7 @@ bool TMDIChild::FindNextMatch(TZoSearchForm& form, const TSearchInfo& settings, 
     TDBSheet* sheet = FindLevelSheet(area, id, &page);
     if (!sheet || page <= 0) continue;
     const bool found = SearchSheet(sheet, form, info, action);
-    if (action == TZoSearchForm::saReplaceAll) WriteReplacedRows(sheet, area);
+    if (action == TZoSearchForm::saReplaceAll) WriteReplacedRows(sheet);
     if (!found) continue;
     busy_ = false;
     MakeAreaCurrent(area);

@@ -105,6 +105,7 @@ TDialogResult RunSaveDialog(TMDIChild& w, TMainForm& main, const fs::path& shown
 
 TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   EndEditingAll(*this);
+  doc_->FollowDueLinks();  // what was just written reaches its linked rows before they are saved
   const TDocVersion version{doc_->VelaInfo().MajorVersion(), doc_->VelaInfo().MinorVersion(), doc_->VelaInfo().Release()};
   const bool old = IsOldVersion(doc_->OpenMode(), version);
   int answer = vela::mrNone;

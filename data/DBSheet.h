@@ -283,6 +283,9 @@ class TCustumDBSheet : public TSpreadSheet {
   // Whether writing reached the table file: false when the table refused a write (its file or
   // its disk failed), true when a write was committed. A failing disk is told from these.
   std::function<void(TCustumDBSheet*, bool written)> OnTableWrite;
+  // The records a committed write pass wrote or removed (typed, pasted, cleared, undone, a
+  // level written back), told once the pass is over: the rows linked to them copy them anew.
+  std::function<void(TCustumDBSheet*, const std::vector<int>& recordIds)> OnRowsWritten;
 
  protected:
   void SelectChange(int ALayCol, int AMinorRow) override;
@@ -323,6 +326,7 @@ class TCustumDBSheet : public TSpreadSheet {
   // Removed rows' records the table refused to stamp, each with its generation: stamped by the
   // next pass, before it writes the rows that took their lines.
   void StampHeldRemovals();
+  std::vector<int> PassRecordIds() const;
   // One write pass: an ID batch and one table transaction; a failure rolls back and marks what
   // it wrote as changed again. The batch stays open for the caller to close.
   [[nodiscard]] bool RunWritePass(const std::function<bool()>& body);

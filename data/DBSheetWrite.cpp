@@ -376,6 +376,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   const vela::TChangeMark mark = vela::ChangeMark(t);
   bool ok = true;
   bool toldInBody = false;
+  std::vector<int> written;
   try {
     vela::TTableTransaction tx(t);
     StampHeldRemovals();
@@ -385,6 +386,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
     // already; the commit's refusal that follows from it is not told again.
     toldInBody = !ok && fErrorsReported != told && tx.Lost();
     tx.Commit();
+    if (OnRowsWritten) written = PassRecordIds();
     fHeldRemovals.clear();
     ForgetPass(false);
   } catch (const std::exception& e) {
@@ -402,6 +404,7 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
   fInPass = false;
   fComparedFields.clear();
   if (TLevelTreeLink* tree = NodeTree()) tree->UpdateOwnerImage(fOwnerId);
+  if (!written.empty()) OnRowsWritten(this, written);
   return ok;
 }
 
@@ -448,6 +451,18 @@ bool TCustumDBSheet::WriteChangedRowsPass() {
   CloseIDBatch();
   if (!ok) fHeld = true;
   return ok && !HoldsUnwritten();
+}
+
+// The records the committed pass wrote or removed, each once.
+std::vector<int> TCustumDBSheet::PassRecordIds() const {
+  std::vector<int> ids;
+  for (int row : fPassRows)
+    if (const int id = GetRowId(row); id != -1) ids.push_back(id);
+  for (const auto& [row, id] : fPassRemoved) ids.push_back(id);
+  for (const auto& [id, undo] : fHeldRemovals) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool allColumnsWhenEditing) {

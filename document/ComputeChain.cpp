@@ -77,11 +77,11 @@ TDBSheet* TComputeChain::HoldTopLevel() {
   return top->ShowLevel(0) ? top : nullptr;
 }
 
-void TComputeChain::Show(const TLevelChain& chain) {
+void TComputeChain::Show(const TLevelChain& chain, int first) {
   const int level = static_cast<int>(chain.size());
-  if (level < 1 || level >= kLevelPages) return;
+  if (level < 1 || level >= kLevelPages || first < 1 || first > level) return;
   const int target = chain.back().Id;
-  for (int i = kLevelPages - 1; i >= 1; --i) {
+  for (int i = kLevelPages - 1; i >= first; --i) {
     TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
     if (!sheet || !sheet->LevelShown()) continue;
     TDBSheet* upper = i > 1 ? sheets_[static_cast<std::size_t>(i - 1)].get() : nullptr;
@@ -90,7 +90,7 @@ void TComputeChain::Show(const TLevelChain& chain) {
       break;  // the sheets above already hold the target's owners
     }
   }
-  for (int p = level; p >= 1; --p) {
+  for (int p = level; p >= first; --p) {
     TDBSheet* sheet = Sheet(p);
     const TChainStep& step = chain[static_cast<std::size_t>(p - 1)];
     if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
@@ -98,11 +98,13 @@ void TComputeChain::Show(const TLevelChain& chain) {
   }
 }
 
-void TComputeChain::Close(bool totals) {
+void TComputeChain::Close(bool totals, TDBSheet* above) {
   for (int i = kLevelPages - 1; i >= 1; --i) {
     TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
     if (!sheet || !sheet->LevelShown()) continue;
-    TDBSheet* upper = totals && i > 1 ? sheets_[static_cast<std::size_t>(i - 1)].get() : nullptr;
+    TDBSheet* upper = i > 1 ? sheets_[static_cast<std::size_t>(i - 1)].get() : nullptr;
+    if (!upper || !upper->LevelShown()) upper = above;
+    if (!totals) upper = nullptr;
     (void)doc_.LeaveLevel(*sheet, upper, true, TDocument::TLeave::Close);
   }
 }

@@ -31,14 +31,16 @@ class TComputeChain {
   bool Attached() const { return attached_; }
   // The sheet of a level page 1..10, made on first use; null for other pages.
   TDBSheet* Sheet(int page);
-  // Holds the chain's levels on sheets 1..n: the deeper sheets pass their totals up and close,
-  // each sheet that holds another owner's level passes its totals up and takes the chain's.
-  void Show(const TLevelChain& chain);
+  // Holds the chain's levels on sheets first..n: the deeper sheets pass their totals up and
+  // close, each sheet that holds another owner's level passes its totals up and takes the
+  // chain's. With first > 1 the owners above are held elsewhere (a window's page).
+  void Show(const TLevelChain& chain, int first = 1);
   // The sheet that holds the owner's level, null when none does.
   TDBSheet* Holding(int ownerId) const;
   // Passes every level's totals up, deepest first, and writes back and closes each (the top
-  // level too), or with totals false only writes back and closes.
-  void Close(bool totals);
+  // level too), or with totals false only writes back and closes. The highest level held passes
+  // its totals into above, the sheet that holds its owning row, when one is given.
+  void Close(bool totals, TDBSheet* above = nullptr);
   // The level on sheet page passes its totals into its owning row on the sheet above.
   void PassTotalsUp(int page);
   // The top level held on sheet 1, as the window's top level page holds it: the title sheet's

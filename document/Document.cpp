@@ -229,6 +229,11 @@ void TDocument::ConfigureLevelSheet(TDBSheet& sheet, int area, int page) {
     if (!written && TellTableDamaged(kAreaFiles[area].Table)) return;
     NoteFolderWrite(written);
   };
+  if (area == arTan || area == arSyn)
+    sheet.OnRowsWritten = [this, area](TCustumDBSheet* s, const std::vector<int>& ids) {
+      // A recalculation or a column replay reads every level's links itself.
+      if (!s->Replaying() && !gridCtrl_.Recalculating()) NoteLinkTargetsWritten(area, ids);
+    };
   if (area == arSyn) {
     sheet.SetSheetExtentsUsed(true);
     sheet.SetLinesDrawing(0);

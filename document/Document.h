@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class TComputeChain;
 class TCustumDBSheet;
@@ -345,6 +346,21 @@ class TDocument {
   // removed or unreadable.
   bool FindLiveRecord(int area, int id, int& parent, int& line);
 
+  // ---- rows linked to reference and extended rows (document/DocumentLinks.cpp) ----
+  // The sheet of a window's page that shows the area's level owned by ownerId, null when none
+  // does. Unset: the levels held here (HoldLevel) are the shown ones.
+  std::function<TDBSheet*(int area, int ownerId)> OnShownLevel;
+  // Rows of the reference or extended area were written: the levels holding rows linked to
+  // them copy them anew at once. A shown level is read again (its owners take its totals when it
+  // is left); any other is computed on sheets of its own and its totals pass up to the deepest
+  // owner shown, or into the table to the top level; the title follows. Off while a window goes.
+  // With a window (OnShownLevel set) a sheet's written rows are followed once the event that
+  // wrote them is over, so that a command's other steps (the other side of an undo or a
+  // transfer) come first; with none, at once. FollowDueLinks follows what waits now.
+  void FollowLinkTargets(int targetArea, const std::vector<int>& recordIds);
+  void FollowDueLinks();
+  void SetLinksFollowed(bool on) { linksFollowed_ = on; }
+
  private:
   void MakeTree(int area);
   void ReadPendingTree(int area);
@@ -361,6 +377,12 @@ class TDocument {
   void RecalcTitleWithoutWindow();
   [[nodiscard]] bool SaveTitleSheet(std::string* why);
   TComputeChain& ComputeChainOf(int area);
+  TDBSheet* ShownLevelSheet(int area, int ownerId);
+  void FollowLinkedLevel(int area, int ownerId);
+  void NoteLinkTargetsWritten(int area, const std::vector<int>& recordIds);
+  bool linksFollowed_ = true;
+  bool linkFollowDue_ = false;
+  std::array<std::vector<int>, kAreaCount> linkTargetsDue_;
   // pass: the area's transaction, whose end by SQLite (a full disk) ends the walk.
   TRecalcResult WalkArea(TComputeChain& sheets, int area, const std::vector<TLevelChain>& walk,
                          const TRecalcOptions& options, const std::function<void()>& step,

@@ -332,6 +332,10 @@ class TTable {
   // fields: a record of many fields is read no further than those.
   void ScanKey(const std::vector<TValue>& key, const std::vector<int>& fields,
                const std::function<void(const TScanRow&)>& row) const;
+  // The same over the index on indexFields (not the cursor's): the records one key of another
+  // index holds, e.g. every record whose IDLINK names one ID, without moving the cursor.
+  void ScanIndexKey(const std::string& indexFields, const std::vector<TValue>& key, const std::vector<int>& fields,
+                    const std::function<void(const TScanRow&)>& row) const;
 
   // --- editing ---
   // Edit re-reads the current record and opens it; no current record throws ETableError.
@@ -409,7 +413,7 @@ class TTable {
   void ScanInIndex(int indexNo, const std::vector<std::string>& fields,
                    const std::function<void(const TScanRow&)>& row) const;
   // ScanKey's select of list.
-  void ScanKeyFrom(const std::string& list, const std::vector<TValue>& key,
+  void ScanKeyFrom(int indexNo, const std::string& list, const std::vector<TValue>& key,
                    const std::function<void(const TScanRow&)>& row) const;
   void RunScan(const std::string& sql, const std::vector<TValue>& binds, int first,
                const std::function<void(const TScanRow&)>& row) const;

@@ -132,25 +132,37 @@ void TTable::ScanInIndex(int indexNo, const std::vector<std::string>& fields,
 
 void TTable::ScanKey(const std::vector<TValue>& key, const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
-  ScanKeyFrom(file_->SelectList(), key, row);
+  ScanKeyFrom(indexNo_, file_->SelectList(), key, row);
 }
+
+namespace {
+std::string FieldList(const TTableFile& file, const std::string& table, const std::vector<int>& fields) {
+  std::string list = kRowId;
+  for (const int f : fields) {
+    if (f < 0 || static_cast<std::size_t>(f) >= file.Fields().size())
+      throw ETableError("Table " + table + " has no field " + std::to_string(f));
+    list += "," + QuoteId(file.Fields()[static_cast<std::size_t>(f)].Name);
+  }
+  return list;
+}
+}  // namespace
 
 void TTable::ScanKey(const std::vector<TValue>& key, const std::vector<int>& fields,
                      const std::function<void(const TScanRow&)>& row) const {
   CheckActive();
-  std::string list = kRowId;
-  for (const int f : fields) {
-    if (f < 0 || static_cast<std::size_t>(f) >= file_->Fields().size())
-      throw ETableError("Table " + tableName_ + " has no field " + std::to_string(f));
-    list += "," + QuoteId(file_->Fields()[static_cast<std::size_t>(f)].Name);
-  }
-  ScanKeyFrom(list, key, row);
+  ScanKeyFrom(indexNo_, FieldList(*file_, tableName_, fields), key, row);
 }
 
-void TTable::ScanKeyFrom(const std::string& list, const std::vector<TValue>& key,
+void TTable::ScanIndexKey(const std::string& indexFields, const std::vector<TValue>& key, const std::vector<int>& fields,
+                          const std::function<void(const TScanRow&)>& row) const {
+  CheckActive();
+  ScanKeyFrom(ResolveIndex(*file_, {}, indexFields), FieldList(*file_, tableName_, fields), key, row);
+}
+
+void TTable::ScanKeyFrom(int indexNo, const std::string& list, const std::vector<TValue>& key,
                          const std::function<void(const TScanRow&)>& row) const {
-  if (indexNo_ < 0) throw ETableError("Table " + tableName_ + " has no index to search");
-  const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo_)].FieldNos;
+  if (indexNo < 0) throw ETableError("Table " + tableName_ + " has no index to search");
+  const auto& nos = file_->Indexes()[static_cast<std::size_t>(indexNo)].FieldNos;
   if (key.empty() || key.size() > nos.size()) throw ETableError("Wrong number of key values for table " + tableName_);
   std::vector<TValue> binds;
   std::string where;
@@ -159,7 +171,7 @@ void TTable::ScanKeyFrom(const std::string& list, const std::vector<TValue>& key
     binds.push_back(KeyBinding(f, ConvertForField(f, key[i])));
     where += (i ? " AND " : "") + file_->KeyExpr(nos[i]) + "=?";
   }
-  RunScan("SELECT " + list + " FROM data WHERE " + where + OrderBy(true), binds, 1, row);
+  RunScan("SELECT " + list + " FROM data WHERE " + where + IndexOrder(*file_, indexNo, true), binds, 1, row);
 }
 
 }  // namespace vela

@@ -3,6 +3,7 @@
 #include "document/Document.h"
 
 #include "DocumentFixtures.h"
+#include "StoredDocument.h"
 #include "document/SampleDocument.h"
 #include "bench/support/TenLevels.h"
 #include "container/Archiver.h"
@@ -28,34 +29,11 @@ namespace {
 constexpr int kQuantity = kFixedCols + sfQuantity;
 constexpr int kAmount = kFixedCols + sfAmount;
 
-// The record whose cell in the field has this input text; -1 when none has.
-int RecordWithInput(vela::TTable& refer, int field, const std::string& text) {
-  for (refer.First(); !refer.Eof(); refer.Next()) {
-    TBlobCellRecord cell;
-    ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
-    if (cell.InputText == text && refer.FieldByName("UNDO").AsInteger() == 0) return refer.FieldByName("ID").AsInteger();
-  }
-  return -1;
-}
-
 std::string InputOf(vela::TTable& refer, int id, int field) {
   TBlobCellRecord cell;
   if (refer.FindKey({id})) ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
   return cell.InputText;
 }
-
-// The column total of the document area's top level, as a sheet of the document shows it.
-long double TopLevelTotal(TDocument& doc) {
-  TComputeChain chain(doc, arMit);
-  TDBSheet* top = chain.Sheet(1);
-  EXPECT_TRUE(top->ShowLevel(0));
-  const long double total = top->GetSumValue(2, kAmount);
-  chain.Close(false);
-  return total;
-}
-
-// The title sheet's "=!F0": the amount column's total of the top level.
-double TitleAmount(TDocument& doc) { return static_cast<double>(doc.TitleSheet()->GetCell(7, 4)->Value); }
 
 // Types the quantity into the record's row on its level, which is then written back.
 void TypeQuantity(TDocument& doc, int id, const std::string& text) {

@@ -176,6 +176,26 @@ TEST(TableScanTest, ScanKeyReadsTheRecordsAKeyWalkReadsWithTheirPlaces) {
   EXPECT_THROW(t.ScanKey({7}, {id, 999}, [](const TScanRow&) { FAIL(); }), ETableError);
 }
 
+// A key of another index than the cursor's: its records in that index's order, the cursor kept.
+TEST(TableScanTest, ScanIndexKeyReadsOneKeyOfAnotherIndex) {
+  testsupport::TempDir dir;
+  CreateSample(dir.Path());
+  TTable t(dir.Path(), "T.DB");
+  t.Open();  // in ID order
+  Add(t, 1, 7, 2, "b");
+  Add(t, 2, 5, 1, "a");
+  Add(t, 3, 7, 1, "b");
+  Add(t, 4, 8, 1);
+  t.Locate("ID", {2});
+  const int id = t.FieldByName("ID").Index(), parent = t.FieldByName("PARENT").Index();
+  std::vector<std::pair<int, int>> got;
+  t.ScanIndexKey("CODE", {"b"}, {id, parent}, [&](const TScanRow& r) { got.emplace_back(r.AsInteger(0), r.AsInteger(1)); });
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 7}, {3, 7}}));
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 2);
+  t.ScanIndexKey("CODE", {"z"}, {id}, [](const TScanRow&) { FAIL(); });
+  EXPECT_THROW(t.ScanIndexKey("LINE", {1}, {id}, [](const TScanRow&) { FAIL(); }), ETableError);
+}
+
 TEST(TableScanTest, APostOfTheValuesARecordHoldsWritesNothing) {
   testsupport::TempDir dir;
   CreateSample(dir.Path());

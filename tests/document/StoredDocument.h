@@ -1,0 +1,51 @@
+#pragma once
+// What a document's tables, top level and title hold, and a saved document file extracted, for
+// the tests that compare an edited document with what it stores.
+#include "container/Archiver.h"
+#include "data/LevelTables.h"
+#include "document/ComputeChain.h"
+#include "document/Document.h"
+#include "foundation/WorkFolderNames.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace docmodel {
+
+// The record whose cell in the field has this input text; -1 when none has.
+inline int RecordWithInput(vela::TTable& refer, int field, const std::string& text) {
+  for (refer.First(); !refer.Eof(); refer.Next()) {
+    TBlobCellRecord cell;
+    ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
+    if (cell.InputText == text && refer.FieldByName("UNDO").AsInteger() == 0) return refer.FieldByName("ID").AsInteger();
+  }
+  return -1;
+}
+
+// The column total of the document area's top level, as a sheet of the document shows it.
+inline long double TopLevelTotal(TDocument& doc) {
+  TComputeChain chain(doc, arMit);
+  TDBSheet* top = chain.Sheet(1);
+  EXPECT_TRUE(top->ShowLevel(0));
+  const long double total = top->GetSumValue(2, kFixedCols + sfAmount);
+  chain.Close(false);
+  return total;
+}
+
+// The title sheet's "=!F0": the amount column's total of the top level.
+inline double TitleAmount(TDocument& doc) { return static_cast<double>(doc.TitleSheet()->GetCell(7, 4)->Value); }
+
+// The document file extracted into folder.
+inline std::filesystem::path Extracted(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  TArchiver a;
+  a.SetFileName(file);
+  a.SetExtractPath(folder);
+  a.Open();
+  a.ExtractAll();
+  a.Close();
+  return folder;
+}
+
+}  // namespace docmodel
