@@ -160,6 +160,26 @@ bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolde
 }
 
 // reopenConfirmed: the user has answered the start's question for a left-over folder already.
+namespace {
+
+// The folder a window opens on, taken: locked, no longer kept (an abnormal end from now on is
+// offered at the next start), told its document, a definition left part way settled before its
+// tables are read ahead (else the load does), and those read ahead.
+std::unique_ptr<TWorkFolderLock> TakeWorkFolder(const fs::path& folder, const fs::path& path, TOpenMode mode,
+                                                std::unique_ptr<vela::TTablePrefetch>& prefetch) {
+  auto lock = std::make_unique<TWorkFolderLock>(folder);
+  if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
+  ClearKeptMark(folder);
+  if (mode != TOpenMode::ReopenedFolder && !MarkSourceDocument(folder, path))
+    qCWarning(lcApp) << "document name not kept in its work folder:" << folder.c_str();
+  if (mode == TOpenMode::ReopenedFolder) (void)SettleDefineMark(folder, false);
+  if (mode != TOpenMode::DocumentFile && !HasDefineMark(folder))
+    prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
+  return lock;
+}
+
+}  // namespace
+
 bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFolder, bool reopenConfirmed) {
   std::error_code ec;
   if (preparedFolder.empty() && (given.empty() || !fs::is_regular_file(given, ec))) {
@@ -271,15 +291,7 @@ bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFo
       return false;
     }
   }
-  auto lock = std::make_unique<TWorkFolderLock>(folder);
-  if (!lock->Take()) qCWarning(lcApp) << "work folder lock not taken:" << folder.c_str();
-  ClearKeptMark(folder);  // in use again: an abnormal end from now on is offered at the next start
-  if (mode != TOpenMode::ReopenedFolder && !MarkSourceDocument(folder, path))
-    qCWarning(lcApp) << "document name not kept in its work folder:" << folder.c_str();
-  // A database definition left part way is settled before its tables are read ahead.
-  if (mode == TOpenMode::ReopenedFolder) (void)SettleDefineMark(folder, false);  // else the load does
-  if (mode != TOpenMode::DocumentFile && !HasDefineMark(folder))
-    prefetch = vela::TTablePrefetch::Start(TDocument::TableFiles(folder));
+  auto lock = TakeWorkFolder(folder, path, mode, prefetch);
 
   if (!sub) {
     dropWindow();

@@ -51,7 +51,8 @@ double StoredValue(vela::TTable& refer, int id, int field) {
 struct TLinkedSample {
   TLinkedSample() {
     EXPECT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
-    EXPECT_FALSE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
+    // A reopened folder asks its caller to recalculate; the sample's rows give its totals already.
+    EXPECT_TRUE(doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host));
     price = RecordWithInput(doc.Refer(arTan), stName, SJ("複合フローリング"));
     linked = RecordLinkedTo(doc.Refer(arMit), price);
     int line = -1;

@@ -1,7 +1,6 @@
 #pragma once
-// What a document's tables, top level and title hold, and a saved document file extracted, for
-// the tests that compare an edited document with what it stores.
-#include "container/Archiver.h"
+// What a document's tables, top level and title hold, for the tests that compare an edited
+// document with what it stores.
 #include "data/LevelTables.h"
 #include "document/ComputeChain.h"
 #include "document/Document.h"
@@ -36,16 +35,5 @@ inline long double TopLevelTotal(TDocument& doc) {
 
 // The title sheet's "=!F0": the amount column's total of the top level.
 inline double TitleAmount(TDocument& doc) { return static_cast<double>(doc.TitleSheet()->GetCell(7, 4)->Value); }
-
-// The document file extracted into folder.
-inline std::filesystem::path Extracted(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  TArchiver a;
-  a.SetFileName(file);
-  a.SetExtractPath(folder);
-  a.Open();
-  a.ExtractAll();
-  a.Close();
-  return folder;
-}
 
 }  // namespace docmodel
