@@ -359,7 +359,8 @@ void TMDIChild::PageSetup() {
                 .MarginsEditable = offer.MarginsEditable,
                 .Inch = main_ && main_->SystemCtrl().InchInput() != 0,
                 .PaperCode = offer.PaperCode,
-                .Orientation = offer.Orientation});
+                .Orientation = offer.Orientation,
+                .PaperFixed = offer.PaperFixed});
   if (offer.PaperSaveAllowed && offer.Orientation != 0) form.PaperSave->setChecked(true);
   const int answer = vela::TDialogService::RunDialog(form);
   if (answer != QDialog::Accepted) return;

@@ -15,6 +15,7 @@
 #include "grid/InplaceEdit.h"
 #include "platform/DialogService.h"
 #include "platform/Files.h"
+#include "app/ProgramRoot.h"
 #include "foundation/FileHelpers.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
@@ -341,8 +342,9 @@ void TMainCommands::ToggleStatusBar() {
   Action("VMStatusBar")->setChecked(show);
 }
 
+// The program's own page in place of a compiled help file, which this desktop cannot show.
 void TMainCommands::VMVelaHelpClick() {
-  const fs::path help = vela::NativePath(form_->RootPath(), "BIN\\VelaKT3.chm");
+  const fs::path help = vela::NativePath(form_->RootPath(), std::string("BIN\\") + kHelpPageName);
   std::error_code ec;
   if (!fs::exists(help, ec)) {
     ShowMessageDialogUtf8("ヘルプファイルがインストールされていません。\r\n\r\n" + help.string(), vela::mtInformation,

@@ -60,6 +60,7 @@ TPageSetupOffer PageSetupOfferOf(TPageSetupSheet kind, const std::array<int, 4>&
         o.Margins = layoutMargins;
         o.PaperCode = layoutPaper;
         o.Orientation = layoutOrientation;
+        o.PaperFixed = layoutOrientation != 0;
       }
       break;
     case TPageSetupSheet::LevelPlainView:

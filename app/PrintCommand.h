@@ -26,6 +26,9 @@ struct TPageSetupOffer {
   int PaperCode = 9;
   int Orientation = 0;
   bool PaperSaveAllowed = false;
+  // A sheet printed through a layout with its own paper: the printer's paper and orientation
+  // do not reach it.
+  bool PaperFixed = false;
 };
 // sheetMargins / sheetPaper / sheetOrientation: the title sheet's own; layout*: the chosen
 // layout's (hasLayoutCtrl false: none); areaMargins: the area's sheet control.

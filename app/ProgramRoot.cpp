@@ -4,6 +4,8 @@
 #include "foundation/SystemCtrl.h"
 #include "platform/Files.h"
 
+#include <QFile>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,6 +17,19 @@ bool Missing(const fs::path& p) {
 
 }  // namespace
 
+bool InstallHelpPage(const fs::path& programFolder, std::string* errorText) {
+  QFile page(QStringLiteral(":/help/VelaKT3.htm"));
+  if (!page.open(QIODevice::ReadOnly)) {
+    if (errorText) *errorText = "the program carries no help page";
+    return false;
+  }
+  const QByteArray text = page.readAll();
+  const fs::path target = programFolder / kHelpPageName;
+  QFile installed(QString::fromStdString(target.string()));
+  if (installed.open(QIODevice::ReadOnly) && installed.readAll() == text) return true;
+  return vela::AtomicReplace(target, std::string_view(text.constData(), static_cast<std::size_t>(text.size())), errorText);
+}
+
 bool LayOutProgramRoot(const fs::path& programFile, std::string* errorText) {
   const TProgramPaths paths = ProgramPathsFor(programFile);
   std::error_code ec;
@@ -25,6 +40,7 @@ bool LayOutProgramRoot(const fs::path& programFile, std::string* errorText) {
     }
   }
   if (Missing(paths.IniFile) && !vela::AtomicReplace(paths.IniFile, "", errorText)) return false;
+  if (!InstallHelpPage(paths.ProgramFolder, errorText)) return false;
 
   // The defaults the program would take without the files, written as it writes them.
   TSystemCtrl settings;

@@ -97,6 +97,7 @@ void TExtrMessages::LoadExtrTexts() {
   UncompressingSolidArchive = "Uncompressing solid archive...";
   CheckingFile = "Checking %s (%d)";
   UnsafeName = "The name %s in the archive leads outside the extraction folder";
+  NameTooLong = "The name %s in the archive is too long for a file name";
   SizeMismatch = "The data of %s in the archive does not match its size";
 }
 
@@ -211,7 +212,12 @@ std::vector<std::string> SplitPath(std::string_view s, char& sep) {
 
 }  // namespace
 
-std::string ShortenFileName(std::string_view name) {
+std::string ShortenFileName(std::string_view shown) {
+  // Control bytes are never trail bytes of a double-byte character.
+  std::string printable(shown);
+  for (char& c : printable)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  const std::string_view name = printable;
   constexpr std::size_t kLimit = 50;
   if (Chars(name) < kLimit) return std::string(name);
   char sep;

@@ -65,7 +65,7 @@ class TExtrMessages : public TMessages {
       InsertLastSegment, LocateLastSegment, WrongLastSegment, WrongNextSegment, BadCRC, BadKey,
       AskOverwrite, ReplaceFile, WithFile, ConfirmFileOverwrite, ExtractingFile,
       LoadingArchiveContnent, UncompressingSolidArchive, CheckingFile;
-  std::string UnsafeName, SizeMismatch;
+  std::string UnsafeName, NameTooLong, SizeMismatch;
 
  protected:
   void LoadTexts() override;
@@ -99,7 +99,8 @@ std::string FormatText(std::string_view pattern, long long arg);
 std::string FormatText(std::string_view pattern, std::string_view first, std::string_view second);
 // "%.0n": thousands separators, no decimals.
 std::string ThousandsText(long double value);
-// A name cut to fewer than 50 characters for the windows.
+// A name fit for the windows: control characters shown as "?", cut to fewer than 50
+// characters.
 std::string ShortenFileName(std::string_view name);
 
 enum TArchiveMessageKind { amkWarning, amkError, amkInformation, amkConfirmation };

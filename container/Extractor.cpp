@@ -12,13 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stored name fit for a message: control bytes would cut or garble it.
-std::string Printable(const std::string& name) {
-  std::string out = name;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  return out;
-}
+// A stored name fit for a message: short, control bytes shown as "?".
+std::string Printable(const std::string& name) { return ShortenFileName(name); }
 
 }  // namespace
 
@@ -152,6 +147,7 @@ void TCustomExtractor::ExtractEntry(const TFileEntry& entry, std::int64_t dataSt
       return;
     }
     const Path target = entry.IsFolder() ? destFolder : destFolder / fileName;
+    if (!FitsFileSystem(target)) throw EArchiver(FormatText(Texts().NameTooLong, Printable(entry.Name)));
     // The archive's names may only lead below the extraction folder (a handler's own
     // destination is the handler's business).
     if (!LiesInside(target, destFolder == defaultDest ? root : destFolder))
@@ -239,12 +235,12 @@ void TCustomExtractor::ReadBlocks(const TFileEntry& entry, TArchiveFile& target)
       data = out;
       expanded = static_cast<std::uint32_t>(destSize);
     }
-    if (written + expanded > entry.Size) throw EArchiver(FormatText(Texts().SizeMismatch, entry.Name));
+    if (written + expanded > entry.Size) throw EArchiver(FormatText(Texts().SizeMismatch, Printable(entry.Name)));
     target.WriteBytes(data, expanded);
     written += expanded;
     remaining -= n + kBlockHeadSize;
     processed_ += n + kBlockHeadSize;
     ReportProgress();
   }
-  if (written != entry.Size) throw EArchiver(FormatText(Texts().SizeMismatch, entry.Name));
+  if (written != entry.Size) throw EArchiver(FormatText(Texts().SizeMismatch, Printable(entry.Name)));
 }

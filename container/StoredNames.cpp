@@ -3,6 +3,7 @@
 #include "platform/Sjis.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,6 +52,13 @@ std::optional<std::string> RelativeToStoredName(const fs::path& relative) {
     out += *sjis;
   }
   return out;
+}
+
+bool FitsFileSystem(const fs::path& target) {
+  if (target.native().size() >= PATH_MAX) return false;
+  for (const fs::path& part : target)
+    if (part.native().size() > NAME_MAX) return false;
+  return true;
 }
 
 bool LiesInside(const fs::path& target, const fs::path& root) {

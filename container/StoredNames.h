@@ -16,6 +16,10 @@ std::optional<std::filesystem::path> StoredNameToRelative(std::string_view store
 // character (the reader would split or refuse it).
 std::optional<std::string> RelativeToStoredName(const std::filesystem::path& relative);
 
+// True when the file system can hold target: no component longer than NAME_MAX bytes and
+// the whole path shorter than PATH_MAX.
+bool FitsFileSystem(const std::filesystem::path& target);
+
 // True when target, with every symbolic link of its existing part resolved, lies in root
 // (or is root itself).
 bool LiesInside(const std::filesystem::path& target, const std::filesystem::path& root);

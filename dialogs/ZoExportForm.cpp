@@ -114,8 +114,27 @@ void TZoExportForm::ApplyTargetOptions(int target) {
     for (QCheckBox* b : {header_, matching_, period_, nonAdded_}) b->setEnabled(true);
     treeOrder_->setEnabled(target != 4);
     levelOrder_->setEnabled(target != 4);
+    ShowOrderOf(target);
   }
   applying_ = false;
+}
+
+// The shown sheet alone is always written level by level: its button shows that order while
+// the target is chosen, and the user's own choice comes back with any other target.
+void TZoExportForm::ShowOrderOf(int target) {
+  if (target == 4) {
+    if (!orderForced_) chosenLevelOrder_ = levelOrder_->isChecked();
+    orderForced_ = true;
+    levelOrder_->setChecked(true);
+  } else if (orderForced_) {
+    orderForced_ = false;
+    (chosenLevelOrder_ ? levelOrder_ : treeOrder_)->setChecked(true);
+  }
+}
+
+bool TZoExportForm::WritesLevelOrder() const {
+  const TExportOptions o = Options();
+  return o.Target != 0 && o.LevelOrder != 0;
 }
 
 int TZoExportForm::SelectedTarget() const {
@@ -142,6 +161,12 @@ TExportOptions TZoExportForm::Options() const {
   return o;
 }
 
+std::string TZoExportForm::LevelOrderNote() {
+  return vela::SjisFromUtf8(
+      "階層順に出力したデータは「Ｖｅｌａ テキストデータ」としてはインポートできません。\r\n"
+      "読み込むときは「その他のテキストデータ」として読み込んでください。");
+}
+
 std::string TZoExportForm::ConfirmText(int target, int currentArea, int level) {
   switch (target) {
     case 0:
@@ -163,7 +188,9 @@ std::string TZoExportForm::ConfirmText(int target, int currentArea, int level) {
 
 void TZoExportForm::OKBtnClick() {
   vela::MessageRequest ask;
-  ask.text = ConfirmText(SelectedTarget(), currentArea_, currentLevel_) + "\r\n\r\n" + vela::SjisFromUtf8("よろしいですか？");
+  ask.text = ConfirmText(SelectedTarget(), currentArea_, currentLevel_) + "\r\n\r\n";
+  if (WritesLevelOrder()) ask.text += LevelOrderNote() + "\r\n\r\n";
+  ask.text += vela::SjisFromUtf8("よろしいですか？");
   ask.type = vela::mtConfirmation;
   ask.buttons = vela::mbYes | vela::mbCancel;
   if (vela::RunMessage(ask) == vela::mrYes) accept();

@@ -29,6 +29,9 @@ class TZoExportForm : public QDialog {
   TExportOptions Options() const;
   // "書類シートの全データをエクスポートします。" and the rest, by target.
   static std::string ConfirmText(int target, int currentArea, int level);
+  // Said before a level-order file is written: the area-text import refuses it.
+  static std::string LevelOrderNote();
+  bool WritesLevelOrder() const;
   void OKBtnClick();
 
   QRadioButton* TargetButton(int target) const { return targets_[static_cast<std::size_t>(target)]; }
@@ -54,7 +57,11 @@ class TZoExportForm : public QDialog {
   QRadioButton* tab_;
   QRadioButton* treeOrder_;
   QRadioButton* levelOrder_;
+  void ShowOrderOf(int target);
+
   int currentArea_ = 0;
   int currentLevel_ = 1;
   bool applying_ = false;
+  bool orderForced_ = false;
+  bool chosenLevelOrder_ = false;
 };

@@ -113,6 +113,14 @@ TZoPageSetupForm::TZoPageSetupForm(TPrinterObject& printer, QWidget* parent) : Q
   mg->addWidget(new QLabel(U("下"), MarginGroup), 1, 2);
   mg->addWidget(BottomMarginEdit, 1, 3);
 
+  PaperFixedNote = new QLabel(
+      U("このシートはレイアウトで印刷します。レイアウトは用紙に合わせて拡大・縮小されないため、"
+        "用紙サイズと印刷の向きはレイアウトの設定に従います。変更はレイアウト設定で行ってください。"),
+      this);
+  PaperFixedNote->setObjectName(QStringLiteral("PaperFixedNote"));
+  PaperFixedNote->setWordWrap(true);
+  PaperFixedNote->hide();
+
   auto* optionGroup = new QGroupBox(U(" オプション "), this);
   PaperSave = new QCheckBox(U(" 用紙情報の保存"), optionGroup);
   PaperSave->setObjectName(QStringLiteral("PaperSave"));
@@ -141,6 +149,7 @@ TZoPageSetupForm::TZoPageSetupForm(TPrinterObject& printer, QWidget* parent) : Q
   buttons->addWidget(CancelBtn);
   auto* all = new QVBoxLayout(this);
   all->addLayout(top);
+  all->addWidget(PaperFixedNote);
   all->addWidget(MarginGroup);
   all->addWidget(optionGroup);
   all->addLayout(buttons);
@@ -151,6 +160,8 @@ void TZoPageSetupForm::Prepare(const TPageSetupStart& start) {
   const bool inch = start.Inch;
   const int paperCode = start.PaperCode, orientation = start.Orientation;
   inch_ = inch;
+  paperFixed_ = start.PaperFixed && orientation != 0;
+  PaperFixedNote->setVisible(paperFixed_);
   if (inch) {
     MarginGroup->setTitle(U(" 余白（インチ） "));
     for (TQeNumEdit* e : {LeftMarginEdit, RightMarginEdit, TopMarginEdit, BottomMarginEdit}) {
@@ -198,7 +209,8 @@ void TZoPageSetupForm::RefreshPrinterControls() {
   PaperBinBox->setEnabled(!bins.empty());
   for (const QString& b : bins) PaperBinBox->addItem(b);
   if (!bins.empty()) PaperBinBox->setCurrentIndex(printer_.BinIndex());
-  OrientationGroup->setEnabled(printer_.SupportsOrientation());
+  if (paperFixed_) PaperSizeBox->setEnabled(false);
+  OrientationGroup->setEnabled(printer_.SupportsOrientation() && !paperFixed_);
   const bool landscape = printer_.Orientation() == 2;
   (landscape ? LandscapeBtn : PortraitBtn)->setChecked(true);
   OrientationPicture->setPixmap(PaperPicture(landscape));

@@ -24,6 +24,9 @@ struct TPageSetupStart {
   bool Inch = false;
   int PaperCode = 9;
   int Orientation = 0;
+  // The sheet prints through a layout on the layout's paper: size and orientation are shown,
+  // not changed, and the dialog says why.
+  bool PaperFixed = false;
 };
 
 class TZoPageSetupForm : public QDialog {
@@ -36,6 +39,7 @@ class TZoPageSetupForm : public QDialog {
   QGroupBox *OrientationGroup, *MarginGroup;
   QRadioButton *PortraitBtn, *LandscapeBtn;
   QLabel* OrientationPicture;
+  QLabel* PaperFixedNote;
   TQeNumEdit *LeftMarginEdit, *RightMarginEdit, *TopMarginEdit, *BottomMarginEdit;
   QCheckBox* PaperSave;
   QPushButton *OKBtn, *CancelBtn, *PrinterBtn;
@@ -67,4 +71,5 @@ class TZoPageSetupForm : public QDialog {
   int orientation_ = 0;
   bool busy_ = false;
   bool inch_ = false;
+  bool paperFixed_ = false;
 };

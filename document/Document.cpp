@@ -338,7 +338,7 @@ void TDocument::CloseWorkFolder(const fs::path& extractFolder) {
     for (const fs::path& folder : {workFolder_, secondWorkFolder_}) {
       if (!remove || folder.empty() || !LiesUnder(folder, extractFolder)) continue;
       if (!MarkCleanClose(folder)) qCWarning(lcDocument) << "close mark not written:" << folder.c_str();
-      RemoveFolder(folder);
+      if (!RemoveWorkFolder(folder, extractFolder)) qCWarning(lcDocument) << "work folder not removed:" << folder.c_str();
     }
   } catch (const std::exception& e) {
     vela::LogCaught(lcDocument(), std::string("work folder not removed: ") + e.what());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace fs = std::filesystem;
 
@@ -28,13 +29,29 @@ struct TLayoutColumn {
   std::uint8_t Justify;
 };
 // Layout column n shows data field n - 1, so that the layout view keeps the plain view's columns.
-const TLayoutColumn kColumns[] = {
+const TLayoutColumn kEstimateColumns[] = {
     {sfName, "名称", nullptr, kLeft},       {sfStandard, "規格", nullptr, kLeft},
     {sfQuantity, "数量", "#,##0.*", kRight}, {sfUnit, "単位", nullptr, kCentre},
     {sfUnitPrice, "単価", "#,##0", kRight},  {sfAmount, "金額", "#,##0", kRight},
     {sfNote, "備考", nullptr, kLeft},
 };
-constexpr int kLastCol = static_cast<int>(std::size(kColumns));
+// The unit-price list shows its units and prices as the estimate's levels show theirs.
+const TLayoutColumn kPriceListColumns[] = {
+    {stName, "名称", nullptr, kLeft},      {stStandard, "規格", nullptr, kLeft}, {stUnit, "単位", nullptr, kCentre},
+    {stUnitPrice, "単価", "#,##0", kRight}, {stNote, "備考", nullptr, kLeft},
+};
+
+struct TLayoutDesign {
+  const char* Heading;
+  const TLayoutColumn* Columns;
+  int ColumnCount;
+  bool Totals;
+  int LayoutId;
+};
+const TLayoutDesign kEstimateDesign = {"内　訳　書", kEstimateColumns, static_cast<int>(std::size(kEstimateColumns)), true,
+                                       kEstimateLayoutId};
+const TLayoutDesign kPriceListDesign = {"単　価　表", kPriceListColumns, static_cast<int>(std::size(kPriceListColumns)),
+                                        false, kPriceListLayoutId};
 
 // Band rows of the layout sheet and their heights (0.01 mm).
 constexpr int kHeadingRow = 1, kTitleRow = 2, kColumnTitleRow = 3, kDetailRow = 11, kPageRow = 21;
@@ -46,7 +63,8 @@ constexpr int kTableWidth = 29700 - kMarginLeft - kMarginRight - 100;
 
 class TLayoutBuilder {
  public:
-  TLayoutBuilder(TGridCtrl& grid, TSheetCtrl& defs) : grid_(grid), defs_(defs) {}
+  TLayoutBuilder(const TLayoutDesign& design, TGridCtrl& grid, TSheetCtrl& defs)
+      : design_(design), columns_(design.Columns, static_cast<std::size_t>(design.ColumnCount)), grid_(grid), defs_(defs) {}
 
   bool Build(const fs::path& file, std::string* errorText) {
     sheet_.SetGridCtrl(&grid_);
@@ -59,7 +77,7 @@ class TLayoutBuilder {
       if (errorText) *errorText = "the estimate layout refused a cell: " + refused_;
       return false;
     }
-    Totals();
+    if (design_.Totals) Totals();
     PageSettings();
     return sheet_.SaveToFile(file, errorText);
   }
@@ -95,18 +113,18 @@ class TLayoutBuilder {
     sheet_.SetRowMmmHeight(kHeadingRow, kHeadingHeight);
     sheet_.SetRowMmmHeight(kTitleRow, kTitleHeight);
     sheet_.SetRowMmmHeight(kColumnTitleRow, kRowHeight);
-    if (!Put(kHeadingRow, 1, "内　訳　書", AddStyle(kCentre, nullptr, 16, kBold))) return false;
-    MergeAcross(kHeadingRow, 1, kLastCol);
+    if (!Put(kHeadingRow, 1, design_.Heading, AddStyle(kCentre, nullptr, 16, kBold))) return false;
+    MergeAcross(kHeadingRow, 1, LastCol());
     // The level's title: the estimate's on the top level, the owning row's name below it.
     if (!Put(kTitleRow, 1, "=TREE()", AddStyle(kLeft, nullptr, 11, kBold))) return false;
     MergeAcross(kTitleRow, 1, 3);
     // The area's widths in their proportions, widened to the table's width.
     long long areaWidth = 0;
-    for (const TLayoutColumn& column : kColumns) areaWidth += defs_.GetColExtent(kFixedCols + column.Field);
+    for (const TLayoutColumn& column : columns_) areaWidth += defs_.GetColExtent(kFixedCols + column.Field);
     int left = kTableWidth;
-    for (int c = 1; c <= kLastCol; ++c) {
-      const TLayoutColumn& column = kColumns[c - 1];
-      const int width = c == kLastCol ? left
+    for (int c = 1; c <= LastCol(); ++c) {
+      const TLayoutColumn& column = columns_[static_cast<std::size_t>(c - 1)];
+      const int width = c == LastCol() ? left
                                       : static_cast<int>(defs_.GetColExtent(kFixedCols + column.Field) * kTableWidth /
                                                          std::max<long long>(1, areaWidth));
       left -= width;
@@ -118,8 +136,8 @@ class TLayoutBuilder {
   // Detail cells name their item in brackets; their styles are the level columns' formats.
   bool Detail() {
     sheet_.SetRowMmmHeight(kDetailRow, kRowHeight);
-    for (int c = 1; c <= kLastCol; ++c) {
-      const TLayoutColumn& column = kColumns[c - 1];
+    for (int c = 1; c <= LastCol(); ++c) {
+      const TLayoutColumn& column = columns_[static_cast<std::size_t>(c - 1)];
       const std::string item = defs_.GetFieldTitle(column.Field);
       if (item.empty()) {
         refused_ = column.Title;
@@ -136,7 +154,7 @@ class TLayoutBuilder {
     TAttribRecord page = grid_.GetAttrib(AddStyle(kCentre, "\"- \"0\" -\""));
     page.TopLine = kThin;
     if (!Put(kPageRow, 1, "=PAGE()", grid_.AddAttrib(page))) return false;
-    MergeAcross(kPageRow, 1, kLastCol);
+    MergeAcross(kPageRow, 1, LastCol());
     return true;
   }
   // The titles stand in the name column; every page ends with its amounts, the last with the
@@ -151,12 +169,16 @@ class TLayoutBuilder {
   }
   // A4 across: the seven columns fit one page width.
   void PageSettings() {
-    sheet_.LayoutFileId = kEstimateLayoutId;
+    sheet_.LayoutFileId = design_.LayoutId;
     sheet_.SetPaperSize(9);
     sheet_.SetPaperOrientation(2);
     sheet_.SetPrintMargins({kMarginLeft, kMarginTop, kMarginRight, kMarginBottom});
   }
 
+  int LastCol() const { return design_.ColumnCount; }
+
+  const TLayoutDesign& design_;
+  std::span<const TLayoutColumn> columns_;
   TGridCtrl& grid_;
   TSheetCtrl& defs_;
   TReportSheet sheet_;
@@ -166,6 +188,11 @@ class TLayoutBuilder {
 }  // namespace
 
 bool WriteEstimateLayout(const fs::path& folder, TGridCtrl& grid, TSheetCtrl& defs, std::string* errorText) {
-  TLayoutBuilder builder(grid, defs);
+  TLayoutBuilder builder(kEstimateDesign, grid, defs);
   return builder.Build(folder / kEstimateLayoutFile, errorText);
+}
+
+bool WritePriceListLayout(const fs::path& folder, TGridCtrl& grid, TSheetCtrl& defs, std::string* errorText) {
+  TLayoutBuilder builder(kPriceListDesign, grid, defs);
+  return builder.Build(folder / kPriceListLayoutFile, errorText);
 }

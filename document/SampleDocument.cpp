@@ -275,6 +275,12 @@ bool TSampleBuilder::WriteLayout() {
   info_.ScanLayoutFiles(folder_);
   if (!info_.LayoutExists(kEstimateLayoutId)) return Fail("the estimate layout was not catalogued");
   for (int level = 1; level <= kLevelCount; ++level) info_.SetMitLevelLayout(level, kEstimateLayoutId);
+  // The sample's price rows carry their format in their level's settings; a template has no rows.
+  if (Estimate()) return true;
+  if (!WritePriceListLayout(folder_, grid_, tanDefs_, &why)) return Fail(why);
+  info_.ScanLayoutFiles(folder_);
+  if (!info_.LayoutExists(kPriceListLayoutId)) return Fail("the price list layout was not catalogued");
+  for (int level = 1; level <= kLevelCount; ++level) info_.SetTanLevelLayout(level, kPriceListLayoutId);
   return true;
 }
 

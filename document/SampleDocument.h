@@ -17,12 +17,13 @@ enum : int {
   sfAmount = 5,
   sfNote = 6,
 };
-// Columns of the reference area: 品名, 規格, 単位, 単価.
+// Columns of the reference area: 品名, 規格, 単位, 単価, 備考.
 enum : int {
   stName = 0,
   stStandard = 1,
   stUnit = 2,
   stUnitPrice = 3,
+  stNote = 4,
 };
 
 // What the sample adds up to: 直接工事費, 諸経費 (10 %) and the grand total.
@@ -36,8 +37,8 @@ constexpr long double kSampleTotal = 861311;
 [[nodiscard]] bool BuildSampleWorkFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
 
 // The standard template's work folder: the sample's settings (columns, formats, rates, the
-// 内訳書 layout as every level's default) and its title sheet's headings, with no rows and none of
-// the sample's texts.
+// 内訳書 layout as every document level's default, the 単価表 as every reference level's) and
+// its title sheet's headings, with no rows and none of the sample's texts.
 [[nodiscard]] bool BuildStandardTemplateFolder(const std::filesystem::path& workFolder, std::string* errorText = nullptr);
 
 // Builds the sample in a fresh work folder beside target, saves it there as a document file and

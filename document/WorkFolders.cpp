@@ -77,11 +77,18 @@ bool IsWorkFolderName(const fs::path& folder) {
   return vela::SjisUpper(folder.extension().string()) == kWorkFolderExtension;
 }
 
+bool RemoveWorkFolder(const fs::path& folder, const fs::path& extractFolder) {
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec) || !LiesUnder(folder, extractFolder)) return false;
+  fs::remove_all(folder, ec);  // does not follow links
+  return !fs::exists(fs::symlink_status(folder, ec));
+}
+
 void DiscardWorkFolder(const fs::path& folder, const fs::path& extractFolder) {
   std::error_code ec;
   if (fs::is_symlink(folder, ec) || !LiesUnder(folder, extractFolder)) return;
   (void)MarkCleanClose(folder);  // unmarked, a folder that outlives the removal is offered once more
-  RemoveFolder(folder);
+  RemoveWorkFolder(folder, extractFolder);
 }
 
 TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
@@ -98,7 +105,7 @@ TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
     if (WorkFolderOwned(folder)) {
       sweep.Kept.push_back(folder);
     } else if (HasCleanCloseMark(folder)) {
-      RemoveFolder(folder);
+      RemoveWorkFolder(folder, extractFolder);
       if (fs::exists(folder, ec))
         sweep.Kept.push_back(folder);  // a sub-folder or a file that cannot go: tried again next start
       else

@@ -184,7 +184,9 @@ TEST(AreaTextDocument, TheShownLevelLeavesAloneAndTakesRowsBelowItsLast) {
   const std::size_t before = RowsUnder(w.Document().Table(arMit), owner).size();
 
   const std::string level = ExportFromMenu(form, dialogs, msgs, 4, r.Docs() / "LEVEL.CSV");
-  EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層のデータをエクスポートします。\r\n\r\nよろしいですか？");
+  // Written level by level: the question says the file is not read back as the program's own text.
+  EXPECT_EQ(msgs.Texts()[0], "書類シートの 2階層のデータをエクスポートします。\r\n\r\n" +
+                                 testsupport::U8(TZoExportForm::LevelOrderNote()) + "\r\n\r\nよろしいですか？");
   int lines = 0;
   for (std::size_t at = level.find("\r\n"); at != std::string::npos; at = level.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, static_cast<int>(before) + 1);

@@ -7,6 +7,7 @@
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
+#include "app/ProgramRoot.h"
 #include "document/SampleDocument.h"
 #include "dialogs/ZoSystemEnvForm.h"
 #include "dialogs/ZoValueForm.h"
@@ -19,6 +20,7 @@
 #include "foundation/NumberText.h"
 #include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
+#include "platform/FileAssociation.h"
 #include "platform/MessageService.h"
 #include "platform/Sjis.h"
 #include "support/ScriptedDialogs.h"
@@ -470,6 +472,28 @@ TEST_F(Commands, HelpSaysWhenNoneIsInstalled) {
   C().Action("VMVelaHelp")->trigger();
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_NE(msgs.Texts()[0].find("ヘルプファイルがインストールされていません。"), std::string::npos);
+}
+
+// An installed program carries its own Japanese help page in BIN, which the help command opens.
+TEST_F(Commands, HelpOpensTheProgramsOwnPage) {
+  const fs::path bin = form_->RootPath() / "BIN";
+  std::string why;
+  ASSERT_TRUE(InstallHelpPage(bin, &why)) << why;
+  const std::string page = testsupport::ReadFile(bin / kHelpPageName);
+  for (const char* part : {"lang=\"ja\"", "見積の主な作業", "キー操作", "ファイル", "Ctrl</kbd>+<kbd>S"})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  ASSERT_TRUE(InstallHelpPage(bin, &why)) << why;  // an installed page stays as it is
+  std::vector<QUrl> opened;
+  auto old = vela::SetUrlOpener([&](const QUrl& u) {
+    opened.push_back(u);
+    return true;
+  });
+  vela::ScriptedMessages msgs;
+  C().Action("VMVelaHelp")->trigger();
+  vela::SetUrlOpener(old);
+  EXPECT_TRUE(msgs.Texts().empty()) << msgs.Texts().front();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0].toLocalFile().toStdString()), fs::absolute(bin / kHelpPageName));
 }
 
 TEST_F(Commands, EveryToolbarCommandHasAGlyph) {

@@ -152,6 +152,30 @@ TEST(NewDocument, ANameTheCodePageCannotHoldHeadsThePagesAsNearAsItCan) {
   CloseAll(n.form);
 }
 
+// The reference sheet's units and prices read as the levels' do: through the template's 単価表,
+// prices with separators at the right, units centred.
+TEST(NewDocument, TheStandardTemplatesReferenceSheetFormatsItsPricesAsTheLevelsDo) {
+  TStandardNew n;
+  ASSERT_TRUE(n.Make("prices.vlq")) << ::testing::PrintToString(n.msgs.Texts());
+  TMDIChild& w = *n.form.DocumentWindows()[0];
+  EXPECT_EQ(w.Document().VelaInfo().GetTanLevelLayout(1), kPriceListLayoutId);
+  TDBSheet& prices = *w.RootSheet(arTan);
+  TDBSheet& items = *w.RootSheet(arMit);
+  const int row = prices.FixedRows();
+  ASSERT_TRUE(prices.InputCellText(row, kFixedCols + stUnit, vela::SjisFromUtf8("㎡"), true));
+  ASSERT_TRUE(prices.InputCellText(row, kFixedCols + stUnitPrice, "3200", true));
+  ASSERT_TRUE(items.InputCellText(row, kFixedCols + sfUnit, vela::SjisFromUtf8("㎡"), true));
+  ASSERT_TRUE(items.InputCellText(row, kFixedCols + sfUnitPrice, "3200", true));
+  EXPECT_EQ(prices.GetCellDisplayText(row, kFixedCols + stUnitPrice), "3,200");
+  const TGridCtrl& grid = w.Document().GridCtrl();
+  const auto justify = [&grid](TDBSheet& s, int row, int col) { return grid.GetJustify(s.GetCell(row, col)->StyleIndex); };
+  EXPECT_EQ(justify(prices, row, kFixedCols + stUnitPrice), justify(items, row, kFixedCols + sfUnitPrice));
+  EXPECT_EQ(justify(prices, row, kFixedCols + stUnit), justify(items, row, kFixedCols + sfUnit));
+  EXPECT_EQ(justify(prices, row, kFixedCols + stUnit) & 0x0F, 2);  // centred
+  w.Document().DiscardChanges();
+  CloseAll(n.form);
+}
+
 // Two levels made under a named row, as 下位階層へ移動 makes them: each owning row shows the
 // amount of the level below it, up to the title's 見積金額, with nothing typed into it but its name.
 TEST(NewDocument, OwningRowsOfTheStandardTemplateCarryTheirLevelsAmount) {

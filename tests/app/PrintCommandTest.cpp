@@ -70,13 +70,16 @@ TEST(PrintCommand, PageSetupOffers) {
   EXPECT_EQ(o.Margins, layout);
   EXPECT_FALSE(o.MarginsEditable || o.PaperSaveAllowed);
   EXPECT_EQ(o.PaperCode, 12);
+  EXPECT_TRUE(o.PaperFixed);  // the layout's paper, whatever the printer is set to
+  EXPECT_FALSE(PageSetupOfferOf(TPageSetupSheet::LevelLayoutView, own, 8, 2, true, layout, 12, 0, area).PaperFixed);
   o = PageSetupOfferOf(TPageSetupSheet::LevelLayoutView, own, 8, 2, false, layout, 12, 1, area);
+  EXPECT_FALSE(o.PaperFixed);
   EXPECT_EQ(o.Margins, (std::array<int, 4>{}));
   EXPECT_EQ(o.PaperCode, 9);
   o = PageSetupOfferOf(TPageSetupSheet::LevelPlainView, own, 8, 2, true, layout, 12, 1, area);
   EXPECT_EQ(o.Margins, area);
   EXPECT_TRUE(o.MarginsEditable);
-  EXPECT_FALSE(o.PaperSaveAllowed);
+  EXPECT_FALSE(o.PaperSaveAllowed || o.PaperFixed);
 }
 
 TEST(PrintCommand, PrintRangeOfTheWholeSheetClears) {

@@ -28,11 +28,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
@@ -535,6 +537,40 @@ TEST_F(PrintSampleWindow, TheDocumentSheetsPrintAsAnEstimateBreakdownWithHeading
   EXPECT_TRUE(pages[interior].contains(QStringLiteral("125,800")));  // 18.5 × 6,800
   KeepPdfPages(dir_ / "estimate.pdf", "window-estimate");
   ExpectTheFormFillsThePage(dir_ / "estimate.pdf");
+}
+
+// A level printed through the 内訳書 prints on the layout's paper across: the dialog shows that
+// orientation without offering 縦, and says why; a level printed as a list offers both.
+TEST_F(PrintSampleWindow, PageSetupOfALayoutLevelSaysItsPaperIsTheLayouts) {
+  w_->SelectArea(arMit, true, false);
+  w_->PageCtrl(arMit)->setCurrentIndex(1);
+  ASSERT_TRUE(w_->RootSheet(arMit)->IsLayoutView());
+  bool shown = false;
+  dialogs.On<TZoPageSetupForm>([&shown](TZoPageSetupForm& f) {
+    shown = true;
+    EXPECT_FALSE(f.PaperFixedNote->isHidden());
+    EXPECT_TRUE(f.PaperFixedNote->text().contains(QString::fromUtf8("拡大・縮小されない")));
+    EXPECT_TRUE(f.PaperFixedNote->text().contains(QString::fromUtf8("レイアウト設定")));
+    EXPECT_FALSE(f.OrientationGroup->isEnabled());
+    EXPECT_FALSE(f.PaperSizeBox->isEnabled());
+    EXPECT_TRUE(f.LandscapeBtn->isChecked());
+    f.OKBtnClick();
+    return f.result();
+  });
+  Trigger("VMPageSetup");
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(PrintWindow, PageSetupOfAListLevelOffersBothOrientations) {
+  w_->SelectArea(arMit, true, false);
+  w_->PageCtrl(arMit)->setCurrentIndex(1);
+  ASSERT_FALSE(w_->RootSheet(arMit)->IsLayoutView());
+  dialogs.On<TZoPageSetupForm>([](TZoPageSetupForm& f) {
+    EXPECT_TRUE(f.PaperFixedNote->isHidden());
+    EXPECT_TRUE(f.OrientationGroup->isEnabled());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Trigger("VMPageSetup");
 }
 
 // Where a page is dark, in bands across and down: the share of dark pixels in each.

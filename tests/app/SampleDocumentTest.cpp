@@ -357,6 +357,7 @@ TEST(SampleTemplates, TheStandardTemplateHoldsTheSettingsWithoutRowsAndTheBlankO
   EXPECT_TRUE(standard.count("ATTRIB.DB"));
   for (const char* table : {"MITDATA.DB", "TANDATA.DB", "SYNDATA.DB"}) EXPECT_FALSE(standard.count(table)) << table;
   EXPECT_TRUE(standard.count(SJ(kEstimateLayoutFile)));
+  EXPECT_TRUE(standard.count(SJ(kPriceListLayoutFile)));
   {
     // A clean estimate: the layout for its levels, no title yet, the title sheet's headings only.
     TVelaInfoCtrl info;

@@ -3,9 +3,11 @@
 #include "support/TestSupport.h"
 #include "container/Archiver.h"
 #include "container/StoredNames.h"
+#include "platform/MessageService.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace archivetest;
@@ -73,6 +75,47 @@ TEST(HostileArchive, UnsafeEntryIsSkippedWhenTheUserGoesOn) {
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(ReadFile(t / "out" / "GOOD.DB"), "good");
   EXPECT_FALSE(fs::exists(t / "evil"));
+}
+
+// A damaged name is told for what it is, in a box of a screen's width, without a control
+// character: the question after the error names the entry as the error does.
+TEST(HostileArchive, ABadNameIsToldShortAndPrintable) {
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"300 characters", std::string(300, 'n') + ".DB", "is too long for a file name"},
+      {"a folder of 300 characters", "Sub\\" + std::string(300, 'f') + "\\F.DB", "is too long for a file name"},
+      {"a NUL", std::string("A\0B.DB", 6), "leads outside the extraction folder"},
+      {"a tab", "A\tB.DB", "leads outside the extraction folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    WriteFile(t / "a.vlq", ArchiveBytes(NewHeader(), {RawEntry{FileEntryNamed(c.name, 2), {Stored("ok")}}}));
+    vela::ScriptedMessages messages;
+    messages.Answer(vela::mrYes);  // go on without the entry
+    TArchiver a;
+    a.SetFileName(t / "a.vlq");
+    a.SetExtractPath(t / "out");
+    a.SetErrorAction(eaAsk);
+    a.Open();
+    a.ExtractAll();
+    a.Close();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string text = messages.Texts()[0];
+    EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    std::size_t longestLine = 0;
+    for (std::size_t start = 0, end; start <= text.size(); start = end + 1) {
+      end = std::min(text.find('\n', start), text.size());
+      longestLine = std::max(longestLine, end - start);
+    }
+    EXPECT_LT(longestLine, 120u) << text;
+    for (unsigned char ch : text) EXPECT_TRUE(ch >= 0x20 || ch == '\n') << static_cast<int>(ch);
+    EXPECT_FALSE(fs::exists(t / "out" / "F.DB"));
+  }
 }
 
 TEST(HostileArchive, SymbolicLinkInTheTargetDoesNotLeadOut) {

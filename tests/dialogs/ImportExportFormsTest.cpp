@@ -122,6 +122,44 @@ TEST(ExportForm, OkAsksAndYesCloses) {
   EXPECT_EQ(messages.Texts()[1], "書類シートの全データをエクスポートします。\r\n\r\nよろしいですか？");
 }
 
+// The shown sheet alone is written level by level: the order buttons show it, the user's own
+// order comes back with another target, and the question says such a file is not read back as
+// the program's own text.
+TEST(ExportForm, TheShownSheetAloneShowsLevelOrderAndSaysItCannotBeImported) {
+  const std::string note = "階層順に出力したデータは「Ｖｅｌａ テキストデータ」としてはインポートできません。\r\n"
+                           "読み込むときは「その他のテキストデータ」として読み込んでください。";
+  struct Case {
+    int target;
+    bool chooseLevelOrder;
+    bool levelShown;
+    bool noted;
+  };
+  const Case cases[] = {
+      {1, false, false, false}, {1, true, true, true}, {4, false, true, true}, {5, false, false, false}, {0, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    vela::ScriptedMessages messages;
+    TZoExportForm f;
+    f.SetupExport(1, {true, true, true}, true, 2);
+    if (c.chooseLevelOrder) QTest::mouseClick(f.LevelOrderButton(), Qt::LeftButton);
+    QTest::mouseClick(f.TargetButton(c.target), Qt::LeftButton);
+    EXPECT_EQ(f.LevelOrderButton()->isChecked(), c.levelShown);
+    EXPECT_EQ(f.TreeOrderButton()->isChecked(), !c.levelShown);
+    EXPECT_EQ(f.WritesLevelOrder(), c.noted);
+    messages.Answer(vela::mrYes);
+    f.OKBtnClick();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0].find(note) != std::string::npos, c.noted)
+        << messages.Texts()[0];
+  }
+  TZoExportForm f;
+  f.SetupExport(1, {true, true, true}, true, 2);
+  QTest::mouseClick(f.TargetButton(4), Qt::LeftButton);
+  QTest::mouseClick(f.TargetButton(2), Qt::LeftButton);
+  EXPECT_TRUE(f.TreeOrderButton()->isChecked());  // the user's order is back
+  EXPECT_EQ(f.Options().LevelOrder, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {

@@ -1,4 +1,5 @@
-// The work folder as a document without a window goes: removed under EXTRACT, unless kept.
+// The work folder as a document without a window goes: removed under EXTRACT with its
+// sub-folders, unless kept.
 #include "document/Document.h"
 
 #include "support/TestSupport.h"
@@ -31,6 +32,13 @@ TEST(DocumentClose, TheWorkFoldersUnderExtractGoUnlessKeptAndTheLockIsLetGo) {
       fs::create_directories(f);
       std::ofstream(f / "VELAINFO.VLZ").put('x');
     }
+    // What a document's "Sub\PIC.BMP" extracts to, and a link whose target is nobody's to remove.
+    fs::create_directories(work / "Sub");
+    std::ofstream(work / "Sub" / "PIC.BMP").put('x');
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "KEEP.TXT").put('x');
+    fs::create_directory_symlink(outside, work / "Sub" / "LINK");
     auto lock = std::make_unique<TWorkFolderLock>(work);
     ASSERT_TRUE(lock->Take());
     {
@@ -44,6 +52,7 @@ TEST(DocumentClose, TheWorkFoldersUnderExtractGoUnlessKeptAndTheLockIsLetGo) {
     }
     EXPECT_FALSE(WorkFolderOwned(work));
     for (const fs::path& f : {work, second}) EXPECT_EQ(fs::exists(f), !c.Removed) << f;
+    EXPECT_TRUE(fs::exists(outside / "KEEP.TXT"));
     if (!c.Removed) {
       EXPECT_FALSE(HasCleanCloseMark(work));
     }
