@@ -73,6 +73,7 @@ class TReportSheet;
 class TZoPageSetupForm;
 class TZoPreviewForm;
 class TZoPrintSetupForm;
+class TDefineUserView;
 struct TPrintParams;
 class TZoSearchForm;
 class TZoPercentForm;
@@ -306,6 +307,8 @@ class TMDIChild : public QMainWindow {
   // The navigation steps set a page's view options and refresh the title page on the way.
   friend void navsteps::ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TShowFlags flags);
   friend void navsteps::ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive);
+  // A database definition run gives the user back the place it took them from.
+  friend class TDefineUserView;
 
   // ---- structure (MDIChild.cpp) ----
   void BuildAreas();
@@ -438,8 +441,9 @@ class TMDIChild : public QMainWindow {
   // ---- the database definition's apply (MDIChildDBDefine.cpp) ----
   bool AreaHoldsData(int area) const;
   // After the document applied it: the pages' layouts read again (replayed: the areas whose
-  // levels were restructured), the settings, the recalculation, the undo steps gone.
-  void FinishDefine(const std::array<bool, kAreaCount>& replayed);
+  // levels were restructured), the settings, the recalculation, the undo steps gone, and the
+  // user back where they stood.
+  void FinishDefine(const std::array<bool, kAreaCount>& replayed, TDefineUserView& view);
   // Level pages 2..10 of the area (0 or 1; others: nothing) select no layout, so that each
   // reads its layout again when it next shows a level.
   void ResetAreaLayouts(int area);

@@ -4,6 +4,7 @@
 // puts everything back when it fails part way. The window closes its pages first, shows them
 // again afterwards and recalculates the whole document.
 #include "app/CalcMain.h"
+#include "app/DefineUserView.h"
 #include "app/MDIChild.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoDBDefineForm.h"
@@ -111,6 +112,7 @@ bool TMDIChild::ApplyDBDefine() {
     update();
     return false;
   }
+  TDefineUserView view(*this);
   SuspendTreeSync();
   RefreshAllAreas(true);
   int steps = 0;
@@ -119,6 +121,7 @@ bool TMDIChild::ApplyDBDefine() {
     if (dialog.ChangeFlags[static_cast<std::size_t>(a)] != 0) steps += NodeCount(doc_->Tree(a));
   }
   TDefineChange change = DefineChangeOf(*this, dialog);
+  view.NoteAddedColumns(change);
   std::array<bool, kAreaCount> replayed{};
   for (int a = 0; a < kAreaCount; ++a) {
     const auto i = static_cast<std::size_t>(a);
@@ -139,11 +142,11 @@ bool TMDIChild::ApplyDBDefine() {
     ShowMessageDialog(vela::SjisFromUtf8(text), vela::mtError, vela::mbOK);
     return false;
   }
-  FinishDefine(replayed);
+  FinishDefine(replayed, view);
   return true;
 }
 
-void TMDIChild::FinishDefine(const std::array<bool, kAreaCount>& replayed) {
+void TMDIChild::FinishDefine(const std::array<bool, kAreaCount>& replayed, TDefineUserView& view) {
   // Layouts are read again when next shown: their files may be renumbered.
   for (int a = 0; a < kAreaCount; ++a)
     if (replayed[static_cast<std::size_t>(a)]) LevelSheet(a, 1)->SelectLayout(-1);
@@ -154,10 +157,12 @@ void TMDIChild::FinishDefine(const std::array<bool, kAreaCount>& replayed) {
   main_->SetProgressSteps(0);
   // Kept set should the recalculation stop early, so that the next save recalculates first.
   doc_->SetRecalcNeeded(true);
+  view.FormatAddedColumns();
   Recalculate(0, {});
   ResumeTreeSync();
   ClearUndo();
   doc_->NoteChange(TDocChange::Definition);
+  view.GiveBack();
 }
 
 void TMDIChild::ResetAreaLayouts(int area) {
