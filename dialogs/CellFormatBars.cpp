@@ -218,9 +218,10 @@ void TCellFormatBars::BuildPalettes() {
     dock->setAllowedAreas(Qt::NoDockWidgetArea);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
+    // Hidden before it floats: a floating dock not hidden is shown as a window at once.
+    dock->hide();
     host_->addDockWidget(Qt::TopDockWidgetArea, dock);
     dock->setFloating(true);
-    dock->hide();
     return dock;
   };
   ColorToolbar = makePalette("色指定", "ColorToolbar");

@@ -69,6 +69,29 @@ TEST(StatusTexts, LinkTexts) {
   EXPECT_EQ(LinkStatusText(rtNormal, 0, 0), "Link:");
 }
 
+// The palettes float as windows of their own: none is shown while the main window is made, so
+// nothing flashes on the screen before it.
+TEST_F(Commands, NoPaletteShowsWhileTheMainWindowIsMade) {
+  struct TShowWatch : QObject {
+    QStringList shown;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show)
+        if (auto* dock = qobject_cast<QDockWidget*>(o); dock && dock->isWindow()) shown << dock->objectName();
+      return false;
+    }
+  } watch;
+  form_.reset();
+  qApp->installEventFilter(&watch);
+  TMainFormSetup s;
+  s.ProgramFile = app_ / "BIN" / "velakt3";
+  s.DataHome = root_ / "share";
+  s.NotifyDesktop = false;
+  form_ = std::make_unique<TMainForm>(s);
+  QApplication::processEvents();
+  qApp->removeEventFilter(&watch);
+  EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(Commands, DocumentCommandsFollowTheOpenDocuments) {
   EXPECT_TRUE(On("AcFileOpen"));
   EXPECT_TRUE(On("VMUnitName"));
