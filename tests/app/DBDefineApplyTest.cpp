@@ -368,9 +368,10 @@ TEST(DBDefineApply, AFailedChangeKeepsTheTopLevelsUnwrittenRows) {
     const std::string table = k.area == arMit ? "MITDATA.DB" : "TANDATA.DB";
     const int field = k.area == arMit ? sfNote : stUnitPrice;
     w.PageCtrl(k.area)->setCurrentIndex(1);
+    TDocument& doc = w.Document();  // a lambda cannot take the structured binding itself
     const auto typed = [&] {
       int n = 0;
-      for (const auto& [id, fields] : ReadRows(w.Document().Refer(k.area))) n += fields.count(field) && fields.at(field) == "99";
+      for (const auto& [id, fields] : ReadRows(doc.Refer(k.area))) n += fields.count(field) && fields.at(field) == "99";
       return n;
     };
     ASSERT_EQ(typed(), 0);
