@@ -267,12 +267,6 @@ class TMDIChild : public QMainWindow {
   // when rows or cells came in; export: true when the chosen file was written.
   bool ImportData();
   bool ExportData();
-  // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
-  void Print();
-  void PageSetup();
-  // set false clears the range.
-  void SetPrintRange(bool set);
-  void Preview();
   // Search and replace (MDIChildFind.cpp).
   void FindReplace(TFindMode mode);
   // Simulation rates and level information (MDIChildSettings.cpp).
@@ -410,7 +404,12 @@ class TMDIChild : public QMainWindow {
   // The undo steps of the title sheet and of every area.
   void ClearUndo();
 
-  // ---- printing (MDIChildPrint.cpp) ----
+  // ---- printing (MDIChildPrint.cpp; reached by app/MDIChildPrint.h) ----
+  friend class TDocumentPrinting;
+  void Print();
+  void PageSetup();
+  void SetPrintRange(bool set);
+  void Preview();
   // Run by the printing window with its copy of the parameters.
   void PrintCallback(const TPrintParams& params);
   void RunPrintJob(const TPrintParams& params);

@@ -4,6 +4,7 @@
 #include "dialogs/CommandIcons.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildPrint.h"
 #include "controls/CellEditBox.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
@@ -172,11 +173,11 @@ void TMainCommands::BuildActions() {
   AddChild("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", [](TMDIChild& c) { c.SavePackAndClose(); });
   AddChild("VMDataImport", "他形式からのデータ読込(&I)...", "", [](TMDIChild& c) { c.ImportData(); });
   AddChild("VMDataExport", "他形式へのデータ出力(&E)...", "", [](TMDIChild& c) { c.ExportData(); });
-  AddChild("VMPageSetup", "ページ設定(&U)...", "", [](TMDIChild& c) { c.PageSetup(); });
-  AddChild("VMPrintSelON", "印刷範囲の設定(&S)", "", [](TMDIChild& c) { c.SetPrintRange(true); });
-  AddChild("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", [](TMDIChild& c) { c.SetPrintRange(false); });
-  AddChild("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", [](TMDIChild& c) { c.Preview(); });
-  AddChild("AcPrint", "印刷(&P)...", "印刷", [](TMDIChild& c) { c.Print(); });
+  AddChild("VMPageSetup", "ページ設定(&U)...", "", [](TMDIChild& c) { TDocumentPrinting(c).PageSetup(); });
+  AddChild("VMPrintSelON", "印刷範囲の設定(&S)", "", [](TMDIChild& c) { TDocumentPrinting(c).SetPrintRange(true); });
+  AddChild("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", [](TMDIChild& c) { TDocumentPrinting(c).SetPrintRange(false); });
+  AddChild("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", [](TMDIChild& c) { TDocumentPrinting(c).Preview(); });
+  AddChild("AcPrint", "印刷(&P)...", "印刷", [](TMDIChild& c) { TDocumentPrinting(c).Print(); });
   Action("AcPrint")->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
   // Edit.
   Add("AcUndo", "元に戻す(&U)", "元に戻す", [this] { AcUndoExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
