@@ -267,8 +267,6 @@ class TMDIChild : public QMainWindow {
   // when rows or cells came in; export: true when the chosen file was written.
   bool ImportData();
   bool ExportData();
-  // Search and replace (MDIChildFind.cpp).
-  void FindReplace(TFindMode mode);
   // Simulation rates and level information (MDIChildSettings.cpp).
   void EditSimulation();
   void EditLevelInfo();
@@ -420,7 +418,9 @@ class TMDIChild : public QMainWindow {
   // The program's printer, its PDF file asked for in this document's folder.
   TPrinterObject& DocumentPrinter();
 
-  // ---- search and replace (MDIChildFind.cpp) ----
+  // ---- search and replace (MDIChildFind.cpp; reached by app/MDIChildFind.h) ----
+  friend class TDocumentFind;
+  void FindReplace(TFindMode mode);
   // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
   // 0 nothing more found, 1 a match is shown.
   int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);

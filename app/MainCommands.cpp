@@ -4,6 +4,7 @@
 #include "dialogs/CommandIcons.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildFind.h"
 #include "app/MDIChildPrint.h"
 #include "controls/CellEditBox.h"
 #include "controls/RecentFilesMenu.h"
@@ -190,8 +191,8 @@ void TMainCommands::BuildActions() {
   AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
   AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
   AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
-  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(fmFind); });
-  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(fmReplace); });
+  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { TDocumentFind(c).FindReplace(fmFind); });
+  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { TDocumentFind(c).FindReplace(fmReplace); });
   // View.
   AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
   AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });

@@ -3,6 +3,7 @@
 #include "AreaTextSteps.h"
 #include "DocRoot.h"
 
+#include "app/MDIChildFind.h"
 #include "controls/IndexComboBox.h"
 #include "data/VelaInfoCtrl.h"
 #include "dialogs/ZoDBDefineForm.h"
@@ -227,7 +228,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
     return 0;
   });
   msgs.Answer(vela::mrCancel);
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"再計算しますか？"});
 }
 
