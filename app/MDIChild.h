@@ -119,14 +119,9 @@ class TMDIChild : public QMainWindow {
   TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
   TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
   TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
-  // The pop-up menus of the sheets and of the trees, their items made when first wanted.
-  QMenu* DataPopup() const;
-  QMenu* TreePopup() const;
   // A floating tree panel of a window that is not the active one brings that window forward
   // (a press in the tree).
   void ActivateFromTreePanel(QWidget* clicked);
-  // A pop-up item by its name ("VPRCInsert", "VPShowDownNode" ...); null for another name.
-  QAction* PopupItem(const std::string& name) const;
 
   // ---- by area ----
   QTabWidget* PageCtrl(int area) const;
@@ -461,7 +456,11 @@ class TMDIChild : public QMainWindow {
   void ActivateFromReferencePanel(QWidget* clicked);
   void ActivateFromExtendedPanel(QWidget*) {}
 
-  // ---- pop-up menus (MDIChildPopup.cpp) ----
+  // ---- pop-up menus (MDIChildPopup.cpp; reached by app/MDIChildPopup.h) ----
+  friend class TDocumentPopups;
+  QMenu* DataPopup() const;
+  QMenu* TreePopup() const;
+  QAction* PopupItem(const std::string& name) const;
   // The items are refreshed before a menu opens.
   void PopupDataPopup();
   void PopupTreePopup();

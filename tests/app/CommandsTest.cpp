@@ -6,6 +6,7 @@
 #include "document/DocumentPack.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildPopup.h"
 #include "app/MainCommands.h"
 #include "app/ProgramRoot.h"
 #include "document/SampleDocument.h"
@@ -448,7 +449,7 @@ TEST_F(Commands, BothRowTypeMenusOfferTheSameItemsInOrder) {
   ASSERT_TRUE(s.InputCellText(20, kName, "x", true));  // a normal row holds something
   SelectRows(s, 20, 20);
   const std::pair<const QMenu*, std::string> menus[] = {{C().RowAttrMenu, "Ac"},
-                                                        {w.PopupItem("VPSetRowAttr")->menu(), "VP"}};
+                                                        {TDocumentPopups(w).PopupItem("VPSetRowAttr")->menu(), "VP"}};
   for (const auto& [menu, prefix] : menus) {
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items))) << prefix;
@@ -610,7 +611,7 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   const int id = s.GetRowId(4);
   SelectRows(s, 4, 4);
   msgs.Answer(vela::mrCancel);
-  w.PopupItem("VPRCHide")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCHide")->trigger();
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"未加算行に設定します。よろしいですか？"}));
   EXPECT_TRUE(s.RecordVisible(4));
   EXPECT_EQ(s.GetRowFlags(4) & raNoSum, 0);
@@ -618,7 +619,7 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   msgs.Clear();
   SelectRows(s, 4, 4);
   msgs.Answer(vela::mrOk);
-  w.PopupItem("VPRCHide")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCHide")->trigger();
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_FALSE(s.RecordVisible(4));
   EXPECT_NE(s.GetRowFlags(4) & raNoSum, 0);
@@ -636,7 +637,7 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   // A row without values is hidden without a question.
   msgs.Clear();
   SelectRows(s, 40, 40);
-  w.PopupItem("VPRCHide")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCHide")->trigger();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(s.RecordVisible(40));
 }
