@@ -114,15 +114,6 @@ class TMDIChild : public QMainWindow {
   TDocument& Document() { return *doc_; }
   const TDocument& Document() const { return *doc_; }
 
-  // ---- window parts ----
-  // The dock panels of the trees, of the reference area and of the extended area.
-  TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
-  TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
-  TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
-  // A floating tree panel of a window that is not the active one brings that window forward
-  // (a press in the tree).
-  void ActivateFromTreePanel(QWidget* clicked);
-
   // ---- by area ----
   QTabWidget* PageCtrl(int area) const;
   // The tab control of the trees (a tab per area but the extended one).
@@ -158,8 +149,6 @@ class TMDIChild : public QMainWindow {
   void SetCurrentArea(int area) { currentArea_ = area; }
   TFocusKind FocusKindNow() const { return focusKind_; }
   bool Minimised() const { return minimised_; }
-  // The column link row shown (ToggleColumnLinks).
-  bool ColLinks() const { return colLinks_; }
   // The active sheet has a current cell the format tool bar works on (set by UpdateCellStatus).
   bool CurrentCellIsData() const { return currentCellIsData_; }
   // Set while a walk over the pages (recalculation, printing, saving) runs: the pages it shows
@@ -237,17 +226,6 @@ class TMDIChild : public QMainWindow {
   void SetRowAttribute(int rowType);
   // 0 clear, 1 summation start, 2 non-added, 0x10 page break.
   void SetRowAddAttribute(int flags);
-  void ToggleLayoutView();
-  void ToggleLines();
-  void ToggleColumnCommands();
-  void ToggleColumnLinks();
-  void ToggleRowTotals();
-  void ToggleFullItemView();
-  void ToggleTreeSync();
-  void ToggleFormulas();
-  void ShowTreePanel(TPanelMode mode);
-  void ShowReferencePanel(TPanelMode mode, bool pin);
-  void ShowSidePanels(TPanelMode mode);
   // The sheet commands of dialogs/SheetCommands.h on the current area's active sheet.
   bool RowColCommand(int code);
   bool SizeRowsCols(int code);
@@ -396,6 +374,30 @@ class TMDIChild : public QMainWindow {
   bool MergeSelection(bool on);
   // The undo steps of the title sheet and of every area.
   void ClearUndo();
+
+  // ---- view options and dock panels (MDIChildGlue.cpp, MDIChildEvents.cpp; reached by
+  // app/MDIChildView.h) ----
+  friend class TDocumentView;
+  // The dock panels of the trees, of the reference area and of the extended area.
+  TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
+  TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
+  TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
+  // A floating tree panel of a window that is not the active one brings that window forward
+  // (a press in the tree).
+  void ActivateFromTreePanel(QWidget* clicked);
+  // The column link row shown (ToggleColumnLinks).
+  bool ColLinks() const { return colLinks_; }
+  void ToggleLayoutView();
+  void ToggleLines();
+  void ToggleColumnCommands();
+  void ToggleColumnLinks();
+  void ToggleRowTotals();
+  void ToggleFullItemView();
+  void ToggleTreeSync();
+  void ToggleFormulas();
+  void ShowTreePanel(TPanelMode mode);
+  void ShowReferencePanel(TPanelMode mode, bool pin);
+  void ShowSidePanels(TPanelMode mode);
 
   // ---- printing (MDIChildPrint.cpp; reached by app/MDIChildPrint.h) ----
   friend class TDocumentPrinting;

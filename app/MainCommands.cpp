@@ -6,6 +6,7 @@
 #include "app/MDIChild.h"
 #include "app/MDIChildFind.h"
 #include "app/MDIChildPrint.h"
+#include "app/MDIChildView.h"
 #include "controls/CellEditBox.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
@@ -196,17 +197,17 @@ void TMainCommands::BuildActions() {
   // View.
   AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
   AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
-  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(pmToggle); });
-  AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { c.ToggleFullItemView(); });
-  AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { c.ToggleLayoutView(); });
-  AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { c.ToggleLines(); });
-  AddChild("VMShowColCmd", "行属性表示(&A)", "", [](TMDIChild& c) { c.ToggleColumnCommands(); });
-  AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { c.ToggleColumnLinks(); });
-  AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { c.ToggleRowTotals(); });
-  AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { c.ToggleTreeSync(); });
-  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(pmToggle); });
+  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { TDocumentView(c).ShowTreePanel(pmToggle); });
+  AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { TDocumentView(c).ToggleFullItemView(); });
+  AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { TDocumentView(c).ToggleLayoutView(); });
+  AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { TDocumentView(c).ToggleLines(); });
+  AddChild("VMShowColCmd", "行属性表示(&A)", "", [](TMDIChild& c) { TDocumentView(c).ToggleColumnCommands(); });
+  AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { TDocumentView(c).ToggleColumnLinks(); });
+  AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { TDocumentView(c).ToggleRowTotals(); });
+  AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { TDocumentView(c).ToggleTreeSync(); });
+  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { TDocumentView(c).ShowSidePanels(pmToggle); });
   AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(rpRecalculation, true, true); });
-  AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { c.ToggleFormulas(); });
+  AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { TDocumentView(c).ToggleFormulas(); });
   Add("VMStatusBar", "ステータスバー(&B)", "", [this] { ToggleStatusBar(); })->setCheckable(true);
   // Settings.
   AddChild("VMCellAttrib", "セルのプロパティ(&R)...", "", [](TMDIChild& c) { c.EditCellAttributes(); });

@@ -7,6 +7,7 @@
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildPopup.h"
+#include "app/MDIChildView.h"
 #include "app/MainCommands.h"
 #include "app/ProgramRoot.h"
 #include "document/SampleDocument.h"
@@ -478,12 +479,12 @@ TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
   EXPECT_NE(s.LinesDrawing(), lines);
   C().Action("VMShowFormulas")->trigger();
   EXPECT_TRUE(s.DisplayFormulas());
-  const bool links = w.ColLinks();
+  const bool links = TDocumentView(w).ColLinks();
   C().Action("VMShowColLink")->trigger();
-  EXPECT_NE(w.ColLinks(), links);
-  const bool treeShown = w.TreePanel()->isVisible();
+  EXPECT_NE(TDocumentView(w).ColLinks(), links);
+  const bool treeShown = TDocumentView(w).TreePanel()->isVisible();
   C().Action("AcTreeView")->trigger();
-  EXPECT_NE(w.TreePanel()->isVisible(), treeShown);
+  EXPECT_NE(TDocumentView(w).TreePanel()->isVisible(), treeShown);
   C().Action("VTRow")->trigger();
   EXPECT_TRUE(C().RowToolbar->isHidden());
   EXPECT_FALSE(C().Action("VTRow")->isChecked());

@@ -4,6 +4,7 @@
 #include "CommandsFixture.h"
 #include "app/MDIChildNav.h"
 #include "app/MDIChildPopup.h"
+#include "app/MDIChildView.h"
 #include "controls/CellEditBox.h"
 #include "dialogs/ZoCellAttribForm.h"
 #include "foundation/WorkFolderNames.h"
@@ -156,7 +157,7 @@ TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   TMDIChild& w = Open();
   SheetMenu(w);
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
-  w.ShowReferencePanel(pmShow, false);
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   QTest::mouseClick(w.RootSheet(arTan)->viewport(), Qt::LeftButton, Qt::NoModifier,
                     CellCentre(*w.RootSheet(arTan), 4, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
@@ -252,7 +253,7 @@ TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
   ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
   const int linked = level3.GetRowLinkId(5);
   QTest::mouseDClick(level3.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level3, 1, 5));
-  EXPECT_TRUE(w.ReferencePanel()->isVisible());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isVisible());
   TDBSheet* tan = w.ActiveLevelSheet(arTan, false);
   ASSERT_NE(tan, nullptr);
   EXPECT_EQ(tan->GetRowId(tan->CurrentRecord()), linked);
@@ -302,7 +303,7 @@ TEST_F(DocEvents, KeysTypedRightAfterATreeDoubleClickGoIntoTheLevelItOpened) {
   TMDIChild& w = Open();
   TLevelTree* tree = w.Document().Tree(arMit);
   for (const bool everyRow : {false, true}) {
-    if (everyRow) w.ToggleFullItemView();
+    if (everyRow) TDocumentView(w).ToggleFullItemView();
     ASSERT_EQ(tree->FullItemView(), everyRow);
     TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
     ASSERT_NE(building, nullptr);
@@ -389,21 +390,21 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   TDocumentPopups(w).PopupItem("VPTreeFullItem")->trigger();
   EXPECT_NE(tree->FullItemView(), full);
   TDocumentPopups(w).PopupItem("VPTreeHideView")->trigger();
-  EXPECT_FALSE(w.TreePanel()->isVisible());
+  EXPECT_FALSE(TDocumentView(w).TreePanel()->isVisible());
 }
 
 TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
   TMDIChild& w = Open();
   ClickTab(w.TreePageCtrl(), 1);
   EXPECT_EQ(w.CurrentArea(), arTan);
-  EXPECT_TRUE(w.ReferencePanel()->isVisible());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isVisible());
   ClickTab(w.TreePageCtrl(), 0);
   EXPECT_EQ(w.CurrentArea(), arMit);
 }
 
 TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   TMDIChild& w = Open();
-  w.ShowReferencePanel(pmShow, false);
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   TDBSheet& tan = *w.RootSheet(arTan);
   QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
@@ -411,7 +412,7 @@ TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   QTest::keyClicks(&tan, QStringLiteral("A"));
   QApplication::processEvents();
   ASSERT_TRUE(tan.EditorMode());
-  w.ReferencePanel()->hide();
+  TDocumentView(w).ReferencePanel()->hide();
   EXPECT_FALSE(tan.EditorMode());
   EXPECT_EQ(tan.GetCellText(3, kFixedCols + stStandard), "A");
 }
@@ -542,16 +543,16 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   ASSERT_TRUE(form_->OpenDocument(root_ / "OTHER.VLQ"));
   ASSERT_EQ(form_->DocumentWindows().size(), 2u);
   TMDIChild* second = form_->DocumentWindows().at(1);
-  first.TreePanel()->setFloating(true);
+  TDocumentView(first).TreePanel()->setFloating(true);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   ASSERT_EQ(C().ActiveChild(), second);
   QTest::mouseClick(first.Document().Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
   EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
-  first.TreePanel()->setFloating(false);
+  TDocumentView(first).TreePanel()->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
-  first.ActivateFromTreePanel(first.Document().Tree(arMit));
+  TDocumentView(first).ActivateFromTreePanel(first.Document().Tree(arMit));
   EXPECT_EQ(C().ActiveChild(), second);
 }
 
@@ -564,7 +565,7 @@ void PointAt(QWidget* w) { QCursor::setPos(w->mapToGlobal(w->rect().center())); 
 
 TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tree = *w.TreePanel();
+  TResizeDockPanel& tree = *TDocumentView(w).TreePanel();
   QApplication::processEvents();
   const int outWidth = tree.width();
   ASSERT_NE(tree.PinButton(), nullptr);
@@ -614,8 +615,8 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
 
 TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAsked) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tan = *w.ReferencePanel();
-  w.ShowReferencePanel(pmShow, false);
+  TResizeDockPanel& tan = *TDocumentView(w).ReferencePanel();
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
   ASSERT_TRUE(tan.AutoHide());

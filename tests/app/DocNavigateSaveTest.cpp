@@ -2,6 +2,7 @@
 // recalculation and saving, on documents opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildView.h"
 #include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 #include "document/SavePlan.h"
@@ -636,7 +637,7 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
   EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_EQ(w.CurrentArea(), arTan);
-  EXPECT_FALSE(w.ReferencePanel()->isHidden());
+  EXPECT_FALSE(TDocumentView(w).ReferencePanel()->isHidden());
   EXPECT_EQ(w.RootSheet(arTan)->CurrentRecord(), 4);
   w.Document().DiscardChanges();
   CloseAll(form);

@@ -2,6 +2,7 @@
 // undo command afterwards: both sheets and both level tables come back as they were.
 #include "CommandsFixture.h"
 #include "app/MDIChildPopup.h"
+#include "app/MDIChildView.h"
 #include "foundation/WorkFolderNames.h"
 #include "grid/DragManager.h"
 #include "platform/MessageService.h"
@@ -106,7 +107,7 @@ TEST_F(DocTransferUndo, ReferenceRowsDraggedOntoTheDocumentLevelLeaveThatLevelCu
   TDBSheet& mit = *w.RootSheet(arMit);
   TDBSheet& tan = *w.RootSheet(arTan);
   const TState before = Take(w);
-  w.ShowReferencePanel(pmShow, false);
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   // A row is chosen in the reference sheet's row header, grabbed there and carried onto record 3.
   const QPoint grab = CellCentre(tan, 1, 4);
