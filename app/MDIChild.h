@@ -133,14 +133,11 @@ class TMDIChild : public QMainWindow {
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
-  int ActivePage(int area) const;
   // The active sheet of an area (0..2; any other value: the current area); pointingAware with
   // the shared state 1 gives the document area's title page.
   TSpreadSheet* ActiveAreaSheet(int area, bool pointingAware) const;
   TDBSheet* ActiveLevelSheet(int area, bool pointingAware) const;
   bool AreaHasColumns(int area) const;
-  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
-  TLevelTree::TNode* FindNodeById(int area, int id) const;
 
   // ---- window state ----
   // The area the commands work on and where the keyboard works. The setter changes only the
@@ -168,7 +165,6 @@ class TMDIChild : public QMainWindow {
     int Col = -1, Row = -1;
     int TopCol = -1, TopRecord = -1;
   };
-  TPlace CurrentPlace() const;
 
   // ---- structure and loading (MDIChild.cpp, MDIChildLoad.cpp) ----
   void ApplySystemSettings(int area);
@@ -180,19 +176,6 @@ class TMDIChild : public QMainWindow {
   // The whole document (returnPage: the document area's page to show afterwards), without
   // fault search or rounding check, the trees left running.
   void Recalculate(int returnPage);
-  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
-  void CloseAreaLevels(int area);
-
-  // ---- navigation (MDIChildNavigate.cpp) ----
-  // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
-  // totals up into that row (sfTotals).
-  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
-  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
-  void ShowLinkedRow(int area, int linkedId);
-  void LevelUp();
-  void LevelDown();
-  void RefreshAllAreas(bool totals);
-  void RefreshUpperLevelExtents(int area, int pageIndex);
 
   // ---- recalculation (MDIChildRecalc.cpp) ----
   // The results are fault codes (0 none, 1 an error value, 2 a number rounded by its display,
@@ -329,7 +312,24 @@ class TMDIChild : public QMainWindow {
   void SheetKeyPress(TExtGrid* grid, char16_t& key);
   void TreeSyncChange(int area, TLevelTree::TNode* node);
 
-  // ---- navigation (MDIChildNavigate.cpp) ----
+  // ---- navigation (MDIChildNavigate.cpp; reached by app/MDIChildNav.h) ----
+  friend class TDocumentNavigation;
+  // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
+  // totals up into that row (sfTotals).
+  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
+  void ShowLinkedRow(int area, int linkedId);
+  void LevelUp();
+  void LevelDown();
+  void RefreshAllAreas(bool totals);
+  void RefreshUpperLevelExtents(int area, int pageIndex);
+  TPlace CurrentPlace() const;
+  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
+  TLevelTree::TNode* FindNodeById(int area, int id) const;
+  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
+  void CloseAreaLevels(int area);
+  int ActivePage(int area) const;
+
   // True when a level (the node's own, or its owner's for its row) is shown.
   bool NavigateTree(int area, TTreeNavigation kind);
   void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);

@@ -28,7 +28,7 @@ using namespace navsteps;
 namespace {
 
 TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
-  const int page = w.ActivePage(area);
+  const int page = TDocumentNavigation(w).ActivePage(area);
   if (area == arMit && page == 0) return w.Document().TitleSheet();
   return w.LevelSheet(area, page);
 }

@@ -1,3 +1,4 @@
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 
 #include "app/CalcMain.h"
@@ -195,8 +196,8 @@ void TMainCommands::BuildActions() {
   AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { TDocumentFind(c).FindReplace(fmFind); });
   AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { TDocumentFind(c).FindReplace(fmReplace); });
   // View.
-  AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
-  AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
+  AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { TDocumentNavigation(c).LevelUp(); });
+  AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { TDocumentNavigation(c).LevelDown(); });
   AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { TDocumentView(c).ShowTreePanel(pmToggle); });
   AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { TDocumentView(c).ToggleFullItemView(); });
   AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { TDocumentView(c).ToggleLayoutView(); });

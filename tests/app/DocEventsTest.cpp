@@ -625,7 +625,7 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   w.SelectArea(arTan, true, false);
   w.SetFocusArea(arTan, fkTan);
   C().Action("AcShowAllData")->trigger();
-  w.RefreshAllAreas(true);
+  TDocumentNavigation(w).RefreshAllAreas(true);
   EXPECT_TRUE(tan.AutoHide());
   EXPECT_TRUE(tan.isVisible());
   EXPECT_FALSE(tan.IsShownOut());
@@ -682,17 +682,17 @@ TEST_F(DocEvents, TheTreeHighlightsTheLevelTheLevelButtonsShow) {
   tree->SetSelected(NodeNamed(tree, "仮設工事"));
   top.SetCurrentCell(kName, row, false, true);
   top.setFocus();
-  w.LevelDown();
+  TDocumentNavigation(w).LevelDown();
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   ASSERT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), id);
   EXPECT_EQ(tree->Selected(), building);
   // One level up: the top level, which the root item stands for.
   w.LevelSheet(arMit, 2)->setFocus();
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   EXPECT_EQ(tree->Selected(), building->parent());
   // A click on a page tab of the chain shows that level again.
-  w.LevelDown();
+  TDocumentNavigation(w).LevelDown();
   ClickTab(w.PageCtrl(arMit), 1);
   EXPECT_EQ(tree->Selected(), building->parent());
 }

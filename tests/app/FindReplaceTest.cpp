@@ -2,6 +2,7 @@
 #include "DocRoot.h"
 
 #include "app/MDIChildFind.h"
+#include "app/MDIChildNav.h"
 #include "dialogs/ZoSearchForm.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
@@ -140,8 +141,8 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   for (int row = 3; row <= w.LevelSheet(arMit, 3)->LastRecord(); ++row)
     sawFitter = sawFitter || Name(w, 3, row) == "内装工";  // a linked name is not the user's to edit
   EXPECT_TRUE(sawFitter);
-  w.LevelUp();
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
+  TDocumentNavigation(w).LevelUp();
   EXPECT_EQ(Name(w, 1, 3), "建築工事");  // the start level's owner row lies above it
   EXPECT_EQ(Name(w, 1, 4), "電気設備工事");
   EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(5, 3)), "工事名称");
@@ -323,7 +324,7 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
     }
     ShowRowLevels(win, {3, 4}, kName, 3);
     EXPECT_EQ(Name(win, 3, 7), "大工手間");
-    win.LevelUp();
+    TDocumentNavigation(win).LevelUp();
     EXPECT_EQ(StoredInput(win.Document().Refer(arMit), rowId, sfName), "大工手間");
 
     // Opened later from the saved file.

@@ -2,6 +2,7 @@
 // and print range on the sample estimate, into PDF files read back as text and page counts.
 #include "DocRoot.h"
 #include "app/CalcMain.h"
+#include "app/MDIChildNav.h"
 #include "document/DocumentPack.h"
 #include "document/EstimateLayout.h"
 #include "app/MDIChild.h"
@@ -609,7 +610,7 @@ TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->Document().Tree(arMit)->SetSelected(building);
   TDocumentPopups(*w_).PopupItem("VPShowDownNode")->trigger();
   w_->PageCtrl(arMit)->setCurrentIndex(2);
-  ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
+  ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), TDocumentNavigation(*w_).FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;
   dialogs.On<TZoPreviewForm>([&](TZoPreviewForm& f) {
     // Sized after it is shown: a dialog is fitted into the (small offscreen) screen when it
