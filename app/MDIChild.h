@@ -7,7 +7,11 @@
 // parts are reached through Document().
 //
 // The public part is what the main window, its commands and the dialogs call; the handlers the
-// window wires to its own sheets, trees, page controls and docks are private.
+// window wires to its own sheets, trees, page controls and docks are private. The groups the
+// commands call are reached by small helpers over the window, each in the header of its file:
+// TDocumentPrinting (MDIChildPrint.h), TDocumentFind (MDIChildFind.h), TDocumentPopups
+// (MDIChildPopup.h), TDocumentView (MDIChildView.h: view options, dock panels) and
+// TDocumentNavigation (MDIChildNav.h).
 //
 // Members spread over files by concern:
 //   MDIChild.cpp          structure: areas, pages, docks, sheets and trees wired; show, minimise, close
@@ -28,7 +32,8 @@
 //   MDIChildPack.cpp      optimise and close
 //   MDIChildTemplate.cpp  registering the document as a template
 // and the headers beside it: MDIChildParams.h (the named arguments of its calls), MDIChildNav.h
-// (the navigation steps shared by those files), MDIChildHost.h (the window as its document's host).
+// (navigation, and the steps shared by those files), MDIChildHost.h (the window as its document's
+// host) and the helpers' headers named above.
 #include "app/MDIChildParams.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
@@ -129,7 +134,6 @@ class TMDIChild : public QMainWindow {
   // The reference and extended areas are read (their trees and top levels) when first shown or
   // asked for: until then the area is pending. RootSheet and LevelSheet read it first.
   bool AreaPending(int area) const;
-  void ReadPendingArea(int area);
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
@@ -192,7 +196,6 @@ class TMDIChild : public QMainWindow {
   // cancel the close (mayCancel).
   [[nodiscard]] TSaveResult SaveDocument(TSaveKind saveKind, bool mayCancel);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
-  void ArchiveProgress(int percent);
   // The document's own file: the caption's, or for a reopened work folder the one the folder
   // holds when it knows it (else empty).
   std::filesystem::path DocumentFile() const;
@@ -281,6 +284,7 @@ class TMDIChild : public QMainWindow {
   void AdoptTree(int area);
   // Reads each pending area as its tree's or its top level's page first shows.
   void WatchPendingAreas();
+  void ReadPendingArea(int area);
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   // Makes the sheet of page 2..10 (and of the pages above it that have none).
   TDBSheet* AddLevelSheet(int area, int pageIndex);
@@ -359,6 +363,9 @@ class TMDIChild : public QMainWindow {
 
   // The document file the window shows (its caption; MDIChildSave.cpp).
   std::filesystem::path CaptionPath() const;
+  // The archive's progress on the main window's bar, told by the document's host.
+  friend class TWindowDocumentHost;
+  void ArchiveProgress(int percent);
   // False when a side file could not be written (the save then fails). With unwrittenLevel
   // the first level that could not be written back stops it and is named there.
   [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
