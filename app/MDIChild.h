@@ -7,7 +7,11 @@
 // parts are reached through Document().
 //
 // The public part is what the main window, its commands and the dialogs call; the handlers the
-// window wires to its own sheets, trees, page controls and docks are private.
+// window wires to its own sheets, trees, page controls and docks are private. The groups the
+// commands call are reached by small helpers over the window, each in the header of its file:
+// TDocumentPrinting (MDIChildPrint.h), TDocumentFind (MDIChildFind.h), TDocumentPopups
+// (MDIChildPopup.h), TDocumentView (MDIChildView.h: view options, dock panels) and
+// TDocumentNavigation (MDIChildNav.h).
 //
 // Members spread over files by concern:
 //   MDIChild.cpp          structure: areas, pages, docks, sheets and trees wired; show, minimise, close
@@ -28,7 +32,8 @@
 //   MDIChildPack.cpp      optimise and close
 //   MDIChildTemplate.cpp  registering the document as a template
 // and the headers beside it: MDIChildParams.h (the named arguments of its calls), MDIChildNav.h
-// (the navigation steps shared by those files), MDIChildHost.h (the window as its document's host).
+// (navigation, and the steps shared by those files), MDIChildHost.h (the window as its document's
+// host) and the helpers' headers named above.
 #include "app/MDIChildParams.h"
 #include "controls/DockPanels.h"
 #include "data/DBSheet.h"
@@ -114,20 +119,6 @@ class TMDIChild : public QMainWindow {
   TDocument& Document() { return *doc_; }
   const TDocument& Document() const { return *doc_; }
 
-  // ---- window parts ----
-  // The dock panels of the trees, of the reference area and of the extended area.
-  TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
-  TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
-  TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
-  // The pop-up menus of the sheets and of the trees, their items made when first wanted.
-  QMenu* DataPopup() const;
-  QMenu* TreePopup() const;
-  // A floating tree panel of a window that is not the active one brings that window forward
-  // (a press in the tree).
-  void ActivateFromTreePanel(QWidget* clicked);
-  // A pop-up item by its name ("VPRCInsert", "VPShowDownNode" ...); null for another name.
-  QAction* PopupItem(const std::string& name) const;
-
   // ---- by area ----
   QTabWidget* PageCtrl(int area) const;
   // The tab control of the trees (a tab per area but the extended one).
@@ -143,18 +134,14 @@ class TMDIChild : public QMainWindow {
   // The reference and extended areas are read (their trees and top levels) when first shown or
   // asked for: until then the area is pending. RootSheet and LevelSheet read it first.
   bool AreaPending(int area) const;
-  void ReadPendingArea(int area);
   // The page a level sheet stands on, -1 for any other sheet.
   int PageIndexOf(const TSpreadSheet* sheet) const;
   int AreaOf(const TSpreadSheet* sheet) const;
-  int ActivePage(int area) const;
   // The active sheet of an area (0..2; any other value: the current area); pointingAware with
   // the shared state 1 gives the document area's title page.
   TSpreadSheet* ActiveAreaSheet(int area, bool pointingAware) const;
   TDBSheet* ActiveLevelSheet(int area, bool pointingAware) const;
   bool AreaHasColumns(int area) const;
-  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
-  TLevelTree::TNode* FindNodeById(int area, int id) const;
 
   // ---- window state ----
   // The area the commands work on and where the keyboard works. The setter changes only the
@@ -163,8 +150,6 @@ class TMDIChild : public QMainWindow {
   void SetCurrentArea(int area) { currentArea_ = area; }
   TFocusKind FocusKindNow() const { return focusKind_; }
   bool Minimised() const { return minimised_; }
-  // The column link row shown (ToggleColumnLinks).
-  bool ColLinks() const { return colLinks_; }
   // The active sheet has a current cell the format tool bar works on (set by UpdateCellStatus).
   bool CurrentCellIsData() const { return currentCellIsData_; }
   // Set while a walk over the pages (recalculation, printing, saving) runs: the pages it shows
@@ -184,7 +169,6 @@ class TMDIChild : public QMainWindow {
     int Col = -1, Row = -1;
     int TopCol = -1, TopRecord = -1;
   };
-  TPlace CurrentPlace() const;
 
   // ---- structure and loading (MDIChild.cpp, MDIChildLoad.cpp) ----
   void ApplySystemSettings(int area);
@@ -196,19 +180,6 @@ class TMDIChild : public QMainWindow {
   // The whole document (returnPage: the document area's page to show afterwards), without
   // fault search or rounding check, the trees left running.
   void Recalculate(int returnPage);
-  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
-  void CloseAreaLevels(int area);
-
-  // ---- navigation (MDIChildNavigate.cpp) ----
-  // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
-  // totals up into that row (sfTotals).
-  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
-  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
-  void ShowLinkedRow(int area, int linkedId);
-  void LevelUp();
-  void LevelDown();
-  void RefreshAllAreas(bool totals);
-  void RefreshUpperLevelExtents(int area, int pageIndex);
 
   // ---- recalculation (MDIChildRecalc.cpp) ----
   // The results are fault codes (0 none, 1 an error value, 2 a number rounded by its display,
@@ -225,7 +196,6 @@ class TMDIChild : public QMainWindow {
   // cancel the close (mayCancel).
   [[nodiscard]] TSaveResult SaveDocument(TSaveKind saveKind, bool mayCancel);
   bool CheckTargetPath(const std::filesystem::path& path, bool forSaving);
-  void ArchiveProgress(int percent);
   // The document's own file: the caption's, or for a reopened work folder the one the folder
   // holds when it knows it (else empty).
   std::filesystem::path DocumentFile() const;
@@ -242,17 +212,6 @@ class TMDIChild : public QMainWindow {
   void SetRowAttribute(int rowType);
   // 0 clear, 1 summation start, 2 non-added, 0x10 page break.
   void SetRowAddAttribute(int flags);
-  void ToggleLayoutView();
-  void ToggleLines();
-  void ToggleColumnCommands();
-  void ToggleColumnLinks();
-  void ToggleRowTotals();
-  void ToggleFullItemView();
-  void ToggleTreeSync();
-  void ToggleFormulas();
-  void ShowTreePanel(TPanelMode mode);
-  void ShowReferencePanel(TPanelMode mode, bool pin);
-  void ShowSidePanels(TPanelMode mode);
   // The sheet commands of dialogs/SheetCommands.h on the current area's active sheet.
   bool RowColCommand(int code);
   bool SizeRowsCols(int code);
@@ -267,14 +226,6 @@ class TMDIChild : public QMainWindow {
   // when rows or cells came in; export: true when the chosen file was written.
   bool ImportData();
   bool ExportData();
-  // Printing, page setup, the title sheet's print range and the preview (MDIChildPrint.cpp).
-  void Print();
-  void PageSetup();
-  // set false clears the range.
-  void SetPrintRange(bool set);
-  void Preview();
-  // Search and replace (MDIChildFind.cpp).
-  void FindReplace(TFindMode mode);
   // Simulation rates and level information (MDIChildSettings.cpp).
   void EditSimulation();
   void EditLevelInfo();
@@ -333,6 +284,7 @@ class TMDIChild : public QMainWindow {
   void AdoptTree(int area);
   // Reads each pending area as its tree's or its top level's page first shows.
   void WatchPendingAreas();
+  void ReadPendingArea(int area);
   void SetupSheet(TDBSheet* sheet, int area, int pageIndex);
   // Makes the sheet of page 2..10 (and of the pages above it that have none).
   TDBSheet* AddLevelSheet(int area, int pageIndex);
@@ -364,7 +316,24 @@ class TMDIChild : public QMainWindow {
   void SheetKeyPress(TExtGrid* grid, char16_t& key);
   void TreeSyncChange(int area, TLevelTree::TNode* node);
 
-  // ---- navigation (MDIChildNavigate.cpp) ----
+  // ---- navigation (MDIChildNavigate.cpp; reached by app/MDIChildNav.h) ----
+  friend class TDocumentNavigation;
+  // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
+  // totals up into that row (sfTotals).
+  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags);
+  void ShowLinkedRow(int area, int linkedId);
+  void LevelUp();
+  void LevelDown();
+  void RefreshAllAreas(bool totals);
+  void RefreshUpperLevelExtents(int area, int pageIndex);
+  TPlace CurrentPlace() const;
+  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
+  TLevelTree::TNode* FindNodeById(int area, int id) const;
+  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
+  void CloseAreaLevels(int area);
+  int ActivePage(int area) const;
+
   // True when a level (the node's own, or its owner's for its row) is shown.
   bool NavigateTree(int area, TTreeNavigation kind);
   void ShowNodeSheet(int area, TLevelTree::TNode* node, TShowFlags flags);
@@ -394,6 +363,9 @@ class TMDIChild : public QMainWindow {
 
   // The document file the window shows (its caption; MDIChildSave.cpp).
   std::filesystem::path CaptionPath() const;
+  // The archive's progress on the main window's bar, told by the document's host.
+  friend class TWindowDocumentHost;
+  void ArchiveProgress(int percent);
   // False when a side file could not be written (the save then fails). With unwrittenLevel
   // the first level that could not be written back stops it and is named there.
   [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
@@ -410,7 +382,36 @@ class TMDIChild : public QMainWindow {
   // The undo steps of the title sheet and of every area.
   void ClearUndo();
 
-  // ---- printing (MDIChildPrint.cpp) ----
+  // ---- view options and dock panels (MDIChildGlue.cpp, MDIChildEvents.cpp; reached by
+  // app/MDIChildView.h) ----
+  friend class TDocumentView;
+  // The dock panels of the trees, of the reference area and of the extended area.
+  TResizeDockPanel* TreePanel() const { return dxDockTreePanel; }
+  TResizeDockPanel* ReferencePanel() const { return dxDockTanPanel; }
+  TResizeDockPanel* ExtendedPanel() const { return dxDockSynPanel; }
+  // A floating tree panel of a window that is not the active one brings that window forward
+  // (a press in the tree).
+  void ActivateFromTreePanel(QWidget* clicked);
+  // The column link row shown (ToggleColumnLinks).
+  bool ColLinks() const { return colLinks_; }
+  void ToggleLayoutView();
+  void ToggleLines();
+  void ToggleColumnCommands();
+  void ToggleColumnLinks();
+  void ToggleRowTotals();
+  void ToggleFullItemView();
+  void ToggleTreeSync();
+  void ToggleFormulas();
+  void ShowTreePanel(TPanelMode mode);
+  void ShowReferencePanel(TPanelMode mode, bool pin);
+  void ShowSidePanels(TPanelMode mode);
+
+  // ---- printing (MDIChildPrint.cpp; reached by app/MDIChildPrint.h) ----
+  friend class TDocumentPrinting;
+  void Print();
+  void PageSetup();
+  void SetPrintRange(bool set);
+  void Preview();
   // Run by the printing window with its copy of the parameters.
   void PrintCallback(const TPrintParams& params);
   void RunPrintJob(const TPrintParams& params);
@@ -421,7 +422,9 @@ class TMDIChild : public QMainWindow {
   // The program's printer, its PDF file asked for in this document's folder.
   TPrinterObject& DocumentPrinter();
 
-  // ---- search and replace (MDIChildFind.cpp) ----
+  // ---- search and replace (MDIChildFind.cpp; reached by app/MDIChildFind.h) ----
+  friend class TDocumentFind;
+  void FindReplace(TFindMode mode);
   // One step of the dialog: action 0 find next, 1 replace, 2 replace all. -1 close the dialog,
   // 0 nothing more found, 1 a match is shown.
   int SearchCallback(TZoSearchForm& form, const TSearchInfo& settings, int action);
@@ -462,7 +465,11 @@ class TMDIChild : public QMainWindow {
   void ActivateFromReferencePanel(QWidget* clicked);
   void ActivateFromExtendedPanel(QWidget*) {}
 
-  // ---- pop-up menus (MDIChildPopup.cpp) ----
+  // ---- pop-up menus (MDIChildPopup.cpp; reached by app/MDIChildPopup.h) ----
+  friend class TDocumentPopups;
+  QMenu* DataPopup() const;
+  QMenu* TreePopup() const;
+  QAction* PopupItem(const std::string& name) const;
   // The items are refreshed before a menu opens.
   void PopupDataPopup();
   void PopupTreePopup();

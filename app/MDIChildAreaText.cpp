@@ -4,6 +4,7 @@
 // recalculated.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/AreaTextCommands.h"
 #include "foundation/WorkFolderNames.h"
@@ -123,9 +124,9 @@ std::optional<fs::path> TDocumentTextHost::AskExportFile(bool tabSeparated) {
 void TDocumentTextHost::BeforeImport(int area) {
   const int a = area - 1;
   if (a < 0 || a >= kAreaCount) return;
-  place_ = w_.CurrentPlace();
+  place_ = TDocumentNavigation(w_).CurrentPlace();
   const bool titleShown = a == arMit && w_.PageCtrl(a)->currentIndex() == 0;
-  w_.CloseAreaLevels(a);
+  TDocumentNavigation(w_).CloseAreaLevels(a);
   if (!titleShown) w_.PageCtrl(a)->setCurrentIndex(1);
   w_.SetBusy(true);
 }
@@ -153,8 +154,8 @@ void TDocumentTextHost::AfterImport(int area) {
 
 bool TDocumentTextHost::Recalculate() {
   // The refresh shows the top levels: the recalculation brings the user back.
-  const TMDIChild::TPlace place = w_.CurrentPlace();
-  w_.RefreshAllAreas(true);
+  const TMDIChild::TPlace place = TDocumentNavigation(w_).CurrentPlace();
+  TDocumentNavigation(w_).RefreshAllAreas(true);
   w_.EndEditOthers(-1);
   return w_.RecalculateWithCheck(rpExport, false, false, &place) == 0;
 }

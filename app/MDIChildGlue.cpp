@@ -5,6 +5,7 @@
 #include "app/CalcMain.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 #include "controls/CellEditBox.h"
 #include "controls/FontComboBox.h"
@@ -409,7 +410,9 @@ TSheetCommandEnv CommandEnv(TMDIChild& w, TSpreadSheet& sheet) {
   env.InchInput = w.MainForm()->SystemCtrl().InchInput() != 0;
   env.Parent = &w;
   env.MarkModified = [&w, &sheet] { w.Document().NoteSheetChange(sheet, TDocChange::SheetCommand); };
-  env.RefreshUpperLevelExtents = [&w, &sheet](int level) { w.RefreshUpperLevelExtents(w.AreaOf(&sheet), level); };
+  env.RefreshUpperLevelExtents = [&w, &sheet](int level) {
+    TDocumentNavigation(w).RefreshUpperLevelExtents(w.AreaOf(&sheet), level);
+  };
   env.UpdateCellStatus = [&w] { w.UpdateCellStatus(usAll, false); };
   return env;
 }

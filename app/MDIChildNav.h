@@ -1,6 +1,10 @@
 #pragma once
-// Steps the document window's navigation, recalculation and saving share
-// (app/MDIChildNavigate.cpp).
+// Moving along a document window's chain of levels: the level pages shown, the levels up and
+// down, the place the user stands, every area's pages closed. TDocumentNavigation
+// is how the commands, the window's helpers and the tests reach it; navsteps are the steps the
+// window's navigation, recalculation and saving share. All of it is app/MDIChildNavigate.cpp
+// (CloseAreaLevels app/MDIChildHandlers.cpp).
+#include "app/MDIChild.h"
 #include "document/LevelWalk.h"
 #include "foundation/Flags.h"
 
@@ -8,9 +12,40 @@
 #include <vector>
 
 class QTreeWidgetItem;
-class TMDIChild;
-enum TShowFlag : unsigned;
-using TShowFlags = TFlags<TShowFlag>;
+
+class TDocumentNavigation {
+ public:
+  explicit TDocumentNavigation(TMDIChild& w) : w_(w) {}
+
+  // A page n shows the level owned by a row of page n - 1; closing a deeper page passes its
+  // totals up into that row (sfTotals).
+  // ownerId -1: only the pages around pageIndex are settled; caption: the page's tab (Shift-JIS).
+  void ShowLevelPage(int area, int pageIndex, int ownerId, const std::string& caption, TShowFlags flags) {
+    w_.ShowLevelPage(area, pageIndex, ownerId, caption, flags);
+  }
+  void ShowLinkedRow(int area, int linkedId) { w_.ShowLinkedRow(area, linkedId); }
+  void LevelUp() { w_.LevelUp(); }
+  void LevelDown() { w_.LevelDown(); }
+  // Every area's level pages written back and closed, the window left on the title page
+  // (totals: each deeper page's totals passed up first).
+  void RefreshAllAreas(bool totals) { w_.RefreshAllAreas(totals); }
+  // The plain-view pages above pageIndex take a changed column extent of their layout.
+  void RefreshUpperLevelExtents(int area, int pageIndex) { w_.RefreshUpperLevelExtents(area, pageIndex); }
+  // Writes back and closes every level of the area, the root level too.
+  void CloseAreaLevels(int area) { w_.CloseAreaLevels(area); }
+
+  // Where the user stands (TMDIChild::TPlace).
+  TMDIChild::TPlace CurrentPlace() const { return w_.CurrentPlace(); }
+  int ActivePage(int area) const { return w_.ActivePage(area); }
+  // The page showing the level ownerId owns (its index in pageIndex, -1 for none).
+  TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const {
+    return w_.FindLevelSheet(area, ownerId, pageIndex);
+  }
+  TLevelTree::TNode* FindNodeById(int area, int id) const { return w_.FindNodeById(area, id); }
+
+ private:
+  TMDIChild& w_;
+};
 
 namespace navsteps {
 

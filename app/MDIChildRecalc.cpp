@@ -6,6 +6,7 @@
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildNav.h"
+#include "app/MDIChildView.h"
 #include "controls/StatusProgressBar.h"
 #include "data/DBTreeView.h"
 #include "foundation/FileHelpers.h"
@@ -27,7 +28,7 @@ using namespace navsteps;
 namespace {
 
 TSpreadSheet* ActiveSheetOf(TMDIChild& w, int area) {
-  const int page = w.ActivePage(area);
+  const int page = TDocumentNavigation(w).ActivePage(area);
   if (area == arMit && page == 0) return w.Document().TitleSheet();
   return w.LevelSheet(area, page);
 }
@@ -47,13 +48,13 @@ int FindFault(TSpreadSheet* sheet, bool roundingCheck, TGridRect& rect) {
 
 // A fault in a reference sheet is shown with the panel out, pinned when it hides automatically.
 void ShowTanPanel(TMDIChild& w) {
-  w.ShowReferencePanel(pmShow, true);
-  w.ReferencePanel()->raise();
+  TDocumentView(w).ShowReferencePanel(pmShow, true);
+  TDocumentView(w).ReferencePanel()->raise();
 }
 
 // A panel that hides automatically is behind its strip already.
 void HideTanPanel(TMDIChild& w) {
-  if (w.ReferencePanel()->isVisible()) w.ShowReferencePanel(pmHide, false);
+  if (TDocumentView(w).ReferencePanel()->isVisible()) TDocumentView(w).ShowReferencePanel(pmHide, false);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 
 #include "app/CalcMain.h"
 #include "dialogs/CommandIcons.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildFind.h"
+#include "app/MDIChildPrint.h"
+#include "app/MDIChildView.h"
 #include "controls/CellEditBox.h"
 #include "controls/RecentFilesMenu.h"
 #include "controls/StatusProgressBar.h"
@@ -172,11 +176,11 @@ void TMainCommands::BuildActions() {
   AddChild("VMFileSavePack", "保存（最適化）して閉じる(&Z)", "", [](TMDIChild& c) { c.SavePackAndClose(); });
   AddChild("VMDataImport", "他形式からのデータ読込(&I)...", "", [](TMDIChild& c) { c.ImportData(); });
   AddChild("VMDataExport", "他形式へのデータ出力(&E)...", "", [](TMDIChild& c) { c.ExportData(); });
-  AddChild("VMPageSetup", "ページ設定(&U)...", "", [](TMDIChild& c) { c.PageSetup(); });
-  AddChild("VMPrintSelON", "印刷範囲の設定(&S)", "", [](TMDIChild& c) { c.SetPrintRange(true); });
-  AddChild("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", [](TMDIChild& c) { c.SetPrintRange(false); });
-  AddChild("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", [](TMDIChild& c) { c.Preview(); });
-  AddChild("AcPrint", "印刷(&P)...", "印刷", [](TMDIChild& c) { c.Print(); });
+  AddChild("VMPageSetup", "ページ設定(&U)...", "", [](TMDIChild& c) { TDocumentPrinting(c).PageSetup(); });
+  AddChild("VMPrintSelON", "印刷範囲の設定(&S)", "", [](TMDIChild& c) { TDocumentPrinting(c).SetPrintRange(true); });
+  AddChild("VMPrintSelOFF", "印刷範囲のクリア(&C)", "", [](TMDIChild& c) { TDocumentPrinting(c).SetPrintRange(false); });
+  AddChild("AcPreview", "印刷プレビュー(&V)...", "印刷プレビュー", [](TMDIChild& c) { TDocumentPrinting(c).Preview(); });
+  AddChild("AcPrint", "印刷(&P)...", "印刷", [](TMDIChild& c) { TDocumentPrinting(c).Print(); });
   Action("AcPrint")->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
   // Edit.
   Add("AcUndo", "元に戻す(&U)", "元に戻す", [this] { AcUndoExecute(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -189,22 +193,22 @@ void TMainCommands::BuildActions() {
   AddChild("VMClearAll", "全て(&A)", "", [](TMDIChild& c) { c.RowColCommand(7); });
   AddChild("VMClearAttrib", "書式のクリア(&F)", "", [](TMDIChild& c) { c.RowColCommand(9); });
   AddChild("VMClearValue", "値のクリア(&V)", "", [](TMDIChild& c) { c.RowColCommand(8); });
-  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { c.FindReplace(fmFind); });
-  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { c.FindReplace(fmReplace); });
+  AddChild("AcFind", "検索(&F)...", "検索", [](TMDIChild& c) { TDocumentFind(c).FindReplace(fmFind); });
+  AddChild("VMReplace", "置換(&E)...", "", [](TMDIChild& c) { TDocumentFind(c).FindReplace(fmReplace); });
   // View.
-  AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { c.LevelUp(); });
-  AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { c.LevelDown(); });
-  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { c.ShowTreePanel(pmToggle); });
-  AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { c.ToggleFullItemView(); });
-  AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { c.ToggleLayoutView(); });
-  AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { c.ToggleLines(); });
-  AddChild("VMShowColCmd", "行属性表示(&A)", "", [](TMDIChild& c) { c.ToggleColumnCommands(); });
-  AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { c.ToggleColumnLinks(); });
-  AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { c.ToggleRowTotals(); });
-  AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { c.ToggleTreeSync(); });
-  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { c.ShowSidePanels(pmToggle); });
+  AddChild("AcLevelUp", "上位階層へ移動(&U)", "上位階層へ移動", [](TMDIChild& c) { TDocumentNavigation(c).LevelUp(); });
+  AddChild("AcLevelDown", "下位階層へ移動(&D)", "下位階層へ移動", [](TMDIChild& c) { TDocumentNavigation(c).LevelDown(); });
+  AddChild("AcTreeView", "ツリー画面表示(&V)", "ツリー画面表示", [](TMDIChild& c) { TDocumentView(c).ShowTreePanel(pmToggle); });
+  AddChild("VMShowTreeItem", "ツリーノードの表示切換(&N)", "", [](TMDIChild& c) { TDocumentView(c).ToggleFullItemView(); });
+  AddChild("AcShowLayout", "レイアウト表示(&M)", "レイアウト表示", [](TMDIChild& c) { TDocumentView(c).ToggleLayoutView(); });
+  AddChild("AcShowLines", "罫線表示(&B)", "罫線表示", [](TMDIChild& c) { TDocumentView(c).ToggleLines(); });
+  AddChild("VMShowColCmd", "行属性表示(&A)", "", [](TMDIChild& c) { TDocumentView(c).ToggleColumnCommands(); });
+  AddChild("VMShowColLink", "リンク情報表示(&N)", "", [](TMDIChild& c) { TDocumentView(c).ToggleColumnLinks(); });
+  AddChild("VMShowRowTotal", "シート計表示(&T)", "", [](TMDIChild& c) { TDocumentView(c).ToggleRowTotals(); });
+  AddChild("VMSyncTreeView", "ツリー画面との連動(&S)", "", [](TMDIChild& c) { TDocumentView(c).ToggleTreeSync(); });
+  AddChild("AcShowAllData", "参照シート画面の表示(&S)", "参照シート画面の表示", [](TMDIChild& c) { TDocumentView(c).ShowSidePanels(pmToggle); });
   AddChild("AcCalculate", "再計算(&C)", "再計算", [](TMDIChild& c) { c.RecalculateWithCheck(rpRecalculation, true, true); });
-  AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { c.ToggleFormulas(); });
+  AddChild("VMShowFormulas", "計算式の表示(&F)", "", [](TMDIChild& c) { TDocumentView(c).ToggleFormulas(); });
   Add("VMStatusBar", "ステータスバー(&B)", "", [this] { ToggleStatusBar(); })->setCheckable(true);
   // Settings.
   AddChild("VMCellAttrib", "セルのプロパティ(&R)...", "", [](TMDIChild& c) { c.EditCellAttributes(); });

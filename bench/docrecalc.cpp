@@ -10,6 +10,7 @@
 // over it, the folder synced). Each pair in the same run.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "foundation/WorkFolderNames.h"
 #include "support/TenLevels.h"
 #include "tests/support/ScratchRoot.h"
@@ -199,7 +200,7 @@ void BM_DocumentRecalcVsSheetsRecalcAll(benchmark::State& state) {
       writes = ChangedRows(before, after);
     }
     for (int page = 2; page <= kLevelCount; ++page)
-      w->ShowLevelPage(arMit, page, owners[static_cast<std::size_t>(page - 1)], {}, {});
+      TDocumentNavigation(*w).ShowLevelPage(arMit, page, owners[static_cast<std::size_t>(page - 1)], {}, {});
     state.ResumeTiming();
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(SelectLevels(*bare, owners));

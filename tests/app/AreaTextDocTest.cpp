@@ -2,6 +2,7 @@
 // dialogs answered as a user answers them, the files written, the tables filled.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 
@@ -49,7 +50,7 @@ int LiveRows(vela::TTable& t) {
 
 // Every row of the area deleted, as a user empties its sheets.
 void DeleteAllRows(TMDIChild& w, int area) {
-  w.CloseAreaLevels(area);
+  TDocumentNavigation(w).CloseAreaLevels(area);
   vela::TTable& t = w.Document().Table(area);
   t.First();
   while (!t.Eof()) {

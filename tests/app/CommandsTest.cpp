@@ -6,6 +6,8 @@
 #include "document/DocumentPack.h"
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildPopup.h"
+#include "app/MDIChildView.h"
 #include "app/MainCommands.h"
 #include "app/ProgramRoot.h"
 #include "document/SampleDocument.h"
@@ -448,7 +450,7 @@ TEST_F(Commands, BothRowTypeMenusOfferTheSameItemsInOrder) {
   ASSERT_TRUE(s.InputCellText(20, kName, "x", true));  // a normal row holds something
   SelectRows(s, 20, 20);
   const std::pair<const QMenu*, std::string> menus[] = {{C().RowAttrMenu, "Ac"},
-                                                        {w.PopupItem("VPSetRowAttr")->menu(), "VP"}};
+                                                        {TDocumentPopups(w).PopupItem("VPSetRowAttr")->menu(), "VP"}};
   for (const auto& [menu, prefix] : menus) {
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items))) << prefix;
@@ -477,12 +479,12 @@ TEST_F(Commands, ViewSwitchesReachTheActiveSheet) {
   EXPECT_NE(s.LinesDrawing(), lines);
   C().Action("VMShowFormulas")->trigger();
   EXPECT_TRUE(s.DisplayFormulas());
-  const bool links = w.ColLinks();
+  const bool links = TDocumentView(w).ColLinks();
   C().Action("VMShowColLink")->trigger();
-  EXPECT_NE(w.ColLinks(), links);
-  const bool treeShown = w.TreePanel()->isVisible();
+  EXPECT_NE(TDocumentView(w).ColLinks(), links);
+  const bool treeShown = TDocumentView(w).TreePanel()->isVisible();
   C().Action("AcTreeView")->trigger();
-  EXPECT_NE(w.TreePanel()->isVisible(), treeShown);
+  EXPECT_NE(TDocumentView(w).TreePanel()->isVisible(), treeShown);
   C().Action("VTRow")->trigger();
   EXPECT_TRUE(C().RowToolbar->isHidden());
   EXPECT_FALSE(C().Action("VTRow")->isChecked());
@@ -610,7 +612,7 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   const int id = s.GetRowId(4);
   SelectRows(s, 4, 4);
   msgs.Answer(vela::mrCancel);
-  w.PopupItem("VPRCHide")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCHide")->trigger();
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"未加算行に設定します。よろしいですか？"}));
   EXPECT_TRUE(s.RecordVisible(4));
   EXPECT_EQ(s.GetRowFlags(4) & raNoSum, 0);
@@ -618,7 +620,7 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   msgs.Clear();
   SelectRows(s, 4, 4);
   msgs.Answer(vela::mrOk);
-  w.PopupItem("VPRCHide")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCHide")->trigger();
   EXPECT_EQ(msgs.Texts().size(), 1u);
   EXPECT_FALSE(s.RecordVisible(4));
   EXPECT_NE(s.GetRowFlags(4) & raNoSum, 0);
@@ -636,7 +638,7 @@ TEST_F(Commands, HidingValuedRowsAsksToMakeThemNonAdded) {
   // A row without values is hidden without a question.
   msgs.Clear();
   SelectRows(s, 40, 40);
-  w.PopupItem("VPRCHide")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCHide")->trigger();
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(s.RecordVisible(40));
 }

@@ -3,6 +3,7 @@
 // definition files checked, and a failing disk that must leave the work folder as it was.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 
@@ -152,7 +153,7 @@ TEST(DBDefineApply, DeletingAColumnMovesEveryLevelsFieldsFormulasAndLayoutsAndSu
   w.RootSheet(arMit)->ClearRange({kFixedCols + sfNote, 3, kFixedCols + sfNote, 3}, 8);
   ASSERT_EQ(w.Document().UndoCtrlOf(arMit).Kind(), ukRange);
   w.Document().DiscardChanges();
-  w.RefreshAllAreas(true);
+  TDocumentNavigation(w).RefreshAllAreas(true);
   const TRows before = ReadRows(w.Document().Refer(arMit));
   ASSERT_FALSE(before.empty());
 
@@ -292,7 +293,7 @@ TEST(DBDefineApply, AFailedWriteLeavesTheWorkFolderAsItWas) {
     ASSERT_FALSE(shown.empty());
     for (int area : {arTan, arSyn}) (void)w.RootSheet(area);  // the user has looked at every area
     // What the levels hold is written back first: that is the folder the user had.
-    w.RefreshAllAreas(true);
+    TDocumentNavigation(w).RefreshAllAreas(true);
     const auto bytes = FolderBytes(w.Document().WorkFolder());
     const TRows rows = ReadRows(w.Document().Refer(arMit));
 
@@ -397,7 +398,7 @@ TEST(DBDefineApply, AFailedChangeKeepsTheTopLevelsUnwrittenRows) {
     EXPECT_EQ(U8(w.Document().SheetCtrlOf(arMit).GetFieldTitle(sfStandard)), "規格");
     EXPECT_EQ(root->GetCellInputText(3, kFixedCols + field), "99") << "the rows stay in the sheet";
 
-    w.RefreshAllAreas(true);
+    TDocumentNavigation(w).RefreshAllAreas(true);
     EXPECT_EQ(typed(), 1);
   }
 }

@@ -3,6 +3,7 @@
 // values and totals in the number format of the area's number columns, wide enough for them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildView.h"
 #include "document/SampleDocument.h"
 
 #include "DocRoot.h"
@@ -90,8 +91,8 @@ TEST(DBDefineNewColumn, TheUserStaysOnTheLevelAndTheNewColumnShowsItsTotals) {
     s.form.show();
     s.form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s.form));
-    TResizeDockPanel* tan = w.ReferencePanel();
-    if (k.panel != TPanel::Hidden) w.ShowReferencePanel(pmShow, false);
+    TResizeDockPanel* tan = TDocumentView(w).ReferencePanel();
+    if (k.panel != TPanel::Hidden) TDocumentView(w).ShowReferencePanel(pmShow, false);
     if (k.panel == TPanel::BehindStrip) tan->SetAutoHide(true);
     const int kQty = kFixedCols + sfQuantity;
     TDBSheet* level = docroot::ShowRowLevels(w, {4}, kQty, 3);  // 電気設備工事

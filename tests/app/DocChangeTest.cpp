@@ -1,5 +1,6 @@
 // Each kind of edit in the document window reaches the document's change notice.
 #include "app/MDIChild.h"
+#include "app/MDIChildPrint.h"
 
 #include "DocRoot.h"
 #include "document/SampleDocument.h"
@@ -33,7 +34,7 @@ TEST(DocChange, EachEditKindIsNoticedOnce) {
        [](TMDIChild& w) {
          w.PageCtrl(arMit)->setCurrentIndex(0);
          w.SetCurrentArea(arMit);
-         w.SetPrintRange(true);
+         TDocumentPrinting(w).SetPrintRange(true);
        }},
       {"rows not written", TDocChange::LevelNotWritten,
        [](TMDIChild& w) { w.RootSheet(arMit)->OnWriteError(w.RootSheet(arMit), "full"); }},

@@ -6,6 +6,7 @@
 // recalculation of the saved document with the first one).
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "document/SavePlan.h"
 
 #include "DocRoot.h"
@@ -116,7 +117,7 @@ std::vector<std::string> ArchiveEntries(const fs::path& doc) {
 
 std::vector<std::string> DumpPlace(TMDIChild& w) {
   std::vector<std::string> lines;
-  const TMDIChild::TPlace p = w.CurrentPlace();
+  const TMDIChild::TPlace p = TDocumentNavigation(w).CurrentPlace();
   lines.push_back("place area=" + std::to_string(p.Area) + " focus=" + std::to_string(p.FocusKind) + " page=" +
                   std::to_string(p.Page) + " owner=" + std::to_string(p.OwnerId) + " cell=" + std::to_string(p.Col) +
                   "," + std::to_string(p.Row) + " top=" + std::to_string(p.TopCol) + "," +
@@ -124,7 +125,7 @@ std::vector<std::string> DumpPlace(TMDIChild& w) {
   lines.push_back("tree page=" + std::to_string(w.TreePageCtrl()->currentIndex()));
   for (int area = 0; area < kAreaCount; ++area) {
     QTabWidget* pages = w.PageCtrl(area);
-    std::string line = "area " + std::to_string(area) + " active=" + std::to_string(w.ActivePage(area));
+    std::string line = "area " + std::to_string(area) + " active=" + std::to_string(TDocumentNavigation(w).ActivePage(area));
     for (int page = 0; page < pages->count(); ++page) {
       if (!pages->isTabVisible(page)) continue;
       line += " [" + std::to_string(page) + " '" + pages->tabText(page).toStdString() + "'";

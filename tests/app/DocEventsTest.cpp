@@ -3,6 +3,8 @@
 // checked in the sheets and in the level tables.
 #include "CommandsFixture.h"
 #include "app/MDIChildNav.h"
+#include "app/MDIChildPopup.h"
+#include "app/MDIChildView.h"
 #include "controls/CellEditBox.h"
 #include "dialogs/ZoCellAttribForm.h"
 #include "foundation/WorkFolderNames.h"
@@ -28,9 +30,9 @@ namespace {
 
 class DocEvents : public Commands {
  protected:
-  bool Item(TMDIChild& w, const char* name) { return w.PopupItem(name)->isEnabled(); }
-  bool Shown(TMDIChild& w, const char* name) { return w.PopupItem(name)->isVisible(); }
-  std::string Text(TMDIChild& w, const char* name) { return w.PopupItem(name)->text().toStdString(); }
+  bool Item(TMDIChild& w, const char* name) { return TDocumentPopups(w).PopupItem(name)->isEnabled(); }
+  bool Shown(TMDIChild& w, const char* name) { return TDocumentPopups(w).PopupItem(name)->isVisible(); }
+  std::string Text(TMDIChild& w, const char* name) { return TDocumentPopups(w).PopupItem(name)->text().toStdString(); }
   // A right click on the current area's active sheet (on its tree): the menu opens with its
   // items refreshed and is closed again.
   static void RightClick(QAbstractScrollArea& view, QMenu& menu) {
@@ -39,8 +41,8 @@ class DocEvents : public Commands {
     QApplication::sendEvent(view.viewport(), &event);
     menu.hide();
   }
-  void SheetMenu(TMDIChild& w) { RightClick(*w.ActiveAreaSheet(w.CurrentArea(), false), *w.DataPopup()); }
-  void TreeMenu(TMDIChild& w) { RightClick(*w.Document().Tree(w.CurrentArea()), *w.TreePopup()); }
+  void SheetMenu(TMDIChild& w) { RightClick(*w.ActiveAreaSheet(w.CurrentArea(), false), *TDocumentPopups(w).DataPopup()); }
+  void TreeMenu(TMDIChild& w) { RightClick(*w.Document().Tree(w.CurrentArea()), *TDocumentPopups(w).TreePopup()); }
 };
 
 // The centre of a record's cell in viewport pixels.
@@ -142,20 +144,20 @@ TEST_F(DocEvents, ARightClickOpensThePopupOfTheSheetOrTheTree) {
   const QPoint at = CellCentre(s, kName, 4);
   QContextMenuEvent sheetMenu(QContextMenuEvent::Mouse, at, s.viewport()->mapToGlobal(at));
   QApplication::sendEvent(s.viewport(), &sheetMenu);
-  EXPECT_TRUE(w.DataPopup()->isVisible());
-  w.DataPopup()->hide();
+  EXPECT_TRUE(TDocumentPopups(w).DataPopup()->isVisible());
+  TDocumentPopups(w).DataPopup()->hide();
   QContextMenuEvent treeMenu(QContextMenuEvent::Mouse, QPoint(5, 5),
                              w.Document().Tree(arMit)->viewport()->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(w.Document().Tree(arMit)->viewport(), &treeMenu);
-  EXPECT_TRUE(w.TreePopup()->isVisible());
-  w.TreePopup()->hide();
+  EXPECT_TRUE(TDocumentPopups(w).TreePopup()->isVisible());
+  TDocumentPopups(w).TreePopup()->hide();
 }
 
 TEST_F(DocEvents, TheTransferItemIsNamedByTheArea) {
   TMDIChild& w = Open();
   SheetMenu(w);
   EXPECT_EQ(Text(w, "VPLinkRow"), "参照データの転送(&V)");
-  w.ShowReferencePanel(pmShow, false);
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   QTest::mouseClick(w.RootSheet(arTan)->viewport(), Qt::LeftButton, Qt::NoModifier,
                     CellCentre(*w.RootSheet(arTan), 4, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
@@ -180,32 +182,32 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   const int electric = s.GetRowId(4);
   // Copy a name and paste it into the note column.
   SelectCells(s, kName, 3, kName, 3);
-  w.PopupItem("VPEditCopy")->trigger();
+  TDocumentPopups(w).PopupItem("VPEditCopy")->trigger();
   SelectCells(s, kName + 6, 4, kName + 6, 4);
   C().ApplicationIdle();
   SheetMenu(w);
   ASSERT_TRUE(Item(w, "VPEditPaste"));
-  w.PopupItem("VPEditPaste")->trigger();
+  TDocumentPopups(w).PopupItem("VPEditPaste")->trigger();
   EXPECT_EQ(Utf8(s.GetCellText(4, kName + 6)), "建築工事");
   // Values cleared from a cell.
   SelectCells(s, kName + 6, 4, kName + 6, 4);
-  w.PopupItem("VPClearValue")->trigger();
+  TDocumentPopups(w).PopupItem("VPClearValue")->trigger();
   EXPECT_EQ(s.GetCellText(4, kName + 6), "");
   // A row inserted before 電気設備工事 moves its record one line down in the table.
   const std::pair<int, int> before = StoredLineAndUndo(w.Document().Table(arMit), electric);
   SelectRows(s, 4, 4);
   SheetMenu(w);
-  w.PopupItem("VPRCInsert")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCInsert")->trigger();
   EXPECT_EQ(s.GetRowId(5), electric);
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).first, before.first + 1);
   // Deleting it again stamps nothing; deleting the electrical row stamps it with the area's
   // next undo generation, and undo revives it.
   SelectRows(s, 4, 4);
-  w.PopupItem("VPRCDelete")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCDelete")->trigger();
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric), before);
   SelectRows(s, 4, 4);
   const int generation = w.Document().UndoCounter(arMit) - 1;
-  w.PopupItem("VPRCDelete")->trigger();
+  TDocumentPopups(w).PopupItem("VPRCDelete")->trigger();
   EXPECT_NE(s.GetRowId(4), electric);
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).second, generation);
   s.setFocus();
@@ -214,7 +216,7 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).second, 0);
   // A page break flag through the row-attribute sub-menu.
   SelectRows(s, 20, 20);
-  w.PopupItem("VPAddLFRow")->trigger();
+  TDocumentPopups(w).PopupItem("VPAddLFRow")->trigger();
   EXPECT_NE(s.GetRowFlags(20) & raLF, 0);
   // The cell properties item opens the dialog.
   bool asked = false;
@@ -223,7 +225,7 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
     return QDialog::Rejected;
   });
   SelectCells(s, kName, 3, kName, 3);
-  w.PopupItem("VPCellAttrib")->trigger();
+  TDocumentPopups(w).PopupItem("VPCellAttrib")->trigger();
   EXPECT_TRUE(asked);
 }
 
@@ -251,7 +253,7 @@ TEST_F(DocEvents, ADoubleClickInTheRowHeaderShowsTheLevelOrTheLinkedRow) {
   ASSERT_EQ(level3.GetRowType(5), rtLinkTan);
   const int linked = level3.GetRowLinkId(5);
   QTest::mouseDClick(level3.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(level3, 1, 5));
-  EXPECT_TRUE(w.ReferencePanel()->isVisible());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isVisible());
   TDBSheet* tan = w.ActiveLevelSheet(arTan, false);
   ASSERT_NE(tan, nullptr);
   EXPECT_EQ(tan->GetRowId(tan->CurrentRecord()), linked);
@@ -301,7 +303,7 @@ TEST_F(DocEvents, KeysTypedRightAfterATreeDoubleClickGoIntoTheLevelItOpened) {
   TMDIChild& w = Open();
   TLevelTree* tree = w.Document().Tree(arMit);
   for (const bool everyRow : {false, true}) {
-    if (everyRow) w.ToggleFullItemView();
+    if (everyRow) TDocumentView(w).ToggleFullItemView();
     ASSERT_EQ(tree->FullItemView(), everyRow);
     TLevelTree::TNode* building = NodeNamed(tree, "建築工事");
     ASSERT_NE(building, nullptr);
@@ -364,16 +366,16 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   EXPECT_TRUE(Item(w, "VPShowCurNode"));
   EXPECT_TRUE(Item(w, "VPShowDownNode"));
   EXPECT_TRUE(Item(w, "VPTreeDelete"));
-  w.PopupItem("VPShowDownNode")->trigger();
+  TDocumentPopups(w).PopupItem("VPShowDownNode")->trigger();
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   EXPECT_EQ(w.LevelSheet(arMit, 3)->OwnerId(), TCustomDBTreeView::GetNodeID(temporary));
-  w.PopupItem("VPShowCurNode")->trigger();
+  TDocumentPopups(w).PopupItem("VPShowCurNode")->trigger();
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_EQ(Utf8(w.LevelSheet(arMit, 2)->GetCellText(w.LevelSheet(arMit, 2)->CurrentRecord(), kName)), "仮設工事");
   // Delete asks the tree's question; cancelled, the node stays.
   vela::ScriptedMessages msgs;
   msgs.Answer(vela::mrCancel);
-  w.PopupItem("VPTreeDelete")->trigger();
+  TDocumentPopups(w).PopupItem("VPTreeDelete")->trigger();
   QApplication::processEvents();
   EXPECT_FALSE(msgs.Texts().empty());
   EXPECT_NE(NodeNamed(tree, "仮設工事"), nullptr);
@@ -385,24 +387,24 @@ TEST_F(DocEvents, TheTreesShowLevelsAndKeepTheirImagesAndPopup) {
   EXPECT_FALSE(Item(w, "VPShowDownNode"));
   // The full-item view and hiding the panel.
   const bool full = tree->FullItemView();
-  w.PopupItem("VPTreeFullItem")->trigger();
+  TDocumentPopups(w).PopupItem("VPTreeFullItem")->trigger();
   EXPECT_NE(tree->FullItemView(), full);
-  w.PopupItem("VPTreeHideView")->trigger();
-  EXPECT_FALSE(w.TreePanel()->isVisible());
+  TDocumentPopups(w).PopupItem("VPTreeHideView")->trigger();
+  EXPECT_FALSE(TDocumentView(w).TreePanel()->isVisible());
 }
 
 TEST_F(DocEvents, TheReferenceTreeTabMakesItsAreaCurrent) {
   TMDIChild& w = Open();
   ClickTab(w.TreePageCtrl(), 1);
   EXPECT_EQ(w.CurrentArea(), arTan);
-  EXPECT_TRUE(w.ReferencePanel()->isVisible());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isVisible());
   ClickTab(w.TreePageCtrl(), 0);
   EXPECT_EQ(w.CurrentArea(), arMit);
 }
 
 TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   TMDIChild& w = Open();
-  w.ShowReferencePanel(pmShow, false);
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   TDBSheet& tan = *w.RootSheet(arTan);
   QTest::mouseClick(tan.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(tan, kFixedCols + stStandard, 3));
   ASSERT_EQ(w.CurrentArea(), arTan);
@@ -410,7 +412,7 @@ TEST_F(DocEvents, HidingTheReferencePanelStoresItsEdit) {
   QTest::keyClicks(&tan, QStringLiteral("A"));
   QApplication::processEvents();
   ASSERT_TRUE(tan.EditorMode());
-  w.ReferencePanel()->hide();
+  TDocumentView(w).ReferencePanel()->hide();
   EXPECT_FALSE(tan.EditorMode());
   EXPECT_EQ(tan.GetCellText(3, kFixedCols + stStandard), "A");
 }
@@ -422,17 +424,17 @@ TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
   vela::ScriptedMessages msgs;
   SelectCells(tan, kFixedCols, 3, kFixedCols, 3);
   SelectRows(mit, 20, 20);
-  w.PopupItem("VPLinkRow")->trigger();
+  TDocumentPopups(w).PopupItem("VPLinkRow")->trigger();
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"参照データの行が選択されていません。"}));
   msgs.Clear();
   SelectRows(tan, 3, 3);
   SelectCells(mit, kName, 20, kName, 20);
-  w.PopupItem("VPLinkRow")->trigger();
+  TDocumentPopups(w).PopupItem("VPLinkRow")->trigger();
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{"書類データの行が選択されていません。"}));
   msgs.Clear();
   // Both whole rows: the reference row arrives linked.
   SelectRows(mit, 20, 20);
-  w.PopupItem("VPLinkRow")->trigger();
+  TDocumentPopups(w).PopupItem("VPLinkRow")->trigger();
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts()[0], "データを転送します。よろしいですか？");
   EXPECT_EQ(mit.GetRowType(20), rtLinkTan);
@@ -441,7 +443,7 @@ TEST_F(DocEvents, TransferringReferenceRowsNeedsWholeRowsOnBothSides) {
   // The extended area transfers nothing.
   msgs.Clear();
   w.SetCurrentArea(arSyn);
-  w.PopupItem("VPLinkRow")->trigger();
+  TDocumentPopups(w).PopupItem("VPLinkRow")->trigger();
   EXPECT_TRUE(msgs.Texts().empty());
 }
 
@@ -450,24 +452,24 @@ TEST_F(DocEvents, Screenshot) {
   TDBSheet& s = *w.RootSheet(arMit);
   SelectRows(s, 4, 5);
   SheetMenu(w);
-  w.DataPopup()->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
+  TDocumentPopups(w).DataPopup()->popup(s.viewport()->mapToGlobal(CellCentre(s, kName, 4)));
   QApplication::processEvents();
-  SaveShot(WithOverlays(*form_, {w.DataPopup()}), "events-main-window-popup");
-  SaveShot(*w.DataPopup(), "events-sheet-popup");
-  w.DataPopup()->hide();
+  SaveShot(WithOverlays(*form_, {TDocumentPopups(w).DataPopup()}), "events-main-window-popup");
+  SaveShot(*TDocumentPopups(w).DataPopup(), "events-sheet-popup");
+  TDocumentPopups(w).DataPopup()->hide();
   w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "建築工事"));
   TreeMenu(w);
-  w.TreePopup()->popup(w.Document().Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
+  TDocumentPopups(w).TreePopup()->popup(w.Document().Tree(arMit)->viewport()->mapToGlobal(QPoint(20, 20)));
   QApplication::processEvents();
-  SaveShot(*w.TreePopup(), "events-tree-popup");
-  w.TreePopup()->hide();
-  EXPECT_FALSE(w.DataPopup()->grab().isNull());
+  SaveShot(*TDocumentPopups(w).TreePopup(), "events-tree-popup");
+  TDocumentPopups(w).TreePopup()->hide();
+  EXPECT_FALSE(TDocumentPopups(w).DataPopup()->grab().isNull());
 }
 
 TEST_F(DocEvents, TypingInALowerLevelSheetCellStoresItAndEscDropsIt) {
   TMDIChild& w = Open();
   w.Document().Tree(arMit)->SetSelected(NodeNamed(w.Document().Tree(arMit), "仮設工事"));
-  w.PopupItem("VPShowDownNode")->trigger();
+  TDocumentPopups(w).PopupItem("VPShowDownNode")->trigger();
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 3);
   TDBSheet& s = *w.LevelSheet(arMit, 3);
   ASSERT_EQ(Utf8(s.GetCellText(3, kName)), "養生");
@@ -523,7 +525,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   msgs.Answer(vela::mrNo);  // no recalculation now
   TreeMenu(w);
   ASSERT_TRUE(Item(w, "VPTreeDelete"));
-  w.PopupItem("VPTreeDelete")->trigger();
+  TDocumentPopups(w).PopupItem("VPTreeDelete")->trigger();
   QApplication::processEvents();
   ASSERT_FALSE(msgs.Texts().empty());
   EXPECT_EQ(msgs.Texts().back(), "ツリー構造が変更されました。再計算しますか？");
@@ -541,16 +543,16 @@ TEST_F(DocEvents, AClickInAFloatingTreePanelBringsItsWindowForward) {
   ASSERT_TRUE(form_->OpenDocument(root_ / "OTHER.VLQ"));
   ASSERT_EQ(form_->DocumentWindows().size(), 2u);
   TMDIChild* second = form_->DocumentWindows().at(1);
-  first.TreePanel()->setFloating(true);
+  TDocumentView(first).TreePanel()->setFloating(true);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
   ASSERT_EQ(C().ActiveChild(), second);
   QTest::mouseClick(first.Document().Tree(arMit)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(C().ActiveChild(), &first);
   EXPECT_EQ(first.FocusKindNow(), fkTree);
   // Docked, a panel is part of its window and brings nothing forward by itself.
-  first.TreePanel()->setFloating(false);
+  TDocumentView(first).TreePanel()->setFloating(false);
   form_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
-  first.ActivateFromTreePanel(first.Document().Tree(arMit));
+  TDocumentView(first).ActivateFromTreePanel(first.Document().Tree(arMit));
   EXPECT_EQ(C().ActiveChild(), second);
 }
 
@@ -563,7 +565,7 @@ void PointAt(QWidget* w) { QCursor::setPos(w->mapToGlobal(w->rect().center())); 
 
 TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tree = *w.TreePanel();
+  TResizeDockPanel& tree = *TDocumentView(w).TreePanel();
   QApplication::processEvents();
   const int outWidth = tree.width();
   ASSERT_NE(tree.PinButton(), nullptr);
@@ -578,7 +580,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   EXPECT_GT(w.PageCtrl(arMit)->width(), w.width() - 60);
   // Neither the show command nor the pop-up's hide item touches it.
   C().Action("AcTreeView")->trigger();
-  w.PopupItem("VPTreeHideView")->trigger();
+  TDocumentPopups(w).PopupItem("VPTreeHideView")->trigger();
   EXPECT_TRUE(tree.AutoHide());
   EXPECT_TRUE(tree.isVisible());
   EXPECT_FALSE(tree.IsShownOut());
@@ -605,7 +607,7 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
   w.RootSheet(arMit)->setFocus();
   tree.HideIfLeft();
   EXPECT_TRUE(tree.IsShownOut());
-  w.PopupItem("VPTreeHideView")->trigger();
+  TDocumentPopups(w).PopupItem("VPTreeHideView")->trigger();
   EXPECT_TRUE(tree.isHidden());
   C().Action("AcTreeView")->trigger();
   EXPECT_FALSE(tree.isHidden());
@@ -613,8 +615,8 @@ TEST_F(DocEvents, TheTreePanelsPinLetsItHideAutomaticallyAndItsCommandsLeaveItSo
 
 TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAsked) {
   TMDIChild& w = Open();
-  TResizeDockPanel& tan = *w.ReferencePanel();
-  w.ShowReferencePanel(pmShow, false);
+  TResizeDockPanel& tan = *TDocumentView(w).ReferencePanel();
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   QTest::mouseClick(tan.PinButton(), Qt::LeftButton);
   ASSERT_TRUE(tan.AutoHide());
@@ -623,7 +625,7 @@ TEST_F(DocEvents, AReferencePanelThatHidesAutomaticallyComesOutPinnedOnlyWhereAs
   w.SelectArea(arTan, true, false);
   w.SetFocusArea(arTan, fkTan);
   C().Action("AcShowAllData")->trigger();
-  w.RefreshAllAreas(true);
+  TDocumentNavigation(w).RefreshAllAreas(true);
   EXPECT_TRUE(tan.AutoHide());
   EXPECT_TRUE(tan.isVisible());
   EXPECT_FALSE(tan.IsShownOut());
@@ -680,17 +682,17 @@ TEST_F(DocEvents, TheTreeHighlightsTheLevelTheLevelButtonsShow) {
   tree->SetSelected(NodeNamed(tree, "仮設工事"));
   top.SetCurrentCell(kName, row, false, true);
   top.setFocus();
-  w.LevelDown();
+  TDocumentNavigation(w).LevelDown();
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   ASSERT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), id);
   EXPECT_EQ(tree->Selected(), building);
   // One level up: the top level, which the root item stands for.
   w.LevelSheet(arMit, 2)->setFocus();
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
   ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), 1);
   EXPECT_EQ(tree->Selected(), building->parent());
   // A click on a page tab of the chain shows that level again.
-  w.LevelDown();
+  TDocumentNavigation(w).LevelDown();
   ClickTab(w.PageCtrl(arMit), 1);
   EXPECT_EQ(tree->Selected(), building->parent());
 }

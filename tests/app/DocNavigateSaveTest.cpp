@@ -2,6 +2,8 @@
 // recalculation and saving, on documents opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
+#include "app/MDIChildView.h"
 #include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 #include "document/SavePlan.h"
@@ -100,13 +102,13 @@ TEST(DocNavigateSave, AQuantityThreeLevelsDownReachesTheTitleAndSurvivesASaveAnd
 
   w.SetCurrentArea(arMit);
   const double before2 = Num(w.LevelSheet(arMit, 2), 3, kAmount);
-  w.LevelUp();  // page 3 passes its total into 仮設工事
+  TDocumentNavigation(w).LevelUp();  // page 3 passes its total into 仮設工事
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(3));
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());
   EXPECT_DOUBLE_EQ(Num(w.LevelSheet(arMit, 2), 3, kAmount), before2 + 1750);
-  w.LevelUp();
-  w.LevelUp();  // the title page: the title sheet is recalculated
+  TDocumentNavigation(w).LevelUp();
+  TDocumentNavigation(w).LevelUp();  // the title page: the title sheet is recalculated
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 5, kAmount), static_cast<double>(kSampleDirectCost) + 1750);
   EXPECT_DOUBLE_EQ(Num(w.RootSheet(arMit), 6, kAmount), static_cast<double>(kSampleOverhead) + 175);
@@ -194,13 +196,13 @@ TEST(DocNavigateSave, LookingAroundAfterASaveLeavesTheDocumentUnchanged) {
        [&] {
          click(1);
          Down(w, 1, 3);
-         w.LevelUp();
+         TDocumentNavigation(w).LevelUp();
        }},
       {"tree double clicks",
        [&] {
          TLevelTree* tree = w.Document().Tree(arMit);
          for (int id : {w.LevelSheet(arMit, 1)->GetRowId(3), 0}) {
-           tree->SetSelected(w.FindNodeById(arMit, id));
+           tree->SetSelected(TDocumentNavigation(w).FindNodeById(arMit, id));
            tree->OnDblClick(tree);
          }
        }},
@@ -392,11 +394,11 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   vela::ScriptedMessages msgs;
   TMDIChild& w = Open(form, doc);
   w.PageCtrl(arMit)->setCurrentIndex(1);
-  w.ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), {});
+  TDocumentNavigation(w).ShowLevelPage(arMit, 2, 2, vela::SjisFromUtf8("直接工事費"), {});
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);
   TDBSheet* lower = w.LevelSheet(arMit, 2);
   ASSERT_TRUE(lower->InputCellText(4, kFixedCols + 3, "80000", true));
-  w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
+  TDocumentNavigation(w).ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_FALSE(lower->LevelShown());
   EXPECT_FALSE(w.PageCtrl(arMit)->isTabVisible(2));
   EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(3, kFixedCols + 3)->SecondValue), 130000);
@@ -408,7 +410,7 @@ TEST(DocNavigateSave, ClosingALevelPassesItsTypeAndTotalsUp) {
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"下位データを作成します。よろしいですか？"});
   EXPECT_EQ(w.LevelSheet(arMit, 2)->OwnerId(), 3);
   EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
-  w.ShowLevelPage(arMit, 1, -1, {}, sfTotals);
+  TDocumentNavigation(w).ShowLevelPage(arMit, 1, -1, {}, sfTotals);
   EXPECT_EQ(w.RootSheet(arMit)->GetRowType(4), rtLowerEmpty);
   msgs.Clear();
   w.Document().DiscardChanges();
@@ -423,12 +425,12 @@ TEST(DocNavigateSave, TheTenthPageOpensNoLowerLevelAndTheReferenceRootGoesNoHigh
   TMDIChild& w = Open(form, doc);
   w.PageCtrl(arMit)->setTabVisible(10, true);
   w.PageCtrl(arMit)->setCurrentIndex(10);
-  ASSERT_EQ(w.ActivePage(arMit), 10);
+  ASSERT_EQ(TDocumentNavigation(w).ActivePage(arMit), 10);
   docroot::DoubleClickRowHeader(w.RootSheet(arMit), 3);
   EXPECT_TRUE(msgs.Texts().empty());
   EXPECT_FALSE(w.LevelSheet(arMit, 2)->LevelShown());
   w.SetCurrentArea(arTan);
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
   EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);
   EXPECT_TRUE(w.RootSheet(arTan)->LevelShown());
   w.Document().DiscardChanges();
@@ -456,7 +458,7 @@ TEST(DocNavigateSave, AnErrorThreeLevelsDownShowsAsAnErrorUpToTheTitle) {
     EXPECT_EQ(marked(3), std::string(quantity) == "2O");
     EXPECT_FALSE(marked(4));
     w.SetCurrentArea(arMit);
-    for (int page = 3; page > 0; --page) w.LevelUp();
+    for (int page = 3; page > 0; --page) TDocumentNavigation(w).LevelUp();
     EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   };
   typeAndGoUp("2O");
@@ -600,21 +602,21 @@ TEST(DocNavigateSave, ALinkedRowIsShownAndARemovedOneIsNot) {
   ASSERT_TRUE(w.Document().FindLiveRecord(arTan, 2, parent, line));
   EXPECT_EQ(parent, 1);
   EXPECT_EQ(line, 1);
-  w.ShowLinkedRow(arTan, 2);
+  TDocumentNavigation(w).ShowLinkedRow(arTan, 2);
   EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 2);
   EXPECT_EQ(w.LevelSheet(arTan, 2)->OwnerId(), 1);
   EXPECT_EQ(U8(w.LevelSheet(arTan, 2)->GetCellText(3, kFixedCols)), "合板型枠");
   EXPECT_EQ(w.PageCtrl(arTan)->tabText(2).toStdString(), "型枠");
   EXPECT_EQ(w.LevelSheet(arTan, 2)->CurrentRecord(), 3);
 
-  w.ShowLevelPage(arTan, 1, -1, {}, sfTotals);
+  TDocumentNavigation(w).ShowLevelPage(arTan, 1, -1, {}, sfTotals);
   ASSERT_TRUE(w.Document().Refer(arTan).FindKey({2}));
   w.Document().Refer(arTan).Edit();
   w.Document().Refer(arTan).FieldByName("UNDO").SetAsInteger(-1);
   w.Document().Refer(arTan).Post();
   EXPECT_FALSE(w.Document().FindLiveRecord(arTan, 2, parent, line));
   EXPECT_EQ(parent, -1);
-  w.ShowLinkedRow(arTan, 2);
+  TDocumentNavigation(w).ShowLinkedRow(arTan, 2);
   EXPECT_EQ(w.PageCtrl(arTan)->currentIndex(), 1);
   EXPECT_FALSE(w.LevelSheet(arTan, 2)->LevelShown());
   EXPECT_TRUE(msgs.Texts().empty());
@@ -636,7 +638,7 @@ TEST(DocNavigateSave, AFaultInTheReferenceAreaStopsTheWalkThereWithTheCellCurren
   EXPECT_EQ(msgs.Texts()[1], "セルの計算値に誤りがあります。\r\n\r\n再計算処理を中断しました。");
   EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_EQ(w.CurrentArea(), arTan);
-  EXPECT_FALSE(w.ReferencePanel()->isHidden());
+  EXPECT_FALSE(TDocumentView(w).ReferencePanel()->isHidden());
   EXPECT_EQ(w.RootSheet(arTan)->CurrentRecord(), 4);
   w.Document().DiscardChanges();
   CloseAll(form);

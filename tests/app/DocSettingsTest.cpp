@@ -3,6 +3,8 @@
 #include "AreaTextSteps.h"
 #include "DocRoot.h"
 
+#include "app/MDIChildFind.h"
+#include "app/MDIChildNav.h"
 #include "controls/IndexComboBox.h"
 #include "data/VelaInfoCtrl.h"
 #include "dialogs/ZoDBDefineForm.h"
@@ -227,7 +229,7 @@ TEST_F(DocSettings, NoToTheRateQuestionLeavesTheDocumentToRecalculateAndTheNextF
     return 0;
   });
   msgs.Answer(vela::mrCancel);
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{"再計算しますか？"});
 }
 
@@ -309,7 +311,7 @@ TEST_F(DocSettings, ResettingALevelsSettingsRecordMarksItToTakeTheDefaultLayout)
   w.PageCtrl(arMit)->setCurrentIndex(1);
   const int owner = w.LevelSheet(arMit, 1)->GetRowId(3);
   docroot::DoubleClickRowHeader(w.LevelSheet(arMit, 1), 3);
-  w.LevelUp();  // written back with its settings record
+  TDocumentNavigation(w).LevelUp();  // written back with its settings record
   const auto settings = [&](int parent) -> std::optional<int> {
     vela::TTable& t = w.Document().Table(arMit);
     for (t.First(); !t.Eof(); t.Next())

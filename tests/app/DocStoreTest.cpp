@@ -75,7 +75,7 @@ TStoredArea ReadStored(const fs::path& folder, const char* table) {
 TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   TValues shown;
   w.SetBusy(true);
-  w.ShowLevelPage(area, 1, -1, {}, sfWriteBack | sfDrop);
+  TDocumentNavigation(w).ShowLevelPage(area, 1, -1, {}, sfWriteBack | sfDrop);
   std::vector<TChainStep> chain{{0, {}}};
   std::function<void()> visit = [&] {
     navsteps::ShowChain(w, area, chain, sfTotals);
@@ -108,7 +108,7 @@ TValues ShownValues(TMDIChild& w, int area, const TStoredArea& stored) {
   };
   visit();
   w.SetBusy(false);
-  w.ShowLevelPage(area, 1, -1, {}, sfTotals | sfWriteBack);
+  TDocumentNavigation(w).ShowLevelPage(area, 1, -1, {}, sfTotals | sfWriteBack);
   return shown;
 }
 

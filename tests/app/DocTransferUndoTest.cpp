@@ -1,6 +1,8 @@
 // Rows carried between the areas of the sample estimate, or copied inside a level, and the one
 // undo command afterwards: both sheets and both level tables come back as they were.
 #include "CommandsFixture.h"
+#include "app/MDIChildPopup.h"
+#include "app/MDIChildView.h"
 #include "foundation/WorkFolderNames.h"
 #include "grid/DragManager.h"
 #include "platform/MessageService.h"
@@ -69,7 +71,7 @@ class DocTransferUndo : public Commands {
     SelectRows(*w.RootSheet(arTan), first, last);
     SelectRows(*w.RootSheet(arMit), at, at);
     w.SetCurrentArea(arMit);
-    w.PopupItem("VPLinkRow")->trigger();
+    TDocumentPopups(w).PopupItem("VPLinkRow")->trigger();
   }
 };
 
@@ -105,7 +107,7 @@ TEST_F(DocTransferUndo, ReferenceRowsDraggedOntoTheDocumentLevelLeaveThatLevelCu
   TDBSheet& mit = *w.RootSheet(arMit);
   TDBSheet& tan = *w.RootSheet(arTan);
   const TState before = Take(w);
-  w.ShowReferencePanel(pmShow, false);
+  TDocumentView(w).ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   // A row is chosen in the reference sheet's row header, grabbed there and carried onto record 3.
   const QPoint grab = CellCentre(tan, 1, 4);
@@ -176,7 +178,7 @@ TEST_F(DocTransferUndo, DocumentRowsPushedIntoTheReferenceAreaAndLinkedBackAreUn
   SelectRows(mit, 20, 20);
   SelectRows(tan, 3, 3);
   w.SetCurrentArea(arTan);
-  w.PopupItem("VPLinkRow")->trigger();
+  TDocumentPopups(w).PopupItem("VPLinkRow")->trigger();
   ASSERT_EQ(msgs.Texts().size(), 2u);
   ASSERT_EQ(mit.GetRowType(20), rtLinkTan);
   ASSERT_EQ(mit.GetRowLinkId(20), tan.GetRowId(3));

@@ -2,6 +2,7 @@
 // opened through the main window as a user opens them.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildView.h"
 #include "document/SampleDocument.h"
 #include "document/WorkFolders.h"
 
@@ -125,11 +126,11 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
   EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.Document().TitleSheet());
   for (int area = 0; area < kAreaCount; ++area) EXPECT_EQ(w.Document().UndoCounter(area), -1);
   EXPECT_EQ(w.FocusKindNow(), fkTree);
-  EXPECT_TRUE(w.ExtendedPanel()->isHidden());
+  EXPECT_TRUE(TDocumentView(w).ExtendedPanel()->isHidden());
   w.show();
-  EXPECT_TRUE(w.ReferencePanel()->isHidden());
-  EXPECT_TRUE(w.ExtendedPanel()->isHidden());
-  EXPECT_FALSE(w.TreePanel()->isHidden());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isHidden());
+  EXPECT_TRUE(TDocumentView(w).ExtendedPanel()->isHidden());
+  EXPECT_FALSE(TDocumentView(w).TreePanel()->isHidden());
 }
 
 TEST(DocWindow, ColumnCountFollowsTheDefinitions) {
@@ -698,16 +699,16 @@ TEST(DocWindow, MinimisingHidesAFloatingTreePanelAndRestoringShowsItAgain) {
   ASSERT_TRUE(form.OpenDocument(doc));
   TMDIChild& w = *form.DocumentWindows()[0];
   QMdiSubWindow* sub = form.MdiArea()->subWindowList()[0];
-  w.TreePanel()->setFloating(true);
-  w.TreePanel()->show();
+  TDocumentView(w).TreePanel()->setFloating(true);
+  TDocumentView(w).TreePanel()->show();
   sub->showMinimized();
   EXPECT_TRUE(w.Minimised());
-  EXPECT_TRUE(w.TreePanel()->isHidden());
-  EXPECT_TRUE(w.ReferencePanel()->isHidden());  // docked: left alone
+  EXPECT_TRUE(TDocumentView(w).TreePanel()->isHidden());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isHidden());  // docked: left alone
   sub->showNormal();
   EXPECT_FALSE(w.Minimised());
-  EXPECT_FALSE(w.TreePanel()->isHidden());
-  EXPECT_TRUE(w.ReferencePanel()->isHidden());
+  EXPECT_FALSE(TDocumentView(w).TreePanel()->isHidden());
+  EXPECT_TRUE(TDocumentView(w).ReferencePanel()->isHidden());
   CloseAll(form);
 }
 
@@ -759,7 +760,7 @@ TEST(DocWindow, TheSampleEstimateOpensWithItsTotals) {
   EXPECT_GE(w.Document().Tree(arMit)->topLevelItem(0)->childCount(), 1);
   form.MdiArea()->subWindowList()[0]->showMaximized();
   w.PageCtrl(arMit)->setCurrentIndex(1);
-  w.ReferencePanel()->show();
+  TDocumentView(w).ReferencePanel()->show();
   QApplication::processEvents();
   SaveShot(form.grab().toImage(), "docwin-sample");
   CloseAll(form);
@@ -819,7 +820,7 @@ TEST(DocWindow, TheHiddenAreasAreReadWhenFirstShownOrWanted) {
   EXPECT_FALSE(second.RootSheet(arTan)->OnCanEditCell(second.RootSheet(arTan), 3, 3));
   std::string why;
   ASSERT_TRUE(second.Document().OpenTables(&why)) << why;
-  second.ShowReferencePanel(pmShow, false);
+  TDocumentView(second).ShowReferencePanel(pmShow, false);
   QApplication::processEvents();
   EXPECT_FALSE(second.AreaPending(arTan));
   EXPECT_GE(second.RootSheet(arTan)->height(), 150);  // the panel's room is a sheet's, as ever
@@ -849,8 +850,8 @@ TEST(DocWindow, AClosedWindowLeavesItsTreesAndTitleSheetToTheDocument) {
   std::vector<QWidget*> owned{w.Document().TitleSheet()};
   for (int area = 0; area < kAreaCount; ++area) owned.push_back(w.Document().Tree(area));
   EXPECT_EQ(owned[0]->parentWidget(), w.PageCtrl(arMit)->widget(0));
-  EXPECT_TRUE(w.TreePanel()->isAncestorOf(owned[1]));
-  const QPointer<QWidget> pages = w.PageCtrl(arMit), docks = w.TreePanel();
+  EXPECT_TRUE(TDocumentView(w).TreePanel()->isAncestorOf(owned[1]));
+  const QPointer<QWidget> pages = w.PageCtrl(arMit), docks = TDocumentView(w).TreePanel();
   int deleted = 0, deletedWithTheWindow = 0;
   for (QWidget* o : owned)
     QObject::connect(o, &QObject::destroyed, [&deleted, &deletedWithTheWindow, pages, docks] {

@@ -1,6 +1,8 @@
 // Find and replace driven through the dialog from a document window over the sample estimate.
 #include "DocRoot.h"
 
+#include "app/MDIChildFind.h"
+#include "app/MDIChildNav.h"
 #include "dialogs/ZoSearchForm.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
@@ -57,7 +59,7 @@ TEST_F(FindReplace, FindOverTheWholeDocumentGoesTitleDocumentThenReferenceOwnerB
     }
     return 0;
   });
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   ASSERT_GE(hits.size(), 5u);
   // The title sheet first, row by row.
@@ -109,7 +111,7 @@ TEST_F(FindReplace, TheTreeHighlightsTheLevelOfEachMatch) {
     }
     return 0;
   });
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   ASSERT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_GE(levels, 3);
   EXPECT_EQ(missed, std::vector<std::string>{});
@@ -128,7 +130,7 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
     Click(f.ReplaceAllBtn);
     return 0;
   });
-  w.FindReplace(fmReplace);
+  TDocumentFind(w).FindReplace(fmReplace);
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_EQ(form.SearchInfo.Scope, 2);
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 2);  // back at the start level
@@ -139,8 +141,8 @@ TEST_F(FindReplace, ReplaceAllOverTheShownLevelAndItsLowerLevelsTouchesOnlyEdita
   for (int row = 3; row <= w.LevelSheet(arMit, 3)->LastRecord(); ++row)
     sawFitter = sawFitter || Name(w, 3, row) == "内装工";  // a linked name is not the user's to edit
   EXPECT_TRUE(sawFitter);
-  w.LevelUp();
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
+  TDocumentNavigation(w).LevelUp();
   EXPECT_EQ(Name(w, 1, 3), "建築工事");  // the start level's owner row lies above it
   EXPECT_EQ(Name(w, 1, 4), "電気設備工事");
   EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(5, 3)), "工事名称");
@@ -173,7 +175,7 @@ TEST_F(FindReplace, ReplaceWorksOnInputTextsNeverOnAFormulasValue) {
     Click(f.ReplaceAllBtn);
     return 0;
   });
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   EXPECT_EQ(foundRow, 7);
   EXPECT_EQ(U8(w.Document().TitleSheet()->GetCellInputText(7, 4)), "=!F0");
   EXPECT_EQ(U8(w.Document().TitleSheet()->GetCell(7, 4)->GetSearchText()), total);
@@ -194,7 +196,7 @@ TEST_F(FindReplace, CurrentSheetOnlyReportsTheEndAfterItsLastMatch) {
     }
     return 0;
   });
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd});
   EXPECT_FALSE(w.LevelSheet(arMit, 3)->LevelShown());  // no other level was loaded
@@ -217,7 +219,7 @@ TEST_F(FindReplace, TheFirstReplaceAfterAResetOnlyFindsTheNextReplacesAndMovesOn
     }
     return 0;
   });
-  w.FindReplace(fmReplace);
+  TDocumentFind(w).FindReplace(fmReplace);
   EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{3, "仮設工事"}, {4, "仮設作業"}}));
   EXPECT_EQ(Name(w, 2, 4), "内装工事");
   EXPECT_TRUE(msgs.Texts().empty());
@@ -235,7 +237,7 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
     offered = f.ColumnList;
     return 0;
   });
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   EXPECT_TRUE(offered.empty());  // a cell, not whole columns
 
   sheet->SetCurrentCell(unit, 3, true, true);
@@ -255,7 +257,7 @@ TEST_F(FindReplace, SelectedColumnsOnlyAreOfferedForWholeColumnsAndSearchNoOther
     }
     return 0;
   });
-  w.FindReplace(fmFind);
+  TDocumentFind(w).FindReplace(fmFind);
   EXPECT_EQ(offered, std::vector<int>{unit});
   EXPECT_EQ(msgs.Texts(), (std::vector<std::string>{kEnd, kEnd}));
   EXPECT_EQ(rows, (std::vector<int>{3, 4, 5}));
@@ -308,7 +310,7 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
       }
       return 0;
     });
-    win.FindReplace(fmReplace);
+    TDocumentFind(win).FindReplace(fmReplace);
     EXPECT_EQ(sample.msgs.Texts(), std::vector<std::string>{kEnd});
     EXPECT_EQ(StoredInput(win.Document().Refer(arTan), linkId, stName), "大工手間");
     EXPECT_EQ(level->LevelShown(), c.LevelStaysShown);
@@ -322,7 +324,7 @@ TEST(FindReplaceLinks, AReplacedReferenceNameReachesTheDocumentRowsLinkedToIt) {
     }
     ShowRowLevels(win, {3, 4}, kName, 3);
     EXPECT_EQ(Name(win, 3, 7), "大工手間");
-    win.LevelUp();
+    TDocumentNavigation(win).LevelUp();
     EXPECT_EQ(StoredInput(win.Document().Refer(arMit), rowId, sfName), "大工手間");
 
     // Opened later from the saved file.
@@ -352,7 +354,7 @@ TEST_F(FindReplace, ReplaceAllBringsTheUserBackToTheirLevelAndCell) {
       Click(f.ReplaceAllBtn);
       return 0;
     });
-    w.FindReplace(fmReplace);
+    TDocumentFind(w).FindReplace(fmReplace);
     EXPECT_EQ(msgs.Texts(), std::vector<std::string>{kEnd}) << scope;
     docroot::ExpectOnCell(w, level, 3, owner, col, 4, "scope " + std::to_string(scope));
   }

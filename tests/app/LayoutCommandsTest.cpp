@@ -3,6 +3,7 @@
 // flags brought into the document; the attributes of the layout given back.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 #include "CommandsFixture.h"
@@ -154,7 +155,7 @@ TEST_F(LayoutCommands, ADesignedLayoutIsChosenShownPrintedAndReopened) {
   EXPECT_TRUE(msgs_.Texts().empty());
 
   // The level keeps its layout after it is left and shown again.
-  w.RefreshAllAreas(false);
+  TDocumentNavigation(w).RefreshAllAreas(false);
   w.LoadRootSheet(arMit, true);
   EXPECT_EQ(w.RootSheet(arMit)->LayoutId(), 0);
 

@@ -1,6 +1,8 @@
 // Where a level sheet stands when it shows a level: at its first data row, scrolled to the top,
 // whatever the level shown before it left behind.
 #include "DocRoot.h"
+#include "app/MDIChildNav.h"
+#include "app/MDIChildPopup.h"
 #include "document/EstimateLayout.h"
 #include "document/SampleDocument.h"
 #include "foundation/WorkFolderNames.h"
@@ -66,10 +68,10 @@ TEST_F(LevelShow, ALevelOpenedFromTheTreeStartsAtItsFirstRow) {
   TDBSheet& level2 = *w.LevelSheet(arMit, 2);
   const int first = level2.OwnerId();
   Wander(level2);
-  TLevelTree::TNode* node = w.FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
+  TLevelTree::TNode* node = TDocumentNavigation(w).FindNodeById(arMit, w.LevelSheet(arMit, 1)->GetRowId(4));
   ASSERT_NE(node, nullptr);
   w.Document().Tree(arMit)->SetSelected(node);
-  w.PopupItem("VPShowDownNode")->trigger();
+  TDocumentPopups(w).PopupItem("VPShowDownNode")->trigger();
   ASSERT_NE(level2.OwnerId(), first);
   ExpectAtStart(level2);
 }

@@ -3,6 +3,8 @@
 // amount, and the saved file holds an amount its rows give.
 #include "DocRoot.h"
 
+#include "app/MDIChildNav.h"
+#include "app/MDIChildView.h"
 #include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
 #include "platform/NumText.h"
@@ -60,9 +62,9 @@ TEST(LinkFollow, APriceTypedInTheReferencePanelReachesTheLinkedRowsAndTheSavedAm
     const int linked = level->GetRowId(kLinkedRow);
     const int price = level->GetRowLinkId(kLinkedRow);
     if (!levelShown)
-      for (int up = 0; up < 3; ++up) w.LevelUp();
+      for (int up = 0; up < 3; ++up) TDocumentNavigation(w).LevelUp();
     ASSERT_EQ(w.PageCtrl(arMit)->currentIndex(), levelShown ? 3 : 0);
-    w.ShowReferencePanel(pmShow, false);
+    TDocumentView(w).ShowReferencePanel(pmShow, false);
     TDBSheet& reference = *w.RootSheet(arTan);
     const int row = reference.FindRowById(price);
     ASSERT_GT(row, 2);
@@ -76,7 +78,7 @@ TEST(LinkFollow, APriceTypedInTheReferencePanelReachesTheLinkedRowsAndTheSavedAm
       EXPECT_DOUBLE_EQ(Value(*level, 9, kAmount), kLevelTotal);
       // The owners follow once the level is left, as after a typed quantity.
       w.SetCurrentArea(arMit);
-      w.LevelUp();
+      TDocumentNavigation(w).LevelUp();
       EXPECT_DOUBLE_EQ(Value(*w.LevelSheet(arMit, 2), 4, kAmount), kLevelTotal);
     } else {
       EXPECT_FALSE(level->LevelShown());

@@ -1,5 +1,6 @@
 // File > New: a document made from the templates the build ships, on a fresh program root.
 #include "app/CalcMain.h"
+#include "app/MDIChildNav.h"
 #include "document/EstimateLayout.h"
 #include "app/MDIChild.h"
 #include "document/SampleDocument.h"
@@ -205,11 +206,11 @@ TEST(NewDocument, OwningRowsOfTheStandardTemplateCarryTheirLevelsAmount) {
   enter(items, 4, kFixedCols + sfUnitPrice, "15000");
   constexpr double kLevel = 12 * 3450 + 15000;
   w.SetCurrentArea(arMit);
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
   EXPECT_DOUBLE_EQ(static_cast<double>(w.LevelSheet(arMit, 2)->GetCell(3, amount)->Value), kLevel);
-  w.LevelUp();
+  TDocumentNavigation(w).LevelUp();
   EXPECT_DOUBLE_EQ(static_cast<double>(w.RootSheet(arMit)->GetCell(3, amount)->Value), kLevel);
-  w.LevelUp();  // the title page
+  TDocumentNavigation(w).LevelUp();  // the title page
   EXPECT_EQ(w.PageCtrl(arMit)->currentIndex(), 0);
   EXPECT_DOUBLE_EQ(static_cast<double>(w.Document().TitleSheet()->GetCell(7, 4)->Value), kLevel);
   w.Document().DiscardChanges();

@@ -2,9 +2,11 @@
 // and print range on the sample estimate, into PDF files read back as text and page counts.
 #include "DocRoot.h"
 #include "app/CalcMain.h"
+#include "app/MDIChildNav.h"
 #include "document/DocumentPack.h"
 #include "document/EstimateLayout.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildPopup.h"
 #include "app/MainCommands.h"
 #include "document/SampleDocument.h"
 #include "DocRoot.h"
@@ -271,7 +273,7 @@ TEST_F(PrintWindow, TheCurrentSheetsSelectedRowsPrintWithTheLevelsBelowThem) {
   TLevelTree::TNode* building = w_->Document().Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->SelectArea(arMit, true, false);
   w_->Document().Tree(arMit)->SetSelected(building);
-  w_->PopupItem("VPShowDownNode")->trigger();
+  TDocumentPopups(*w_).PopupItem("VPShowDownNode")->trigger();
   w_->PageCtrl(arMit)->setCurrentIndex(2);
   TDBSheet* sheet = w_->LevelSheet(arMit, 2);
   sheet->ExtendSelection(TGridRect{0, 3, sheet->ColCount() - 1, 3});
@@ -606,9 +608,9 @@ TEST_F(PrintLayoutWindow, ThePreviewShowsThePagesThePdfHolds) {
   w_->SelectArea(arMit, true, false);
   TLevelTree::TNode* building = w_->Document().Tree(arMit)->GetFirstNode()->child(0);  // 建築工事
   w_->Document().Tree(arMit)->SetSelected(building);
-  w_->PopupItem("VPShowDownNode")->trigger();
+  TDocumentPopups(*w_).PopupItem("VPShowDownNode")->trigger();
   w_->PageCtrl(arMit)->setCurrentIndex(2);
-  ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), w_->FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
+  ASSERT_EQ(w_->ActiveAreaSheet(arMit, false), TDocumentNavigation(*w_).FindLevelSheet(arMit, TCustomDBTreeView::GetNodeID(building)));
   QImage preview;
   dialogs.On<TZoPreviewForm>([&](TZoPreviewForm& f) {
     // Sized after it is shown: a dialog is fitted into the (small offscreen) screen when it
