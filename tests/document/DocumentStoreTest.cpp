@@ -222,10 +222,10 @@ TEST(DocumentStore, AFolderLeftByAKillReopensWithTheTotalsItsRowsGive) {
           TDocument doc;
           if (!doc.Load(work, TOpenMode::DocumentFile, host)) std::_Exit(3);
           const int id = RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材"));
-          TDBSheet* level = doc.HoldLevel(arMit, OwnerOf(doc, id));
-          if (!level || !doc.EnterCell(*level, level->FindRowById(id), kQuantity, "3")) std::_Exit(4);
+          TDBSheet* level = HoldLevel(doc, arMit, OwnerOf(doc, id));
+          if (!level || !EnterCell(*level, level->FindRowById(id), kQuantity, "3")) std::_Exit(4);
           for (int left = 0; left < levelsLeft; ++left) {
-            TDBSheet* upper = doc.HoldLevel(arMit, OwnerOf(doc, level->OwnerId()));
+            TDBSheet* upper = HoldLevel(doc, arMit, OwnerOf(doc, level->OwnerId()));
             if (!upper || !doc.LeaveLevel(*level, upper, true, TDocument::TLeave::Close)) std::_Exit(5);
             level = upper;
           }
