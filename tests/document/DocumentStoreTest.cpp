@@ -241,7 +241,7 @@ TEST(DocumentStore, AFolderLeftByAKillReopensWithTheTotalsItsRowsGive) {
       const bool recalculate = doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host);
       EXPECT_TRUE(recalculate);
       if (recalculate) {
-        EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+        EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
       }
       EXPECT_DOUBLE_EQ(TitleAmount(doc), total);
       doc.DiscardChanges();
