@@ -341,7 +341,7 @@ class TDocument {
 
   // ---- rows linked to reference and extended rows (document/DocumentLinks.cpp) ----
   // The sheet of a window's page that shows the area's level owned by ownerId, null when none
-  // does. Unset: the levels held here (HoldLevel) are the shown ones.
+  // does. Unset: the levels held on the area's own sheets (ComputeChainOf) are the shown ones.
   std::function<TDBSheet*(int area, int ownerId)> OnShownLevel;
   // Rows of the reference or extended area were written: the levels holding rows linked to
   // them copy them anew at once. A shown level is read again (its owners take its totals when it
