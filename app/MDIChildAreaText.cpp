@@ -7,6 +7,7 @@
 #include "app/MDIChildNav.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/AreaTextCommands.h"
+#include "document/DocumentImport.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/DialogService.h"
 #include "platform/Log.h"
@@ -48,15 +49,14 @@ class TDocumentTextHost final : public TAreaTextHost {
   void SetDialogFolder(const fs::path& folder) override { main_.SetDialogFolder(folder); }
   bool CheckTargetPath(const fs::path& path) override { return w_.CheckTargetPath(path, false); }
   void SuspendSync(bool suspend) override { steps_.SuspendSync(suspend); }
-  int NewRecordId(int area) override { return w_.Document().GetNewID(area - 1); }
+  TImportRunResult ImportRows(int area, const TAreaTextSource& source, const TImportOptions& options,
+                              const TImportMapping& mapping, const std::function<void()>& step) override {
+    return ImportAreaText(w_.Document(), area - 1, main_.RootPath(), source, options, mapping, step);
+  }
   void BeforeImport(int area) override;
   void AfterImport(int area) override;
   bool Recalculate() override;
-  void ClearUndo() override {
-    TDocument& doc = w_.Document();
-    for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl(), &doc.UndoCtrlOf(arMit), &doc.UndoCtrlOf(arTan), &doc.UndoCtrlOf(arSyn)})
-      undo->Clear(nullptr);
-  }
+  void ClearUndo() override { ClearUndoSteps(w_.Document()); }
   void OpenWithAssociation(const fs::path& path) override {
     (void)main_.OpenWithAssociation(".txt", path.string(), true, false);  // unopened, the log stays in its file
   }

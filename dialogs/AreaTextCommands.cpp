@@ -144,11 +144,9 @@ bool ImportData(TAreaTextHost& host) {
         if (TSpreadSheet* title = host.TitleSheet()) r = ImportTitleText(host.Root(), *file, *title, run);
         host.AfterImport(-1);
       } else {
-        const TAreaSheetInfo& i = info[static_cast<std::size_t>(area - 1)];
         host.BeforeImport(area);
         host.SetProgressSteps(std::max(run.LineEstimate, 1));
-        r = ImportTextFile(host.Root(), form.Preview().Source(), *i.Table, *i.Defs, run, form.Mapping(),
-                           [&host, area] { return host.NewRecordId(area); }, [&host] { host.StepProgress(); });
+        r = host.ImportRows(area, form.Preview().Source(), run, form.Mapping(), [&host] { host.StepProgress(); });
         host.EndProgress();
         host.AfterImport(area);
       }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,7 +53,10 @@ class TAreaTextHost {
   // The export target's check (a document file, a work folder ...); false refuses.
   virtual bool CheckTargetPath(const std::filesystem::path& path) { return !path.empty(); }
   virtual void SuspendSync(bool suspend) = 0;
-  virtual int NewRecordId(int area) = 0;
+  // The import's rows written into the area's (1..3) level table as options place them; step
+  // after each line.
+  virtual TImportRunResult ImportRows(int area, const TAreaTextSource& source, const TImportOptions& options,
+                                      const TImportMapping& mapping, const std::function<void()>& step) = 0;
   // Before rows come into an area (1..3): its shown levels written back and closed.
   virtual void BeforeImport(int area) { (void)area; }
   // After rows came in: rebuild the area's tree, recalculate, repaint, mark modified (-1: the

@@ -7,11 +7,9 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "container/ArchiveExtract.h"
 #include "controls/FileList.h"
-#include "data/LevelTables.h"
-#include "data/VelaInfoCtrl.h"
 #include "dialogs/DialogButtons.h"
+#include "document/DocumentTemplate.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/Log.h"
@@ -162,74 +160,34 @@ bool TZoTemplateForm::CreateFromTemplate() {
   if (ShowMessageDialog(vela::SjisFromUtf8("データベースを作成します。よろしいですか？"), vela::mtConfirmation,
                         vela::mbYes | vela::mbNo) != vela::mrYes)
     return false;
-  fs::create_directories(folder, ec);
   if (!PrepareFolder(folder, folder_ / (vela::SjisToUtf8(chosen) + ".VQL"), name.stem())) return false;
   preparedFolder_ = folder;
   return true;
 }
 
 bool TZoTemplateForm::PrepareFolder(const fs::path& folder, const fs::path& templateFile, const fs::path& documentName) {
-  std::error_code ec;
-  // A template that vanished from the list gives an empty document only when the user wants
-  // one; silently opening an empty document would look like the template's content was lost.
-  if (!fs::exists(templateFile, ec)) {
-    RemoveFolder(folder);
-    return Refuse("テンプレートファイルが見つかりません。", vela::mtError);
-  }
-  std::string why;
-  if (!ExtractArchiveTo(templateFile, folder, host_.OnProgress, &why)) {
-    RemoveFolder(folder);
-    return Refuse("テンプレートファイルを展開できません。ディスクを確認してください。", vela::mtError);
-  }
-  TVelaInfoCtrl info;
-  const fs::path infoFile = folder / kInfoFile;
-  const std::string undecided = vela::SjisFromUtf8("(未定)");
-  if (!fs::exists(infoFile, ec)) {
-    info.SetMitTitle(undecided);
-    info.SetTanTitle(undecided);
-    if (!info.SaveToFile(infoFile)) {
-      RemoveFolder(folder);
+  const TTemplatePrepareResult prepared = PrepareFromTemplate(folder, templateFile, documentName, host_.OnProgress);
+  switch (prepared.Result) {
+    case TTemplatePrepare::Prepared:
+      return true;
+    case TTemplatePrepare::TemplateMissing:
+      return Refuse("テンプレートファイルが見つかりません。", vela::mtError);
+    case TTemplatePrepare::NotExtracted:
+      return Refuse("テンプレートファイルを展開できません。ディスクを確認してください。", vela::mtError);
+    case TTemplatePrepare::NotCreated:
       return Refuse("データベースが作成できません。", vela::mtError);
-    }
-  } else {
-    info.ScanLayoutFiles(folder);
-    if (!info.LoadFromFile(infoFile)) {
-      RemoveFolder(folder);
+    case TTemplatePrepare::InfoDamaged:
       return Refuse("テンプレートファイルに異常があります。\r\n\r\n当テンプレートは展開できません。", vela::mtError);
-    }
-    const int major = info.MajorVersion(), minor = info.MinorVersion();
-    if (major < 2 || major > 2 || minor > 0) {
-      RemoveFolder(folder);
-      const QString first = Q("当テンプレートは、ファイルバージョン %1.%2 で作成されています。").arg(major).arg(minor);
-      const QString advice = major < 2 ? Q("テンプレートのコンバート処理を行ってください。")
-                                       : Q("このプログラムでは展開できません。\r\n\r\nプログラムのバージョンアップを行ってください。");
-      ShowMessageDialog(vela::QStringToSjisChecked(first + Q("\r\n\r\n") + advice).value_or(std::string()),
-                        vela::mtError, vela::mbOK);
-      return false;
-    }
-    // A document title the template leaves undecided is the name the user gives the document,
-    // which its pages are then headed with: as near as code page 932 can write it.
-    const std::optional<std::string> named =
-        info.MitTitle() == undecided ? std::optional(vela::NearestSjis(QString::fromStdString(documentName.string())))
-                                     : std::nullopt;
-    if (named && !named->empty()) {
-      info.SetMitTitle(*named);
-      if (!info.SaveToFile(infoFile)) {
-        RemoveFolder(folder);
-        return Refuse("データベースが作成できません。", vela::mtError);
-      }
-    }
+    case TTemplatePrepare::WrongVersion:
+      break;
   }
-  for (const TAreaFiles& files : kAreaFiles)
-    if (!fs::exists(folder / files.Table, ec) && !CreateSheetTable(folder, files.Table)) {
-      RemoveFolder(folder);
-      return Refuse("データベースが作成できません。", vela::mtError);
-    }
-  if (!fs::exists(folder / kAttribTableFile, ec) && !CreateAttribTable(folder, kAttribTableFile)) {
-    RemoveFolder(folder);
-    return Refuse("データベースが作成できません。", vela::mtError);
-  }
-  return true;
+  const int major = prepared.MajorVersion, minor = prepared.MinorVersion;
+  const QString first = Q("当テンプレートは、ファイルバージョン %1.%2 で作成されています。").arg(major).arg(minor);
+  const QString advice = major < 2 ? Q("テンプレートのコンバート処理を行ってください。")
+                                   : Q("このプログラムでは展開できません。\r\n\r\nプログラムのバージョンアップを行ってください。");
+  ShowMessageDialog(vela::QStringToSjisChecked(first + Q("\r\n\r\n") + advice).value_or(std::string()),
+                    vela::mtError, vela::mbOK);
+  return false;
 }
 
 bool TZoTemplateForm::CheckTemplateName() {

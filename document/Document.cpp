@@ -298,7 +298,7 @@ bool TDocument::WriteHeldRows() {
 }
 
 void TDocument::NoteFolderWrite(bool written) {
-  const bool told = writesFailing_;
+  const bool told = WritesFailing();
   writesFailing_ = !written;
   // The disk takes writes again: what the sheets hold goes in, as the failure's notice promised.
   if (written) ScheduleHeldWrites();

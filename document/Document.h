@@ -159,12 +159,12 @@ class TDocument {
   // plain sheet's (also with forcePlain).
   int LevelColumnCount(int area, bool forcePlain = false);
 
-  // Recalculates the whole document (document/DocumentRecalc.cpp): the extended area, then the
-  // reference area (which the document rows link to), then the document area. Each level of an
-  // area is computed once on a sheet that is never shown, in tree order, so that its totals
-  // reach its owning row when the walk leaves it; what changed is written back. With
-  // SearchFaults the walk stops at the first level holding a fault. step: after each level.
-  TRecalcResult RecalculateAll(const TRecalcOptions& options, const std::function<void()>& step = {});
+  // Recalculates an area of the document (document/DocumentRecalc.cpp); a whole document is
+  // recalculated area by area in kRecalcOrder: the extended area, then the reference area (which
+  // the document rows link to), then the document area. Each level of an area is computed once
+  // on a sheet that is never shown, in tree order, so that its totals reach its owning row when
+  // the walk leaves it; what changed is written back. With SearchFaults the walk stops at the
+  // first level holding a fault. step: after each level.
   TRecalcResult RecalculateArea(int area, const TRecalcOptions& options, const std::function<void()>& step = {});
   // The same over a walk the caller read (LevelWalkOf) for the area.
   TRecalcResult RecalculateArea(int area, const std::vector<TLevelChain>& walk, const TRecalcOptions& options,
@@ -213,21 +213,16 @@ class TDocument {
   // Whether the area holds at least one live data row.
   bool AreaHasRows(int area);
 
-  // ---- a user's edits, each through one door ----
+  // ---- a user's edits ----
   // Each stores, writes through to the work folder, passes totals up where a level is left and
   // notes the change here, whether the level sheet is a window's page or one of the document's
-  // own. A level sheet does the same for an edit typed into it: the document ties its
-  // write-through, its update notice and its failed writes to these (ConfigureLevelSheet).
-  // The level the record ownerId owns (0: the top level) held on the document's own sheets of the
-  // area, its owners above it held too, as a window's pages hold them; null when it could not be.
-  TDBSheet* HoldLevel(int area, int ownerId);
-  // The levels HoldLevel holds pass their totals up, deepest first, and are written back and
-  // closed.
-  void ReleaseLevels(int area);
-  // The text typed into a cell of a level and entered; false when the entry is refused.
-  bool EnterCell(TDBSheet& level, int row, int col, const std::string& text);
-  // count empty rows inserted before row; false when the level has no room.
-  bool InsertRows(TDBSheet& level, int row, int count);
+  // own. A cell typed into a level sheet, a row command on it, is stored and written through by
+  // the sheet itself: the document ties its write-through, its update notice and its failed
+  // writes to the document (ConfigureLevelSheet), and the commands note their change
+  // (NoteSheetChange).
+  // The area's own level sheets that are never shown: a recalculation walks the area on them,
+  // and with no window the title sheet reads the top level held there.
+  TComputeChain& ComputeChainOf(int area);
   // What becomes of a level that is left.
   enum class TLeave { Stay, WriteBack, Close };
   // A level left: with an upper level (the one holding its owning row) its totals pass into the
@@ -258,8 +253,6 @@ class TDocument {
   // left it so).
   bool RecalcNeeded() const { return recalcNeeded_; }
   void SetRecalcNeeded(bool needed) { recalcNeeded_ = needed; }
-  // The undo generation last stamped on the area's moved or copied records (-1 none).
-  std::int32_t UndoCounter(int area) const { return Area(area).UndoCounter; }
   // The tree's root title and the field its nodes show, as the load found them.
   const std::string& TreeTitle(int area) const { return Area(area).TreeTitle; }
   void SetTreeTitle(int area, const std::string& title) { Area(area).TreeTitle = title; }
@@ -294,7 +287,6 @@ class TDocument {
   // Ownership of the work folder: held while the document is open, so that another start
   // never takes the folder for a stale one.
   void AdoptWorkFolderLock(std::unique_ptr<TWorkFolderLock> lock) { folderLock_ = std::move(lock); }
-  const TWorkFolderLock* WorkFolderLock() const { return folderLock_.get(); }
   void ReleaseWorkFolderLock();
   // The work folder stays in place when the document goes (a reopened folder whose load
   // failed, a document closed without being saved).
@@ -327,7 +319,8 @@ class TDocument {
   int HighestID(int area);
   // False with the table's name when a table's highest ID leaves no ID for a new row.
   [[nodiscard]] bool CheckRecordIDs(std::string* errorText);
-  // The undo generation stamped on moved or copied records (countUp: a new one).
+  // The undo generation last stamped on the area's moved or copied records (-1 none; countUp: a
+  // new one).
   int GetUndoCount(int area, bool countUp);
   void SetUndoCount(int area, int undo);
   // Revives the records an undone row move or copy had stamped with its generation. False when
@@ -348,7 +341,7 @@ class TDocument {
 
   // ---- rows linked to reference and extended rows (document/DocumentLinks.cpp) ----
   // The sheet of a window's page that shows the area's level owned by ownerId, null when none
-  // does. Unset: the levels held here (HoldLevel) are the shown ones.
+  // does. Unset: the levels held on the area's own sheets (ComputeChainOf) are the shown ones.
   std::function<TDBSheet*(int area, int ownerId)> OnShownLevel;
   // Rows of the reference or extended area were written: the levels holding rows linked to
   // them copy them anew at once. A shown level is read again (its owners take its totals when it
@@ -376,7 +369,6 @@ class TDocument {
   // is after a recalculation.
   void RecalcTitleWithoutWindow();
   [[nodiscard]] bool SaveTitleSheet(std::string* why);
-  TComputeChain& ComputeChainOf(int area);
   TDBSheet* ShownLevelSheet(int area, int ownerId);
   void FollowLinkedLevel(int area, int ownerId);
   void NoteLinkTargetsWritten(int area, const std::vector<int>& recordIds);

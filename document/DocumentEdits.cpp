@@ -11,38 +11,6 @@
 
 #include <QTimer>
 
-TDBSheet* TDocument::HoldLevel(int area, int ownerId) {
-  if (area < 0 || area >= kAreaCount || ownerId < 0) return nullptr;
-  const TLevelChain levels = ChainFromTable(Refer(area), SheetCtrlOf(area), ownerId);
-  if (levels.empty()) return nullptr;
-  // Attached outside a walk only while levels are held here; a walk detaches it when done.
-  TComputeChain& chain = ComputeChainOf(area);
-  if (!chain.Attached()) chain.Attach();
-  chain.Show(levels);
-  return chain.Holding(ownerId);
-}
-
-void TDocument::ReleaseLevels(int area) {
-  if (area < 0 || area >= kAreaCount) return;
-  TComputeChain& chain = ComputeChainOf(area);
-  if (!chain.Attached()) return;
-  chain.Close(true);
-  chain.Detach();
-}
-
-bool TDocument::EnterCell(TDBSheet& level, int row, int col, const std::string& text) {
-  // Typed where the user stands: the cell becomes current first, as a click or a key makes it.
-  // The sheet's write-through and update notice, tied to this document, do the rest.
-  level.GotoDataCell(col, row);
-  return level.InputCellText(row, col, text, true);
-}
-
-bool TDocument::InsertRows(TDBSheet& level, int row, int count) {
-  if (!level.InsertRows(row, count)) return false;
-  NoteSheetChange(level, TDocChange::SheetCommand);
-  return true;
-}
-
 bool TDocument::LeaveLevel(TDBSheet& level, TDBSheet* upper, bool withTotals, TLeave then) {
   if (!level.LevelShown()) return true;
   if (upper) PassLevelTotals(level, *upper, withTotals);

@@ -90,14 +90,3 @@ TRecalcResult TDocument::WalkArea(TComputeChain& sheets, int area, const std::ve
   sheets.Close(true);
   return {};
 }
-
-TRecalcResult TDocument::RecalculateAll(const TRecalcOptions& options, const std::function<void()>& step) {
-  // The levels keep what their load read only while the document is recalculated.
-  const bool was = gridCtrl_.Recalculating();
-  gridCtrl_.SetRecalculating(true);
-  TRecalcResult result;
-  for (int area : kRecalcOrder)
-    if (result = RecalculateArea(area, options, step); result.Fault != 0) break;
-  gridCtrl_.SetRecalculating(was);
-  return result;
-}

@@ -3,6 +3,8 @@
 #include "document/Document.h"
 #include "document/DocumentLog.h"
 #include "document/DocumentPack.h"
+#include "container/ArchiveExtract.h"
+#include "data/LevelTables.h"
 #include "data/VelaInfoCtrl.h"
 #include "foundation/FileHelpers.h"
 #include "platform/Files.h"
@@ -84,4 +86,64 @@ TTemplateSave SaveDocumentTemplate(TDocument& doc, const fs::path& target, const
     done.TablesReopened = false;
   }
   return done;
+}
+
+namespace {
+
+// The information file of a folder just extracted from a template: written when the template
+// has none, else read, its version checked and an undecided title named after the document.
+TTemplatePrepareResult PrepareInfoFile(const fs::path& folder, const fs::path& documentName) {
+  std::error_code ec;
+  TVelaInfoCtrl info;
+  const fs::path infoFile = folder / kInfoFile;
+  const std::string undecided = vela::SjisFromUtf8("(未定)");
+  if (!fs::exists(infoFile, ec)) {
+    info.SetMitTitle(undecided);
+    info.SetTanTitle(undecided);
+    if (!info.SaveToFile(infoFile)) return {TTemplatePrepare::NotCreated};
+    return {};
+  }
+  info.ScanLayoutFiles(folder);
+  if (!info.LoadFromFile(infoFile)) return {TTemplatePrepare::InfoDamaged};
+  const int major = info.MajorVersion(), minor = info.MinorVersion();
+  if (major < 2 || major > 2 || minor > 0) return {TTemplatePrepare::WrongVersion, major, minor};
+  // A document title the template leaves undecided is the name the user gives the document,
+  // which its pages are then headed with: as near as code page 932 can write it.
+  const std::optional<std::string> named =
+      info.MitTitle() == undecided ? std::optional(vela::NearestSjis(QString::fromStdString(documentName.string())))
+                                   : std::nullopt;
+  if (named && !named->empty()) {
+    info.SetMitTitle(*named);
+    if (!info.SaveToFile(infoFile)) return {TTemplatePrepare::NotCreated};
+  }
+  return {};
+}
+
+TTemplatePrepareResult PrepareFolder(const fs::path& folder, const fs::path& templateFile, const fs::path& documentName,
+                                     const std::function<void(int)>& onProgress) {
+  std::error_code ec;
+  // A template that vanished from the list gives an empty document only when the user wants
+  // one; silently opening an empty document would look like the template's content was lost.
+  if (!fs::exists(templateFile, ec)) return {TTemplatePrepare::TemplateMissing};
+  std::string why;
+  if (!ExtractArchiveTo(templateFile, folder, onProgress, &why)) return {TTemplatePrepare::NotExtracted};
+  if (const TTemplatePrepareResult info = PrepareInfoFile(folder, documentName); info.Result != TTemplatePrepare::Prepared)
+    return info;
+  for (const TAreaFiles& files : kAreaFiles)
+    if (!fs::exists(folder / files.Table, ec) && !CreateSheetTable(folder, files.Table))
+      return {TTemplatePrepare::NotCreated};
+  if (!fs::exists(folder / kAttribTableFile, ec) && !CreateAttribTable(folder, kAttribTableFile))
+    return {TTemplatePrepare::NotCreated};
+  return {};
+}
+
+}  // namespace
+
+TTemplatePrepareResult PrepareFromTemplate(const fs::path& folder, const fs::path& templateFile,
+                                           const fs::path& documentName, const std::function<void(int)>& onProgress) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const TTemplatePrepareResult result = PrepareFolder(folder, templateFile, documentName, onProgress);
+  if (result.Result != TTemplatePrepare::Prepared) RemoveFolder(folder);
+  return result;
 }

@@ -206,7 +206,7 @@ TEST_F(DocEvents, PopupItemsEditTheSheetAndTheTable) {
   TDocumentPopups(w).PopupItem("VPRCDelete")->trigger();
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric), before);
   SelectRows(s, 4, 4);
-  const int generation = w.Document().UndoCounter(arMit) - 1;
+  const int generation = w.Document().GetUndoCount(arMit, false) - 1;
   TDocumentPopups(w).PopupItem("VPRCDelete")->trigger();
   EXPECT_NE(s.GetRowId(4), electric);
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), electric).second, generation);
@@ -533,7 +533,7 @@ TEST_F(DocEvents, DeletingATreeNodeFromThePopupStampsItsRecordsAndAsksToRecalcul
   EXPECT_TRUE(w.Document().RecalcNeeded());
   EXPECT_TRUE(w.Document().Modified());
   // The tree stamps with the current generation; it never counts up itself.
-  EXPECT_EQ(w.Document().UndoCounter(arMit), -1);
+  EXPECT_EQ(w.Document().GetUndoCount(arMit, false), -1);
   EXPECT_EQ(StoredLineAndUndo(w.Document().Table(arMit), id).second, -1);
 }
 

@@ -124,7 +124,7 @@ TEST(DocWindow, AFreshWindowHasElevenPagesPerAreaWithHiddenTabsBeyondTheRoot) {
   EXPECT_EQ(w.RootSheet(arSyn)->LinkSynTable(), nullptr);
   EXPECT_EQ(w.Document().TitleSheet()->TabSheet(), w.RootSheet(arMit));
   EXPECT_EQ(w.RootSheet(arMit)->TabSheet(), w.Document().TitleSheet());
-  for (int area = 0; area < kAreaCount; ++area) EXPECT_EQ(w.Document().UndoCounter(area), -1);
+  for (int area = 0; area < kAreaCount; ++area) EXPECT_EQ(w.Document().GetUndoCount(area, false), -1);
   EXPECT_EQ(w.FocusKindNow(), fkTree);
   EXPECT_TRUE(TDocumentView(w).ExtendedPanel()->isHidden());
   w.show();

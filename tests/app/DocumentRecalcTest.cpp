@@ -92,7 +92,7 @@ TEST_F(DocumentRecalc, WithoutAWindowTheTablesComeOutAsTheWindowsRecalculationWr
     TDocument doc;
     std::string why;
     ASSERT_TRUE(OpenFolder(doc, byModel.Path(), &why)) << why;
-    const TRecalcResult result = doc.RecalculateAll({});
+    const TRecalcResult result = RecalculateAll(doc, {});
     EXPECT_EQ(result.Fault, 0);
     doc.CloseTables();
     const std::vector<std::string> before = DumpLevelTables(work);

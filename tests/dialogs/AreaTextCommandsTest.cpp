@@ -86,7 +86,11 @@ class THost : public TAreaTextHost {
   std::optional<std::filesystem::path> AskExportFile(bool) override { return file; }
   void SetDialogFolder(const std::filesystem::path&) override {}
   void SuspendSync(bool on) override { calls.push_back(on ? "suspend" : "resume"); }
-  int NewRecordId(int) override {
+  TImportRunResult ImportRows(int, const TAreaTextSource& source, const TImportOptions& options,
+                              const TImportMapping& mapping, const std::function<void()>& step) override {
+    return ImportTextFile(root.Path(), source, table, defs, options, mapping, [this] { return NewRecordId(); }, step);
+  }
+  int NewRecordId() {
     vela::TTable byId(dir.Path(), kAreaFiles[arMit].Table);
     byId.Open();
     if (byId.IsEmpty()) return 1;

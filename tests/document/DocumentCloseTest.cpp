@@ -41,6 +41,7 @@ TEST(DocumentClose, TheWorkFoldersUnderExtractGoUnlessKeptAndTheLockIsLetGo) {
     fs::create_directory_symlink(outside, work / "Sub" / "LINK");
     auto lock = std::make_unique<TWorkFolderLock>(work);
     ASSERT_TRUE(lock->Take());
+    const TWorkFolderLock* held = lock.get();  // the document owns it until it goes
     {
       TDocument doc;
       doc.SetWorkFolder(work);
@@ -48,7 +49,7 @@ TEST(DocumentClose, TheWorkFoldersUnderExtractGoUnlessKeptAndTheLockIsLetGo) {
       doc.AdoptWorkFolderLock(std::move(lock));
       if (c.Kept) doc.KeepWorkFolder();
       doc.CloseWorkFolder(extract);
-      EXPECT_FALSE(doc.WorkFolderLock()->Held());
+      EXPECT_FALSE(held->Held());
     }
     EXPECT_FALSE(WorkFolderOwned(work));
     for (const fs::path& f : {work, second}) EXPECT_EQ(fs::exists(f), !c.Removed) << f;

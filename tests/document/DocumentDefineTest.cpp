@@ -118,7 +118,7 @@ TEST(DocumentDefine, ADeletedColumnReachesEveryLevelOrIsPutBackWhenACommitFails)
     // The shipped layout names the moved columns.
     EXPECT_NE(FolderBytes(work).at(kEstimateLayoutFile), bytes.at(kEstimateLayoutFile));
     EXPECT_EQ(doc.TitleSheet()->GetCellInputText(7, 4), "=!E0");
-    EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+    EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
     EXPECT_DOUBLE_EQ(static_cast<double>(doc.TitleSheet()->GetCell(7, 4)->Value), static_cast<double>(kSampleTotal));
     EXPECT_TRUE(msgs.Texts().empty());
     doc.DiscardChanges();

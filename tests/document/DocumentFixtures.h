@@ -5,6 +5,7 @@
 #include "container/Archiver.h"
 #include "data/DBSheet.h"
 #include "document/Document.h"
+#include "DocumentDrive.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"

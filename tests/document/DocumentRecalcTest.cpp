@@ -35,7 +35,7 @@ TEST_F(DocumentRecalc, AFaultStopsTheWalkAndNamesTheLevelAndCell) {
   TDocument doc;
   std::string why;
   ASSERT_TRUE(OpenFolder(doc, work, &why)) << why;
-  const TRecalcResult result = doc.RecalculateAll({.SearchFaults = true});
+  const TRecalcResult result = RecalculateAll(doc, {.SearchFaults = true});
   EXPECT_EQ(result.Fault, 1);
   EXPECT_EQ(result.Area, arMit);
   ASSERT_EQ(result.Chain.size(), 3u);
@@ -61,7 +61,7 @@ TEST_F(DocumentRecalc, AFullDiskInTheWalkWritesNoLevelOfTheArea) {
   vela::TFileFaultHook old = vela::SetFileFaultHook([&](vela::TFileStep s, const fs::path& p) {
     return s == vela::TFileStep::Row && p.filename() == "MITDATA.DB" && ++rows == 2 ? ENOSPC : 0;
   });
-  (void)doc.RecalculateAll({});
+  (void)RecalculateAll(doc, {});
   vela::SetFileFaultHook(std::move(old));
   doc.CloseTables();
   ASSERT_GE(rows, 2);

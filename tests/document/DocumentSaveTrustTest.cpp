@@ -77,12 +77,12 @@ struct TSaved {
     stored = ReadFile(file);
     if (before) before(work);
     ASSERT_TRUE(doc.Load(work, TOpenMode::DocumentFile, host));
-    top = doc.HoldLevel(arMit, 0);
+    top = HoldLevel(doc, arMit, 0);
     ASSERT_NE(top, nullptr);
   }
-  bool Type(const std::string& text) { return doc.EnterCell(*top, top->FixedRows(), kFixedCols + sfName, text); }
+  bool Type(const std::string& text) { return EnterCell(*top, top->FixedRows(), kFixedCols + sfName, text); }
   TSaveResult Save() {
-    doc.ReleaseLevels(arMit);
+    ReleaseLevels(doc, arMit);
     EXPECT_TRUE(doc.FlushSideFiles(true));
     return doc.Save(file, {}, host);
   }

@@ -80,10 +80,10 @@ TEST(DocumentStore, AnEditRecalculatedAndSavedWithoutAWindowComesBackOnReopening
     const int id = c.Edited(doc);
     ASSERT_GT(id, 0);
     // As last saved: every level's totals passed up.
-    EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+    EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
     const long double before = TopLevelTotal(doc);
     TypeQuantity(doc, id, "7");
-    EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+    EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
     const long double recalculated = TopLevelTotal(doc);
     EXPECT_GT(recalculated, before);
 
@@ -110,7 +110,7 @@ TEST(DocumentStore, TheSampleGainsTheTypedAmountWithItsOverhead) {
   ASSERT_TRUE(doc.Load(SampleFolder(dir.Path()), TOpenMode::ReopenedFolder, host));
   // 副資材: 1 × 12,000 becomes 3 × 12,000; the overhead row adds its 10 %.
   TypeQuantity(doc, RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材")), "3");
-  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
   EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), static_cast<double>(kSampleTotal + 26400));
   doc.DiscardChanges();
 }
@@ -126,7 +126,7 @@ TEST(DocumentStore, TheTitleSheetReadsTheTopLevelWithoutAWindow) {
   EXPECT_DOUBLE_EQ(TitleAmount(doc), static_cast<double>(kSampleTotal));
   ASSERT_TRUE(doc.TitleSheet()->InputCellText(5, 4, SJ("別邸　外装工事"), true));
   TypeQuantity(doc, RecordWithInput(doc.Refer(arMit), sfName, SJ("電工")), "3");
-  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
   const double total = static_cast<double>(TopLevelTotal(doc));
   EXPECT_GT(total, static_cast<double>(kSampleTotal));
   EXPECT_DOUBLE_EQ(TitleAmount(doc), total);
@@ -159,21 +159,21 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
   int parent = -1, line = -1;
   ASSERT_TRUE(doc.FindLiveRecord(arMit, id, parent, line));
 
-  TDBSheet* level = doc.HoldLevel(arMit, parent);
+  TDBSheet* level = HoldLevel(doc, arMit, parent);
   ASSERT_NE(level, nullptr);
-  ASSERT_NE(doc.HoldLevel(arMit, 0), nullptr);  // its owners stay held above it
-  EXPECT_EQ(doc.HoldLevel(arMit, parent), level);
+  ASSERT_NE(HoldLevel(doc, arMit, 0), nullptr);  // its owners stay held above it
+  EXPECT_EQ(HoldLevel(doc, arMit, parent), level);
   const int row = level->FindRowById(id);
   ASSERT_GE(row, 0);
-  ASSERT_TRUE(doc.EnterCell(*level, row, kQuantity, "3"));
+  ASSERT_TRUE(EnterCell(*level, row, kQuantity, "3"));
   EXPECT_TRUE(doc.Modified());
   EXPECT_EQ(InputOf(doc.Refer(arMit), id, sfQuantity), "3");  // written through, the level still held
-  ASSERT_TRUE(doc.InsertRows(*level, row, 1));
-  ASSERT_TRUE(doc.EnterCell(*level, row, kFixedCols + sfName, SJ("追加材")));
+  ASSERT_TRUE(InsertRows(doc, *level, row, 1));
+  ASSERT_TRUE(EnterCell(*level, row, kFixedCols + sfName, SJ("追加材")));
   const int added = RecordWithInput(doc.Refer(arMit), sfName, SJ("追加材"));
   EXPECT_GT(added, 0);
   EXPECT_EQ(level->FindRowById(id), row + 1);
-  doc.ReleaseLevels(arMit);
+  ReleaseLevels(doc, arMit);
   doc.RefreshTitle();
   // 副資材: 1 × 12,000 becomes 3 × 12,000; the overhead row adds its 10 %.
   const double total = static_cast<double>(kSampleTotal + 26400);
@@ -222,10 +222,10 @@ TEST(DocumentStore, AFolderLeftByAKillReopensWithTheTotalsItsRowsGive) {
           TDocument doc;
           if (!doc.Load(work, TOpenMode::DocumentFile, host)) std::_Exit(3);
           const int id = RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材"));
-          TDBSheet* level = doc.HoldLevel(arMit, OwnerOf(doc, id));
-          if (!level || !doc.EnterCell(*level, level->FindRowById(id), kQuantity, "3")) std::_Exit(4);
+          TDBSheet* level = HoldLevel(doc, arMit, OwnerOf(doc, id));
+          if (!level || !EnterCell(*level, level->FindRowById(id), kQuantity, "3")) std::_Exit(4);
           for (int left = 0; left < levelsLeft; ++left) {
-            TDBSheet* upper = doc.HoldLevel(arMit, OwnerOf(doc, level->OwnerId()));
+            TDBSheet* upper = HoldLevel(doc, arMit, OwnerOf(doc, level->OwnerId()));
             if (!upper || !doc.LeaveLevel(*level, upper, true, TDocument::TLeave::Close)) std::_Exit(5);
             level = upper;
           }
@@ -241,7 +241,7 @@ TEST(DocumentStore, AFolderLeftByAKillReopensWithTheTotalsItsRowsGive) {
       const bool recalculate = doc.SettleAfterLoad(TOpenMode::ReopenedFolder, host);
       EXPECT_TRUE(recalculate);
       if (recalculate) {
-        EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+        EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
       }
       EXPECT_DOUBLE_EQ(TitleAmount(doc), total);
       doc.DiscardChanges();
@@ -301,13 +301,13 @@ TEST(DocumentStore, AnErrorInALowerLevelReachesEveryTotalAboveAsAnError) {
   const int item = RecordWithInput(doc.Refer(arMit), sfName, SJ("副資材"));
   TypeQuantity(doc, item, "2O");  // the levels pass their totals up as they close
   ExpectTotalsAboveInError(doc, true);
-  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
   ExpectTotalsAboveInError(doc, true);
   EXPECT_TRUE(InError(doc.TitleSheet()->GetCell(7, 4))) << doc.TitleSheet()->GetCell(7, 4)->GetDisplayText();
 
   TypeQuantity(doc, item, "1");
   ExpectTotalsAboveInError(doc, false);
-  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
   EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(doc)), static_cast<double>(kSampleTotal));
   EXPECT_DOUBLE_EQ(TitleAmount(doc), static_cast<double>(kSampleTotal));
   doc.DiscardChanges();

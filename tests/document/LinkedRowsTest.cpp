@@ -57,7 +57,7 @@ struct TLinkedSample {
     linked = RecordLinkedTo(doc.Refer(arMit), price);
     int line = -1;
     EXPECT_TRUE(doc.FindLiveRecord(arMit, linked, interior, line));
-    reference = doc.HoldLevel(arTan, 0);
+    reference = HoldLevel(doc, arTan, 0);
     EXPECT_NE(reference, nullptr);
     if (reference) row = reference->FindRowById(price);
     EXPECT_GT(row, 2);
@@ -66,8 +66,8 @@ struct TLinkedSample {
   void GoToPrice() { reference->GotoDataCell(kPrice, row); }
   // The interior level loaded and left once: its records copy what the reference holds now.
   void ReadInteriorAgain() {
-    ASSERT_NE(doc.HoldLevel(arMit, interior), nullptr);
-    doc.ReleaseLevels(arMit);
+    ASSERT_NE(HoldLevel(doc, arMit, interior), nullptr);
+    ReleaseLevels(doc, arMit);
   }
   double LinkedAmount() { return StoredValue(doc.Refer(arMit), linked, sfAmount); }
 
@@ -94,21 +94,21 @@ TEST(LinkedRows, ATypedReferencePriceReachesTheLinkedRowsTheirOwnersAndTheSavedF
   for (const bool held : {true, false}) {
     SCOPED_TRACE(held ? "the linked level held" : "nothing held in the document area");
     TLinkedSample s;
-    TDBSheet* level = held ? s.doc.HoldLevel(arMit, s.interior) : nullptr;
+    TDBSheet* level = held ? HoldLevel(s.doc, arMit, s.interior) : nullptr;
     ASSERT_EQ(level != nullptr, held);
-    ASSERT_TRUE(s.doc.EnterCell(*s.reference, s.row, kPrice, "7000"));
+    ASSERT_TRUE(EnterCell(*s.reference, s.row, kPrice, "7000"));
     if (held) {
       const int r = level->FindRowById(s.linked);
       EXPECT_DOUBLE_EQ(static_cast<double>(level->GetCell(r, kLinkedPrice)->Value), 7000);
       EXPECT_DOUBLE_EQ(static_cast<double>(level->GetCell(r, kAmount)->Value), 129500);
-      s.doc.ReleaseLevels(arMit);
+      ReleaseLevels(s.doc, arMit);
       s.doc.RefreshTitle();
     }
     EXPECT_DOUBLE_EQ(s.LinkedAmount(), 129500);
     EXPECT_DOUBLE_EQ(TitleAmount(s.doc), kNewPriceTotal);
     EXPECT_DOUBLE_EQ(static_cast<double>(TopLevelTotal(s.doc)), kNewPriceTotal);
 
-    s.doc.ReleaseLevels(arTan);
+    ReleaseLevels(s.doc, arTan);
     const fs::path file = s.dir / "SAVED.VLQ";
     ASSERT_TRUE(s.doc.FlushSideFiles(true));
     ASSERT_EQ(s.doc.Save(file, {}, s.host), TSaveResult::Saved);

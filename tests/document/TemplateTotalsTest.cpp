@@ -94,7 +94,7 @@ TEST(TemplateTotals, AnOwningRowCarriesItsLevelsAmountAndTheTotalsAndTitleFollow
     e.FillLevels();
     if (c.WholeRecalculation) {
       for (int page = 3; page >= 1; --page) ASSERT_TRUE(e.Page(page).ShowLevel(-1));
-      EXPECT_EQ(e.doc.RecalculateAll({}).Fault, 0);
+      EXPECT_EQ(RecalculateAll(e.doc, {}).Fault, 0);
       ASSERT_TRUE(e.Page(1).ShowLevel(0));
       ASSERT_TRUE(e.Page(2).ShowLevel(e.Page(1).GetRowId(3)));
       ASSERT_TRUE(e.Page(3).ShowLevel(e.Page(2).GetRowId(3)));
@@ -132,7 +132,7 @@ TEST(TemplateTotals, TheSampleRecalculatedKeepsItsTotal) {
   TDocument doc;
   std::string why;
   ASSERT_TRUE(OpenFolder(doc, SampleFolder(dir.Path()), &why)) << why;
-  EXPECT_EQ(doc.RecalculateAll({}).Fault, 0);
+  EXPECT_EQ(RecalculateAll(doc, {}).Fault, 0);
   auto root = UnshownLevelSheet(doc, arMit, 1);
   ASSERT_TRUE(root->ShowLevel(0));
   const auto figure = [](long double x) { return static_cast<double>(x); };

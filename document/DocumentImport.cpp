@@ -1,0 +1,15 @@
+#include "document/DocumentImport.h"
+
+#include "document/Document.h"
+
+TImportRunResult ImportAreaText(TDocument& doc, int area, const std::filesystem::path& root,
+                                const TAreaTextSource& source, const TImportOptions& options,
+                                const TImportMapping& mapping, const std::function<void()>& step) {
+  return ImportTextFile(root, source, doc.Table(area), doc.SheetCtrlOf(area), options, mapping,
+                        [&doc, area] { return doc.GetNewID(area); }, step);
+}
+
+void ClearUndoSteps(TDocument& doc) {
+  for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl(), &doc.UndoCtrlOf(arMit), &doc.UndoCtrlOf(arTan), &doc.UndoCtrlOf(arSyn)})
+    undo->Clear(nullptr);
+}
