@@ -1,3 +1,4 @@
+// The main window's making, its menus and status bar, the ini settings, the printer settings it keeps, and its start and end.
 #include "app/CalcMain.h"
 
 #include "app/MDIChild.h"

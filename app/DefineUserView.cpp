@@ -1,3 +1,4 @@
+// Where the user stood before a definition change, and the return to it.
 #include "app/DefineUserView.h"
 
 #include "app/CalcMain.h"

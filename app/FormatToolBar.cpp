@@ -1,3 +1,4 @@
+// The format toolbar and zoom box tied to the sheet of the active document window.
 #include "app/FormatToolBar.h"
 
 #include "app/CalcMain.h"

@@ -1,3 +1,4 @@
+// The optimise's progress window and the run it shows.
 #include "app/FrmCnvtPack.h"
 
 #include "controls/TexturedPanel.h"

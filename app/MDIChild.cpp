@@ -1,3 +1,4 @@
+// The document window's making: its areas, pages, docks and sheets, the areas read when first wanted, and its close.
 #include "app/MDIChild.h"
 
 #include "app/CalcMain.h"

@@ -1,3 +1,4 @@
+// The command actions, the menus and toolbars built from them, and their dispatch to the active window.
 #include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 

@@ -1,3 +1,4 @@
+// The print dialog's start and what it hands back, worked out without a window.
 #include "app/PrintCommand.h"
 
 #include "controls/QeNumEdit.h"

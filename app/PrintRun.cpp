@@ -1,3 +1,4 @@
+// One print run: the title sheet and the level sheets into jobs, page ranges and the progress.
 #include "app/PrintRun.h"
 
 #include "dialogs/PrintJob.h"

@@ -1,3 +1,4 @@
+// The ini file and folders of the program root, found beside the program.
 #include "app/ProgramRoot.h"
 
 #include "app/CalcMain.h"

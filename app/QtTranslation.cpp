@@ -1,3 +1,4 @@
+// Qt's own translations loaded for the Japanese user interface.
 #include "app/QtTranslation.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The program's entry: the application, its fonts and translations, and the main window.
 #include "app/CalcMain.h"
 #include "app/QtTranslation.h"
 #include "platform/Fonts.h"

@@ -1,3 +1,4 @@
+// The archive component's message texts by language and the windows that show them.
 #include "container/ArchMessages.h"
 
 #include "container/ArchiveFormat.h"

@@ -1,3 +1,4 @@
+// A whole archive extracted into a folder, any failure counted as one.
 #include "container/ArchiveExtract.h"
 
 #include "container/Archiver.h"

@@ -1,3 +1,4 @@
+// The checked file handle the archive reads and writes through.
 #include "container/ArchiveFile.h"
 
 #include "platform/Files.h"

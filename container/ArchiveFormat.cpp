@@ -1,3 +1,4 @@
+// The archive's records read and written, the block check value and the entry dates.
 #include "container/ArchiveFormat.h"
 
 #include "platform/BinStream.h"

@@ -1,3 +1,4 @@
+// Stored entry names checked and turned into paths on disk, and back.
 #include "container/StoredNames.h"
 
 #include "platform/Sjis.h"

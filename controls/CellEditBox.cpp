@@ -1,3 +1,4 @@
+// The cell-edit box of the toolbar.
 #include "controls/CellEditBox.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// The colour and fill-pattern pickers.
 #include "controls/ColorPicker.h"
 
 #include "platform/DialogService.h"

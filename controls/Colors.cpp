@@ -1,3 +1,4 @@
+// TColor values turned into Qt colours.
 #include "controls/Colors.h"
 
 TColor SysColorToRGB(TColor c) {

@@ -1,3 +1,4 @@
+// The dockable panels and their auto-hide strips.
 #include "controls/DockPanels.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The file list: its folders, masks, filters, columns and sorting.
 #include "controls/FileList.h"
 
 #include "platform/DateTime.h"

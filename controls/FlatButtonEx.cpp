@@ -1,3 +1,4 @@
+// The flat button: its states, glyph, caption and painting.
 #include "controls/FlatButtonEx.h"
 
 #include "platform/Sjis.h"

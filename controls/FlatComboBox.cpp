@@ -1,3 +1,4 @@
+// The flat-painted drop-down list.
 #include "controls/FlatComboBox.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The font-name and font-size boxes.
 #include "controls/FontComboBox.h"
 
 #include "platform/Fonts.h"

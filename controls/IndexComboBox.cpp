@@ -1,3 +1,4 @@
+// The drop-down list with integer keys.
 #include "controls/IndexComboBox.h"
 
 #include "platform/Sjis.h"

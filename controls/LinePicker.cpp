@@ -1,3 +1,4 @@
+// The border line-type picker.
 #include "controls/LinePicker.h"
 
 #include "controls/OwnerDrawComboBox.h"

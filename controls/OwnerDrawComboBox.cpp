@@ -1,3 +1,4 @@
+// The owner-drawn drop-down list the pickers share.
 #include "controls/OwnerDrawComboBox.h"
 
 #include "platform/Sjis.h"

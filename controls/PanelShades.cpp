@@ -1,3 +1,4 @@
+// The textured panel's drop shades: records, stream form, masks and blur.
 #include "controls/PanelShades.h"
 
 #include "controls/TexturedPanel.h"

@@ -1,3 +1,4 @@
+// The number edit: its value text, key and paste filters, and painting.
 #include "controls/QeNumEdit.h"
 
 #include "platform/NumText.h"

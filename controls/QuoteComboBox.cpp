@@ -1,3 +1,4 @@
+// The quote-choice list of the text import.
 #include "controls/QuoteComboBox.h"
 
 #include "platform/Sjis.h"

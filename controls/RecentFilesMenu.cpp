@@ -1,3 +1,4 @@
+// The recent-files list, its menu entries and its ini section.
 #include "controls/RecentFilesMenu.h"
 
 #include "platform/IniFile.h"

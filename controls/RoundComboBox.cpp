@@ -1,3 +1,4 @@
+// The rounding-position list.
 #include "controls/RoundComboBox.h"
 
 TRoundCombBoxEx::TRoundCombBoxEx(QWidget* parent) : TOwnerDrawComboBox(parent) {

@@ -1,3 +1,4 @@
+// The panelled status bar and the progress bar over one of its panels.
 #include "controls/StatusProgressBar.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// The textured panel's painting from its back buffer.
 #include "controls/TexturedPanel.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// Windows of their own kept inside their screen's work area.
 #include "controls/WindowPlacement.h"
 
 #include <QApplication>

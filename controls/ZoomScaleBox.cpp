@@ -1,3 +1,4 @@
+// The zoom percentages of the toolbar.
 #include "controls/ZoomScaleBox.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The level tables and the cell-format table made in a work folder, and the level blobs' helpers.
 #include "data/LevelTables.h"
 
 #include <functional>

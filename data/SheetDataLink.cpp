@@ -1,3 +1,4 @@
+// A table's record notifications handed to the level sheet it serves.
 #include "data/SheetDataLink.h"
 
 #include "platform/Table.h"

@@ -1,3 +1,4 @@
+// The tree view under the level trees: switches, keys, dragging and painting.
 #include "data/TreeVwEx.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The document information file read and written, and the folder's layout catalogue.
 #include "data/VelaInfoCtrl.h"
 
 #include "foundation/LayoutFile.h"

@@ -1,3 +1,4 @@
+// The command glyphs, drawn in code.
 #include "dialogs/CommandIcons.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// The group box with its three faces.
 #include "dialogs/GroupBoxEx.h"
 
 #include "controls/Colors.h"

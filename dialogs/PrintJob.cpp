@@ -1,3 +1,4 @@
+// One print job: begun, paged, ended or aborted; a PDF written beside its target and renamed.
 #include "dialogs/PrintJob.h"
 
 #include "dialogs/PrinterObject.h"

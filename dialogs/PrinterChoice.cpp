@@ -1,3 +1,4 @@
+// The printer row of the print dialogs and the check of their OK.
 #include "dialogs/PrinterChoice.h"
 
 #include "dialogs/PrinterObject.h"

@@ -1,3 +1,4 @@
+// The printer object: printers offered, the chosen one, its paper, bin and orientation.
 #include "dialogs/PrinterObject.h"
 
 #include "platform/DialogService.h"

@@ -1,3 +1,4 @@
+// The structural and format commands run on the active sheet.
 #include "dialogs/SheetCommands.h"
 
 #include "controls/QeNumEdit.h"

@@ -1,3 +1,4 @@
+// The page-setup dialog.
 #include "dialogs/ZoPageSetupForm.h"
 
 #include "controls/QeNumEdit.h"

@@ -1,3 +1,4 @@
+// The paste-special dialog.
 #include "dialogs/ZoPasteForm.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// The rates dialog, in percent.
 #include "dialogs/ZoPercentForm.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// The print preview: pages drawn as printed, stepping and zoom.
 #include "dialogs/ZoPreviewForm.h"
 
 #include "dialogs/PrinterObject.h"

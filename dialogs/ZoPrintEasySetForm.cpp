@@ -1,3 +1,4 @@
+// The printer choice shown before a layout prints.
 #include "dialogs/ZoPrintEasySetForm.h"
 
 #include "dialogs/PrinterObject.h"

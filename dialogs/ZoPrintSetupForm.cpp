@@ -1,3 +1,4 @@
+// The document's print dialog.
 #include "dialogs/ZoPrintSetupForm.h"
 
 #include "controls/QeNumEdit.h"

@@ -1,3 +1,4 @@
+// The progress window of one print, which runs the print once shown.
 #include "dialogs/ZoPrintingForm.h"
 
 #include "dialogs/PrinterObject.h"

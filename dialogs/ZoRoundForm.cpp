@@ -1,3 +1,4 @@
+// The rounding dialog of the definition.
 #include "dialogs/ZoRoundForm.h"
 
 #include <QGroupBox>

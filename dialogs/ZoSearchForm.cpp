@@ -1,3 +1,4 @@
+// The find and replace dialog and the state of one pass.
 #include "dialogs/ZoSearchForm.h"
 
 #include <QApplication>

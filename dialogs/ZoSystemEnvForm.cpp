@@ -1,3 +1,4 @@
+// The system environment dialog.
 #include "dialogs/ZoSystemEnvForm.h"
 
 #include "controls/FlatButtonEx.h"

@@ -1,3 +1,4 @@
+// The new-document and template-registration dialog.
 #include "dialogs/ZoTemplateForm.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// The name-master dialog.
 #include "dialogs/ZoUnitNameForm.h"
 
 #include "foundation/FileHelpers.h"

@@ -1,3 +1,4 @@
+// The one-number dialog.
 #include "dialogs/ZoValueForm.h"
 
 #include "controls/QeNumEdit.h"

@@ -1,3 +1,4 @@
+// The version box.
 #include "dialogs/ZoVelaAboutForm.h"
 
 #include "platform/FileAssociation.h"

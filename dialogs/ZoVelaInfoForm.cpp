@@ -1,3 +1,4 @@
+// The level-information dialog.
 #include "dialogs/ZoVelaInfoForm.h"
 
 #include <QFormLayout>

@@ -1,3 +1,4 @@
+// The list of archives written after a passed damage check, read, kept and trimmed.
 #include "document/CheckedArchives.h"
 
 #include "document/DocumentLog.h"

@@ -1,3 +1,4 @@
+// The unshown level sheets of one area: made, shown along a chain, settled and closed.
 #include "document/ComputeChain.h"
 
 #include "data/DBSheet.h"

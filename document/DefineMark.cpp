@@ -1,3 +1,4 @@
+// The mark of a definition step on disk: written, read, finished or undone.
 #include "document/DefineMark.h"
 
 #include "document/DocumentLog.h"

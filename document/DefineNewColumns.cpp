@@ -1,3 +1,4 @@
+// The number format a definition gives its new number columns.
 #include "document/DefineNewColumns.h"
 
 #include "data/LevelTables.h"

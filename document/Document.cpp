@@ -1,3 +1,4 @@
+// The document's making, its areas' tables, trees, controllers and title sheet, and its work folder.
 #include "document/Document.h"
 
 #include <QPointer>

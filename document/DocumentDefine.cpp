@@ -1,3 +1,4 @@
+// A database definition applied to every level of an area, with its snapshot and restore.
 #include "document/DocumentDefine.h"
 
 #include "data/DBSheet.h"

@@ -1,3 +1,4 @@
+// A document file extracted into its work folder on the extraction's thread.
 #include "document/DocumentExtract.h"
 
 #include "container/Archiver.h"

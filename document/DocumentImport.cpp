@@ -1,3 +1,4 @@
+// Area text imported into a level of the document, and the undo steps cleared after it.
 #include "document/DocumentImport.h"
 
 #include "document/Document.h"

@@ -1,3 +1,4 @@
+// The optimise: a fresh work folder of live rows and used formats, archived over the file.
 #include "document/DocumentOptimise.h"
 
 #include "data/LevelTables.h"

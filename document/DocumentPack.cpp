@@ -1,3 +1,4 @@
+// A work folder archived as a document or template file, checked and replaced safely.
 #include "document/DocumentPack.h"
 
 #include "container/Archiver.h"

@@ -1,3 +1,4 @@
+// A document registered as a template.
 #include "document/DocumentTemplate.h"
 
 #include "document/Document.h"

@@ -1,3 +1,4 @@
+// A level's totals passed up into its owning row.
 #include "document/LevelTotals.h"
 
 #include "data/DBSheet.h"

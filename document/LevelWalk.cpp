@@ -1,3 +1,4 @@
+// An area's chains of owners read from its table.
 #include "document/LevelWalk.h"
 
 #include "data/LevelTables.h"

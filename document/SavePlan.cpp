@@ -1,3 +1,4 @@
+// The question before a save and the save dialog's name rule.
 #include "document/SavePlan.h"
 
 #include "platform/MessageService.h"

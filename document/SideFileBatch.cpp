@@ -1,3 +1,4 @@
+// Side files staged and replaced together, or none of them.
 #include "document/SideFileBatch.h"
 
 #include "document/DocumentLog.h"

@@ -1,3 +1,4 @@
+// The trees' table reads made while an open reads each table ahead.
 #include "document/TreeReadsAhead.h"
 
 #include "foundation/SheetCtrl.h"

@@ -1,3 +1,4 @@
+// The work folders under EXTRACT: owners, clean closes and what a start may remove.
 #include "document/WorkFolders.h"
 
 #include "foundation/FileHelpers.h"

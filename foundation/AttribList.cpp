@@ -1,3 +1,4 @@
+// The cell-format pool: slots, lookup and stream form.
 #include "foundation/AttribList.h"
 
 #include "platform/BinStream.h"

@@ -1,3 +1,4 @@
+// The shared clipboard: its private format, source and paste checks.
 #include "foundation/ClipboardCtrl.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// File helpers and the shared message box.
 #include "foundation/FileHelpers.h"
 
 #include "platform/Files.h"

@@ -1,3 +1,4 @@
+// The settings a document's sheets share, read from and written to their side files.
 #include "foundation/GridCtrl.h"
 
 #include "foundation/SideFiles.h"

@@ -1,3 +1,4 @@
+// A layout's detail band in grid terms, for level sheets shown through a layout.
 #include "foundation/LayoutCtrl.h"
 
 #include "platform/Files.h"

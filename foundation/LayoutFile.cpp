@@ -1,3 +1,4 @@
+// Layout files read and written, and their plain model.
 #include "foundation/LayoutFile.h"
 
 #include "foundation/SheetCtrl.h"

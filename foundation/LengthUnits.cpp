@@ -1,3 +1,4 @@
+// Lengths in 0.01 mm and their pixel and display forms.
 #include "foundation/LengthUnits.h"
 
 #include "platform/NumText.h"

@@ -1,3 +1,4 @@
+// Rounding, number texts, delimited fields and the shared tables.
 #include "foundation/NumberText.h"
 
 #include "platform/NumText.h"

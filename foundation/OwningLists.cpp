@@ -1,3 +1,4 @@
+// Lists that own their items, with holes.
 #include "foundation/OwningLists.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tagged records and their file frame.
 #include "foundation/RecordStream.h"
 
 #include "platform/Files.h"

@@ -1,3 +1,4 @@
+// Cell-rectangle arithmetic and border lines.
 #include "foundation/Rects.h"
 
 #include <utility>

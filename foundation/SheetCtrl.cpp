@@ -1,3 +1,4 @@
+// An area's column definitions and extents, and their side files.
 #include "foundation/SheetCtrl.h"
 #include "foundation/WorkFolderNames.h"
 

@@ -1,3 +1,4 @@
+// Side files read from memory: tagged records and code-page text lists.
 #include "foundation/SideFiles.h"
 
 #include "foundation/RecordStream.h"

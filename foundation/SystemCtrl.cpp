@@ -1,3 +1,4 @@
+// The program-wide settings and name masters, read and written.
 #include "foundation/SystemCtrl.h"
 
 #include "foundation/RecordStream.h"

@@ -1,3 +1,4 @@
+// The one undo step of a family of sheets and its undo file.
 #include "foundation/UndoRedoCtrl.h"
 
 #include "foundation/RecordStream.h"

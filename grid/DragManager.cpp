@@ -1,3 +1,4 @@
+// The in-process drag of records between sheets and onto the tree.
 #include "grid/DragManager.h"
 
 #include <QApplication>

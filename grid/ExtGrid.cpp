@@ -1,3 +1,4 @@
+// The base grid's making, its settings, counts, selection, view and editing hooks.
 #include "grid/ExtGrid.h"
 
 #include "grid/InplaceEdit.h"

@@ -1,3 +1,4 @@
+// The grid's in-place editor.
 #include "grid/InplaceEdit.h"
 
 #include "grid/ExtGrid.h"

@@ -1,3 +1,4 @@
+// The in-place editor's drop-down choice list.
 #include "grid/InplaceListBox.h"
 
 #include "grid/InplaceEdit.h"

@@ -1,3 +1,4 @@
+// Work on another thread, with its caller-thread steps and its failure handed back.
 #include "platform/BackgroundTask.h"
 
 #include "platform/Log.h"

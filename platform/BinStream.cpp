@@ -1,3 +1,4 @@
+// Little-endian byte streams over a file or a buffer.
 #include "platform/BinStream.h"
 
 #include <bit>

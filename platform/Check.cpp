@@ -1,3 +1,4 @@
+// The failed check's report and abort.
 #include "platform/Check.h"
 
 #include <cstdio>

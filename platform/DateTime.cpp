@@ -1,3 +1,4 @@
+// Day serials, their texts by format and the parsing of typed dates.
 #include "platform/DateTime.h"
 
 #include "platform/Regional.h"

@@ -1,3 +1,4 @@
+// Modal dialogs and file choosers run through one replaceable handler.
 #include "platform/DialogService.h"
 
 #include "platform/DateTime.h"

@@ -1,3 +1,4 @@
+// The desktop's file association of the document type.
 #include "platform/FileAssociation.h"
 
 #include "platform/Files.h"

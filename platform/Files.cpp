@@ -1,3 +1,4 @@
+// File-system helpers, backslash paths and the atomic replace.
 #include "platform/Files.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// Screen font faces and the faces they are drawn with.
 #include "platform/Fonts.h"
 
 #include "platform/Sjis.h"

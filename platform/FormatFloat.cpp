@@ -1,3 +1,4 @@
+// Number texts by a format string.
 #include "platform/FormatFloat.h"
 
 #include "platform/NumText.h"

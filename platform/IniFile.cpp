@@ -1,3 +1,4 @@
+// The ini syntax read and written.
 #include "platform/IniFile.h"
 
 #include "platform/Files.h"

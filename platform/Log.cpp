@@ -1,3 +1,4 @@
+// The logging categories and the texts of a failure's log line.
 #include "platform/Log.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// The modal message box, through one replaceable handler.
 #include "platform/MessageService.h"
 
 #include "platform/Sjis.h"

@@ -1,3 +1,4 @@
+// Named mutexes as locked files.
 #include "platform/NamedMutex.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Locale-free number texts.
 #include "platform/NumText.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The fixed Japanese regional settings.
 #include "platform/Regional.h"
 
 #include "platform/Sjis.h"

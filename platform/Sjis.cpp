@@ -1,3 +1,4 @@
+// Shift-JIS conversions and their meeting points with Qt.
 #include "platform/Sjis.h"
 
 #include <QList>

@@ -1,3 +1,4 @@
+// The damage check of table files and the files known sound.
 #include "platform/TableCheck.h"
 #include "platform/TableImpl.h"
 

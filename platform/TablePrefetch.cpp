@@ -1,3 +1,4 @@
+// Table files read ahead of their first open.
 #include "platform/TablePrefetch.h"
 
 #include <algorithm>

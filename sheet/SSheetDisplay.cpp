@@ -1,3 +1,4 @@
+// A cell's shown text, plain or through its number format.
 #include "sheet/SSheetDisplay.h"
 
 #include "foundation/NumberText.h"

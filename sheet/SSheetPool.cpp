@@ -1,3 +1,4 @@
+// The fixed-size block pool of a sheet's small objects.
 #include "sheet/SSheetPool.h"
 
 #include <algorithm>

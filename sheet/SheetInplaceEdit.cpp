@@ -1,3 +1,4 @@
+// The sheet's in-place editor and the aid at its edge.
 #include "sheet/SheetInplaceEdit.h"
 
 #include "controls/Colors.h"
