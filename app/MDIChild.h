@@ -87,6 +87,7 @@ class TFrmCnvtPack;
 struct TSearchInfo;
 class TMDIChild;
 struct TChainStep;
+class TWindowLevelPages;
 
 // Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
 enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
@@ -260,6 +261,8 @@ class TMDIChild : public QMainWindow {
   friend void navsteps::ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive);
   // A database definition run gives the user back the place it took them from.
   friend class TDefineUserView;
+  // An area's level pages as the document sees them.
+  friend class TWindowLevelPages;
 
   // ---- structure (MDIChild.cpp) ----
   void BuildAreas();
@@ -329,6 +332,8 @@ class TMDIChild : public QMainWindow {
   void RefreshUpperLevelExtents(int area, int pageIndex);
   TPlace CurrentPlace() const;
   TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
+  // The area's level pages as the document sees them (0 <= area < kAreaCount).
+  TWindowLevelPages& LevelPages(int area) const;
   TLevelTree::TNode* FindNodeById(int area, int id) const;
   // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
   void CloseAreaLevels(int area);
@@ -366,9 +371,9 @@ class TMDIChild : public QMainWindow {
   // The archive's progress on the main window's bar, told by the document's host.
   friend class TWindowDocumentHost;
   void ArchiveProgress(int percent);
-  // False when a side file could not be written (the save then fails). With unwrittenLevel
-  // the first level that could not be written back stops it and is named there.
-  [[nodiscard]] bool FlushSideFiles(bool full, QString* unwrittenLevel = nullptr);
+  // False when a side file could not be written (the save then fails). With levelUnwritten
+  // a level that could not be written back stops it (TDocument::WriteBackShownLevels).
+  [[nodiscard]] bool FlushSideFiles(bool full, bool* levelUnwritten = nullptr);
 
   // ---- editing glue (MDIChildGlue.cpp) ----
   int ActiveAreaPage(int area, bool pointingAware) const;
@@ -506,6 +511,8 @@ class TMDIChild : public QMainWindow {
   QMenu* PopupData = nullptr;
   QMenu* PopupTree = nullptr;
   std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
+  // Placed with the document while the window shows it.
+  std::array<std::unique_ptr<TWindowLevelPages>, kAreaCount> levelPages_;
   std::array<bool, kAreaCount> areaPending_{};
   bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;

@@ -5,6 +5,7 @@
 // window's navigation, recalculation and saving share. All of it is app/MDIChildNavigate.cpp
 // (CloseAreaLevels app/MDIChildHandlers.cpp).
 #include "app/MDIChild.h"
+#include "document/LevelPages.h"
 #include "document/LevelWalk.h"
 #include "foundation/Flags.h"
 
@@ -45,6 +46,28 @@ class TDocumentNavigation {
 
  private:
   TMDIChild& w_;
+};
+
+// An area's level pages as the document settles and shows chains of levels on them
+// (TDocument::SettleAndShowChain): the tabs follow the levels the pages take and leave.
+class TWindowLevelPages : public TLevelPages {
+ public:
+  TWindowLevelPages(TMDIChild& w, int area) : w_(w), area_(area) {}
+  int PageCount() const override;
+  TDBSheet* Sheet(int page) override { return w_.LevelSheet(area_, page); }
+  TDBSheet* MadeSheet(int page) const override { return w_.MadeLevelSheet(area_, page); }
+  bool Holds() const override { return true; }
+  bool SeenByUser() const override { return true; }
+  int CurrentPage() const override { return w_.ActivePage(area_); }
+  TDBSheet* KeptTopLevel() const override { return area_ == arMit ? w_.MadeLevelSheet(arMit, 1) : nullptr; }
+  std::string Caption(int page) const override;
+  void PageLeft(int page) override;
+  void PageTaking(int page, const TChainStep& step) override;
+  void PageTaken(int page) override;
+
+ private:
+  TMDIChild& w_;
+  int area_;
 };
 
 namespace navsteps {

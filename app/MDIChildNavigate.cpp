@@ -27,24 +27,30 @@ int TreeDepth(const TLevelTree::TNode* node) {
 
 // ---- the shared steps ----
 
+int TWindowLevelPages::PageCount() const { return w_.PageCtrl(area_)->count(); }
+
+std::string TWindowLevelPages::Caption(int page) const { return w_.PageCtrl(area_)->tabText(page).toStdString(); }
+
+void TWindowLevelPages::PageLeft(int page) { w_.PageCtrl(area_)->setTabVisible(page, false); }
+
+void TWindowLevelPages::PageTaking(int page, const TChainStep& step) {
+  if (page > 1) w_.PageCtrl(area_)->setTabText(page, vela::SjisToQString(step.Caption));
+}
+
+void TWindowLevelPages::PageTaken(int page) {
+  if (!w_.Busy()) w_.PageCtrl(area_)->setTabVisible(page, true);
+}
+
 namespace navsteps {
 
-// Steps of one page i while the chain is settled for `level`: hides a deeper tab, passes the
-// totals up and closes, or writes back. False when the page shows nothing.
-bool SettlePage(TMDIChild& w, int area, int i, int level, TShowFlags flags) {
-  if (i > 1 && i > level) w.PageCtrl(area)->setTabVisible(i, false);
-  TDBSheet* sheet = w.MadeLevelSheet(area, i);
-  if (!sheet || !sheet->LevelShown()) return false;
-  using TLeave = TDocument::TLeave;
-  const TLeave writeBack = flags.Has(sfWriteBack) ? TLeave::WriteBack : TLeave::Stay;
-  const bool rootOnly = i == 1 && (level == 0 || level == 1);
-  TDBSheet* upper = i > 1 ? w.LevelSheet(area, i - 1) : nullptr;
-  if (rootOnly)
-    (void)w.Document().LeaveLevel(*sheet, nullptr, false, flags.Has(sfDrop) ? TLeave::Close : writeBack);
-  else
-    (void)w.Document().LeaveLevel(*sheet, upper, flags.Has(sfTotals), i > level ? TLeave::Close : writeBack);
-  return true;
+// The move the flags ask for, to the chain's page level.
+TChainMove MoveOf(int level, TShowFlags flags) {
+  return {.Level = level,
+          .Totals = flags.Has(sfTotals),
+          .WriteBack = flags.Has(sfWriteBack),
+          .Drop = flags.Has(sfDrop)};
 }
+
 
 // The last step of a move: the page becomes the active one with its view options.
 void ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive) {
@@ -69,23 +75,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
     pages->setCurrentIndex(level);
     active = true;
   }
-  const int target = level >= 1 ? chain.back().Id : -2;
-  for (int i = pages->count() - 1; i >= 1; --i) {
-    if (!SettlePage(w, area, i, level, flags)) continue;
-    // The pages above already hold the target's owners.
-    if (!flags.Has(sfWriteBack) && w.MadeLevelSheet(area, i)->OwnerId() == target) break;
-  }
-  if (level >= 1 && level < pages->count()) {
-    for (int p = level; p >= 1; --p) {
-      TDBSheet* sheet = w.LevelSheet(area, p);
-      if (!sheet) continue;
-      const TChainStep& step = chain[static_cast<std::size_t>(p - 1)];
-      if (p > 1) pages->setTabText(p, vela::SjisToQString(step.Caption));
-      if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
-        qCWarning(lcApp) << "level" << step.Id << "not shown: the level before could not be written";
-      if (!w.Busy()) pages->setTabVisible(p, true);
-    }
-  }
+  w.Document().SettleAndShowChain(w.LevelPages(area), chain, MoveOf(level, flags));
   ActivateLevelPage(w, area, level, active);
 }
 
@@ -190,16 +180,17 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
     pages->setCurrentIndex(p);
     active = true;
   }
-  const int lowest = flags.Has(sfWriteBack) ? 1 : p + 1;
-  for (int i = pages->count() - 1; i >= lowest; --i) SettlePage(*this, area, i, p, flags);
-  if (ownerId != -1 && p < pages->count()) {
-    if (TDBSheet* sheet = LevelSheet(area, p)) {
-      if (p > 1) pages->setTabText(p, vela::SjisToQString(caption));
-      if (sheet->OwnerId() != ownerId && !sheet->ShowLevel(ownerId))
-        qCWarning(lcApp) << "level" << ownerId << "not shown: the level before could not be written";
-      if (!busy_) pages->setTabVisible(p, true);
-    }
+  // Only the page asked for takes the owner's level; the pages above stay as they are.
+  TLevelChain chain;
+  TChainMove move = MoveOf(p, flags);
+  move.Lowest = flags.Has(sfWriteBack) ? 1 : p + 1;
+  move.FirstShown = p + 1;
+  if (ownerId != -1 && p >= 1) {
+    chain.resize(static_cast<std::size_t>(p));
+    chain.back() = {ownerId, caption};
+    move.FirstShown = p;
   }
+  doc_->SettleAndShowChain(LevelPages(area), chain, move);
   ActivateLevelPage(*this, area, p, active);
 }
 
@@ -304,13 +295,9 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
 }
 
 TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {
-  for (int p = 1; p < kLevelPages; ++p)
-    if (TDBSheet* sheet = MadeLevelSheet(area, p); sheet && sheet->LevelShown() && sheet->OwnerId() == ownerId) {
-      if (pageIndex) *pageIndex = p;
-      return sheet;
-    }
-  if (pageIndex) *pageIndex = -1;
-  return nullptr;
+  TDBSheet* sheet = area >= 0 && area < kAreaCount ? LevelPages(area).Holding(ownerId) : nullptr;
+  if (pageIndex) *pageIndex = sheet ? PageIndexOf(sheet) : -1;
+  return sheet;
 }
 
 void TMDIChild::LevelUp() {

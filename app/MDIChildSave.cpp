@@ -29,18 +29,6 @@ namespace {
 
 enum class TDialogResult { Chosen, Refused, Cancelled };
 
-// The caption of the deepest page whose level could not be written back: a failed write
-// leaves the level shown and its sheet modified. Empty when every level was written.
-QString UnwrittenLevel(TMDIChild& w, int area) {
-  for (int page = kLevelPages - 1; page >= 1; --page) {
-    const TDBSheet* sheet = w.MadeLevelSheet(area, page);
-    if (!sheet || !sheet->LevelShown() || !sheet->Modified()) continue;
-    const QString caption = w.PageCtrl(area)->tabText(page);
-    return caption.isEmpty() ? QString("(%1)").arg(page) : caption;
-  }
-  return {};
-}
-
 }  // namespace
 
 fs::path TMDIChild::CaptionPath() const { return fs::path(windowTitle().toStdString()); }
@@ -58,17 +46,13 @@ void TMDIChild::ArchiveProgress(int percent) {
   if (percent > 0 && percent < main_->ProgressBar()->maximum()) main_->SetProgress(percent);
 }
 
-bool TMDIChild::FlushSideFiles(bool full, QString* unwrittenLevel) {
-  for (int area = 0; area < kAreaCount; ++area) {
-    // An area never read has nothing to write back: its table is as it was stored.
-    if (doc_->SheetCtrlOf(area).Defines().GetCount() == 0 || AreaPending(area)) continue;
-    busy_ = true;
-    ShowLevelPage(area, ActivePage(area), -1, {}, sfTotals | sfWriteBack);
-    busy_ = false;
-    if (!unwrittenLevel) continue;
-    *unwrittenLevel = UnwrittenLevel(*this, area);
-    if (!unwrittenLevel->isEmpty()) return false;
-  }
+bool TMDIChild::FlushSideFiles(bool full, bool* levelUnwritten) {
+  busy_ = true;  // the page changes of the write-back are its own
+  TWindowDocumentHost host(*this);
+  const bool written = doc_->WriteBackShownLevels(host, levelUnwritten != nullptr);
+  busy_ = false;
+  if (levelUnwritten) *levelUnwritten = !written;
+  if (!written) return false;
   // The title shows the totals the levels have just passed up.
   if (full) RecalcTitleSheet(arMit);
   return doc_->FlushSideFiles(full);
@@ -145,17 +129,9 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   bool sideFiles = true;
   if (!target.empty()) {
     if (doc_->RecalcNeeded()) Recalculate(0, {});
-    QString unwritten;
+    bool unwritten = false;
     sideFiles = FlushSideFiles(true, &unwritten);
-    if (!unwritten.isEmpty()) {
-      // An archive without the rows the sheet still holds would be reported as saved: the
-      // document file stays as it was and the rows stay in the sheet, to be saved again.
-      doc_->NoteChange(TDocChange::LevelNotWritten);
-      // A damaged table is named: the disk is not at fault, and room on it writes nothing.
-      const std::string damaged = doc_->DamagedTable();
-      ShowMessageDialogUtf8((damaged.empty() ? std::string() : DamagedTableText(damaged) + "\r\n\r\n") + "「" +
-                                unwritten.toStdString() + "」のデータを書き込めません。\r\n\r\n保存を中止しました。",
-                            vela::mtError, vela::mbOK);
+    if (unwritten) {
       // A session that ends keeps what was written in the folder for a reopening.
       if (kind == skClose && !mayCancel) doc_->KeepWorkFolder();
       return TSaveResult::Failed;

@@ -2,7 +2,6 @@
 #include "document/ComputeChain.h"
 
 #include "data/DBSheet.h"
-#include "document/DocumentLog.h"
 #include "foundation/SystemCtrl.h"
 #include "foundation/WorkFolderNames.h"
 
@@ -60,11 +59,8 @@ void TComputeChain::Detach() {
     }
 }
 
-TDBSheet* TComputeChain::Holding(int ownerId) const {
-  for (int p = 1; p < kLevelPages; ++p)
-    if (TDBSheet* s = sheets_[static_cast<std::size_t>(p)].get(); s && s->LevelShown() && s->OwnerId() == ownerId)
-      return s;
-  return nullptr;
+TDBSheet* TComputeChain::MadeSheet(int page) const {
+  return page >= 1 && page < kLevelPages ? sheets_[static_cast<std::size_t>(page)].get() : nullptr;
 }
 
 void TComputeChain::PassTotalsUp(int page) {
@@ -81,22 +77,7 @@ TDBSheet* TComputeChain::HoldTopLevel() {
 void TComputeChain::Show(const TLevelChain& chain, int first) {
   const int level = static_cast<int>(chain.size());
   if (level < 1 || level >= kLevelPages || first < 1 || first > level) return;
-  const int target = chain.back().Id;
-  for (int i = kLevelPages - 1; i >= first; --i) {
-    TDBSheet* sheet = sheets_[static_cast<std::size_t>(i)].get();
-    if (!sheet || !sheet->LevelShown()) continue;
-    TDBSheet* upper = i > 1 ? sheets_[static_cast<std::size_t>(i - 1)].get() : nullptr;
-    (void)doc_.LeaveLevel(*sheet, upper, true, i > level ? TDocument::TLeave::Close : TDocument::TLeave::Stay);
-    if (i <= level && sheet->OwnerId() == target) {
-      break;  // the sheets above already hold the target's owners
-    }
-  }
-  for (int p = level; p >= first; --p) {
-    TDBSheet* sheet = Sheet(p);
-    const TChainStep& step = chain[static_cast<std::size_t>(p - 1)];
-    if (sheet->OwnerId() != step.Id && !sheet->ShowLevel(step.Id))
-      qCWarning(lcDocument) << "level" << step.Id << "not held: the level before could not be written";
-  }
+  doc_.SettleAndShowChain(*this, chain, {.Level = level, .Lowest = first, .FirstShown = first});
 }
 
 void TComputeChain::Close(bool totals, TDBSheet* above) {

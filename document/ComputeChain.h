@@ -6,6 +6,7 @@
 // document keeps them between walks (their layout controllers keep the layouts they read);
 // between walks they hold no level and are tied to no table or tree.
 #include "document/Document.h"
+#include "document/LevelPages.h"
 #include "document/LevelWalk.h"
 #include "foundation/WorkFolderNames.h"
 
@@ -14,11 +15,11 @@
 
 class TDBSheet;
 
-class TComputeChain {
+class TComputeChain : public TLevelPages {
  public:
   TComputeChain(TDocument& doc, int area);
   // Every level still held is written back first.
-  ~TComputeChain();
+  ~TComputeChain() override;
   TComputeChain(const TComputeChain&) = delete;
   TComputeChain& operator=(const TComputeChain&) = delete;
 
@@ -30,13 +31,15 @@ class TComputeChain {
   // Between Attach and Detach: the sheets are tied to the document.
   bool Attached() const { return attached_; }
   // The sheet of a level page 1..10, made on first use; null for other pages.
-  TDBSheet* Sheet(int page);
+  TDBSheet* Sheet(int page) override;
+  TDBSheet* MadeSheet(int page) const override;
+  int PageCount() const override { return kLevelPages; }
+  // They hold levels between Attach and Detach only.
+  bool Holds() const override { return attached_; }
   // Holds the chain's levels on sheets first..n: the deeper sheets pass their totals up and
   // close, each sheet that holds another owner's level passes its totals up and takes the
   // chain's. With first > 1 the owners above are held elsewhere (a window's page).
   void Show(const TLevelChain& chain, int first = 1);
-  // The sheet that holds the owner's level, null when none does.
-  TDBSheet* Holding(int ownerId) const;
   // Passes every level's totals up, deepest first, and writes back and closes each (the top
   // level too), or with totals false only writes back and closes. The highest level held passes
   // its totals into above, the sheet that holds its owning row, when one is given.

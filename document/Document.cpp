@@ -103,19 +103,19 @@ void TDocument::MakeTitleSheet() {
   s.OnColRowSized = [this](TSpreadSheet* sheet, bool) { NoteSheetChange(*sheet, TDocChange::SheetSized); };
 }
 
-void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn) {
-  TSpreadSheet& title = *titleSheet_;
-  if (title.TabSheet()) {
-    fn(true);
+void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(TTitleTop)>& fn) {
+  if (ShownPages(arMit).KeptTopLevel()) {
+    fn(TTitleTop::Kept);
     return;
   }
+  TSpreadSheet& title = *titleSheet_;
   TComputeChain& chain = ComputeChainOf(arMit);
   chain.Attach();
   TDBSheet* top = nullptr;
   try {
     top = chain.HoldTopLevel();
     title.SetTabSheet(top);
-    fn(top != nullptr);
+    fn(top ? TTitleTop::Held : TTitleTop::Missing);
   } catch (...) {
     title.SetTabSheet(nullptr);
     if (top) top->DiscardLevel();
@@ -128,11 +128,10 @@ void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void
 }
 
 void TDocument::RecalcTitleWithoutWindow() {
-  // The window recalculates its title page itself; pointing from the title leaves it as it is.
-  if (titleSheet_->TabSheet() || gridCtrl_.SharedState() == 1) return;
   try {
-    WithTitleTopLevel(TTopLevelAfter::WriteBack, [this](bool topShown) {
-      if (topShown) titleSheet_->RecalcAll();
+    WithTitleTopLevel(TTopLevelAfter::WriteBack, [this](TTitleTop top) {
+      // The window recalculates its title page itself; pointing from the title leaves it as it is.
+      if (top == TTitleTop::Held && gridCtrl_.SharedState() != 1) titleSheet_->RecalcAll();
     });
   } catch (const vela::ETableError& e) {
     vela::LogCaught(lcDocument(), std::string("title sheet not recalculated: ") + e.what());

@@ -35,6 +35,8 @@
 #include <vector>
 
 class TComputeChain;
+class TLevelPages;
+struct TChainMove;
 class TCustumDBSheet;
 class TDBSheet;
 class TSpreadSheet;
@@ -223,6 +225,19 @@ class TDocument {
   // The area's own level sheets that are never shown: a recalculation walks the area on them,
   // and with no window the title sheet reads the top level held there.
   TComputeChain& ComputeChainOf(int area);
+  // The pages an area's levels are shown on: those a window placed, else the area's own sheets.
+  // A window places its pages while it shows the document (null: it takes them back).
+  TLevelPages& ShownPages(int area);
+  void PlaceLevelPages(int area, TLevelPages* pages);
+  // The one rule for moving along a chain of levels (document/LevelPages.h, TChainMove): the
+  // pages settled from the deepest up, their totals passed up, deeper pages closed, the walk
+  // stopped where the owners are held, the chain's levels then shown top down.
+  void SettleAndShowChain(TLevelPages& pages, const TLevelChain& chain, const TChainMove& move);
+  // Before a save: the shown levels of every area with definitions written back, each deeper
+  // page's totals passed up first. False when a level could not be written: its rows stay in
+  // its sheet, the change is noted and the host told, naming the level; nothing is to be saved.
+  // stopOnUnwritten false: written back as far as they go, nothing told.
+  [[nodiscard]] bool WriteBackShownLevels(TDocumentHost& host, bool stopOnUnwritten);
   // What becomes of a level that is left.
   enum class TLeave { Stay, WriteBack, Close };
   // A level left: with an upper level (the one holding its owning row) its totals pass into the
@@ -340,16 +355,13 @@ class TDocument {
   bool FindLiveRecord(int area, int id, int& parent, int& line);
 
   // ---- rows linked to reference and extended rows (document/DocumentLinks.cpp) ----
-  // The sheet of a window's page that shows the area's level owned by ownerId, null when none
-  // does. Unset: the levels held on the area's own sheets (ComputeChainOf) are the shown ones.
-  std::function<TDBSheet*(int area, int ownerId)> OnShownLevel;
   // Rows of the reference or extended area were written: the levels holding rows linked to
   // them copy them anew at once. A shown level is read again (its owners take its totals when it
   // is left); any other is computed on sheets of its own and its totals pass up to the deepest
   // owner shown, or into the table to the top level; the title follows. Off while a window goes.
-  // With a window (OnShownLevel set) a sheet's written rows are followed once the event that
-  // wrote them is over, so that a command's other steps (the other side of an undo or a
-  // transfer) come first; with none, at once. FollowDueLinks follows what waits now.
+  // On pages the user sees (TLevelPages::SeenByUser) a sheet's written rows are followed once
+  // the event that wrote them is over, so that a command's other steps (the other side of an
+  // undo or a transfer) come first; else at once. FollowDueLinks follows what waits now.
   void FollowLinkTargets(int targetArea, const std::vector<int>& recordIds);
   void FollowDueLinks();
   void SetLinksFollowed(bool on) { linksFollowed_ = on; }
@@ -361,10 +373,14 @@ class TDocument {
   void MakeTitleSheet();
   // What becomes of the top level the title sheet read with no window.
   enum class TTopLevelAfter { WriteBack, Discard };
-  // Runs fn with the title sheet reading the top level: through the window's page when a
-  // window shows the document, else held on the document area's compute chain for fn's time
-  // (topShown false: it could not be held, the title reads itself). A table error may throw.
-  void WithTitleTopLevel(TTopLevelAfter after, const std::function<void(bool topShown)>& fn);
+  // Where the title sheet reads the top level: on the page that keeps it (a window's), held on
+  // the document area's own sheets for the operation, or nowhere (it could not be held).
+  enum class TTitleTop { Kept, Held, Missing };
+  // Runs fn with the title sheet reading the top level: on the page that keeps it, else held on
+  // the document area's compute chain for fn's time. A table error may throw.
+  void WithTitleTopLevel(TTopLevelAfter after, const std::function<void(TTitleTop)>& fn);
+  // The title sheet recalculated reading the top level on top.
+  void RecalcTitleOn(TDBSheet& top);
   // With no window, the title sheet recalculated on the top level as the window's title page
   // is after a recalculation.
   void RecalcTitleWithoutWindow();
@@ -415,6 +431,8 @@ class TDocument {
   bool modified_ = false;
   // The recalculation's sheets of each area, kept between walks; gone before the tables close.
   std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;
+  // The pages a window placed, each area's; null where the area's own sheets show its levels.
+  std::array<TLevelPages*, kAreaCount> placedPages_{};
 
   [[nodiscard]] bool ReadSettings(TOpenMode mode, TDocumentHost& host);
   [[nodiscard]] bool VersionAllows(TOpenMode mode, TDocumentHost& host);

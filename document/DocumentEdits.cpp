@@ -3,6 +3,7 @@
 #include "document/ComputeChain.h"
 #include "document/Document.h"
 #include "document/DocumentLog.h"
+#include "document/LevelPages.h"
 #include "document/LevelTotals.h"
 #include "data/DBSheet.h"
 #include "foundation/WorkFolderNames.h"
@@ -30,22 +31,21 @@ bool TDocument::LeaveLevel(TDBSheet& level, TDBSheet* upper, bool withTotals, TL
 }
 
 void TDocument::RefreshTitle() {
-  TSpreadSheet& title = *titleSheet_;
-  if (TSpreadSheet* tab = title.TabSheet()) {
-    auto* top = dynamic_cast<TCustumDBSheet*>(tab);
-    if (gridCtrl_.SharedState() != 1 && top && top->LevelShown()) title.RecalcAll();
-    return;
-  }
-  if (TComputeChain& chain = ComputeChainOf(arMit); chain.Attached()) {
-    // The top level this document holds is the one the title reads.
-    TDBSheet* top = chain.Holding(0);
-    if (!top || gridCtrl_.SharedState() == 1) return;
-    title.SetTabSheet(top);
-    title.RecalcAll();
-    title.SetTabSheet(nullptr);
+  if (TLevelPages& pages = ShownPages(arMit); pages.Holds()) {
+    // The top level the pages hold is the one the title reads.
+    TDBSheet* top = pages.Holding(0);
+    if (top && gridCtrl_.SharedState() != 1) RecalcTitleOn(*top);
     return;
   }
   RecalcTitleWithoutWindow();
+}
+
+void TDocument::RecalcTitleOn(TDBSheet& top) {
+  TSpreadSheet& title = *titleSheet_;
+  TSpreadSheet* before = title.TabSheet();
+  title.SetTabSheet(&top);
+  title.RecalcAll();
+  title.SetTabSheet(before);
 }
 
 bool TDocument::StoreRates() {
@@ -68,10 +68,9 @@ void TDocument::NoteSheetChange(TSpreadSheet& sheet, TDocChange what) {
   NoteChange(what);
 }
 
-// Written once the event that edited it is over: the cells of a range action once. With no
-// window the save writes it.
+// Written once the event that edited it is over: the cells of a range action once.
 void TDocument::ScheduleTitleWrite() {
-  if (titleWriteDue_ || !titleSheet_->TabSheet()) return;
+  if (titleWriteDue_) return;
   titleWriteDue_ = true;
   QTimer::singleShot(0, titleSheet_.get(), [this] {
     titleWriteDue_ = false;

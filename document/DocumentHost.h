@@ -18,6 +18,7 @@ enum class TDocText {
   TableDamaged,        // a level table of the work folder was found damaged by an edit's write
   LevelsNotWritten,    // the work folder's disk refused an edit's write: the rows wait in the sheets
   RecordIdsSpent,      // a table's record IDs reached the largest there is: new rows wait in the sheets
+  LevelNotSaved,       // a shown level could not be written back before a save: the save stops
 };
 
 struct TDocNotice {
@@ -34,6 +35,8 @@ TDocNotice DocNotice(TDocText id, int major = 0, int minor = 0, int release = 0)
 TDocNotice WriteFailureNotice(const std::filesystem::path& workFolder);
 // TableDamaged, naming the table file ("MITDATA.DB") and its work folder.
 TDocNotice DamagedTableNotice(const std::filesystem::path& workFolder, const std::string& table);
+// LevelNotSaved, naming the level (UTF-8) and the table found damaged, when one was.
+TDocNotice LevelNotSavedNotice(const std::string& level, const std::string& damagedTable);
 // "データファイル「MITDATA.DB」に異常があります。" (UTF-8, without the name when none is given): the
 // head of every message about a damaged table.
 std::string DamagedTableText(const std::string& table);

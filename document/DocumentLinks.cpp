@@ -57,7 +57,7 @@ void TDocument::FollowLinkTargets(int targetArea, const std::vector<int>& record
 }
 
 void TDocument::NoteLinkTargetsWritten(int area, const std::vector<int>& recordIds) {
-  if (!OnShownLevel) {
+  if (!ShownPages(area).SeenByUser()) {
     FollowLinkTargets(area, recordIds);
     return;
   }
@@ -78,11 +78,7 @@ void TDocument::FollowDueLinks() {
   }
 }
 
-TDBSheet* TDocument::ShownLevelSheet(int area, int ownerId) {
-  if (OnShownLevel) return OnShownLevel(area, ownerId);
-  TComputeChain& chain = ComputeChainOf(area);
-  return chain.Attached() ? chain.Holding(ownerId) : nullptr;
-}
+TDBSheet* TDocument::ShownLevelSheet(int area, int ownerId) { return ShownPages(area).Shown(ownerId); }
 
 void TDocument::FollowLinkedLevel(int area, int ownerId) {
   if (TDBSheet* shown = ShownLevelSheet(area, ownerId)) {

@@ -121,7 +121,7 @@ bool TDocument::Load(const fs::path& folder, TOpenMode mode, TDocumentHost& host
       TSpreadSheet::TSheetLoadResult title = TSpreadSheet::TSheetLoadResult::Missing;
       // Its formulas are computed as it is read: on the top level, which the load only reads.
       WithTitleTopLevel(TTopLevelAfter::Discard,
-                        [&](bool) { title = titleSheet_->LoadFromFile(InFolder(workFolder_, kTitleSheetFile)); });
+                        [&](TTitleTop) { title = titleSheet_->LoadFromFile(InFolder(workFolder_, kTitleSheetFile)); });
       // A damaged title sheet would be saved back empty: the document is not loaded.
       if (title == TSpreadSheet::TSheetLoadResult::Damaged) throw EReadError("MITTITLE.VQV is damaged");
     }

@@ -47,6 +47,8 @@ TDocNotice DocNotice(TDocText id, int major, int minor, int release) {
       return WriteFailureNotice({});
     case TDocText::TableDamaged:
       return DamagedTableNotice({}, "");
+    case TDocText::LevelNotSaved:
+      return LevelNotSavedNotice("", "");
   }
   return notice("", mtError, mbOK);
 }
@@ -67,6 +69,13 @@ TDocNotice DamagedTableNotice(const std::filesystem::path& workFolder, const std
   const std::string text = "作業フォルダの" + DamagedTableText(table) + "入力したデータを書き込めません。\r\n\r\n[" +
                            workFolder.string() + "]";
   return TDocNotice{TDocText::TableDamaged, text, vela::mtError, vela::mbOK, true};
+}
+
+TDocNotice LevelNotSavedNotice(const std::string& level, const std::string& damagedTable) {
+  // A damaged table is named: the disk is not at fault, and room on it writes nothing.
+  const std::string text = (damagedTable.empty() ? std::string() : DamagedTableText(damagedTable) + "\r\n\r\n") + "「" +
+                           level + "」のデータを書き込めません。\r\n\r\n保存を中止しました。";
+  return TDocNotice{TDocText::LevelNotSaved, text, vela::mtError, vela::mbOK, true};
 }
 
 int TDocumentHost::Ask(const TDocNotice& notice) {

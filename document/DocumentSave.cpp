@@ -5,6 +5,7 @@
 #include "document/DefineMark.h"
 #include "document/DocumentLog.h"
 #include "document/DocumentPack.h"
+#include "document/LevelPages.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -27,6 +28,24 @@ bool TDocument::AreaHasRows(int area) {
     vela::LogCaught(lcDocument(), std::string("data rows not counted: ") + e.what());
   }
   return false;
+}
+
+bool TDocument::WriteBackShownLevels(TDocumentHost& host, bool stopOnUnwritten) {
+  for (int area = 0; area < kAreaCount; ++area) {
+    TLevelPages& pages = ShownPages(area);
+    // An area never read has nothing to write back: its table is as it was stored.
+    if (SheetCtrlOf(area).Defines().GetCount() == 0 || !pages.MadeSheet(1)) continue;
+    SettleAndShowChain(pages, {}, {.Level = pages.CurrentPage(), .WriteBack = true});
+    const int page = stopOnUnwritten ? pages.UnwrittenPage() : 0;
+    if (page == 0) continue;
+    // An archive without the rows the sheet still holds would be reported as saved: the
+    // document file stays as it was and the rows stay in the sheet, to be saved again.
+    NoteChange(TDocChange::LevelNotWritten);
+    const std::string caption = pages.Caption(page);
+    (void)host.Ask(LevelNotSavedNotice(caption.empty() ? "(" + std::to_string(page) + ")" : caption, DamagedTable()));
+    return false;
+  }
+  return true;
 }
 
 bool TDocument::FlushSideFiles(bool full) {
@@ -68,14 +87,13 @@ bool TDocument::FlushSideFiles(bool full) {
 
 bool TDocument::SaveTitleSheet(std::string* why) {
   const fs::path file = vela::NativePath(workFolder_, kTitleSheetFile);
-  // The window has recalculated its title page on the levels it wrote back.
-  if (titleSheet_->TabSheet()) return titleSheet_->SaveToFile(file, why);
   bool ok = true;
   try {
-    WithTitleTopLevel(TTopLevelAfter::WriteBack, [&](bool topShown) {
-      // A title that cannot read the top level keeps its file as it was loaded.
-      if (!topShown) return;
-      if (gridCtrl_.SharedState() != 1) titleSheet_->RecalcAll();
+    WithTitleTopLevel(TTopLevelAfter::WriteBack, [&](TTitleTop top) {
+      // A title that cannot read the top level keeps its file as it was loaded; the window has
+      // recalculated its title page on the levels it wrote back.
+      if (top == TTitleTop::Missing) return;
+      if (top == TTitleTop::Held && gridCtrl_.SharedState() != 1) titleSheet_->RecalcAll();
       ok = titleSheet_->SaveToFile(file, why);
     });
   } catch (const vela::ETableError& e) {
@@ -85,8 +103,9 @@ bool TDocument::SaveTitleSheet(std::string* why) {
   return ok;
 }
 
+// Only while a page keeps the top level the title reads: with none, the save writes it.
 bool TDocument::WriteTitleThrough() {
-  if (!titleSheet_->TabSheet()) return true;
+  if (!ShownPages(arMit).KeptTopLevel()) return true;
   // Not synced, as the save's side files are not: the rename leaves the old file or the new one
   // whole, and the save syncs what it archives.
   vela::TUnsyncedReplaces unsynced(workFolder_);
