@@ -40,6 +40,11 @@ std::string TSheetCtrl::GetFieldFormula(int field) const {
   return rec ? rec->Formula : std::string();
 }
 
+bool TSheetCtrl::HasFieldFormula(int field) const {
+  const TDBDefRecord* rec = Def(field);
+  return rec && !rec->Formula.empty();
+}
+
 int TSheetCtrl::GetFieldUpperTotal(int field) const {
   const TDBDefRecord* rec = Def(field);
   return rec ? rec->UpperTotal : -1;

@@ -114,6 +114,7 @@ class TSheetCtrl {
   bool IsFieldDefined(int field) const;
   int GetFieldKind(int field) const;  // 1 when undefined
   std::string GetFieldFormula(int field) const;
+  bool HasFieldFormula(int field) const;  // without copying the formula
   int GetFieldUpperTotal(int field) const;  // -1 when undefined
   // The code of level 1..10 as a signed byte; 0 when undefined or outside the levels.
   int GetFieldLevelRound(int field, int level) const;
@@ -123,6 +124,7 @@ class TSheetCtrl {
   std::string GetColTitle(int col) const { return GetFieldTitle(col - kFixedCols); }
   int GetColKind(int col) const { return GetFieldKind(col - kFixedCols); }
   std::string GetColFormula(int col) const { return GetFieldFormula(col - kFixedCols); }
+  bool HasColFormula(int col) const { return HasFieldFormula(col - kFixedCols); }
   int GetColLevelRound(int col, int level) const { return GetFieldLevelRound(col - kFixedCols, level); }
   int GetColUpperTotal(int col) const;
   // "0".."59" for the data columns, empty for the fixed columns.

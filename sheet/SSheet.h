@@ -161,6 +161,10 @@ class TSpreadSheet : public TExtGrid,
   int GetColumnKind(int col) override;
   std::string GetColumnTitle(int col) const;
   std::string GetColumnFormula(int col) override;
+  // Asked once per column and entry: no copy of the formula.
+  virtual bool HasColumnFormula(int col);
+  // Column formulas come from an area's definitions: a sheet without them has none to look for.
+  virtual bool HasColumnFormulas() const { return SheetCtrl() != nullptr; }
   int GetColumnRoundCode(int col) override;
   int GetColumnStyle(int col) override;
   int GetColumnOptions(int col) const;

@@ -56,6 +56,10 @@ std::string TSpreadSheet::GetColumnFormula(int col) {
   return SheetCtrl() ? SheetCtrl()->GetColFormula(col) : std::string();
 }
 
+bool TSpreadSheet::HasColumnFormula(int col) {
+  return SheetCtrl() ? SheetCtrl()->HasColFormula(col) : !GetColumnFormula(col).empty();
+}
+
 int TSpreadSheet::GetColumnRoundCode(int col) {
   return SheetCtrl() && SheetLevel() > 0 ? SheetCtrl()->GetColLevelRound(col, SheetLevel()) : 0;
 }

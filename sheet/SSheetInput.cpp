@@ -204,11 +204,12 @@ bool TSpreadSheet::EntryTextFits(std::string_view entryText) {
 // a value: its empty cells take their column formulas. Owner and total rows get theirs from
 // elsewhere.
 void TSpreadSheet::RestoreColumnFormulas(int row, int exceptCol) {
+  if (!HasColumnFormulas()) return;
   const int type = GetRowType(row);
   if (IsOwnerRowType(type) || IsTotalRowType(type)) return;
   std::vector<int> cols;
   for (int c = FixedCols(); c < RealColCount(); ++c) {
-    if (c == exceptCol || GetColumnFormula(c).empty()) continue;
+    if (c == exceptCol || !HasColumnFormula(c)) continue;
     // An emptied cell that is not freed yet holds an empty text.
     const TssCell* cell = fStore.FindCell(row, c);
     if (!cell || cell->GetInputText().empty()) cols.push_back(c);
@@ -243,7 +244,7 @@ void TSpreadSheet::TakeEntryStepOver(int row, int col, const std::vector<int>& a
 
 void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
   for (int c = FixedCols(); c < RealColCount(); ++c) {
-    if (c == exceptCol || GetColumnFormula(c).empty()) continue;
+    if (c == exceptCol || !HasColumnFormula(c)) continue;
     if (!EnterCellText(row, c, ".", true)) {
       ClearCell(row, c, true, false);
       fInputError = 0;

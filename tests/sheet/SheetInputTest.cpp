@@ -257,6 +257,8 @@ struct RecordSheet : TSpreadSheet {
     SetGridDrawMode(1);
   }
   int GetColumnKind(int col) override { return col == 3 ? 6 : 1; }
+  // Its column formulas are the test's own, not an area's definitions.
+  bool HasColumnFormulas() const override { return true; }
 };
 
 }  // namespace
