@@ -46,11 +46,12 @@ DecimalDigits ToDecimalDigits(long double x, int digits) {
   // buf: d[.ddd]e(+|-)XX
   const char* p = buf;
   const char* end = buf + n;
-  d.digits.reserve(static_cast<std::size_t>(digits));
-  while (p < end && *p != 'e') {
-    if (*p != '.') d.digits.push_back(*p);
-    ++p;
-  }
+  // Gathered here and assigned once: a push per digit costs more than the digits are worth.
+  char kept[sizeof buf];
+  std::size_t k = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') kept[k++] = *p;
+  d.digits.assign(kept, k);
   if (p < end) d.exponent = std::atoi(p + 1);
   while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   return d;
