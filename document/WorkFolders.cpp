@@ -36,6 +36,9 @@ bool MarkKept(const fs::path& folder) { return WriteMark(folder, kKeptMarkName, 
 bool HasKeptMark(const fs::path& folder) { return HasMark(folder, kKeptMarkName); }
 
 bool MarkSourceDocument(const fs::path& folder, const fs::path& document) {
+  // Only a name for the left-over question: not worth a sync on every open. A process killed
+  // keeps it; a system that goes down before it reaches the disk names the folder alone.
+  const vela::TUnsyncedReplaces unsynced(folder);
   return WriteMark(folder, kSourceMarkName, document.string() + "\n");
 }
 
