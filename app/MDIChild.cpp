@@ -138,12 +138,11 @@ TMDIChild::~TMDIChild() {
   // The main window's shared undo object may be gone already when it closes.
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)})
     undo->SetUndoRedoObject(nullptr);
-  // The sheets post their pending records into the tables; they go first, and the document's
-  // trees and title sheet stay with the document.
+  // The page sheets post their pending records into the tables; they go first, and the
+  // document's trees and title sheet stay with the document.
   GiveBackDocumentWidgets();
-  for (auto& area : sheets_)
-    for (TDBSheet*& s : area) s = nullptr;
   MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
+  doc_->DropPageSheets();
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
   // The window's refresh of the commands goes with it.
@@ -153,18 +152,7 @@ TMDIChild::~TMDIChild() {
 }
 
 void TMDIChild::GiveBackDocumentWidgets() {
-  TSpreadSheet* title = doc_->TitleSheet();
-  title->disconnect(this);
-  title->SetTabSheet(nullptr);
-  title->SetOwnerWindow(nullptr);
-  title->SetClipboardCtrl(nullptr);
-  title->OnFocusHandler = nullptr;
-  title->OnSelectChange = nullptr;
-  title->OnInputChange = nullptr;
-  title->OnKeyDown = nullptr;
-  title->OnKeyPress = nullptr;
-  title->OnMouseDown = nullptr;
-  title->setParent(nullptr);
+  GiveBackSheet(doc_->TitleSheet());
   for (int area = 0; area < kAreaCount; ++area) {
     TLevelTree* tree = doc_->MadeTree(area);
     if (!tree) continue;
@@ -178,6 +166,36 @@ void TMDIChild::GiveBackDocumentWidgets() {
     tree->OnDblClick = nullptr;
     tree->setParent(nullptr);
   }
+  for (int area = 0; area < kAreaCount; ++area)
+    for (int page = 1; page < kLevelPages; ++page)
+      if (TDBSheet* sheet = doc_->PageSheet(area, page)) GiveBackPageSheet(sheet);
+}
+
+// What the window added to a document's sheet it placed: its answers to the user, its clipboard.
+void TMDIChild::GiveBackSheet(TSpreadSheet* sheet) {
+  sheet->disconnect(this);
+  sheet->SetTabSheet(nullptr);
+  sheet->SetOwnerWindow(nullptr);
+  sheet->SetClipboardCtrl(nullptr);
+  sheet->OnFocusHandler = nullptr;
+  sheet->OnSelectChange = nullptr;
+  sheet->OnInputChange = nullptr;
+  sheet->OnKeyDown = nullptr;
+  sheet->OnKeyPress = nullptr;
+  sheet->OnMouseDown = nullptr;
+  sheet->setParent(nullptr);
+}
+
+// A page sheet also leaves the clipboard, and its page's answers go.
+void TMDIChild::GiveBackPageSheet(TDBSheet* sheet) {
+  if (TClipboardCtrl* clipboard = sheet->ClipboardCtrl()) clipboard->ReleaseSheet(sheet, false);
+  GiveBackSheet(sheet);
+  sheet->OnChildClose = nullptr;
+  sheet->OnDragDrop = nullptr;
+  sheet->OnGridDblClick = nullptr;
+  sheet->OnColRowSized = nullptr;
+  sheet->OnMovingAction = nullptr;
+  sheet->OnCanEditCell = nullptr;
 }
 
 TDBSheet* TMDIChild::RootSheet(int area) const {
@@ -196,7 +214,7 @@ TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
   auto* self = const_cast<TMDIChild*>(this);
   self->ReadPendingArea(area);
   // Still pending only while its tables are closed: the sheet is made, and shows no level.
-  if (TDBSheet* made = sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)]) return made;
+  if (TDBSheet* made = doc_->PageSheet(area, pageIndex)) return made;
   return pageIndex == 1 ? self->AddRootSheet(area) : self->AddLevelSheet(area, pageIndex);
 }
 
@@ -205,7 +223,7 @@ TWindowLevelPages& TMDIChild::LevelPages(int area) const { return *levelPages_[s
 TDBSheet* TMDIChild::MadeLevelSheet(int area, int pageIndex) const {
   // An area not read yet shows no level on any page.
   if (area < 0 || area >= kAreaCount || pageIndex < 1 || pageIndex >= kLevelPages || AreaPending(area)) return nullptr;
-  return sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)];
+  return doc_->PageSheet(area, pageIndex);
 }
 
 bool TMDIChild::AreaPending(int area) const {
@@ -227,17 +245,17 @@ void TMDIChild::ReadPendingArea(int area) {
 }
 
 int TMDIChild::PageIndexOf(const TSpreadSheet* sheet) const {
-  for (const auto& area : sheets_)
+  for (int a = 0; a < kAreaCount; ++a)
     for (int i = 1; i < kLevelPages; ++i)
-      if (sheet && area[static_cast<std::size_t>(i)] == sheet) return i;
+      if (sheet && doc_->PageSheet(a, i) == sheet) return i;
   return -1;
 }
 
 int TMDIChild::AreaOf(const TSpreadSheet* sheet) const {
   if (sheet && sheet == doc_->TitleSheet()) return arMit;
   for (int a = 0; a < kAreaCount; ++a)
-    for (TDBSheet* s : sheets_[static_cast<std::size_t>(a)])
-      if (s && s == sheet) return a;
+    for (int i = 1; i < kLevelPages; ++i)
+      if (sheet && doc_->PageSheet(a, i) == sheet) return a;
   return -1;
 }
 
@@ -260,31 +278,17 @@ void TMDIChild::FinishPageCtrl(int area, QTabWidget* pages) {
   pages->setTabText(1, U(kAreaTexts[area].RootTab));
 }
 
-// The sheet of page 1, made on it: the document area's with the window, the others' when their
-// area is read.
+// The document's sheet of page 1, placed on it: the document area's with the window, the
+// others' when their area is read.
 TDBSheet* TMDIChild::MakeRootSheet(int area) {
   QWidget* page = PageCtrl(area)->widget(1);
-  auto* sheet = new TDBSheet(page);
-  sheet->SetGridDrawMode(1);
-  sheet->SetColCount(kPlainCols);
-  sheet->SetRowCount(kSheetRows);
-  sheet->SetOptions(sheet->Options().With(goRowMoving));
-  sheet->SetIsCellOnCycle(true);
-  sheet->SetSheetReference(area == arMit ? 3 : 1);
-  sheet->SetRowSideDrawing(area == arMit ? 3 : 0);
-  if (area != arSyn) {
-    sheet->OnSheetTitle = [this, area](TSpreadSheet*) { return RootSheetTitle(area); };
-    sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, 1));
-  } else {
-    sheet->SetSheetExtentsUsed(true);
-  }
+  TDBSheet* sheet = doc_->MakePageSheet(area, 1);
   PageLayout(page)->addWidget(sheet);
   if (page->isVisible()) {
     // Shown and laid out at once, not after the event that brought the area in.
     sheet->show();
     PageLayout(page)->activate();
   }
-  sheets_[static_cast<std::size_t>(area)][1] = sheet;
   (area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet) = sheet;
   return sheet;
 }
@@ -317,8 +321,8 @@ void TMDIChild::BuildAreas() {
     PageLayout(place);
     pages->addTab(place, QString());
   }
-  // Made on its page before the page controls hold it: a grid with a hidden parent counts its
-  // scroll thumbs once shown, not at each of its settings.
+  // Placed on its page before the page controls hold it: a page sheet counts its scroll thumbs
+  // once shown, not at each of its settings.
   (void)MakeRootSheet(arMit);
   for (int area = 0; area < kAreaCount; ++area) FinishPageCtrl(area, PageCtrl(area));
   PageLayout(cxMitPageCtrl->widget(0))->addWidget(doc_->TitleSheet());
@@ -397,12 +401,9 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
 }
 
 TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {
-  TDBSheet* parentSheet = LevelSheet(area, pageIndex - 1);
-  auto* sheet = new TDBSheet;
+  (void)LevelSheet(area, pageIndex - 1);  // the page above is placed first
+  TDBSheet* sheet = doc_->MakePageSheet(area, pageIndex);
   PageLayout(PageCtrl(area)->widget(pageIndex))->addWidget(sheet);
-  if (area != arSyn) sheet->SetLayoutCtrl(doc_->LayoutCtrlOf(area, pageIndex));
-  sheet->SetParentSheet(parentSheet);
-  sheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(pageIndex)] = sheet;
   SetupAddedSheet(sheet, area, pageIndex);
   return sheet;
 }

@@ -276,6 +276,8 @@ class TMDIChild : public QMainWindow {
   // The document's widgets taken back from the window's docks and page 0, every tie to the
   // window undone: the document deletes them.
   void GiveBackDocumentWidgets();
+  void GiveBackSheet(TSpreadSheet* sheet);
+  void GiveBackPageSheet(TDBSheet* sheet);
   void WireEvents();
   void WireSheetMenu(TSpreadSheet* sheet);
   void BuildPopups();
@@ -490,7 +492,7 @@ class TMDIChild : public QMainWindow {
   QTabWidget* cxMitPageCtrl = nullptr;
   QTabWidget* cxTanPageCtrl = nullptr;
   QTabWidget* cxSynPageCtrl = nullptr;
-  TDBSheet* MitRootSheet = nullptr;  // the areas' sheets on page 1 (sheets_[area][1])
+  TDBSheet* MitRootSheet = nullptr;  // the document's page sheets of page 1 the window placed
   TDBSheet* TanRootSheet = nullptr;
   TDBSheet* SynRootSheet = nullptr;
   std::int32_t currentArea_ = 0;
@@ -510,7 +512,6 @@ class TMDIChild : public QMainWindow {
   TResizeDockPanel* dxDockSynPanel = nullptr;
   QMenu* PopupData = nullptr;
   QMenu* PopupTree = nullptr;
-  std::array<std::array<TDBSheet*, kLevelPages>, kAreaCount> sheets_{};
   // Placed with the document while the window shows it.
   std::array<std::unique_ptr<TWindowLevelPages>, kAreaCount> levelPages_;
   std::array<bool, kAreaCount> areaPending_{};

@@ -62,6 +62,7 @@ TDocument::~TDocument() {
   // What the sheets fail to write as they go is not told: no question comes up in a destructor.
   OnLateNotice = [](const TDocNotice&) {};
   // The recalculation's sheets follow the trees; the trees and the title sheet read the tables.
+  DropPageSheets();
   for (auto& chain : chains_) chain.reset();
   titleSheet_.reset();
   for (TArea& a : areas_) a.Tree.reset();
@@ -101,6 +102,45 @@ void TDocument::MakeTitleSheet() {
     ScheduleTitleWrite();
   };
   s.OnColRowSized = [this](TSpreadSheet* sheet, bool) { NoteSheetChange(*sheet, TDocChange::SheetSized); };
+}
+
+TDBSheet* TDocument::MakePageSheet(int area, int page) {
+  if (area < 0 || area >= kAreaCount || page < 1 || page >= kLevelPages) return nullptr;
+  auto& made = pageSheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(page)];
+  if (made) return made.get();
+  made = std::make_unique<TDBSheet>();
+  TDBSheet& sheet = *made;
+  sheet.SetThumbsWhenShown(true);  // counted on its page, once shown
+  if (page > 1) {
+    if (area != arSyn) sheet.SetLayoutCtrl(LayoutCtrlOf(area, page));
+    sheet.SetParentSheet(PageSheet(area, page - 1));
+    return made.get();
+  }
+  sheet.SetGridDrawMode(1);
+  sheet.SetColCount(kPlainCols);
+  sheet.SetRowCount(kSheetRows);
+  sheet.SetOptions(sheet.Options().With(goRowMoving));
+  sheet.SetIsCellOnCycle(true);
+  sheet.SetSheetReference(area == arMit ? 3 : 1);
+  sheet.SetRowSideDrawing(area == arMit ? 3 : 0);
+  if (area != arSyn) {
+    sheet.OnSheetTitle = [this, area](TSpreadSheet*) { return RootSheetTitle(area); };
+    sheet.SetLayoutCtrl(LayoutCtrlOf(area, 1));
+  } else {
+    sheet.SetSheetExtentsUsed(true);
+  }
+  return made.get();
+}
+
+TDBSheet* TDocument::PageSheet(int area, int page) const {
+  if (area < 0 || area >= kAreaCount || page < 1 || page >= kLevelPages) return nullptr;
+  return pageSheets_[static_cast<std::size_t>(area)][static_cast<std::size_t>(page)].get();
+}
+
+void TDocument::DropPageSheets() {
+  // Each area's top page first, as a window's pages went with it.
+  for (auto& area : pageSheets_)
+    for (auto& sheet : area) sheet.reset();
 }
 
 void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(TTitleTop)>& fn) {

@@ -197,6 +197,16 @@ class TDocument {
   // top level held on the document area's compute chain while the title is loaded,
   // recalculated and saved.
   TSpreadSheet* TitleSheet() const { return titleSheet_.get(); }
+  // An area's sheet of a level page (1..10) as a window shows it, made without a parent for
+  // the window to place, wire and give back as it does the trees and the title sheet: page 1 as
+  // the top level's page, a deeper one under the page above, which is made first. The one made
+  // already when it is.
+  TDBSheet* MakePageSheet(int area, int page);
+  // The same, null while it is not made.
+  TDBSheet* PageSheet(int area, int page) const;
+  // The page sheets go, posting the rows they still hold: a window's pages go with it, before
+  // its work folder closes.
+  void DropPageSheets();
   // The title sheet's edits go into its file at once, as a level's rows go into their table,
   // so that a work folder reopened after an abnormal end has them; only while a window shows
   // it (with none, the save writes it). False when the file could not be written.
@@ -428,6 +438,7 @@ class TDocument {
   bool keepWorkFolder_ = false;
   TSystemCtrl* system_ = nullptr;
   std::unique_ptr<TSpreadSheet> titleSheet_;
+  std::array<std::array<std::unique_ptr<TDBSheet>, kLevelPages>, kAreaCount> pageSheets_;
   bool modified_ = false;
   // The recalculation's sheets of each area, kept between walks; gone before the tables close.
   std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;

@@ -1,8 +1,9 @@
 #pragma once
 // The level sheets an area's chain of levels is held on: page 1 the top level, page n + 1 the
 // level owned by a row of page n. The document's own unshown sheets (TComputeChain) are such
-// pages, and so are a window's level pages, which the window places with the document
-// (TDocument::PlaceLevelPages); one rule settles and shows a chain on either
+// pages, and so are a window's level pages, the document's page sheets (TDocument::
+// MakePageSheet) the window places in its tabs and with the document (TDocument::
+// PlaceLevelPages); one rule settles and shows a chain on either
 // (TDocument::SettleAndShowChain).
 #include "document/LevelWalk.h"
 
