@@ -57,9 +57,7 @@ class TWindowLevelPages : public TLevelPages {
   TDBSheet* Sheet(int page) override { return w_.LevelSheet(area_, page); }
   TDBSheet* MadeSheet(int page) const override { return w_.MadeLevelSheet(area_, page); }
   bool Holds() const override { return true; }
-  bool SeenByUser() const override { return true; }
   int CurrentPage() const override { return w_.ActivePage(area_); }
-  TDBSheet* KeptTopLevel() const override { return area_ == arMit ? w_.MadeLevelSheet(arMit, 1) : nullptr; }
   std::string Caption(int page) const override;
   void PageLeft(int page) override;
   void PageTaking(int page, const TChainStep& step) override;

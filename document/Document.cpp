@@ -144,7 +144,7 @@ void TDocument::DropPageSheets() {
 }
 
 void TDocument::WithTitleTopLevel(TTopLevelAfter after, const std::function<void(TTitleTop)>& fn) {
-  if (ShownPages(arMit).KeptTopLevel()) {
+  if (ShownTopPage()) {
     fn(TTitleTop::Kept);
     return;
   }

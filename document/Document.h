@@ -204,6 +204,10 @@ class TDocument {
   TDBSheet* MakePageSheet(int area, int page);
   // The same, null while it is not made.
   TDBSheet* PageSheet(int area, int page) const;
+  // The top page of the document area's shown chain: it keeps the top level held between the
+  // document's operations, and the title sheet reads it there. Null while no page sheets are
+  // made: the top level is then held only for an operation, on the area's own sheets.
+  TDBSheet* ShownTopPage() const { return PageSheet(arMit, 1); }
   // The page sheets go, posting the rows they still hold: a window's pages go with it, before
   // its work folder closes.
   void DropPageSheets();
@@ -369,8 +373,8 @@ class TDocument {
   // them copy them anew at once. A shown level is read again (its owners take its totals when it
   // is left); any other is computed on sheets of its own and its totals pass up to the deepest
   // owner shown, or into the table to the top level; the title follows. Off while a window goes.
-  // On pages the user sees (TLevelPages::SeenByUser) a sheet's written rows are followed once
-  // the event that wrote them is over, so that a command's other steps (the other side of an
+  // While the document's page sheets are shown (ShownTopPage) a sheet's written rows are
+  // followed once the event that wrote them is over, so that a command's other steps (the other side of an
   // undo or a transfer) come first; else at once. FollowDueLinks follows what waits now.
   void FollowLinkTargets(int targetArea, const std::vector<int>& recordIds);
   void FollowDueLinks();

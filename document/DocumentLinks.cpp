@@ -57,7 +57,7 @@ void TDocument::FollowLinkTargets(int targetArea, const std::vector<int>& record
 }
 
 void TDocument::NoteLinkTargetsWritten(int area, const std::vector<int>& recordIds) {
-  if (!ShownPages(area).SeenByUser()) {
+  if (!ShownTopPage()) {
     FollowLinkTargets(area, recordIds);
     return;
   }

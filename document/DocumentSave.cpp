@@ -105,7 +105,7 @@ bool TDocument::SaveTitleSheet(std::string* why) {
 
 // Only while a page keeps the top level the title reads: with none, the save writes it.
 bool TDocument::WriteTitleThrough() {
-  if (!ShownPages(arMit).KeptTopLevel()) return true;
+  if (!ShownTopPage()) return true;
   // Not synced, as the save's side files are not: the rename leaves the old file or the new one
   // whole, and the save syncs what it archives.
   vela::TUnsyncedReplaces unsynced(workFolder_);

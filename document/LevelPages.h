@@ -23,15 +23,8 @@ class TLevelPages {
   // Whether the pages hold levels now: a window's pages always, the document's own sheets
   // only for an operation's time.
   virtual bool Holds() const = 0;
-  // Whether a level the user sees may be on them: the levels linked to a written row are then
-  // read again once the event that wrote it is over, so that a command's other steps come first.
-  virtual bool SeenByUser() const { return false; }
   // The page the user stands on; with none, the deepest page that holds a level.
   virtual int CurrentPage() const;
-  // The sheet that keeps the top level held between the document's operations, the one the
-  // title sheet reads: a window's top page; none on the document's own sheets, which hold it
-  // only for an operation.
-  virtual TDBSheet* KeptTopLevel() const { return nullptr; }
   // The page's caption (UTF-8) for a message naming it, empty when it has none.
   virtual std::string Caption(int page) const { (void)page; return {}; }
   // A page deeper than the chain is left, before its level closes.
