@@ -101,7 +101,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
     QTimer::singleShot(0, this, [notice] { (void)TDocumentHost().Ask(notice); });
   };
   for (int area = 0; area < kAreaCount; ++area)
-    levelPages_[static_cast<std::size_t>(area)] = std::make_unique<TWindowLevelPages>(*this, area);
+    pageViews_[static_cast<std::size_t>(area)] = std::make_unique<TWindowPageView>(*this, area);
   PopupData = new QMenu(this);
   PopupTree = new QMenu(this);
   BuildAreas();
@@ -118,7 +118,7 @@ TMDIChild::TMDIChild(TMainForm* mainForm, QWidget* parent)
   for (int area = 0; area < kAreaCount; ++area)
     if (doc_->MadeTree(area)) AdoptTree(area);
   doc_->OnTreeMade = [this](int area) { AdoptTree(area); };
-  for (int area = 0; area < kAreaCount; ++area) doc_->PlaceLevelPages(area, &LevelPages(area));
+  for (int area = 0; area < kAreaCount; ++area) doc_->ShownPages(area).Place(*pageViews_[static_cast<std::size_t>(area)]);
   for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)}) {
     if (main_) undo->SetUndoRedoObject(&main_->UndoRedoObject());
     undo->OnStepChange = [this] {
@@ -132,7 +132,7 @@ TMDIChild::~TMDIChild() {
   doc_->OnTreeMade = nullptr;
   // The pages go: their last writes are not followed into the levels linked to them.
   doc_->SetLinksFollowed(false);
-  for (int area = 0; area < kAreaCount; ++area) doc_->PlaceLevelPages(area, nullptr);
+  for (int area = 0; area < kAreaCount; ++area) doc_->ShownPages(area).Unplace();
   // What fails to be written as the window goes is not told any more (the save has told it).
   doc_->OnLateNotice = [](const TDocNotice&) {};
   // The main window's shared undo object may be gone already when it closes.
@@ -217,8 +217,6 @@ TDBSheet* TMDIChild::LevelSheet(int area, int pageIndex) const {
   if (TDBSheet* made = doc_->PageSheet(area, pageIndex)) return made;
   return pageIndex == 1 ? self->AddRootSheet(area) : self->AddLevelSheet(area, pageIndex);
 }
-
-TWindowLevelPages& TMDIChild::LevelPages(int area) const { return *levelPages_[static_cast<std::size_t>(area)]; }
 
 TDBSheet* TMDIChild::MadeLevelSheet(int area, int pageIndex) const {
   // An area not read yet shows no level on any page.

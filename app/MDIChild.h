@@ -87,7 +87,7 @@ class TFrmCnvtPack;
 struct TSearchInfo;
 class TMDIChild;
 struct TChainStep;
-class TWindowLevelPages;
+class TWindowPageView;
 
 // Where the keyboard works: a tree, or the sheets of an area (numbered as the areas).
 enum TFocusKind { fkTree = -1, fkMit = 0, fkTan = 1, fkSyn = 2 };
@@ -262,7 +262,7 @@ class TMDIChild : public QMainWindow {
   // A database definition run gives the user back the place it took them from.
   friend class TDefineUserView;
   // An area's level pages as the document sees them.
-  friend class TWindowLevelPages;
+  friend class TWindowPageView;
 
   // ---- structure (MDIChild.cpp) ----
   void BuildAreas();
@@ -299,7 +299,6 @@ class TMDIChild : public QMainWindow {
   void RebuildTreesIfRequested();
 
   // ---- the sheets' and trees' events (MDIChildHandlers.cpp) ----
-  std::string RootSheetTitle(int area) const;
   bool SheetCanEditCell(TSpreadSheet* sheet);
   void SheetColRowSized(int area, TSpreadSheet* sheet);
   // Before and after a delete or move of the tree's records.
@@ -334,8 +333,6 @@ class TMDIChild : public QMainWindow {
   void RefreshUpperLevelExtents(int area, int pageIndex);
   TPlace CurrentPlace() const;
   TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
-  // The area's level pages as the document sees them (0 <= area < kAreaCount).
-  TWindowLevelPages& LevelPages(int area) const;
   TLevelTree::TNode* FindNodeById(int area, int id) const;
   // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
   void CloseAreaLevels(int area);
@@ -513,7 +510,7 @@ class TMDIChild : public QMainWindow {
   QMenu* PopupData = nullptr;
   QMenu* PopupTree = nullptr;
   // Placed with the document while the window shows it.
-  std::array<std::unique_ptr<TWindowLevelPages>, kAreaCount> levelPages_;
+  std::array<std::unique_ptr<TWindowPageView>, kAreaCount> pageViews_;
   std::array<bool, kAreaCount> areaPending_{};
   bool shownOnce_ = false;
   std::map<std::string, QAction*> popupItems_;

@@ -16,8 +16,6 @@
 
 namespace fs = std::filesystem;
 
-std::string TMDIChild::RootSheetTitle(int area) const { return doc_->RootSheetTitle(area); }
-
 bool TMDIChild::SheetCanEditCell(TSpreadSheet* sheet) {
   const int area = AreaOf(sheet);
   const int page = PageIndexOf(sheet);

@@ -48,15 +48,13 @@ class TDocumentNavigation {
   TMDIChild& w_;
 };
 
-// An area's level pages as the document settles and shows chains of levels on them
-// (TDocument::SettleAndShowChain): the tabs follow the levels the pages take and leave.
-class TWindowLevelPages : public TLevelPages {
+// How a window shows an area's page sheets (TShownPages): each placed on its tab, the tabs
+// following the levels the pages take and leave.
+class TWindowPageView : public TPageView {
  public:
-  TWindowLevelPages(TMDIChild& w, int area) : w_(w), area_(area) {}
-  int PageCount() const override;
-  TDBSheet* Sheet(int page) override { return w_.LevelSheet(area_, page); }
-  TDBSheet* MadeSheet(int page) const override { return w_.MadeLevelSheet(area_, page); }
-  bool Holds() const override { return true; }
+  TWindowPageView(TMDIChild& w, int area) : w_(w), area_(area) {}
+  TDBSheet* PlacedSheet(int page) override { return w_.LevelSheet(area_, page); }
+  bool AreaRead() const override { return !w_.AreaPending(area_); }
   int CurrentPage() const override { return w_.ActivePage(area_); }
   std::string Caption(int page) const override;
   void PageLeft(int page) override;

@@ -27,17 +27,15 @@ int TreeDepth(const TLevelTree::TNode* node) {
 
 // ---- the shared steps ----
 
-int TWindowLevelPages::PageCount() const { return w_.PageCtrl(area_)->count(); }
+std::string TWindowPageView::Caption(int page) const { return w_.PageCtrl(area_)->tabText(page).toStdString(); }
 
-std::string TWindowLevelPages::Caption(int page) const { return w_.PageCtrl(area_)->tabText(page).toStdString(); }
+void TWindowPageView::PageLeft(int page) { w_.PageCtrl(area_)->setTabVisible(page, false); }
 
-void TWindowLevelPages::PageLeft(int page) { w_.PageCtrl(area_)->setTabVisible(page, false); }
-
-void TWindowLevelPages::PageTaking(int page, const TChainStep& step) {
+void TWindowPageView::PageTaking(int page, const TChainStep& step) {
   if (page > 1) w_.PageCtrl(area_)->setTabText(page, vela::SjisToQString(step.Caption));
 }
 
-void TWindowLevelPages::PageTaken(int page) {
+void TWindowPageView::PageTaken(int page) {
   if (!w_.Busy()) w_.PageCtrl(area_)->setTabVisible(page, true);
 }
 
@@ -75,7 +73,7 @@ void ShowChain(TMDIChild& w, int area, const std::vector<TChainStep>& chain, TSh
     pages->setCurrentIndex(level);
     active = true;
   }
-  w.Document().SettleAndShowChain(w.LevelPages(area), chain, MoveOf(level, flags));
+  w.Document().SettleAndShowChain(w.Document().ShownPages(area), chain, MoveOf(level, flags));
   ActivateLevelPage(w, area, level, active);
 }
 
@@ -190,7 +188,7 @@ void TMDIChild::ShowLevelPage(int area, int pageIndex, int ownerId, const std::s
     chain.back() = {ownerId, caption};
     move.FirstShown = p;
   }
-  doc_->SettleAndShowChain(LevelPages(area), chain, move);
+  doc_->SettleAndShowChain(doc_->ShownPages(area), chain, move);
   ActivateLevelPage(*this, area, p, active);
 }
 
@@ -295,7 +293,7 @@ void TMDIChild::ReturnToPlace(const TPlace& place) {
 }
 
 TDBSheet* TMDIChild::FindLevelSheet(int area, int ownerId, int* pageIndex) const {
-  TDBSheet* sheet = area >= 0 && area < kAreaCount ? LevelPages(area).Holding(ownerId) : nullptr;
+  TDBSheet* sheet = area >= 0 && area < kAreaCount ? doc_->ShownPages(area).Holding(ownerId) : nullptr;
   if (pageIndex) *pageIndex = sheet ? PageIndexOf(sheet) : -1;
   return sheet;
 }

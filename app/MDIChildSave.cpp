@@ -139,8 +139,9 @@ TSaveResult TMDIChild::SaveDocument(TSaveKind kind, bool mayCancel) {
   } else {
     (void)FlushSideFiles(false);  // true: only the full flush or an asked-for level can fail
     doc_->CloseTables();
-    // A reopened folder is always asked about (it was recalculated on opening): No gives its
-    // edits up as for any document, and the folder goes with a clean close.
+    // No gives the edits up (a reopened folder is always asked about: it was recalculated on
+    // opening), and the folder goes with a clean close; one kept for a reopening keeps them.
+    if (!doc_->WorkFolderKept()) doc_->DiscardChanges();
     return TSaveResult::Unsaved;
   }
 

@@ -34,8 +34,6 @@ class TComputeChain : public TLevelPages {
   TDBSheet* Sheet(int page) override;
   TDBSheet* MadeSheet(int page) const override;
   int PageCount() const override { return kLevelPages; }
-  // They hold levels between Attach and Detach only.
-  bool Holds() const override { return attached_; }
   // Holds the chain's levels on sheets first..n: the deeper sheets pass their totals up and
   // close, each sheet that holds another owner's level passes its totals up and takes the
   // chain's. With first > 1 the owners above are held elsewhere (a window's page).

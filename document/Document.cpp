@@ -12,6 +12,7 @@
 #include "data/LevelTables.h"
 #include "document/ComputeChain.h"
 #include "document/DocumentLog.h"
+#include "document/LevelPages.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/SystemCtrl.h"
 #include "foundation/WorkFolderNames.h"
@@ -56,6 +57,8 @@ TDocument::TDocument() {
   gridCtrl_.SetAttribTable(&attribTable_);
   // The trees are made when first asked for: a window builds the widgets of the areas it shows.
   MakeTitleSheet();
+  for (int area = 0; area < kAreaCount; ++area)
+    shownPages_[static_cast<std::size_t>(area)] = std::make_unique<TShownPages>(*this, area);
 }
 
 TDocument::~TDocument() {

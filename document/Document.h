@@ -36,6 +36,7 @@
 
 class TComputeChain;
 class TLevelPages;
+class TShownPages;
 struct TChainMove;
 class TCustumDBSheet;
 class TDBSheet;
@@ -239,10 +240,9 @@ class TDocument {
   // The area's own level sheets that are never shown: a recalculation walks the area on them,
   // and with no window the title sheet reads the top level held there.
   TComputeChain& ComputeChainOf(int area);
-  // The pages an area's levels are shown on: those a window placed, else the area's own sheets.
-  // A window places its pages while it shows the document (null: it takes them back).
-  TLevelPages& ShownPages(int area);
-  void PlaceLevelPages(int area, TLevelPages* pages);
+  // The pages an area's levels are shown on: its page sheets, which a window shows through its
+  // view while it shows the document (TShownPages::Place).
+  TShownPages& ShownPages(int area);
   // The one rule for moving along a chain of levels (document/LevelPages.h, TChainMove): the
   // pages settled from the deepest up, their totals passed up, deeper pages closed, the walk
   // stopped where the owners are held, the chain's levels then shown top down.
@@ -399,7 +399,9 @@ class TDocument {
   // is after a recalculation.
   void RecalcTitleWithoutWindow();
   [[nodiscard]] bool SaveTitleSheet(std::string* why);
-  TDBSheet* ShownLevelSheet(int area, int ownerId);
+  // The sheet holding the level ownerId owns: a page, or one of the area's own sheets during a
+  // walk; null when none holds it.
+  TDBSheet* HeldLevelSheet(int area, int ownerId);
   void FollowLinkedLevel(int area, int ownerId);
   void NoteLinkTargetsWritten(int area, const std::vector<int>& recordIds);
   bool linksFollowed_ = true;
@@ -446,8 +448,7 @@ class TDocument {
   bool modified_ = false;
   // The recalculation's sheets of each area, kept between walks; gone before the tables close.
   std::array<std::unique_ptr<TComputeChain>, kAreaCount> chains_;
-  // The pages a window placed, each area's; null where the area's own sheets show its levels.
-  std::array<TLevelPages*, kAreaCount> placedPages_{};
+  std::array<std::unique_ptr<TShownPages>, kAreaCount> shownPages_;
 
   [[nodiscard]] bool ReadSettings(TOpenMode mode, TDocumentHost& host);
   [[nodiscard]] bool VersionAllows(TOpenMode mode, TDocumentHost& host);

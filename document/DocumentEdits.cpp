@@ -31,13 +31,13 @@ bool TDocument::LeaveLevel(TDBSheet& level, TDBSheet* upper, bool withTotals, TL
 }
 
 void TDocument::RefreshTitle() {
-  if (TLevelPages& pages = ShownPages(arMit); pages.Holds()) {
-    // The top level the pages hold is the one the title reads.
-    TDBSheet* top = pages.Holding(0);
-    if (top && gridCtrl_.SharedState() != 1) RecalcTitleOn(*top);
-    return;
+  // The title reads the top level where it is held: on its page, or on the document's own
+  // sheets during one of its walks, which then holds it.
+  if (TDBSheet* top = HeldLevelSheet(arMit, 0)) {
+    if (gridCtrl_.SharedState() != 1) RecalcTitleOn(*top);
+  } else if (!ComputeChainOf(arMit).Attached()) {
+    RecalcTitleWithoutWindow();
   }
-  RecalcTitleWithoutWindow();
 }
 
 void TDocument::RecalcTitleOn(TDBSheet& top) {

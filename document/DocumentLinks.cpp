@@ -78,10 +78,13 @@ void TDocument::FollowDueLinks() {
   }
 }
 
-TDBSheet* TDocument::ShownLevelSheet(int area, int ownerId) { return ShownPages(area).Shown(ownerId); }
+TDBSheet* TDocument::HeldLevelSheet(int area, int ownerId) {
+  if (TDBSheet* shown = ShownPages(area).Holding(ownerId)) return shown;
+  return ComputeChainOf(area).Holding(ownerId);
+}
 
 void TDocument::FollowLinkedLevel(int area, int ownerId) {
-  if (TDBSheet* shown = ShownLevelSheet(area, ownerId)) {
+  if (TDBSheet* shown = HeldLevelSheet(area, ownerId)) {
     if (!shown->ReloadLevel()) qCWarning(lcDocument) << "linked level" << ownerId << "not read again";
     return;
   }
@@ -92,7 +95,7 @@ void TDocument::FollowLinkedLevel(int area, int ownerId) {
   TDBSheet* above = nullptr;
   int first = 1;
   for (int k = static_cast<int>(chain.size()) - 2; k >= 0 && !above; --k)
-    if ((above = ShownLevelSheet(area, chain[static_cast<std::size_t>(k)].Id))) first = k + 2;
+    if ((above = HeldLevelSheet(area, chain[static_cast<std::size_t>(k)].Id))) first = k + 2;
   TComputeChain& own = ComputeChainOf(area);
   std::unique_ptr<TComputeChain> spare;
   if (own.Attached()) spare = std::make_unique<TComputeChain>(*this, area);

@@ -6,6 +6,8 @@
 #include "document/Document.h"
 #include "document/DocumentLog.h"
 
+#include <memory>
+
 int TLevelPages::CurrentPage() const {
   for (int p = PageCount() - 1; p >= 1; --p)
     if (const TDBSheet* s = MadeSheet(p); s && s->LevelShown()) return p;
@@ -24,14 +26,39 @@ int TLevelPages::UnwrittenPage() const {
   return 0;
 }
 
-TLevelPages& TDocument::ShownPages(int area) {
-  TLevelPages* placed = area >= 0 && area < kAreaCount ? placedPages_[static_cast<std::size_t>(area)] : nullptr;
-  return placed ? *placed : ComputeChainOf(area);
-}
+namespace {
 
-void TDocument::PlaceLevelPages(int area, TLevelPages* pages) {
-  if (area >= 0 && area < kAreaCount) placedPages_[static_cast<std::size_t>(area)] = pages;
-}
+// The pages as they are before a view is placed: the sheets made so far, on no page.
+class TUnplacedView : public TPageView {
+ public:
+  TUnplacedView(const TDocument& doc, int area) : doc_(doc), area_(area) {}
+  TDBSheet* PlacedSheet(int page) override { return doc_.PageSheet(area_, page); }
+  bool AreaRead() const override { return true; }
+  int CurrentPage() const override { return 0; }
+  std::string Caption(int page) const override { (void)page; return {}; }
+  void PageLeft(int page) override { (void)page; }
+  void PageTaking(int page, const TChainStep& step) override { (void)page, (void)step; }
+  void PageTaken(int page) override { (void)page; }
+
+ private:
+  const TDocument& doc_;
+  int area_;
+};
+
+}  // namespace
+
+TShownPages::TShownPages(TDocument& doc, int area)
+    : doc_(doc), area_(area), unplaced_(std::make_unique<TUnplacedView>(doc, area)), view_(unplaced_.get()) {}
+
+TShownPages::~TShownPages() = default;
+
+void TShownPages::Unplace() { view_ = unplaced_.get(); }
+
+int TShownPages::PageCount() const { return kLevelPages; }
+
+TDBSheet* TShownPages::MadeSheet(int page) const { return view_->AreaRead() ? doc_.PageSheet(area_, page) : nullptr; }
+
+TShownPages& TDocument::ShownPages(int area) { return *shownPages_[static_cast<std::size_t>(area)]; }
 
 void TDocument::SettleAndShowChain(TLevelPages& pages, const TLevelChain& chain, const TChainMove& move) {
   const int level = move.Level;

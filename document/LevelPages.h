@@ -1,15 +1,16 @@
 #pragma once
 // The level sheets an area's chain of levels is held on: page 1 the top level, page n + 1 the
 // level owned by a row of page n. The document's own unshown sheets (TComputeChain) are such
-// pages, and so are a window's level pages, the document's page sheets (TDocument::
-// MakePageSheet) the window places in its tabs and with the document (TDocument::
-// PlaceLevelPages); one rule settles and shows a chain on either
-// (TDocument::SettleAndShowChain).
+// pages, and so are its page sheets (TDocument::MakePageSheet, TShownPages), which a window
+// places in its tabs and follows through its view (TPageView); one rule settles and shows a
+// chain on either (TDocument::SettleAndShowChain).
 #include "document/LevelWalk.h"
 
+#include <memory>
 #include <string>
 
 class TDBSheet;
+class TDocument;
 
 class TLevelPages {
  public:
@@ -20,9 +21,6 @@ class TLevelPages {
   virtual TDBSheet* Sheet(int page) = 0;
   // The same, null while it is not made (or its area is not read yet).
   virtual TDBSheet* MadeSheet(int page) const = 0;
-  // Whether the pages hold levels now: a window's pages always, the document's own sheets
-  // only for an operation's time.
-  virtual bool Holds() const = 0;
   // The page the user stands on; with none, the deepest page that holds a level.
   virtual int CurrentPage() const;
   // The page's caption (UTF-8) for a message naming it, empty when it has none.
@@ -35,8 +33,6 @@ class TLevelPages {
 
   // The sheet holding the level ownerId owns; null when none does.
   TDBSheet* Holding(int ownerId) const;
-  // The same while the pages hold levels (Holds).
-  TDBSheet* Shown(int ownerId) const { return Holds() ? Holding(ownerId) : nullptr; }
   // The page whose level could not be written back: its sheet still holds it, marked changed;
   // the deepest such page, 0 when none is.
   int UnwrittenPage() const;
@@ -55,4 +51,50 @@ struct TChainMove {
   bool Totals = true;
   bool WriteBack = false;
   bool Drop = false;
+};
+
+// What shows an area's page sheets: it places each sheet on its page when the sheet is made,
+// and its tabs follow the levels the pages take and leave. Until one is placed, nothing shows
+// them and the pages change nothing but the sheets.
+class TPageView {
+ public:
+  virtual ~TPageView() = default;
+  // The page's sheet, made and placed when first needed (an area not read yet is read first);
+  // null when the page has none.
+  virtual TDBSheet* PlacedSheet(int page) = 0;
+  // Whether the area is read: until then its pages show no level.
+  virtual bool AreaRead() const = 0;
+  // The page the user stands on.
+  virtual int CurrentPage() const = 0;
+  // As TLevelPages's.
+  virtual std::string Caption(int page) const = 0;
+  virtual void PageLeft(int page) = 0;
+  virtual void PageTaking(int page, const TChainStep& step) = 0;
+  virtual void PageTaken(int page) = 0;
+};
+
+// An area's page sheets as a chain of levels, shown through the view placed on them.
+class TShownPages : public TLevelPages {
+ public:
+  TShownPages(TDocument& doc, int area);
+  ~TShownPages() override;
+  TShownPages(const TShownPages&) = delete;
+  TShownPages& operator=(const TShownPages&) = delete;
+  // The view follows the pages until it is taken back (Unplace).
+  void Place(TPageView& view) { view_ = &view; }
+  void Unplace();
+  int PageCount() const override;
+  TDBSheet* Sheet(int page) override { return view_->PlacedSheet(page); }
+  TDBSheet* MadeSheet(int page) const override;
+  int CurrentPage() const override { return view_->CurrentPage(); }
+  std::string Caption(int page) const override { return view_->Caption(page); }
+  void PageLeft(int page) override { view_->PageLeft(page); }
+  void PageTaking(int page, const TChainStep& step) override { view_->PageTaking(page, step); }
+  void PageTaken(int page) override { view_->PageTaken(page); }
+
+ private:
+  TDocument& doc_;
+  int area_;
+  std::unique_ptr<TPageView> unplaced_;
+  TPageView* view_;
 };

@@ -78,6 +78,7 @@ TEST(CafeRoot, OpenSaveSaveAsAndTheRecentFilesKeepThePath) {
   w.Document().NoteChange(TDocChange::SheetEdited);
   msgs.Answer(vela::mrNo);
   EXPECT_EQ(w.SaveDocument(skClose, true), TSaveResult::Unsaved);
+  EXPECT_FALSE(w.Document().Modified());  // No gave the edits up
   ASSERT_EQ(msgs.Texts().size(), 1u);
   EXPECT_TRUE(Names(msgs.Texts()[0], "[" + doc.string() + "]")) << msgs.Texts()[0];
   CloseAll(form);
