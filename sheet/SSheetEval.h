@@ -141,8 +141,9 @@ class TEvalCells {
       for (int c = ref.Left; c <= last; c += kChunk) {
         const int n = std::min(kChunk, last - c + 1);
         sheet->ReadRowNumbers(r, c, c + n - 1, second, kinds, values);
-        const int taken = Taken(kinds, values, n, second, flags);
-        if (!second && HasTypedDate(kinds, taken))
+        bool typedDate = false;
+        const int taken = Taken(kinds, values, n, second, flags, typedDate);
+        if (typedDate)
           for (int i = 0; i < taken; ++i)
             if (kinds[i] == cvDate && sheet->CountsAsNoNumber(r, c + i, cvDate, -1)) values[i] = 0;
         if (noSum) std::fill(values, values + taken, 0.0L);
@@ -157,18 +158,18 @@ class TEvalCells {
     return true;
   }
 
-  // A typed date in a column that counts numbers only adds nothing to a range.
-  static bool HasTypedDate(const std::uint8_t* kinds, int n) {
-    bool any = false;
-    for (int i = 0; i < n; ++i) any |= kinds[i] == cvDate;
-    return any;
-  }
-
   // How many of a run's n cells read as numbers before the first that stops the range.
-  int Taken(const std::uint8_t* kinds, long double* values, int n, bool second, std::uint8_t& flags) {
+  // typedDate: the run of this sheet holds a typed date, which a column that counts numbers
+  // only adds nothing for.
+  int Taken(const std::uint8_t* kinds, long double* values, int n, bool second, std::uint8_t& flags, bool& typedDate) {
     // Every kind up to the formula date reads as its value: one test for the run.
     bool plain = true;
-    for (int i = 0; i < n; ++i) plain &= kinds[i] <= cvFormulaDate;
+    bool date = false;
+    for (int i = 0; i < n; ++i) {
+      plain &= kinds[i] <= cvFormulaDate;
+      date |= kinds[i] == cvDate;
+    }
+    typedDate = date && !second;
     if (!second && !plain)
       for (int i = 0; i < n; ++i)
         if (!TakeNumber(kinds[i], values[i], flags)) return i;
@@ -187,8 +188,9 @@ class TEvalCells {
     for (int r = ref.Top; r <= ref.Bottom; r += kChunk) {
       const int n = std::min(kChunk, ref.Bottom - r + 1);
       sheet.ReadColumnNumbers(r, r + n - 1, ref.Left, second, kinds, values, rowFlags);
-      const int taken = Taken(kinds, values, n, second, flags);
-      if (!second && HasTypedDate(kinds, taken))
+      bool typedDate = false;
+      const int taken = Taken(kinds, values, n, second, flags, typedDate);
+      if (typedDate)
         for (int i = 0; i < taken; ++i)
           if (kinds[i] == cvDate && sheet.CountsAsNoNumber(r + i, ref.Left, cvDate, -1)) values[i] = 0;
       if (sumMode && !second)
