@@ -162,14 +162,12 @@ class TEvalCells {
   // typedDate: the run of this sheet holds a typed date, which a column that counts numbers
   // only adds nothing for.
   int Taken(const std::uint8_t* kinds, long double* values, int n, bool second, std::uint8_t& flags, bool& typedDate) {
-    // Every kind up to the formula date reads as its value: one test for the run.
-    bool plain = true;
-    bool date = false;
-    for (int i = 0; i < n; ++i) {
-      plain &= kinds[i] <= cvFormulaDate;
-      date |= kinds[i] == cvDate;
-    }
-    typedDate = date && !second;
+    // Every kind up to the formula date reads as its value: one pass gathers the kinds of the
+    // run for that test and the typed dates'.
+    std::uint32_t seen = 0;
+    for (int i = 0; i < n; ++i) seen |= std::uint32_t{1} << (kinds[i] & 31);
+    const bool plain = (seen & ~((std::uint32_t{2} << cvFormulaDate) - 1)) == 0;
+    typedDate = !second && (seen & (std::uint32_t{1} << cvDate)) != 0;
     if (!second && !plain)
       for (int i = 0; i < n; ++i)
         if (!TakeNumber(kinds[i], values[i], flags)) return i;
