@@ -56,7 +56,7 @@ class TDocumentTextHost final : public TAreaTextHost {
   void BeforeImport(int area) override;
   void AfterImport(int area) override;
   bool Recalculate() override;
-  void ClearUndo() override { ClearUndoSteps(w_.Document()); }
+  void ClearUndo() override { w_.Document().ClearUndoSteps(); }
   void OpenWithAssociation(const fs::path& path) override {
     (void)main_.OpenWithAssociation(".txt", path.string(), true, false);  // unopened, the log stays in its file
   }

@@ -97,10 +97,7 @@ void TMDIChild::WriteReplacedRows(TSpreadSheet* sheet) {
   (void)doc_->LeaveLevel(*level, nullptr, false, TDocument::TLeave::WriteBack);
 }
 
-void TMDIChild::ClearUndo() {
-  doc_->TitleUndoCtrl().Clear(nullptr);
-  for (int area = 0; area < kAreaCount; ++area) doc_->UndoCtrlOf(area).Clear(nullptr);
-}
+void TMDIChild::ClearUndo() { doc_->ClearUndoSteps(); }
 
 void TMDIChild::FindReplace(TFindMode mode) {
   TSpreadSheet* sheet = ActiveAreaSheet(currentArea_, false);

@@ -160,8 +160,7 @@ void TMDIChild::TreeStructureChange(int area, const TTreeChange& change) {
     doc_->SetRecalcNeeded(true);
   }
   if (!change.Move) {
-    for (TUndoRedoCtrl* undo : {&doc_->TitleUndoCtrl(), &doc_->UndoCtrlOf(arMit), &doc_->UndoCtrlOf(arTan), &doc_->UndoCtrlOf(arSyn)})
-      undo->Clear(nullptr);
+    doc_->ClearUndoSteps();
   } else {
     if (area == arMit) doc_->TitleUndoCtrl().Clear(nullptr);
     doc_->UndoCtrlOf(area).Clear(nullptr);

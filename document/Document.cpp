@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "data/DBSheet.h"
 #include "data/LevelTables.h"
@@ -35,7 +36,7 @@ constexpr TColor kTextInNumberColor = 0xD0D0FF;
 // the screen shows it apart, so that "2O" is not read as 20, nor "1/2" as a day.
 bool TextInNumberColumn(TSpreadSheet& sheet, int row, int col) {
   const TssCellView cell = sheet.GetCell(row, col);
-  return NoNumberKind(cell->Kind, cell->RateId) && sheet.CountsAsNoNumber(row, col, cell->Kind, cell->RateId);
+  return sheet.CountsAsNoNumber(row, col, cell->Kind, cell->RateId);
 }
 
 // The back colour of a number that stands where the column's formula would: typed or
@@ -43,10 +44,12 @@ bool TextInNumberColumn(TSpreadSheet& sheet, int row, int col) {
 constexpr TColor kNumberOverFormulaColor = 0xCFFFFF;
 
 bool NumberOverFormula(TSpreadSheet& sheet, int row, int col) {
-  if (row < sheet.FixedRows() || col < sheet.FixedCols() || sheet.GetCell(row, col)->Kind != cvNumber) return false;
+  if (row < sheet.FixedRows() || col < sheet.FixedCols() || sheet.GetCell(row, col)->Kind != cvNumber ||
+      !sheet.HasColumnFormula(col))
+    return false;
   // Owner rows take their level's total, total rows their sum.
   const int type = sheet.GetRowType(row);
-  return !IsOwnerRowType(type) && !IsTotalRowType(type) && !sheet.GetColumnFormula(col).empty();
+  return !IsOwnerRowType(type) && !IsTotalRowType(type);
 }
 
 }  // namespace
@@ -191,6 +194,11 @@ vela::TTable& TDocument::Refer(int area) { return Area(area).Refer; }
 TSheetCtrl& TDocument::SheetCtrlOf(int area) { return Area(area).SheetCtrl; }
 TUndoRedoCtrl& TDocument::UndoCtrlOf(int area) { return Area(area).UndoCtrl; }
 
+void TDocument::ClearUndoSteps() {
+  titleUndoCtrl_.Clear(nullptr);
+  for (TArea& a : areas_) a.UndoCtrl.Clear(nullptr);
+}
+
 TLevelTree* TDocument::MadeTree(int area) const {
   return area >= 0 && area < kAreaCount ? areas_[static_cast<std::size_t>(area)].Tree.get() : nullptr;
 }
@@ -327,16 +335,12 @@ void TDocument::ScheduleHeldWrites() {
 }
 
 bool TDocument::WriteHeldRows() {
-  std::vector<QPointer<TCustumDBSheet>> still;
-  for (QPointer<TCustumDBSheet>& sheet : heldSheets_) {
-    if (!sheet) continue;
-    if (!sheet->WriteHeldRows() && sheet->HoldsUnwritten()) still.push_back(sheet);
-  }
-  // A sheet that failed again noted itself once more while its rows were written.
-  for (const QPointer<TCustumDBSheet>& sheet : heldSheets_)
-    if (sheet && sheet->HoldsUnwritten() && std::find(still.begin(), still.end(), sheet) == still.end())
-      still.push_back(sheet);
-  heldSheets_ = std::move(still);
+  // A sheet's write can note a sheet, itself or another, while the list is walked: the walk
+  // takes the list, and what fails again is noted anew.
+  const std::vector<QPointer<TCustumDBSheet>> sheets = std::exchange(heldSheets_, {});
+  for (const QPointer<TCustumDBSheet>& sheet : sheets)
+    if (sheet && !sheet->WriteHeldRows() && sheet->HoldsUnwritten()) NoteHeldSheet(sheet);
+  std::erase_if(heldSheets_, [](const QPointer<TCustumDBSheet>& s) { return !s || !s->HoldsUnwritten(); });
   return heldSheets_.empty();
 }
 

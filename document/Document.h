@@ -134,6 +134,8 @@ class TDocument {
   vela::TTable& Refer(int area);
   TSheetCtrl& SheetCtrlOf(int area);
   TUndoRedoCtrl& UndoCtrlOf(int area);
+  // The undo steps of the title sheet and of every area cleared.
+  void ClearUndoSteps();
   // The tree of an area's levels (null for another area); built from the table by the load, or
   // for an area the load's host reads later, here when first asked for.
   TLevelTree* Tree(int area) const;

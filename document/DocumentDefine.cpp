@@ -106,6 +106,9 @@ class TDefineRun {
   // columns the field remap log renumbers. A file that cannot be read or remapped throws.
   void RemapLayoutFiles(int area, const TStrokeList& fieldStrokes);
   void CheckWrites();
+  // The sheet shows the level ownerId owns (-1: none), its writes checked; a level it could not
+  // write stops the run, named by what.
+  void ShowLevelOrStop(TDBSheet& sheet, int ownerId, const std::string& what);
 
   TDocument& doc_;
   TDefineChange& change_;
@@ -332,6 +335,12 @@ void TDefineRun::CheckWrites() {
   if (writeError_) throw EDefineApply("level not written: " + *writeError_);
 }
 
+void TDefineRun::ShowLevelOrStop(TDBSheet& sheet, int ownerId, const std::string& what) {
+  const bool shown = sheet.ShowLevel(ownerId);
+  CheckWrites();
+  if (!shown) throw EDefineApply(what + " not written");
+}
+
 void TDefineRun::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
   TDBSheet& root = ReplaySheet(area);
   TLevelTree* tree = doc_.Tree(area);
@@ -350,22 +359,14 @@ void TDefineRun::ApplyColumnStrokes(int area, const TStrokeList& strokes) {
     // Only the top level moves the title sheet's references, so they shift once.
     if (area == arMit) root.SetSheetReference(rec.Parent == 0 ? 3 : 1);
     root.SetSheetLevel(std::clamp(static_cast<int>(rec.Level), 1, kLevelCount));
-    if (!root.ShowLevel(rec.Parent)) {
-      CheckWrites();
-      throw EDefineApply("level before " + std::to_string(rec.Parent) + " not written");
-    }
-    CheckWrites();
+    ShowLevelOrStop(root, rec.Parent, "level before " + std::to_string(rec.Parent));
     if (root.IsLayoutView()) {
       if (root.EditorMode()) root.CloseEditor(true);
       root.SwitchLayoutView(false, false);
     }
     ApplyStrokesToSheet(strokes, root);
     CheckWrites();
-    if (!root.ShowLevel(-1)) {
-      CheckWrites();
-      throw EDefineApply("level " + std::to_string(rec.Parent) + " not written");
-    }
-    CheckWrites();
+    ShowLevelOrStop(root, -1, "level " + std::to_string(rec.Parent));
     host_.Step();
   }
   if (!root.ShowLevel(-1)) {

@@ -1,4 +1,4 @@
-// Area text imported into a level of the document, and the undo steps cleared after it.
+// Area text imported into a level of the document.
 #include "document/DocumentImport.h"
 
 #include "document/Document.h"
@@ -8,9 +8,4 @@ TImportRunResult ImportAreaText(TDocument& doc, int area, const std::filesystem:
                                 const TImportMapping& mapping, const std::function<void()>& step) {
   return ImportTextFile(root, source, doc.Table(area), doc.SheetCtrlOf(area), options, mapping,
                         [&doc, area] { return doc.GetNewID(area); }, step);
-}
-
-void ClearUndoSteps(TDocument& doc) {
-  for (TUndoRedoCtrl* undo : {&doc.TitleUndoCtrl(), &doc.UndoCtrlOf(arMit), &doc.UndoCtrlOf(arTan), &doc.UndoCtrlOf(arSyn)})
-    undo->Clear(nullptr);
 }

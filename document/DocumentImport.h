@@ -14,6 +14,3 @@ class TDocument;
 [[nodiscard]] TImportRunResult ImportAreaText(TDocument& doc, int area, const std::filesystem::path& root,
                                               const TAreaTextSource& source, const TImportOptions& options,
                                               const TImportMapping& mapping, const std::function<void()>& step = {});
-
-// The undo steps of the title sheet and of every area cleared.
-void ClearUndoSteps(TDocument& doc);

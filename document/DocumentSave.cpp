@@ -49,8 +49,7 @@ bool TDocument::WriteBackShownLevels(TDocumentHost& host, bool stopOnUnwritten) 
 }
 
 bool TDocument::FlushSideFiles(bool full) {
-  titleUndoCtrl_.Clear(nullptr);
-  for (int area = 0; area < kAreaCount; ++area) UndoCtrlOf(area).Clear(nullptr);
+  ClearUndoSteps();
   for (const fs::path& file : UndoFiles()) {
     std::error_code ec;
     fs::remove(file, ec);

@@ -43,15 +43,12 @@ const TLayoutColumn kPriceListColumns[] = {
 
 struct TLayoutDesign {
   const char* Heading;
-  const TLayoutColumn* Columns;
-  int ColumnCount;
+  std::span<const TLayoutColumn> Columns;
   bool Totals;
   int LayoutId;
 };
-const TLayoutDesign kEstimateDesign = {"内　訳　書", kEstimateColumns, static_cast<int>(std::size(kEstimateColumns)), true,
-                                       kEstimateLayoutId};
-const TLayoutDesign kPriceListDesign = {"単　価　表", kPriceListColumns, static_cast<int>(std::size(kPriceListColumns)),
-                                        false, kPriceListLayoutId};
+const TLayoutDesign kEstimateDesign = {"内　訳　書", kEstimateColumns, true, kEstimateLayoutId};
+const TLayoutDesign kPriceListDesign = {"単　価　表", kPriceListColumns, false, kPriceListLayoutId};
 
 // Band rows of the layout sheet and their heights (0.01 mm).
 constexpr int kHeadingRow = 1, kTitleRow = 2, kColumnTitleRow = 3, kDetailRow = 11, kPageRow = 21;
@@ -64,7 +61,7 @@ constexpr int kTableWidth = 29700 - kMarginLeft - kMarginRight - 100;
 class TLayoutBuilder {
  public:
   TLayoutBuilder(const TLayoutDesign& design, TGridCtrl& grid, TSheetCtrl& defs)
-      : design_(design), columns_(design.Columns, static_cast<std::size_t>(design.ColumnCount)), grid_(grid), defs_(defs) {}
+      : design_(design), columns_(design.Columns), grid_(grid), defs_(defs) {}
 
   bool Build(const fs::path& file, std::string* errorText) {
     sheet_.SetGridCtrl(&grid_);
@@ -74,7 +71,7 @@ class TLayoutBuilder {
     sheet_.SetDetailCount(1);
     sheet_.SetFooterCount(1);
     if (!Header() || !Detail() || !Footer()) {
-      if (errorText) *errorText = "the estimate layout refused a cell: " + refused_;
+      if (errorText) *errorText = std::string("the ") + design_.Heading + " layout refused a cell: " + refused_;
       return false;
     }
     if (design_.Totals) Totals();
@@ -167,7 +164,7 @@ class TLayoutBuilder {
     sheet_.PageTotalTitle = vela::SjisFromUtf8("頁　計");
     sheet_.SheetTotalTitle = vela::SjisFromUtf8("合　計");
   }
-  // A4 across: the seven columns fit one page width.
+  // A4 across: the columns fill one page width.
   void PageSettings() {
     sheet_.LayoutFileId = design_.LayoutId;
     sheet_.SetPaperSize(9);
@@ -175,7 +172,7 @@ class TLayoutBuilder {
     sheet_.SetPrintMargins({kMarginLeft, kMarginTop, kMarginRight, kMarginBottom});
   }
 
-  int LastCol() const { return design_.ColumnCount; }
+  int LastCol() const { return static_cast<int>(columns_.size()); }
 
   const TLayoutDesign& design_;
   std::span<const TLayoutColumn> columns_;

@@ -268,7 +268,8 @@ bool TSampleBuilder::WriteDefinitions() {
   return true;
 }
 
-// The 内訳書 layout for every document level, catalogued as loading catalogues a work folder.
+// The 内訳書 layout for every document level and, in a template, the 単価表 for every reference
+// level, catalogued as loading catalogues a work folder.
 bool TSampleBuilder::WriteLayout() {
   std::string why;
   if (!WriteEstimateLayout(folder_, grid_, mitDefs_, &why)) return Fail(why);
