@@ -32,7 +32,7 @@ bool TDocument::AreaHasRows(int area) {
 
 bool TDocument::WriteBackShownLevels(TDocumentHost& host, bool stopOnUnwritten) {
   for (int area = 0; area < kAreaCount; ++area) {
-    TLevelPages& pages = ShownPages(area);
+    TShownPages& pages = ShownPages(area);
     // An area never read has nothing to write back: its table is as it was stored.
     if (SheetCtrlOf(area).Defines().GetCount() == 0 || !pages.MadeSheet(1)) continue;
     SettleAndShowChain(pages, {}, {.Level = pages.CurrentPage(), .WriteBack = true});

@@ -8,12 +8,6 @@
 
 #include <memory>
 
-int TLevelPages::CurrentPage() const {
-  for (int p = PageCount() - 1; p >= 1; --p)
-    if (const TDBSheet* s = MadeSheet(p); s && s->LevelShown()) return p;
-  return 0;
-}
-
 TDBSheet* TLevelPages::Holding(int ownerId) const {
   for (int p = 1; p < PageCount(); ++p)
     if (TDBSheet* s = MadeSheet(p); s && s->LevelShown() && s->OwnerId() == ownerId) return s;

@@ -21,10 +21,6 @@ class TLevelPages {
   virtual TDBSheet* Sheet(int page) = 0;
   // The same, null while it is not made (or its area is not read yet).
   virtual TDBSheet* MadeSheet(int page) const = 0;
-  // The page the user stands on; with none, the deepest page that holds a level.
-  virtual int CurrentPage() const;
-  // The page's caption (UTF-8) for a message naming it, empty when it has none.
-  virtual std::string Caption(int page) const { (void)page; return {}; }
   // A page deeper than the chain is left, before its level closes.
   virtual void PageLeft(int page) { (void)page; }
   // A page is to hold step's level, and has taken it (or kept the one it could not write).
@@ -66,8 +62,9 @@ class TPageView {
   virtual bool AreaRead() const = 0;
   // The page the user stands on.
   virtual int CurrentPage() const = 0;
-  // As TLevelPages's.
+  // The page's caption (UTF-8) for a message naming it, empty when it has none.
   virtual std::string Caption(int page) const = 0;
+  // As TLevelPages's.
   virtual void PageLeft(int page) = 0;
   virtual void PageTaking(int page, const TChainStep& step) = 0;
   virtual void PageTaken(int page) = 0;
@@ -86,8 +83,8 @@ class TShownPages : public TLevelPages {
   int PageCount() const override;
   TDBSheet* Sheet(int page) override { return view_->PlacedSheet(page); }
   TDBSheet* MadeSheet(int page) const override;
-  int CurrentPage() const override { return view_->CurrentPage(); }
-  std::string Caption(int page) const override { return view_->Caption(page); }
+  int CurrentPage() const { return view_->CurrentPage(); }
+  std::string Caption(int page) const { return view_->Caption(page); }
   void PageLeft(int page) override { view_->PageLeft(page); }
   void PageTaking(int page, const TChainStep& step) override { view_->PageTaking(page, step); }
   void PageTaken(int page) override { view_->PageTaken(page); }

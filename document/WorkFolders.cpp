@@ -92,7 +92,7 @@ void DiscardWorkFolder(const fs::path& folder, const fs::path& extractFolder) {
   std::error_code ec;
   if (fs::is_symlink(folder, ec) || !LiesUnder(folder, extractFolder)) return;
   (void)MarkCleanClose(folder);  // unmarked, a folder that outlives the removal is offered once more
-  RemoveWorkFolder(folder, extractFolder);
+  (void)RemoveWorkFolder(folder, extractFolder);
 }
 
 TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
@@ -109,11 +109,10 @@ TStaleSweep SweepStaleWorkFolders(const fs::path& extractFolder) {
     if (WorkFolderOwned(folder)) {
       sweep.Kept.push_back(folder);
     } else if (HasCleanCloseMark(folder)) {
-      RemoveWorkFolder(folder, extractFolder);
-      if (fs::exists(folder, ec))
-        sweep.Kept.push_back(folder);  // a sub-folder or a file that cannot go: tried again next start
-      else
+      if (RemoveWorkFolder(folder, extractFolder))
         sweep.Removed.push_back(folder);
+      else
+        sweep.Kept.push_back(folder);  // a sub-folder or a file that cannot go: tried again next start
     } else if (HasKeptMark(folder)) {
       sweep.Kept.push_back(folder);
     } else if (vela::FindIgnoringCase(folder, kInfoFile)) {

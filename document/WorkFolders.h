@@ -53,7 +53,7 @@ bool IsWorkFolderName(const std::filesystem::path& folder);
 // Removes a work folder with everything an archive put in it, sub-folders included, when it
 // lies in `extractFolder` and is no link; a link inside goes without what it names. False
 // when something stays.
-bool RemoveWorkFolder(const std::filesystem::path& folder, const std::filesystem::path& extractFolder);
+[[nodiscard]] bool RemoveWorkFolder(const std::filesystem::path& folder, const std::filesystem::path& extractFolder);
 // A folder of a document that will not open, when it lies in `extractFolder` and is no link:
 // marked, so that a folder that cannot be removed now goes at the next start, and removed.
 void DiscardWorkFolder(const std::filesystem::path& folder, const std::filesystem::path& extractFolder);
