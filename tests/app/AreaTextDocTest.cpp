@@ -39,6 +39,7 @@ using docroot::Open;
 using docroot::TRoot;
 using areatext::AnswerDialogs;
 using areatext::ExportFromMenu;
+using areatext::ImportFromMenu;
 using areatext::Trigger;
 
 int LiveRows(vela::TTable& t) {
@@ -121,13 +122,8 @@ TEST(AreaTextDocument, TheSampleLeavesAndComesBackUnchanged) {
   c.PageCtrl(arTan)->setCurrentIndex(1);
   for (int area = 1; area <= 2; ++area) {
     SCOPED_TRACE(area);
-    const fs::path file = r.Docs() / ("AREA" + std::to_string(area) + ".CSV");
-    dialogs.OnOpenFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
-    AnswerDialogs(dialogs);
-    msgs.Clear();
-    msgs.Answer(vela::mrYes);  // "...にデータを追加します。\r\n\r\nよろしいですか？"
-    Trigger(form, "VMDataImport");
-    ASSERT_EQ(msgs.Texts().size(), 1u) << msgs.Texts().back();
+    ImportFromMenu(form, dialogs, msgs, r.Docs() / ("AREA" + std::to_string(area) + ".CSV"));
+    ASSERT_EQ(msgs.Texts().size(), 1u);
     EXPECT_EQ(msgs.Texts()[0], std::string(area == 1 ? "書類" : "参照") + "シートにデータを追加します。\r\n\r\nよろしいですか？");
     EXPECT_EQ(LiveRows(c.Document().Table(area - 1)), rows[area - 1]);
     EXPECT_TRUE(c.Document().Modified());
@@ -303,37 +299,6 @@ TEST(AreaTextDocument, TheExportsRecalculationQuestion) {
   onTheCell();
   CloseAll(form);
 }
-
-namespace {
-
-// Imports the file into the window's document through the menu: area text into the area given,
-// or other text into the document area with the given item names for its first fields.
-void ImportFromMenu(TMainForm& form, testsupport::ScriptedDialogs& dialogs, vela::ScriptedMessages& msgs,
-                    const fs::path& file, const std::vector<std::string>& otherTextItems = {}) {
-  dialogs.OnOpenFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
-  if (otherTextItems.empty()) {
-    AnswerDialogs(dialogs);
-  } else {
-    dialogs.On<QDialog>([otherTextItems](QDialog& d) {
-      if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
-        select->OtherTextBtnClick();
-      } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
-        import->TargetButton(1)->click();
-        for (std::size_t i = 0; i < otherTextItems.size(); ++i)
-          import->Preview().SetCellString(TImportSheet::kMappingRow, static_cast<int>(i) + 1,
-                                          SJ("[" + otherTextItems[i] + "]"));
-        import->OKBtnClick();
-      }
-      return d.result();
-    });
-  }
-  msgs.Clear();
-  msgs.Answer(vela::mrYes);  // "...にデータを追加します。\r\n\r\nよろしいですか？"
-  Trigger(form, "VMDataImport");
-  EXPECT_EQ(msgs.Texts().size(), 1u) << msgs.Texts().back();
-}
-
-}  // namespace
 
 // The document area leaves through the menu and comes back into a copy emptied of its rows:
 // 内装工事's amounts are their column formula again, and a changed quantity changes the amount.

@@ -1,8 +1,10 @@
 #pragma once
-// The area-text dialogs answered as a user answers them, and an export from the File menu.
+// The area-text dialogs answered as a user answers them, and an export and an import from the
+// File menu.
 #include "app/CalcMain.h"
 #include "app/MDIChild.h"
 #include "app/MainCommands.h"
+#include "dialogs/ImportSheet.h"
 #include "dialogs/ZoExportForm.h"
 #include "dialogs/ZoImportForm.h"
 #include "dialogs/ZoImportSelectForm.h"
@@ -17,6 +19,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace areatext {
 
@@ -61,6 +64,33 @@ inline std::string ExportFromMenu(TMainForm& form, testsupport::ScriptedDialogs&
   std::filesystem::path written = file;
   if (!written.has_extension()) written += ".CSV";
   return testsupport::ReadFile(written);
+}
+
+// Imports the file into the window's document through the menu: area text into the area given,
+// or other text into the document area with the given item names for its first fields.
+inline void ImportFromMenu(TMainForm& form, testsupport::ScriptedDialogs& dialogs, vela::ScriptedMessages& msgs,
+                           const std::filesystem::path& file, const std::vector<std::string>& otherTextItems = {}) {
+  dialogs.OnOpenFile([file](const vela::TFileRequest&) { return QString::fromStdString(file.string()); });
+  if (otherTextItems.empty()) {
+    AnswerDialogs(dialogs);
+  } else {
+    dialogs.On<QDialog>([otherTextItems](QDialog& d) {
+      if (auto* select = dynamic_cast<TZoImportSelectForm*>(&d)) {
+        select->OtherTextBtnClick();
+      } else if (auto* import = dynamic_cast<TZoImportForm*>(&d)) {
+        import->TargetButton(1)->click();
+        for (std::size_t i = 0; i < otherTextItems.size(); ++i)
+          import->Preview().SetCellString(TImportSheet::kMappingRow, static_cast<int>(i) + 1,
+                                          testsupport::SJ("[" + otherTextItems[i] + "]"));
+        import->OKBtnClick();
+      }
+      return d.result();
+    });
+  }
+  msgs.Clear();
+  msgs.Answer(vela::mrYes);  // "...にデータを追加します。\r\n\r\nよろしいですか？"
+  Trigger(form, "VMDataImport");
+  EXPECT_EQ(msgs.Texts().size(), 1u) << ::testing::PrintToString(msgs.Texts());
 }
 
 }  // namespace areatext

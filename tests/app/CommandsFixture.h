@@ -1,6 +1,7 @@
 #pragma once
 // The main window with the sample estimate open, for the tests that drive it as a user does:
 // its commands, toolbars, status bar, document window events and pop-up menus.
+#include "FormSetup.h"
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "app/FormatToolBar.h"
@@ -10,6 +11,7 @@
 #include "controls/StatusProgressBar.h"
 #include "data/LevelTables.h"
 #include "foundation/WorkFolderNames.h"
+#include "grid/ExtGrid.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
 
@@ -63,15 +65,15 @@ class Commands : public ::testing::Test {
     fs::create_directories(app_ / "BIN");
     fs::create_directories(app_ / "MASTER");
     WriteFile(app_ / "BIN" / "velakt3", "");
-    TMainFormSetup s;
-    s.ProgramFile = app_ / "BIN" / "velakt3";
-    s.DataHome = root_ / "share";
-    s.NotifyDesktop = false;
-    form_ = std::make_unique<TMainForm>(s);
+    form_ = std::make_unique<TMainForm>(Setup());
     form_->resize(1100, 760);
     form_->show();
     form_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+  // The main window's setup over the fixture's program folder.
+  TMainFormSetup Setup() const {
+    return formsetup::SetupFor(app_ / "BIN" / "velakt3", root_ / "share");
   }
   void TearDown() override {
     for (QMdiSubWindow* sub : form_->MdiArea()->subWindowList()) sub->close();
@@ -130,6 +132,12 @@ inline void SelectKind(TSpreadSheet& s, int kind) {
     s.SetCurrentCell(4, 4, false, true);
     s.ExtendSelection({0, 0, 0, 0});
   }
+}
+
+// The centre of a record's cell in viewport pixels.
+inline QPoint CellCentre(TExtGrid& g, int col, int record) {
+  const TPixelRect r = g.RecordRectToPixels({col, record, col, record});
+  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
 // Typing as the keyboard does, one character a key event (Japanese text too).

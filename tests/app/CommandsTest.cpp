@@ -84,11 +84,7 @@ TEST_F(Commands, NoPaletteShowsWhileTheMainWindowIsMade) {
   } watch;
   form_.reset();
   qApp->installEventFilter(&watch);
-  TMainFormSetup s;
-  s.ProgramFile = app_ / "BIN" / "velakt3";
-  s.DataHome = root_ / "share";
-  s.NotifyDesktop = false;
-  form_ = std::make_unique<TMainForm>(s);
+  form_ = std::make_unique<TMainForm>(Setup());
   QApplication::processEvents();
   qApp->removeEventFilter(&watch);
   EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(QLatin1Char(' ')).toStdString();

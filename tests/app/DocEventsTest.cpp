@@ -45,12 +45,6 @@ class DocEvents : public Commands {
   void TreeMenu(TMDIChild& w) { RightClick(*w.Document().Tree(w.CurrentArea()), *TDocumentPopups(w).TreePopup()); }
 };
 
-// The centre of a record's cell in viewport pixels.
-QPoint CellCentre(TExtGrid& g, int col, int record) {
-  const TPixelRect r = g.RecordRectToPixels({col, record, col, record});
-  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-}
-
 void ClickTab(QTabWidget* pages, int index) {
   QTabBar* bar = pages->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());

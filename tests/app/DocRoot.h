@@ -1,6 +1,7 @@
 #pragma once
 // A program root with the shipped sample estimate as a document file, and the main window's
 // steps a user takes to open and close it.
+#include "FormSetup.h"
 #include "app/CalcMain.h"
 #include "document/DocumentPack.h"
 #include "document/EstimateLayout.h"
@@ -47,11 +48,7 @@ struct TRoot {
     testsupport::WriteFile(app / "BIN" / "velakt3.ini", "");
   }
   TMainFormSetup Setup() const {
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = dir / "share";
-    s.NotifyDesktop = false;
-    return s;
+    return formsetup::SetupFor(app / "BIN" / "velakt3", dir / "share");
   }
   fs::path Docs() const { return app.parent_path() / "docs"; }  // beside App
   // The sample as a document file; `prepare` may change its work folder first.

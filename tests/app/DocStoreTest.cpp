@@ -196,34 +196,6 @@ TEST(DocStore, TheSavedTablesHoldWhatTheSheetsShowAfterARecalculation) {
   }
 }
 
-// A table found damaged by a typed row's write, past the check: the user is told of the damage,
-// not of a full disk, and the save that stops names the table with the level.
-TEST(DocStore, ATableFoundDamagedByATypedRowIsNamedWhenTheSaveStops) {
-  docroot::TRoot r;
-  const fs::path doc = r.Sample();
-  const std::string bytes = ReadFile(doc);
-  TMainForm form(r.Setup());
-  vela::ScriptedMessages msgs;
-  TMDIChild& w = Open(form, doc);
-  w.PageCtrl(arMit)->setCurrentIndex(1);
-  TDBSheet* root = w.RootSheet(arMit);
-  testsupport::DamageBelowTheFileSystem(w.Document().WorkFolder() / kAreaFiles[arMit].Table);
-  const int row = root->FixedRows();
-  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, vela::SjisFromUtf8("追加工事"), true));
-  root->SetCurrentCell(kFixedCols + sfName, row + 1, false, true);  // the row is left
-  QCoreApplication::processEvents();  // the notice waits for the event that wrote
-
-  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Failed);
-  const std::vector<std::string> told = msgs.Texts();
-  ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[0].rfind("作業フォルダのデータファイル「MITDATA.DB」に異常があります。", 0), 0u) << told[0];
-  EXPECT_EQ(told[1], "データファイル「MITDATA.DB」に異常があります。\r\n\r\n「書類シート」のデータを書き込めません。"
-                     "\r\n\r\n保存を中止しました。");
-  EXPECT_EQ(ReadFile(doc), bytes);
-  w.Document().DiscardChanges();
-  CloseAll(form);
-}
-
 // A new row whose level cannot be written (no record ID given): the save stops with a message
 // naming the level, the document file stays as it was, the window stays modified and the row
 // stays in the sheet; once IDs are given again the next save stores it.
@@ -348,6 +320,28 @@ TEST_F(DocStoreEdits, ATitleSheetEditIsInItsFileBeforeTheSave) {
   ASSERT_EQ(reopened.LoadFromFile(WorkFile("MITTITLE.VQV")), TSpreadSheet::TSheetLoadResult::Loaded);
   EXPECT_EQ(reopened.GetCellText(row, col), "5");
   EXPECT_TRUE(msgs.Texts().empty());
+}
+
+// A table found damaged by a typed row's write, past the check: the user is told of the damage,
+// not of a full disk, and the save that stops names the table with the level.
+TEST_F(DocStoreEdits, ATableFoundDamagedByATypedRowIsNamedWhenTheSaveStops) {
+  const std::string bytes = ReadFile(doc);
+  w.PageCtrl(arMit)->setCurrentIndex(1);
+  TDBSheet* root = w.RootSheet(arMit);
+  testsupport::DamageBelowTheFileSystem(WorkFile(kAreaFiles[arMit].Table));
+  const int row = root->FixedRows();
+  ASSERT_TRUE(root->InputCellText(row, kFixedCols + sfName, vela::SjisFromUtf8("追加工事"), true));
+  root->SetCurrentCell(kFixedCols + sfName, row + 1, false, true);  // the row is left
+  QCoreApplication::processEvents();  // the notice waits for the event that wrote
+
+  EXPECT_EQ(w.SaveDocument(skSave, false), TSaveResult::Failed);
+  const std::vector<std::string> told = msgs.Texts();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].rfind("作業フォルダのデータファイル「MITDATA.DB」に異常があります。", 0), 0u) << told[0];
+  EXPECT_EQ(told[1], "データファイル「MITDATA.DB」に異常があります。\r\n\r\n「書類シート」のデータを書き込めません。"
+                     "\r\n\r\n保存を中止しました。");
+  EXPECT_EQ(ReadFile(doc), bytes);
+  w.Document().DiscardChanges();
 }
 
 // A save with no window writes the title sheet with the bytes a window's save of the same

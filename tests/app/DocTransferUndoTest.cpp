@@ -96,12 +96,6 @@ TEST_F(DocTransferUndo, ThreeReferenceRowsPulledIntoTheDocumentLevelAreUndoneInB
   EXPECT_EQ(Records(w.Document().Table(arMit), true).count(added), 0u);
 }
 
-// The centre of a record's cell in viewport pixels.
-QPoint CellCentre(TExtGrid& g, int col, int record) {
-  const TPixelRect r = g.RecordRectToPixels({col, record, col, record});
-  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-}
-
 TEST_F(DocTransferUndo, ReferenceRowsDraggedOntoTheDocumentLevelLeaveThatLevelCurrentAndCtrlZTakesThemBack) {
   TMDIChild& w = Open();
   TDBSheet& mit = *w.RootSheet(arMit);

@@ -4,6 +4,7 @@
 #include "app/MDIChild.h"
 
 #include "DocumentFixtures.h"
+#include "FormSetup.h"
 #include "platform/Sjis.h"
 #include "support/TestSupport.h"
 
@@ -33,12 +34,7 @@ struct Root {
     if (withIni) WriteFile(app / "BIN" / "velakt3.ini", "");
   }
   TMainFormSetup Setup(QStringList args = {}) const {
-    TMainFormSetup s;
-    s.ProgramFile = app / "BIN" / "velakt3";
-    s.DataHome = dir / "share";
-    s.Arguments = std::move(args);
-    s.NotifyDesktop = false;
-    return s;
+    return formsetup::SetupFor(app / "BIN" / "velakt3", dir / "share", std::move(args));
   }
   fs::path Extract() const { return app / "EXTRACT"; }
   // A document in the folder docs.

@@ -5,15 +5,16 @@
 
 #include "app/MDIChildNav.h"
 #include "app/MDIChildView.h"
+#include "document/StoredDocument.h"
 #include "foundation/WorkFolderNames.h"
 #include "grid/InplaceEdit.h"
-#include "platform/NumText.h"
 
 #include <QApplication>
 #include <QTabWidget>
 #include <QTest>
 
 using namespace docroot;
+using docmodel::StoredValue;
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr double kEstimate = static_cast<double>(kSampleTotal) + 3700 + 370;
 
 double Value(TSpreadSheet& s, int row, int col) { return static_cast<double>(s.GetCell(row, col)->Value); }
 double TitleAmount(TMDIChild& w) { return Value(*w.Document().TitleSheet(), 7, 4); }
-
-double StoredAmount(TMDIChild& w, int id) {
-  vela::TTable& refer = w.Document().Refer(arMit);
-  TBlobCellRecord cell;
-  if (refer.FindKey({id})) ReadCellBlob(refer.FieldByName(std::to_string(sfAmount)), cell);
-  return static_cast<double>(vela::ParseFloatText(cell.ValueText).value_or(0));
-}
 
 // Typed as a user types: a click into the sheet, the cell made current, the keys, Enter.
 void TypeInto(TDBSheet& s, int col, int row, const char* text) {
@@ -82,7 +76,7 @@ TEST(LinkFollow, APriceTypedInTheReferencePanelReachesTheLinkedRowsAndTheSavedAm
       EXPECT_DOUBLE_EQ(Value(*w.LevelSheet(arMit, 2), 4, kAmount), kLevelTotal);
     } else {
       EXPECT_FALSE(level->LevelShown());
-      EXPECT_DOUBLE_EQ(StoredAmount(w, linked), 129500);
+      EXPECT_DOUBLE_EQ(StoredValue(w.Document().Refer(arMit), linked, sfAmount), 129500);
       EXPECT_DOUBLE_EQ(static_cast<double>(w.LevelSheet(arMit, 1)->GetSumValue(2, kAmount)), kEstimate);
       EXPECT_DOUBLE_EQ(TitleAmount(w), kEstimate);
     }
@@ -90,7 +84,7 @@ TEST(LinkFollow, APriceTypedInTheReferencePanelReachesTheLinkedRowsAndTheSavedAm
     ASSERT_EQ(w.SaveDocument(skSave, false), TSaveResult::Saved);
     CloseAll(sample.form);
     TMDIChild& again = Open(sample.form, sample.doc);
-    EXPECT_DOUBLE_EQ(StoredAmount(again, linked), 129500);
+    EXPECT_DOUBLE_EQ(StoredValue(again.Document().Refer(arMit), linked, sfAmount), 129500);
     EXPECT_DOUBLE_EQ(TitleAmount(again), kEstimate);
     EXPECT_DOUBLE_EQ(static_cast<double>(again.LevelSheet(arMit, 1)->GetSumValue(2, kAmount)), kEstimate);
     EXPECT_TRUE(sample.msgs.Texts().empty());

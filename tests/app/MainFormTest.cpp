@@ -2,6 +2,7 @@
 #include "app/MDIChild.h"
 
 #include "DocumentFixtures.h"
+#include "FormSetup.h"
 
 #include "support/TestSupport.h"
 #include "controls/RecentFilesMenu.h"
@@ -40,12 +41,7 @@ struct Root {
     if (withIni) WriteFile(app / "BIN" / "velakt3.ini", "");
   }
   TMainFormSetup Setup(QStringList args = {}) const {
-    TMainFormSetup s;
-    s.ProgramFile = program;
-    s.DataHome = dir / "share";
-    s.Arguments = std::move(args);
-    s.NotifyDesktop = false;
-    return s;
+    return formsetup::SetupFor(program, dir / "share", std::move(args));
   }
 };
 

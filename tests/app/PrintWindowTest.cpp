@@ -1,6 +1,7 @@
 // Printing from a document window as a user does: the File menu's print, preview, page setup
 // and print range on the sample estimate, into PDF files read back as text and page counts.
 #include "DocRoot.h"
+#include "FormSetup.h"
 #include "app/CalcMain.h"
 #include "app/MDIChildNav.h"
 #include "document/DocumentPack.h"
@@ -109,11 +110,7 @@ class PrintWindow : public ::testing::Test {
     TPackOptions options;
     options.AskOnFileError = false;
     ASSERT_EQ(PackWorkFolder(work, dir_ / "sample.vlq", options, &error), TPackResult::Saved) << error;
-    TMainFormSetup s;
-    s.ProgramFile = app_ / "BIN" / "velakt3";
-    s.DataHome = dir_ / "share";
-    s.NotifyDesktop = false;
-    form_ = std::make_unique<TMainForm>(s);
+    form_ = std::make_unique<TMainForm>(formsetup::SetupFor(app_ / "BIN" / "velakt3", dir_ / "share"));
     form_->show();
     ASSERT_TRUE(form_->OpenDocument(dir_ / "sample.vlq"));
     w_ = form_->DocumentWindows().back();

@@ -1,5 +1,6 @@
 #include "app/ProgramRoot.h"
 
+#include "FormSetup.h"
 #include "app/CalcMain.h"
 #include "controls/RecentFilesMenu.h"
 #include "foundation/SystemCtrl.h"
@@ -11,17 +12,7 @@ using namespace testsupport;
 
 namespace fs = std::filesystem;
 
-namespace {
-
-TMainFormSetup SetupFor(const fs::path& program, const fs::path& dataHome) {
-  TMainFormSetup s;
-  s.ProgramFile = program;
-  s.DataHome = dataHome;
-  s.NotifyDesktop = false;
-  return s;
-}
-
-}  // namespace
+using formsetup::SetupFor;
 
 TEST(ProgramRoot, LaysOutTheIniAndMastersAndKeepsWhatIsThere) {
   TempDir dir;

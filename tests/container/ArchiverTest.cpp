@@ -255,13 +255,13 @@ class TTightArchiver : public TArchiver {
   std::int64_t FreeSpace() const override { return free; }
 };
 
-}  // namespace
-
 std::string Noise(std::size_t n, unsigned seed) {
   std::string noise(n, '\0');
   for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
   return noise;
 }
+
+}  // namespace
 
 // A run that needs a second segment (too little room where the archive lies, or its largest
 // size reached) ends at the first file that does not fit, as every file after it would: the

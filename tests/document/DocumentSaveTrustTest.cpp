@@ -185,7 +185,7 @@ TEST(DocumentSaveTrust, AFullDiskBesideTheDocumentStopsTheSaveAtOnce) {
   for (int i = 0; i < 20; ++i) msgs.Answer(vela::mrYes);
   EXPECT_FALSE(SaveWorkFolder(work, target));
   const std::vector<std::string> told = msgs.Texts();
-  ASSERT_EQ(told.size(), 1u) << told.front();
+  ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
   EXPECT_EQ(told[0], kCannotSave);
   EXPECT_EQ(ReadFile(target), "the old document");
   EXPECT_EQ(Names(disk.at.Path()), (std::set<std::string>{"FILL", "SAMPLE.VLQ"})) << "no file left beside";

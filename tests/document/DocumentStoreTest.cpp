@@ -197,7 +197,7 @@ TEST(DocumentStore, EditsThroughTheDocumentReachTableTotalsTitleAndFile) {
 
 namespace {
 
-// The owner of the record's level, and the owner above that one.
+// The owner of the record's level (its PARENT); -1 when the record is missing or removed.
 int OwnerOf(TDocument& doc, int id) {
   int parent = -1, line = -1;
   return doc.FindLiveRecord(arMit, id, parent, line) ? parent : -1;

@@ -16,6 +16,17 @@
 using namespace docmodel;
 using testsupport::TempDir;
 
+namespace {
+
+// A disk that refuses the file's commits while `full` is set, as a full one does.
+vela::TFileFaultHook CommitsRefused(const char* file, const bool& full) {
+  return [file, &full](vela::TFileStep step, const fs::path& path) {
+    return full && step == vela::TFileStep::Commit && path.filename() == file ? ENOSPC : 0;
+  };
+}
+
+}  // namespace
+
 TEST(DocumentWriteFailure, AFailingDiskIsToldOncePerEpisodeAndTheRowsAreWrittenWhenItWorks) {
   TempDir dir;
   const fs::path work = SampleFolder(dir.Path());
@@ -26,9 +37,7 @@ TEST(DocumentWriteFailure, AFailingDiskIsToldOncePerEpisodeAndTheRowsAreWrittenW
   TDBSheet sheet;
   ShowTopLevelIn(doc, sheet, arMit);
   bool full = false;
-  vela::TFileFaultHook old = vela::SetFileFaultHook([&](vela::TFileStep step, const fs::path& path) {
-    return full && step == vela::TFileStep::Commit && path.filename() == "MITDATA.DB" ? ENOSPC : 0;
-  });
+  vela::TFileFaultHook old = vela::SetFileFaultHook(CommitsRefused("MITDATA.DB", full));
   const struct {
     int Line;
     bool Full;
@@ -86,9 +95,7 @@ TEST(DocumentWriteFailure, RowsHeldByOneSheetGoInWhenAnotherWriteReachesTheFolde
   ShowTopLevelIn(doc, mit, arMit);
   ShowTopLevelIn(doc, tan, arTan);
   bool full = true;
-  vela::TFileFaultHook old = vela::SetFileFaultHook([&](vela::TFileStep step, const fs::path& path) {
-    return full && step == vela::TFileStep::Commit && path.filename() == "MITDATA.DB" ? ENOSPC : 0;
-  });
+  vela::TFileFaultHook old = vela::SetFileFaultHook(CommitsRefused("MITDATA.DB", full));
   ASSERT_TRUE(TypeOnLine(mit, 900, "held"));
   full = false;
   ASSERT_TRUE(TypeOnLine(tan, 900, "other"));

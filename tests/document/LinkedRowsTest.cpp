@@ -10,7 +10,6 @@
 #include "document/SampleDocument.h"
 #include "foundation/WorkFolderNames.h"
 #include "platform/MessageService.h"
-#include "platform/NumText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -39,13 +38,6 @@ int RecordLinkedTo(vela::TTable& refer, int target) {
     if (refer.FieldByName("IDLINK").AsInteger() == target && (refer.FieldByName("ATTR").AsInteger() & 0xFF) == rtLinkTan)
       return refer.FieldByName("ID").AsInteger();
   return -1;
-}
-
-// What the record stores in a field: its value as the table holds it, 0 for an empty cell.
-double StoredValue(vela::TTable& refer, int id, int field) {
-  TBlobCellRecord cell;
-  if (refer.FindKey({id})) ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
-  return static_cast<double>(vela::ParseFloatText(cell.ValueText).value_or(0));
 }
 
 struct TLinkedSample {

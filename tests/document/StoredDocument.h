@@ -5,6 +5,7 @@
 #include "document/ComputeChain.h"
 #include "document/Document.h"
 #include "foundation/WorkFolderNames.h"
+#include "platform/NumText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,13 @@ inline int RecordWithInput(vela::TTable& refer, int field, const std::string& te
     if (cell.InputText == text && refer.FieldByName("UNDO").AsInteger() == 0) return refer.FieldByName("ID").AsInteger();
   }
   return -1;
+}
+
+// What the record stores in a field: its value as the table holds it, 0 for an empty cell.
+inline double StoredValue(vela::TTable& refer, int id, int field) {
+  TBlobCellRecord cell;
+  if (refer.FindKey({id})) ReadCellBlob(refer.FieldByName(std::to_string(field)), cell);
+  return static_cast<double>(vela::ParseFloatText(cell.ValueText).value_or(0));
 }
 
 // The column total of the document area's top level, as a sheet of the document shows it.
