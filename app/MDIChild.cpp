@@ -141,7 +141,7 @@ TMDIChild::~TMDIChild() {
   // The page sheets post their pending records into the tables; they go first, and the
   // document's trees and title sheet stay with the document.
   GiveBackDocumentWidgets();
-  MitRootSheet = TanRootSheet = SynRootSheet = nullptr;
+  MitRootSheet = nullptr;
   doc_->DropPageSheets();
   delete takeCentralWidget();
   for (QDockWidget* dock : {dxDockTreePanel, dxDockTanPanel, dxDockSynPanel}) delete dock;
@@ -287,7 +287,7 @@ TDBSheet* TMDIChild::MakeRootSheet(int area) {
     sheet->show();
     PageLayout(page)->activate();
   }
-  (area == arMit ? MitRootSheet : area == arTan ? TanRootSheet : SynRootSheet) = sheet;
+  if (area == arMit) MitRootSheet = sheet;
   return sheet;
 }
 
@@ -360,31 +360,25 @@ void TMDIChild::BuildDocks() {
 void TMDIChild::SetupTitleSheet() {
   TSpreadSheet* s = doc_->TitleSheet();
   s->SetTabSheet(MitRootSheet);
-  s->SetOwnerWindow(this);
-  s->SetClipboardCtrl(&main_->ClipboardCtrl());
-  s->setContextMenuPolicy(Qt::CustomContextMenu);
-  s->OnFocusHandler = [this](TExtGrid* g, bool update) { return MdiSheetFocusHandler(g, update); };
-  s->OnSelectChange = [this](TSpreadSheet* sh, int col, int row) { SelectCellChange(sh, col, row); };
-  s->OnInputChange = [this](TSpreadSheet* sh, int row, int col, std::uint16_t, const std::string& text) {
-    InputTextChange(sh, row, col, text);
-  };
-  s->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
-  s->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
-  s->OnMouseDown = [this](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { SheetMouseDown(arMit); };
+  TieSheet(s, arMit);
   MitRootSheet->SetTabSheet(s);
 }
 
 void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   doc_->ConfigureLevelSheet(*sheet, area, pageIndex);
+  TieSheet(sheet, area);
   // What the page adds: the window's answers to the user.
   sheet->OnChildClose = [this, area](QObject* s) { ChildClose(area, s); };
-  sheet->OnMouseDown = [this, area](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    SheetMouseDown(area);
-  };
   sheet->OnDragDrop = [this, area](TExtGrid* g, QObject* source, int, int) { SheetDropped(area, g, source); };
   sheet->OnGridDblClick = [this, area](TExtGrid* g, const TGridRect& r) { return GridDblClick(area, g, r); };
   sheet->OnColRowSized = [this, area](TSpreadSheet* s, bool) { SheetColRowSized(area, s); };
   sheet->OnMovingAction = [](TExtGrid*, bool) {};
+  sheet->OnCanEditCell = [this](TSpreadSheet* s, int, int) { return SheetCanEditCell(s); };
+}
+
+// What the window adds to every document sheet it places (GiveBackSheet takes it back): the
+// window as its owner, the clipboard, and its answers to the user.
+void TMDIChild::TieSheet(TSpreadSheet* sheet, int area) {
   sheet->SetOwnerWindow(this);
   sheet->SetClipboardCtrl(&main_->ClipboardCtrl());
   sheet->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -395,7 +389,9 @@ void TMDIChild::SetupSheet(TDBSheet* sheet, int area, int pageIndex) {
   };
   sheet->OnKeyDown = [this](TExtGrid* g, int& key, Qt::KeyboardModifiers m) { SheetKeyDown(g, key, m); };
   sheet->OnKeyPress = [this](TExtGrid* g, char16_t& key) { SheetKeyPress(g, key); };
-  sheet->OnCanEditCell = [this](TSpreadSheet* s, int, int) { return SheetCanEditCell(s); };
+  sheet->OnMouseDown = [this, area](TExtGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    SheetMouseDown(area);
+  };
 }
 
 TDBSheet* TMDIChild::AddLevelSheet(int area, int pageIndex) {

@@ -261,8 +261,6 @@ class TMDIChild : public QMainWindow {
   friend void navsteps::ActivateLevelPage(TMDIChild& w, int area, int level, bool alreadyActive);
   // A database definition run gives the user back the place it took them from.
   friend class TDefineUserView;
-  // An area's level pages as the document sees them.
-  friend class TWindowPageView;
 
   // ---- structure (MDIChild.cpp) ----
   void BuildAreas();
@@ -273,6 +271,9 @@ class TMDIChild : public QMainWindow {
   void SetupAddedSheet(TDBSheet* sheet, int area, int pageIndex);
   void FinishPageCtrl(int area, QTabWidget* pages);
   void SetupTitleSheet();
+  // The window's ties to a document sheet it places, the mirror of GiveBackSheet (area: the one
+  // a press on the sheet focuses).
+  void TieSheet(TSpreadSheet* sheet, int area);
   // The document's widgets taken back from the window's docks and page 0, every tie to the
   // window undone: the document deletes them.
   void GiveBackDocumentWidgets();
@@ -334,8 +335,9 @@ class TMDIChild : public QMainWindow {
   TPlace CurrentPlace() const;
   TDBSheet* FindLevelSheet(int area, int ownerId, int* pageIndex = nullptr) const;
   TLevelTree::TNode* FindNodeById(int area, int id) const;
-  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp).
-  void CloseAreaLevels(int area);
+  // Writes back and closes every level of the area, the root level too (MDIChildHandlers.cpp);
+  // false when a level could not be written and stays shown.
+  bool CloseAreaLevels(int area);
   int ActivePage(int area) const;
 
   // True when a level (the node's own, or its owner's for its row) is shown.
@@ -489,9 +491,7 @@ class TMDIChild : public QMainWindow {
   QTabWidget* cxMitPageCtrl = nullptr;
   QTabWidget* cxTanPageCtrl = nullptr;
   QTabWidget* cxSynPageCtrl = nullptr;
-  TDBSheet* MitRootSheet = nullptr;  // the document's page sheets of page 1 the window placed
-  TDBSheet* TanRootSheet = nullptr;
-  TDBSheet* SynRootSheet = nullptr;
+  TDBSheet* MitRootSheet = nullptr;  // the document area's page 1 sheet the window placed
   std::int32_t currentArea_ = 0;
   TFocusKind focusKind_ = fkTree;
   bool minimised_ = false;

@@ -6,6 +6,7 @@
 #include "app/CalcMain.h"
 #include "app/DefineUserView.h"
 #include "app/MDIChild.h"
+#include "app/MDIChildNav.h"
 #include "controls/StatusProgressBar.h"
 #include "dialogs/ZoDBDefineForm.h"
 #include "document/DocumentDefine.h"
@@ -82,10 +83,7 @@ TDefineChange DefineChangeOf(TMDIChild& w, TZoDBDefineForm& dialog) {
   // A level the walk back could not write is tried once more, the deepest first; one still
   // held stops a replay of its area, and its rows stay in its sheet.
   for (int a = 0; a < kAreaCount; ++a)
-    for (int p = kLevelPages - 1; p >= 1; --p) {
-      TDBSheet* sheet = w.MadeLevelSheet(a, p);
-      if (sheet && sheet->LevelShown() && !sheet->ShowLevel(-1)) change.LevelHeld[static_cast<std::size_t>(a)] = true;
-    }
+    change.LevelHeld[static_cast<std::size_t>(a)] = !TDocumentNavigation(w).CloseAreaLevels(a);
   return change;
 }
 

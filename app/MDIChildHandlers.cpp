@@ -132,13 +132,17 @@ void TMDIChild::TreeSyncChange(int area, TLevelTree::TNode* node) {
     active->GoToRecord(parentId, TCustomDBTreeView::GetNodeID(node), TCustomDBTreeView::GetNodeLine(node));
 }
 
-void TMDIChild::CloseAreaLevels(int area) {
+bool TMDIChild::CloseAreaLevels(int area) {
+  bool closed = true;
   for (int page = kLevelPages - 1; page >= 1; --page) {
     TDBSheet* sheet = MadeLevelSheet(area, page);
-    if (sheet && sheet->LevelShown() && !sheet->ShowLevel(-1))
-      qCWarning(lcApp) << "level not written back before a tree change, page" << page;
+    if (sheet && sheet->LevelShown() && !sheet->ShowLevel(-1)) {
+      qCWarning(lcApp) << "level not written back, area" << area << "page" << page;
+      closed = false;
+    }
     if (page > 1) PageCtrl(area)->setTabVisible(page, false);
   }
+  return closed;
 }
 
 // The tree changes records of levels the sheets may show: they are written back and closed

@@ -32,8 +32,9 @@ class TDocumentNavigation {
   void RefreshAllAreas(bool totals) { w_.RefreshAllAreas(totals); }
   // The plain-view pages above pageIndex take a changed column extent of their layout.
   void RefreshUpperLevelExtents(int area, int pageIndex) { w_.RefreshUpperLevelExtents(area, pageIndex); }
-  // Writes back and closes every level of the area, the root level too.
-  void CloseAreaLevels(int area) { w_.CloseAreaLevels(area); }
+  // Writes back and closes every level of the area, the root level too; false when a level
+  // could not be written and stays shown.
+  bool CloseAreaLevels(int area) { return w_.CloseAreaLevels(area); }
 
   // Where the user stands (TMDIChild::TPlace).
   TMDIChild::TPlace CurrentPlace() const { return w_.CurrentPlace(); }
@@ -55,7 +56,7 @@ class TWindowPageView : public TPageView {
   TWindowPageView(TMDIChild& w, int area) : w_(w), area_(area) {}
   TDBSheet* PlacedSheet(int page) override { return w_.LevelSheet(area_, page); }
   bool AreaRead() const override { return !w_.AreaPending(area_); }
-  int CurrentPage() const override { return w_.ActivePage(area_); }
+  int CurrentPage() const override { return TDocumentNavigation(w_).ActivePage(area_); }
   std::string Caption(int page) const override;
   void PageLeft(int page) override;
   void PageTaking(int page, const TChainStep& step) override;
