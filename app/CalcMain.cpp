@@ -242,9 +242,14 @@ fs::path TMainForm::DialogFolder() const {
 }
 
 fs::path TMainForm::DialogFolderFor(const fs::path& documentFile) const {
-  if (dialogFolderChosen_ || systemCtrl_.UseDataFolder() != 0 || !documentFile.has_parent_path()) return DialogFolder();
+  if (dialogFolderChosen_ || systemCtrl_.UseDataFolder() != 0) return DialogFolder();
+  return FolderBeside(documentFile);
+}
+
+fs::path TMainForm::FolderBeside(const fs::path& documentFile) const {
   std::error_code ec;
-  return fs::is_directory(documentFile.parent_path(), ec) ? documentFile.parent_path() : DialogFolder();
+  const fs::path folder = documentFile.parent_path();
+  return !folder.empty() && fs::is_directory(folder, ec) ? folder : DialogFolder();
 }
 
 // The ini file is this program's own: it holds the folder as the file system names it.

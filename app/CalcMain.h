@@ -107,6 +107,8 @@ class TMainForm : public QMainWindow {
   // documentFile, so that nothing is saved among the program's own folders by accident.
   // documentFile: empty when the document has none.
   std::filesystem::path DialogFolderFor(const std::filesystem::path& documentFile) const;
+  // The folder of documentFile when it exists, else DialogFolder().
+  std::filesystem::path FolderBeside(const std::filesystem::path& documentFile) const;
 
   // Only when section and key are given and the ini file exists; the program never makes it.
   std::string ReadIniString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -156,9 +158,6 @@ class TMainForm : public QMainWindow {
   // not open; written to the ini file at once.
   void AddRecentFile(const std::filesystem::path& file);
   void RemoveRecentFile(const std::filesystem::path& file);
-  // The caption of a window on a reopened work folder: "(無題)", and the folder's name with its
-  // document when the folder knows it.
-  static QString RecoveredCaption(const std::filesystem::path& folder);
 
   // --- a new document from a template (CalcMainNew.cpp) ---
   void AcFileNewExecute();

@@ -83,10 +83,10 @@ void TMainForm::RemoveStaleWorkFolders() {
 namespace {
 
 // A left-over folder by its name, and the document it holds when the folder knows it.
-std::string FolderText(const fs::path& folder) {
-  const fs::path document = SourceDocumentOf(folder);
+std::string FolderText(const fs::path& folder, const fs::path& document) {
   return folder.filename().string() + (document.empty() ? std::string() : "（" + document.string() + "）");
 }
+std::string FolderText(const fs::path& folder) { return FolderText(folder, SourceDocumentOf(folder)); }
 
 // One line per folder, for the questions about left-over folders.
 std::string FolderLines(const std::vector<fs::path>& folders) {
@@ -95,13 +95,16 @@ std::string FolderLines(const std::vector<fs::path>& folders) {
   return lines;
 }
 
-}  // namespace
-
-QString TMainForm::RecoveredCaption(const fs::path& folder) {
+// The caption of a window on a reopened work folder: "(無題)", and the folder's name with its
+// document when the folder knows it.
+QString RecoveredCaption(const fs::path& folder) {
   const QString untitled = QString::fromUtf8("(無題)");
-  if (SourceDocumentOf(folder).empty()) return untitled;
-  return untitled + " " + QString::fromStdString(FolderText(folder));
+  const fs::path document = SourceDocumentOf(folder);
+  if (document.empty()) return untitled;
+  return untitled + " " + QString::fromStdString(FolderText(folder, document));
 }
+
+}  // namespace
 
 // Kept at once: a crash must not lose the files opened before it.
 void TMainForm::AddRecentFile(const fs::path& file) {
@@ -159,7 +162,6 @@ bool TMainForm::OpenDocument(const fs::path& file, const fs::path& preparedFolde
   return OpenDocumentAs(file, preparedFolder, false);
 }
 
-// reopenConfirmed: the user has answered the start's question for a left-over folder already.
 namespace {
 
 // The folder a window opens on, taken: locked, no longer kept (an abnormal end from now on is
@@ -180,6 +182,7 @@ std::unique_ptr<TWorkFolderLock> TakeWorkFolder(const fs::path& folder, const fs
 
 }  // namespace
 
+// reopenConfirmed: the user has answered the start's question for a left-over folder already.
 bool TMainForm::OpenDocumentAs(const fs::path& given, const fs::path& preparedFolder, bool reopenConfirmed) {
   std::error_code ec;
   if (preparedFolder.empty() && (given.empty() || !fs::is_regular_file(given, ec))) {

@@ -134,11 +134,7 @@ TDBSheet* TMDIChild::OfferedPrintSheet(int area) const {
 // A PDF goes beside its document unless the user picks another folder.
 TPrinterObject& TMDIChild::DocumentPrinter() {
   TPrinterObject& printer = ProgramPrinter();
-  const std::filesystem::path document = DocumentFile();
-  std::error_code ec;
-  printer.PdfFolder = document.has_parent_path() && std::filesystem::is_directory(document.parent_path(), ec)
-                          ? document.parent_path()
-                          : main_->DialogFolder();
+  printer.PdfFolder = main_->FolderBeside(DocumentFile());
   return printer;
 }
 

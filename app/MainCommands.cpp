@@ -1,5 +1,4 @@
 // The command actions, the menus and toolbars built from them, and their dispatch to the active window.
-#include "app/MDIChildNav.h"
 #include "app/MainCommands.h"
 
 #include "app/CalcMain.h"
@@ -7,6 +6,7 @@
 #include "app/FormatToolBar.h"
 #include "app/MDIChild.h"
 #include "app/MDIChildFind.h"
+#include "app/MDIChildNav.h"
 #include "app/MDIChildPrint.h"
 #include "app/MDIChildView.h"
 #include "controls/CellEditBox.h"
@@ -397,10 +397,9 @@ void TMainCommands::BuildToolbars() {
                      {"AcLevelUp", "AcLevelDown", "", "AcTreeView", "AcShowAllData", "AcShowLayout", "AcShowLines",
                       "", "AcCalculate", ""});
   ShowToolbar->addWidget(format_->ZoomScaleBox);
-  std::vector<const char*> rowNames;
-  ForEachRowTypeCommand([&](const TRowTypeInfo& t) { rowNames.push_back(t.Command); }, [] {});
-  rowNames.push_back("");
-  for (const TRowFlagInfo& t : kRowFlagCommands) rowNames.push_back(t.Command);
+  // The row types, a separator, then the row flags.
+  std::vector<const char*> rowNames = RowCommands();
+  rowNames.insert(rowNames.end() - static_cast<std::ptrdiff_t>(std::size(kRowFlagCommands)), "");
   RowToolbar = make("行属性", "RowToolbar", rowNames);
   EditToolbar = make("ﾃﾞｰﾀ編集", "EditToolbar", {});
   EditToolbar->addWidget(format_->CellPoint);
