@@ -336,6 +336,8 @@ class TCustumDBSheet : public TSpreadSheet {
   };
   // Opens the row's record (inserts one for a row without ID) and writes the row.
   TPassRow WritePassRow(int row, int kind, bool allColumnsWhenEditing = false);
+  // A changed row of a whole-level pass, and its tree node when the row is new or renamed.
+  [[nodiscard]] bool WriteChangedRow(int row);
   void PositionOnCurrentCell();
   int DataLine(int row) const { return row - FixedRows() + 1; }
   // Each data column and its cells from the totals row down take the layout's column style,

@@ -113,7 +113,7 @@ void TCustumDBSheet::EndAction(int action, const TGridRect& rect) {
     // those it did not reach, which moved without a change of their own.
     if (!ok)
       for (int row = std::max(range.Top, FixedRows()); row <= range.Bottom; ++row)
-        if (GetRow(row)) ForceRow(row).Changed |= rcWriteBack;
+        if (TssRow* r = GetRow(row)) r->Changed |= rcWriteBack;
     // Rows outside the range that an earlier write left waiting go in now.
     if (ok && HoldsUnwritten()) (void)WriteChangedRowsPass();
     PositionOnCurrentCell();

@@ -207,7 +207,7 @@ bool TCustumDBSheet::TransferRows(TCustumDBSheet* source, const TGridRect& rect,
 
 void TCustumDBSheet::FillColumnFormulas(int row, int exceptCol, int sourceType) {
   for (int c = FixedCols(); c < ColCount(); ++c) {
-    if (c == exceptCol || GetColumnFormula(c).empty()) continue;
+    if (c == exceptCol || !HasColumnFormula(c)) continue;
     if (LinkedCol(SheetCtrl(), sourceType, c, true) >= 0) continue;
     if (!EnterCellText(row, c, ".", false)) ClearCell(row, c, false, false);
     SetInputError(0);

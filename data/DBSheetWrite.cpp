@@ -397,7 +397,6 @@ bool TCustumDBSheet::RunWritePass(const std::function<bool()>& body) {
       qCInfo(lcDBSheet) << "level" << fOwnerId << "pass rolled back:" << e.what();
     else
       ReportWriteError(e.what());
-    fHeld = true;
     ReportTableWrite(false);
   }
   if (ok && vela::FileChangedSince(t, mark)) ReportTableWrite(true);
@@ -440,11 +439,7 @@ bool TCustumDBSheet::WriteChangedRowsPass() {
     bool passOk = true;
     for (int row = FixedRows(); row <= LastRecord(); ++row) {
       TssRow* r = GetRow(row);
-      if (!r || !r->IsChanged()) continue;
-      const TPassRow w = WritePassRow(row, 1);
-      if (!w.ok) passOk = false;
-      if (NodeTree() && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
-        NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+      if (r && r->IsChanged() && !WriteChangedRow(row)) passOk = false;
     }
     return passOk;
   });
@@ -492,6 +487,13 @@ TCustumDBSheet::TPassRow TCustumDBSheet::WritePassRow(int row, int kind, bool al
   return out;
 }
 
+bool TCustumDBSheet::WriteChangedRow(int row) {
+  const TPassRow w = WritePassRow(row, 1);
+  if (NodeTree() && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
+    NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+  return w.ok;
+}
+
 void TCustumDBSheet::PositionOnCurrentCell() {
   fCurrentRecordRow = CurrentRecord();
   try {
@@ -528,10 +530,7 @@ bool TCustumDBSheet::WriteLevel(bool keepPosition) {
                differed = true;
              }
              FlushRecordPlace();
-             const TPassRow w = WritePassRow(row, 1);
-             if (!w.ok) passOk = false;
-             if (NodeTree() && w.written && !w.gone && (w.inserted || w.nodeUpdate) && GetRowId(row) != -1)
-               NodeTree()->UpdateRowNode(GetRowId(row), DataLine(row), w.inserted);
+             if (!WriteChangedRow(row)) passOk = false;
            }
            FlushRecordPlace();
            return passOk;
