@@ -750,6 +750,7 @@ class TSpreadSheet : public TExtGrid,
   void InvalidateSelectionHeaders();
   void LayoutChanged();
   bool Plain() const { return LayoutCtrl() == nullptr; }
+  void EnterColumnFormula(int row, int col);
   struct TReplayState {
     bool Totals = false;
     bool Widths = false;

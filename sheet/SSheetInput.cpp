@@ -216,11 +216,14 @@ void TSpreadSheet::RestoreColumnFormulas(int row, int exceptCol) {
   }
   if (cols.empty()) return;
   TakeEntryStepOver(row, exceptCol, cols);
-  for (int c : cols)
-    if (!EnterCellText(row, c, ".", true)) {
-      ClearCell(row, c, true, false);
-      fInputError = 0;
-    }
+  for (int c : cols) EnterColumnFormula(row, c);
+}
+
+// "." takes the column's formula; a cell that refuses it is left empty, without an error.
+void TSpreadSheet::EnterColumnFormula(int row, int col) {
+  if (EnterCellText(row, col, ".", true)) return;
+  ClearCell(row, col, true, false);
+  fInputError = 0;
 }
 
 // The typed cell's one-cell step becomes a range step that holds the cells the entry fills
@@ -243,13 +246,8 @@ void TSpreadSheet::TakeEntryStepOver(int row, int col, const std::vector<int>& a
 }
 
 void TSpreadSheet::ApplyRowColumnFormulas(int row, int exceptCol) {
-  for (int c = FixedCols(); c < RealColCount(); ++c) {
-    if (c == exceptCol || !HasColumnFormula(c)) continue;
-    if (!EnterCellText(row, c, ".", true)) {
-      ClearCell(row, c, true, false);
-      fInputError = 0;
-    }
-  }
+  for (int c = FixedCols(); c < RealColCount(); ++c)
+    if (c != exceptCol && HasColumnFormula(c)) EnterColumnFormula(row, c);
 }
 
 
