@@ -203,14 +203,13 @@ void TZoPageSetupForm::RefreshPrinterControls() {
     return;
   }
   const auto papers = printer_.Papers();
-  PaperSizeBox->setEnabled(!papers.empty());
+  PaperSizeBox->setEnabled(!papers.empty() && !paperFixed_);
   for (const TPaperChoice& p : papers) PaperSizeBox->addItem(p.Name);
   PaperSizeBox->setCurrentIndex(printer_.PaperIndex());
   const auto bins = printer_.Bins();
   PaperBinBox->setEnabled(!bins.empty());
   for (const QString& b : bins) PaperBinBox->addItem(b);
   if (!bins.empty()) PaperBinBox->setCurrentIndex(printer_.BinIndex());
-  if (paperFixed_) PaperSizeBox->setEnabled(false);
   OrientationGroup->setEnabled(printer_.SupportsOrientation() && !paperFixed_);
   const bool landscape = printer_.Orientation() == 2;
   (landscape ? LandscapeBtn : PortraitBtn)->setChecked(true);
